@@ -381,9 +381,14 @@ void CTrackViewer::DragPropertyBar(QPoint pt, QPoint q, const std::shared_ptr<CL
         resizingBar_ = true;
         bar->ResetDragAnchor(); // the edge, and a clip speed's speed, from before
     }
+    const double speedBefore = clipSpeed ? static_cast<CClipSpeedProperty&>(*bar).GetSpeed() : 0.0;
     bar->DragEdge(q.x());
     if (clipSpeed) {
-        // A new speed changes the clip's length and what the engine plays.
+        // A new speed changes the clip's length and what the engine plays,
+        // and the clip speed panel shows it while the edge moves.
+        auto& speed = static_cast<CClipSpeedProperty&>(*bar);
+        if (speed.GetSpeed() != speedBefore)
+            NotifyClipSpeedResized(*document_, &speed, 0);
         document_->ApplyDefaultDuration();
         document_->BuildEngineComposition(0);
     }

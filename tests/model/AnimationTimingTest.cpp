@@ -4,6 +4,7 @@
 #include "ModelFixtures.h"
 
 #include "model/controllers/ElementRangeEdits.h"
+#include "model/DragImageInfo.h"
 #include "model/EasingCurves.h"
 #include "model/properties/CAnimationProperty.h"
 
@@ -111,7 +112,8 @@ TEST(AnimationController, PreviewIsShownWhereItLiesAndLeavesTheListAlone)
     EXPECT_EQ(at(8), 0) << "after it the preview's end holds";
     EXPECT_EQ(std::static_pointer_cast<CImageProperty>(m.list->GetPlacedValueAt(8))->opacity, 100)
         << "the committed value never shows the preview";
-    m.list->ClearPreview();
+    // A drag of an animation that leaves the element takes the preview away.
+    m.clip->ClearDropPreview(LibraryDragKind::Animation, 0, nullptr);
     EXPECT_FALSE(m.list->pending);
     EXPECT_EQ(at(8), 100);
 }

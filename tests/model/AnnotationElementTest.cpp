@@ -218,3 +218,23 @@ TEST(AnnotationElement, DrawsItsPictureAndName)
     EXPECT_EQ(canvas.pixelColor(a->ToViewRect(a->GetThumbnailRect()).ToQRect().center()), QColor(30, 140, 220));
     EXPECT_EQ(a->GetTooltipText(), "Name:\t\tMosaic\nStart time:\t0:00:01;00\nDuration:\t0:00:03;00\nMedia type:\tBLUR");
 }
+
+// The annotation's mosaic spans its element through trims and moves, before
+// anything asks for the filter rows.
+TEST(AnnotationElement, MosaicFollowsTheElementsTimes)
+{
+    DocumentFixture f;
+    auto a = addAnnotation(f, 1, 4);
+    const LayerPtr& row = a->GetController()->GetAnnotationProperty()->GetMosaicLayer();
+    ASSERT_TRUE(row && row->GetProperties().size() == 1);
+    const LayerPropertyPtr mosaic = row->GetProperties().front();
+    auto expectSpan = [&](double b, double e) {
+        EXPECT_DOUBLE_EQ(mosaic->GetBeginTime(), b);
+        EXPECT_DOUBLE_EQ(mosaic->GetEndTime(), e);
+    };
+    expectSpan(1, 4);
+    a->SetEndTime(6);
+    expectSpan(1, 6);
+    a->MoveTo(2);
+    expectSpan(2, 7);
+}

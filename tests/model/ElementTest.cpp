@@ -1,5 +1,6 @@
 #include "ModelFixtures.h"
 
+#include "model/properties/CAnimationProperty.h"
 #include "model/properties/CClipSpeedProperty.h"
 #include "model/TimeCompare.h"
 
@@ -50,6 +51,27 @@ TEST(ElementSelection, LockedOrDisabledStaysUnselectedAndDropsPropertySelection)
     clip->SetEnabled(1);
     clip->Select(1);
     EXPECT_TRUE(clip->IsSelected());
+}
+
+// Selecting marks the animation whose end the playhead has passed;
+// deselecting clears every such mark.
+TEST(ElementSelection, SelectingMarksTheAnimationThePlayheadHasLeft)
+{
+    DocumentFixture f;
+    auto clip = AddClip(f.doc, f.track, 0, 10);
+    CPropertyController* c = clip->GetController();
+    auto a = std::static_pointer_cast<CAnimationProperty>(
+        CPropertyController::CreateProperty(c, PropertyTypeId::ImageAnimation, 0));
+    a->SetTimes(1, 3);
+    c->GetAnimationController()->AddAnimation(a);
+    f.doc->SetPlayheadTime(4);
+    clip->Select(1);
+    EXPECT_EQ(a->currentEnd, 1);
+    clip->Select(0);
+    EXPECT_EQ(a->currentEnd, 0);
+    f.doc->SetPlayheadTime(2); // inside the animation: nothing to mark
+    clip->Select(1);
+    EXPECT_EQ(a->currentEnd, 0);
 }
 
 TEST(ElementJson, GenerationsOfTheBaseKeys)

@@ -1,6 +1,10 @@
 #include "ModelFixtures.h"
 
 #include "model/properties/CFilterProperty.h"
+#include "model/TimelineSkin.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -160,4 +164,34 @@ TEST(FilterProperty, NewFiltersHoldTheirKindsDefaults)
     record["red"] = 1;
     bw->ReadJson(record);
     EXPECT_EQ(settingsOf(*bw)->GetInt("green"), 0);
+}
+
+// The filter bar: a rounded bar of the filter colour on the row colour,
+// with a grip of three white lines in each handle.
+TEST(FilterProperty, BarHasRoundedEndsAndGrips)
+{
+    DocumentFixture fx;
+    auto clip = AddClip(fx.doc, fx.track, 0, 5);
+    auto filter = std::dynamic_pointer_cast<CFilterProperty>(CPropertyController::CreateProperty(clip->GetController(), 3, 11));
+    filter->SetTimes(1, 4);
+    clip->GetController()->AddLayerProperty(filter);
+    clip->ShowPropertyRows(1);
+    fx.doc->Layout(fx.viewer.client);
+    QImage canvas(1000, 446, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::black);
+    QPainter dc(&canvas);
+    ASSERT_TRUE(filter->Draw(dc, QPoint()));
+    dc.end();
+    const TRect bar = filter->GetViewRect();
+    ASSERT_EQ(bar.left, 100);
+    ASSERT_EQ(bar.right, 400);
+    const TimelineSkin& skin = TimelineSkin::Of(clip.get());
+    const QRgb colour = skin.filterBar.rgb(), white = QColor(Qt::white).rgb();
+    const int mid = bar.top + bar.Height() / 2;
+    EXPECT_EQ(canvas.pixel(250, bar.top + 1), colour);
+    EXPECT_NE(canvas.pixel(bar.left, bar.top), colour) << "a rounded end";
+    for (int x : {105, 107, 109, 391, 393, 395})
+        EXPECT_EQ(canvas.pixel(x, mid), white) << "grip line at " << x;
+    for (int x : {106, 108, 392})
+        EXPECT_EQ(canvas.pixel(x, mid), colour) << "between grip lines at " << x;
 }

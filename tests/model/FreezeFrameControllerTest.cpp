@@ -4,6 +4,10 @@
 #include "ModelFixtures.h"
 
 #include "model/controllers/ElementRangeEdits.h"
+#include "model/TimelineSkin.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 #include <json/value.h>
@@ -146,4 +150,35 @@ TEST(FreezeFrameController, ProjectKeysInBothGenerations)
         back.frames->ReadJsonV4(read);
         EXPECT_TRUE(back.frames->GetFreezeFrames().empty());
     }
+}
+
+// A freeze frame's bar: the element colour with two edge columns at each
+// end; a range narrower than two pixels still shows its left columns.
+TEST(FreezeFrameController, BarShowsTheEdgeColumnsAtBothEnds)
+{
+    Frozen m;
+    const FreezeFramePtr wide = m.add(2, 4);
+    const FreezeFramePtr narrow = m.add(6, 6.001);
+    m.f.doc->Layout(m.f.viewer.client);
+    for (const FreezeFramePtr& fr : {wide, narrow})
+        fr->Layout(m.clip->GetBodyRect());
+    QImage canvas(1000, 446, QImage::Format_ARGB32_Premultiplied);
+    const QColor paper(Qt::white);
+    canvas.fill(paper);
+    QPainter dc(&canvas);
+    EXPECT_TRUE(wide->Draw(dc, QPoint()));
+    EXPECT_TRUE(narrow->Draw(dc, QPoint()));
+    dc.end();
+    const TimelineSkin& skin = TimelineSkin::Of(m.clip.get());
+    const int y = m.clip->ToViewRect(m.clip->GetBodyRect()).top + 5;
+    const struct {
+        int x;
+        QColor colour;
+    } cases[] = {
+        {200, skin.freezeFrameEdgeOuter}, {201, skin.freezeFrameEdgeInner}, {300, skin.elementBorder},
+        {398, skin.freezeFrameEdgeOuter}, {399, skin.freezeFrameEdgeInner}, {400, paper},
+        {600, skin.freezeFrameEdgeOuter}, {601, skin.freezeFrameEdgeInner}, {602, paper},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(canvas.pixelColor(c.x, y).rgb(), c.colour.rgb()) << "x " << c.x;
 }

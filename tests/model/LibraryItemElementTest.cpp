@@ -128,6 +128,17 @@ TEST_F(LibraryItems, ButtonsSelectLikeACaptionButReleaseIgnoresTheDrag)
     viewer.inDrag = true;
     EXPECT_FALSE(caption->OnLButtonUp(0, middle(*caption)));
     EXPECT_TRUE(annotation->IsSelected());
+    viewer.inDrag = false;
+
+    // The caption's right button takes the modifiers the other way round and
+    // answers true on a selected caption too.
+    caption->Select(1);
+    annotation->Select(1);
+    EXPECT_TRUE(caption->OnRButtonDown(0, middle(*caption)));
+    EXPECT_TRUE(caption->IsSelected() && annotation->IsSelected()) << "a plain right click joins the selection";
+    EXPECT_TRUE(caption->OnRButtonDown(kShift, middle(*caption)));
+    EXPECT_TRUE(caption->IsSelected());
+    EXPECT_FALSE(annotation->IsSelected()) << "with shift the caption becomes the only selection";
 }
 
 // The video file is looked at once, not on every layout, until the check

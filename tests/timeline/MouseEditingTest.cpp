@@ -8,6 +8,7 @@
 #include "model/properties/CClipSpeedProperty.h"
 #include "model/properties/CLayerProperty.h"
 #include "model/CAudioInfo.h"
+#include "model/NotificationCodes.h"
 #include "model/elements/CTAudio.h"
 #include "model/CMediaInfo.h"
 #include "model/controllers/CPropertyController.h"
@@ -616,7 +617,22 @@ TEST(MouseEditing, ClipSpeedEdgeDragChangesTheSpeedAsOneCommand)
     const auto speed = std::static_pointer_cast<CClipSpeedProperty>(f.Bar(PropertyTypeId::ClipSpeed, 5, 9));
     const double length = f.video->GetEndTime() - f.video->GetBeginTime();
     const TRect r = speed->GetViewRect();
-    f.Drag(QPoint(r.right - 2, (r.top + r.bottom) / 2), -100);
+    // The clip speed panel hears of every new speed while the edge moves.
+    struct SpeedWatcher : CObserver {
+        int changes = 0;
+        void Notify(CObservable*, CObserverNotificationData* data) override
+        {
+            changes += data->code == Notification::ClipSpeedChanged;
+        }
+    } watcher;
+    f.doc->Attach(&watcher);
+    const QPoint from(r.right - 2, (r.top + r.bottom) / 2);
+    f.Press(from);
+    f.DragTo(from + QPoint(-50, 0));
+    EXPECT_GE(watcher.changes, 1);
+    f.DragTo(from + QPoint(-100, 0));
+    f.Release(from + QPoint(-100, 0));
+    f.doc->Detach(&watcher);
     // A shorter bar plays the same source faster, and the clip follows.
     EXPECT_GT(speed->GetSpeed(), 1.0);
     EXPECT_LT(f.video->GetEndTime() - f.video->GetBeginTime(), length);

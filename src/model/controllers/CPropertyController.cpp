@@ -438,6 +438,15 @@ void CPropertyController::followOwnerTimes()
         animationController_->OnOwnerTimesChanged(b);
     if (freezeFrameController_)
         freezeFrameController_->OnOwnerTimesChanged(b);
+    fitMosaicToOwner();
+}
+
+void CPropertyController::fitMosaicToOwner()
+{
+    // An annotation's mosaic always spans its element.
+    const LayerPtr mosaic = annotationProperty_ ? annotationProperty_->GetMosaicLayer() : nullptr;
+    if (owner_ && mosaic && !mosaic->GetProperties().empty())
+        mosaic->GetProperties().front()->SetTimes(owner_->GetBeginTime(), owner_->GetEndTime());
 }
 
 void CPropertyController::OnOwnerMoved()
@@ -458,6 +467,7 @@ void CPropertyController::OnOwnerMoved()
         animationController_->OnOwnerMoved(b);
     if (freezeFrameController_)
         freezeFrameController_->OnOwnerMoved(b);
+    fitMosaicToOwner();
 }
 
 void CPropertyController::RescaleForSpeed(double oldBegin, double oldEnd, double newBegin, double newEnd,
@@ -859,6 +869,8 @@ void CPropertyController::ClearDropPreview(int dragKind)
         RemoveLayerProperty(dropPreview_);
         dropPreview_.reset();
     }
+    if (dragKind == 8 && animationController_ && animationController_->pending)
+        animationController_->ClearPreview();
     if (dragKind == 9 && behaviorController_)
         behaviorController_->SetPendingBehavior(nullptr);
 }

@@ -246,6 +246,7 @@ private:
     void fitRowsToOwner();
     // The rows, animations and freeze frames follow the owner's new times.
     void followOwnerTimes();
+    void fitMosaicToOwner();
     void swapTransitionDurations(TransitionDurations& durations);
 
     CTElement* owner_;

@@ -60,7 +60,7 @@ ElementList documentElements(const CTElement& element)
 }
 
 // Deselects the properties of every element, or of the unselected ones only.
-void deselectProperties(const CTElement& element, bool unselectedOnly)
+void deselectPropertiesOf(const CTElement& element, bool unselectedOnly)
 {
     for (const ElementPtr& e : documentElements(element)) {
         if (unselectedOnly && e->IsSelected())
@@ -170,7 +170,7 @@ void pressElement(CTElement& element, const Kind& kind, IViewer* viewer, int key
         // A selected element is deselected only at button-up.
         element.SetDeselectOnRelease(element.IsSelected());
         if (!element.IsSelected()) {
-            deselectProperties(element, true);
+            deselectPropertiesOf(element, true);
             element.Select(1);
         }
         if (element.IsSelected() && !onHandle && viewer)
@@ -241,7 +241,12 @@ void DeselectDocument(const CTElement& element)
 {
     if (auto document = element.GetDocument())
         document->Select(0);
-    deselectProperties(element, false);
+    deselectPropertiesOf(element, false);
+}
+
+void DeselectProperties(const CTElement& element, bool unselectedOnly)
+{
+    deselectPropertiesOf(element, unselectedOnly);
 }
 
 bool OnLButtonDown(CTElement& element, const Kind& kind, int keys, QPoint point)
@@ -318,7 +323,7 @@ bool OnLButtonUp(CTElement& element, const Kind& kind, int keys, QPoint point)
             CAudioProperty* audio = kind.envelope ? envelopeShown(element) : nullptr;
             if (document)
                 document->SelectExcept(0, &element);
-            deselectProperties(element, true);
+            deselectPropertiesOf(element, true);
             if (audio)
                 audio->envelopeShown = 1;
         }
@@ -394,7 +399,7 @@ bool OnRButtonDown(CTElement& element, const Kind& kind, int keys, QPoint point)
     if (element.IsSelected())
         return false;
     if (withShiftOrControl(keys))
-        deselectProperties(element, !kind.deselectAllProperties);
+        deselectPropertiesOf(element, !kind.deselectAllProperties);
     else
         DeselectDocument(element);
     element.Select(1);

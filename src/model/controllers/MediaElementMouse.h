@@ -49,5 +49,8 @@ void GetCursorHit(CTElement& element, const Kind& kind, QPoint point, CursorHitI
 
 // Deselects every element, property and animation of the element's document.
 void DeselectDocument(const CTElement& element);
+// Deselects the properties and animations of the document's elements, only
+// those of unselected elements when asked.
+void DeselectProperties(const CTElement& element, bool unselectedOnly);
 
 } // namespace MediaElementMouse

@@ -375,9 +375,18 @@ bool CTCaption::OnLButtonUp(int keys, QPoint point)
     return MediaElementMouse::OnLButtonUp(*this, kCaptionMouse, keys, point);
 }
 
-bool CTCaption::OnRButtonDown(int keys, QPoint point)
+// A caption is always selected by the right button; with Shift or Control
+// it becomes the only selection, without them it joins the others.
+bool CTCaption::OnRButtonDown(int keys, QPoint)
 {
-    return MediaElementMouse::OnRButtonDown(*this, kCaptionMouse, keys, point);
+    if (!IsEditable())
+        return false;
+    if (keys & 0xC)
+        MediaElementMouse::DeselectDocument(*this);
+    else
+        MediaElementMouse::DeselectProperties(*this, true);
+    Select(1);
+    return true;
 }
 
 bool CTCaption::OnRButtonUp(int keys, QPoint point)

@@ -49,8 +49,20 @@ void CTElement::Select(int flag)
         return;
     }
     selected_ = flag ? 1 : 0;
-    if (!flag && controller_)
+    if (!controller_)
+        return;
+    CAnimationPropertyController* animations = controller_->GetAnimationController();
+    if (!flag) {
         controller_->SelectAllProperties(false);
+        if (animations)
+            animations->SetCurrentEndFlags(0);
+        return;
+    }
+    // A newly selected element shows which animation the playhead has just left.
+    if (animations) {
+        auto document = GetDocument();
+        animations->MarkCurrentEnd(document && document->GetPlayheadItem() ? document->GetPlayheadItem()->time : 0.0);
+    }
 }
 
 void CTElement::SelectExcept(int flag, const CTElement* except)

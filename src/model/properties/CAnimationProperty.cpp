@@ -777,6 +777,12 @@ void CAnimationPropertyController::MarkCurrentEnd(double t)
     }
 }
 
+void CAnimationPropertyController::SetCurrentEndFlags(int flag)
+{
+    for (const AnimationPtr& a : animations_)
+        a->currentEnd = flag;
+}
+
 void CAnimationPropertyController::Layout(const TRect& row)
 {
     for (const AnimationPtr& a : animations_)

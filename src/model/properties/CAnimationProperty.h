@@ -225,6 +225,7 @@ public:
     void OnOwnerMoved(double b);
     void RescaleTimes(double s0, double e0, double s1, double e1, double newLength, double oldLength);
     void MarkCurrentEnd(double t);
+    void SetCurrentEndFlags(int flag);
     void Layout(const TRect& row);
     void Draw(QPainter& dc, QPoint origin);
     AnimationPtr AnimationAtPoint(QPoint point) const;

@@ -1,13 +1,18 @@
 #include "model/properties/CFilterProperty.h"
 #include "model/ProjectFileKeys.h"
 
+#include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
+#include "model/IViewer.h"
+#include "model/elements/CTElement.h"
 #include "model/properties/CColorLUTProperty.h"
 #include "model/properties/CPortionMosaicProperty.h"
 #include "model/properties/CRemoveColorProperty.h"
 #include "model/TimelineSkin.h"
 
 #include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <json/value.h>
 #include <map>
@@ -120,7 +125,68 @@ bool CFilterProperty::Draw(QPainter& dc, QPoint origin)
 {
     if (!CLayerProperty::Draw(dc, origin))
         return false;
-    FillBar(dc, origin, GetBarColor());
+    CTElement* element = GetOwnerElement();
+    IViewer* viewer = Viewer();
+    if (!element || !viewer)
+        return false;
+    const TRect clip = viewer->GetClientArea().Intersected(element->GetViewRect());
+    const TRect bar = GetViewRect();
+    const TRect visible = bar.Intersected(clip);
+    if (clip.IsEmpty() || visible.IsEmpty())
+        return false;
+    const int r3 = CDpiHelper::ScaleXStep(3);
+    const bool narrow = bar.Width() < 2 * r3;
+    // A side cut by the window gets no rounded end.
+    TRect body = visible;
+    if (!narrow) {
+        if (visible.left != bar.left)
+            body.left = std::max(bar.left, body.left - r3);
+        if (visible.right != bar.right)
+            body.right = std::min(bar.right, body.right + r3);
+    }
+    const TimelineSkin& skin = TimelineSkin::Of(element);
+    const QColor color = GetBarColor();
+    const QPoint o = origin;
+    dc.save();
+    dc.setClipRect(visible.Offset(-o.x(), -o.y()).ToQRect(), Qt::IntersectClip);
+    const TRect strip(visible.left, bar.top, visible.right, bar.bottom);
+    dc.fillRect(strip.Offset(-o.x(), -o.y()).ToQRect(), skin.propertyBar);
+    if (narrow) {
+        dc.fillRect(strip.Offset(-o.x(), -o.y()).ToQRect(), color);
+    } else {
+        QPainterPath path;
+        const TRect b(body.left, bar.top, body.right, bar.bottom);
+        path.addRoundedRect(b.Offset(-o.x(), -o.y()).ToQRect(), r3, r3);
+        dc.setRenderHint(QPainter::Antialiasing, true);
+        dc.fillPath(path, color);
+        dc.setRenderHint(QPainter::Antialiasing, false);
+    }
+    const QColor ink = IsSelected() ? ColorFromColorRef(0x4C4339) : ColorFromColorRef(0xD2D2D2);
+    const TRect caption(strip.left + CDpiHelper::ScaleXStep(24), strip.top + CDpiHelper::ScaleYStep(1),
+                        strip.right - CDpiHelper::ScaleXStep(24), strip.bottom - CDpiHelper::ScaleYStep(1));
+    if (caption.Width() > 0) {
+        dc.save();
+        dc.setClipRect(caption.Offset(-o.x(), -o.y()).ToQRect(), Qt::IntersectClip);
+        dc.setFont(skin.labelFont);
+        dc.setPen(ink);
+        dc.drawText(caption.Offset(-o.x(), -o.y()).ToQRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                    GetDisplayName());
+        dc.restore();
+    }
+    if (bar.Width() >= CDpiHelper::ScaleXStep(14)) {
+        const QColor lines = IsSelected() ? ColorFromColorRef(0x4C4339) : QColor(Qt::white);
+        for (const TRect& handle : {element->ToViewRect(leftHandle_), element->ToViewRect(rightHandle_)}) {
+            if (!handle.Intersects(visible))
+                continue;
+            const int h = handle.Height() - 2 * CDpiHelper::ScaleYStep(3);
+            const TRect grip(handle.left, bar.top + (bar.Height() - h) / 2, handle.right, bar.top + (bar.Height() - h) / 2 + h);
+            const TRect g = grip.Offset(-o.x(), -o.y());
+            dc.fillRect(g.ToQRect(), color);
+            for (int x : {5, 7, 9})
+                dc.fillRect(QRect(g.left + CDpiHelper::ScaleXStep(x), g.top, CDpiHelper::ScaleXStep(1), g.Height()), lines);
+        }
+    }
+    dc.restore();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "model/properties/CFreezeFrameProperty.h"
 #include "model/ProjectFileKeys.h"
 
+#include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
 #include "engine/KerboVECell.h"
 #include "model/controllers/CPropertyController.h"
@@ -68,13 +69,37 @@ void CFreezeFrameProperty::Layout(const TRect& row)
 
 bool CFreezeFrameProperty::Draw(QPainter& dc, QPoint origin)
 {
-    const TRect view = GetViewRect().Offset(-origin.x(), -origin.y());
-    if (view.IsEmpty())
+    CTElement* element = GetOwnerElement();
+    IViewer* viewer = Viewer();
+    if (!element || !viewer)
         return false;
-    const TimelineSkin& skin = TimelineSkin::Of(GetOwnerElement());
-    dc.fillRect(view.ToQRect(), skin.freezeFrameEdgeInner);
-    dc.setPen(skin.freezeFrameEdgeOuter);
-    dc.drawRect(view.ToQRect().adjusted(0, 0, -1, -1));
+    const TRect area = viewer->GetClientArea().Intersected(element->GetViewRect());
+    if (area.IsEmpty())
+        return false;
+    // A range narrower than its two edge columns still shows them.
+    TRect bar = bar_;
+    const int narrowest = CDpiHelper::ScaleXStep(2);
+    if (bar.Width() < narrowest)
+        bar.right = bar.left + narrowest;
+    const TRect view = element->ToViewRect(bar);
+    const TRect visible = view.Intersected(area);
+    if (visible.IsEmpty())
+        return true;
+    const TimelineSkin& skin = TimelineSkin::Of(element);
+    const int column = CDpiHelper::ScaleXStep(1);
+    const int w = view.Width();
+    dc.save();
+    dc.setClipRect(visible.Offset(-origin.x(), -origin.y()).ToQRect(), Qt::IntersectClip);
+    const TRect r = view.Offset(-origin.x(), -origin.y());
+    if (w > 2 * narrowest)
+        dc.fillRect(r.ToQRect(), skin.elementBorder);
+    dc.fillRect(QRect(r.left, r.top, column, r.Height()), skin.freezeFrameEdgeOuter);
+    dc.fillRect(QRect(r.left + column, r.top, column, r.Height()), skin.freezeFrameEdgeInner);
+    if (w >= 2 * narrowest) {
+        dc.fillRect(QRect(r.right - column, r.top, column, r.Height()), skin.freezeFrameEdgeInner);
+        dc.fillRect(QRect(r.right - 2 * column, r.top, column, r.Height()), skin.freezeFrameEdgeOuter);
+    }
+    dc.restore();
     return true;
 }
 
