@@ -33,6 +33,10 @@ CMontaroFrame::CMontaroFrame(DocumentServices services, QWidget* parent)
     : QMainWindow(parent), services_(std::move(services)), dialogs_(std::make_unique<ProjectDialogs>())
 {
     AppWindows::SetMainWindow(this);
+    // Only the program's own Languages folder: without one, Qt's folder
+    // would pick an arbitrary language.
+    if (const auto language = CMultiLanguage::Instance(); language && !language->languageFolder().isEmpty())
+        toolkitLanguage_.ScanLanguageLibraries(language->languageFolder());
     // Projects name overlays and behaviours by library id; the loader warns
     // about those this installation lacks.
     libraries_.isOverlayInstalled = [](int id) { return COverlayItemManager::Instance().FindById(id) != nullptr; };
@@ -77,6 +81,8 @@ CMontaroFrame::CMontaroFrame(DocumentServices services, QWidget* parent)
     } else {
         installNewProject();
     }
+    // The toolkit's language before the menus are built.
+    toolkitLanguage_.LoadForLanguage(toolkitLanguage_.languageId());
     // After the document, so that the command rules observe it.
     createMenus();
     // Imports and drops go through the application's import flow, and the

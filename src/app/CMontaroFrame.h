@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FrameObserver.h"
+#include "core/CCodejockLanguageManger.h"
 #include "app/ProjectDialogs.h"
 #include "app/ReplaceCurrentDocument.h"
 #include "canvas/CDetachCanvasWnd.h"
@@ -541,6 +542,9 @@ private:
     void installNewProject();
     void openFile(const QString& path);
 
+    // The toolkit's own texts in the language of the translation shipped
+    // in the Languages folder; none shipped leaves them built in.
+    CCodejockLanguageManger toolkitLanguage_;
     DocumentPtr document_;
     CCaptionOptions captions_;
     const DocumentServices services_;

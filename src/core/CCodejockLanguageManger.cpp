@@ -94,6 +94,7 @@ bool CCodejockLanguageManger::ScanLanguageLibraries(const QString& folder)
         if (id == 0)
             continue;
         libraries_[id] = {CommandForLanguage(id), path};
+        languageId_ = id;
     }
     return true;
 }

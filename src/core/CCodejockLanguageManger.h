@@ -23,7 +23,8 @@ public:
     ~CCodejockLanguageManger();
 
     // Records every "qtbase_*.qm" of the folder (Qt's translations folder
-    // when empty) under its language.  Languages outside the table are
+    // when empty) under its language; the last one found, in name order,
+    // gives the current language.  Languages outside the table are
     // recorded with command 0 and never loaded.
     bool ScanLanguageLibraries(const QString& folder = QString());
     // Loads the file, installs it into the application and takes its language.

@@ -29,7 +29,10 @@ QString FormatFileSize(std::uint64_t size, bool withBytes)
         scaled /= 1073741824.0;
     }
     QString text = QString::number(scaled, 'f', 2) + QString::fromUtf16(unit);
-    if (withBytes)
-        text += QStringLiteral(" (") + GroupThousands(size) + QStringLiteral(" bytes)");
+    if (withBytes) {
+        // Separators stop at twelve digits; a longer count shows plain digits.
+        const QString exact = size < 1000000000000ull ? GroupThousands(size) : QString::number(size);
+        text += QStringLiteral(" (") + exact + QStringLiteral(" bytes)");
+    }
     return text;
 }

@@ -19,9 +19,10 @@ TEST(FileSizeText, FormatsUnitsAndExactBytes)
         {1048576, true, "1.00 MB (1,048,576 bytes)"},
         {1073741824, false, "1.00 GB"},
         {5000000000ull, true, "4.66 GB (5,000,000,000 bytes)"},
-        // Every group of three digits gets its separator, also beyond twelve.
-        {1000000000000ull, true, "931.32 GB (1,000,000,000,000 bytes)"},
-        {18446744073709551615ull, true, "17179869184.00 GB (18,446,744,073,709,551,615 bytes)"},
+        {999999999999ull, true, "931.32 GB (999,999,999,999 bytes)"},
+        // From thirteen digits on the exact count has no separators.
+        {1000000000000ull, true, "931.32 GB (1000000000000 bytes)"},
+        {18446744073709551615ull, true, "17179869184.00 GB (18446744073709551615 bytes)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatFileSize(c.size, c.withBytes).toStdString(), c.text) << c.size;

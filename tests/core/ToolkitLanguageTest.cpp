@@ -64,3 +64,31 @@ TEST(ToolkitLanguage, AMissingOrDamagedFileLoadsNothing)
     EXPECT_EQ(manager.languageId(), 0);
     EXPECT_FALSE(manager.LoadForLanguage(0x040C));
 }
+
+TEST(ToolkitLanguage, TheLastFileFoundGivesTheLanguageThatStartUpLoads)
+{
+    const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QFile::exists(qtFolder + "/qtbase_de.qm") || !QFile::exists(qtFolder + "/qtbase_it.qm"))
+        GTEST_SKIP() << "Qt's translations (qt6-translations-l10n) are not installed";
+    struct Case {
+        QStringList files;
+        std::uint16_t language;
+        bool loads;
+    };
+    const Case cases[] = {
+        {{"qtbase_de.qm"}, 0x0407, true},
+        // Italian comes after German by name and is outside the table.
+        {{"qtbase_de.qm", "qtbase_it.qm"}, 0x0410, false},
+        {{}, 0, false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir languages;
+        for (const QString& f : c.files)
+            ASSERT_TRUE(QFile::copy(qtFolder + "/" + f, languages.filePath(f)));
+        M manager;
+        ASSERT_TRUE(manager.ScanLanguageLibraries(languages.path()));
+        EXPECT_EQ(manager.languageId(), c.language) << c.files.join(',').toStdString();
+        EXPECT_EQ(manager.LoadForLanguage(manager.languageId()), c.loads) << c.files.join(',').toStdString();
+        EXPECT_EQ(manager.isLoaded(), c.loads);
+    }
+}
