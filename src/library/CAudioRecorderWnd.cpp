@@ -409,6 +409,8 @@ bool CAudioRecorderLibrarySubWnd::StartRecording()
     recording_ = true;
     startButton_->hide();
     stopButton_->show();
+    // The devices stay as they are while a recording runs.
+    refreshButton_->SetEnabledState(false);
     deviceList_->SetDisabled(true);
     aborted_.store(0);
     clock_.start();
@@ -471,6 +473,7 @@ void CAudioRecorderLibrarySubWnd::StopAndSave()
     recording_ = false;
     startButton_->show();
     stopButton_->hide();
+    refreshButton_->SetEnabledState(true);
     deviceList_->SetDisabled(false);
     timeDisplay_->SetText(QStringLiteral("00:00:00"));
     timeDisplay_->repaint();

@@ -190,9 +190,11 @@ TEST_F(AudioRecorderTest, ARecordingIsSavedWhereTheUserSaysAndLandsInMyMedia)
     EXPECT_TRUE(pane()->StopButton()->isVisible());
     EXPECT_FALSE(pane()->StartButton()->isVisible());
     EXPECT_FALSE(pane()->DeviceList()->isEnabled());
+    EXPECT_FALSE(pane()->RefreshButton()->IsEnabledState()) << "the refresh button looks inactive while recording";
 
     click(pane()->StopButton());
     EXPECT_FALSE(pane()->IsRecording());
+    EXPECT_TRUE(pane()->RefreshButton()->IsEnabledState());
     EXPECT_EQ(pane()->TimeDisplay()->GetText(), QStringLiteral("00:00:00"));
     EXPECT_EQ(filters, QStringList{"Audio Files (*.wav)"});
     QFile saved(target);
