@@ -481,6 +481,8 @@ void CAudioRecorderLibrarySubWnd::StopAndSave()
     backend_->StopRecording();
     levelMeter_->SetPos(0);
     update();
+    if (services_.stopPreviewPlayback)
+        services_.stopPreviewPlayback();
 
     const QString title = recorderText("IDS_LIBRARY_AUDIO_RECORDER_SAVE", "Save File");
     const QString filter = recorderText("IDS_LIBRARY_AUDIO_RECORDER_SAVE_FILTER", "Audio Files") +
