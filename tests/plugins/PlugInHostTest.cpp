@@ -516,3 +516,26 @@ TEST(PlugInDisplay, ColumnsOfTheList)
     command.Give("Command", {});
     EXPECT_EQ(command.GetDisplayInfo(3, 64), QString()) << "commands list no formats";
 }
+
+TEST(PlugInManager, PagesOfTheOwnFormatAreReadWhenTheirDepthIsAskedFor)
+{
+    PlugInHost host;
+    const QString folder = host.Folder("plugins");
+    ASSERT_TRUE(copyFile(testPlugIn("v1", "ID_TEST.kpl"), folder + "/ID_TEST.kpl"));
+    host.Init({folder});
+    ASSERT_EQ(host.manager->ScanPlugIns(PIK_DECODER), 1);
+    const QString own = host.home.file("two.ktst"), other = host.home.file("one.ktst");
+    ASSERT_TRUE(writeTestFile(own, ktstFile('Q', 4, 3)));
+    ASSERT_TRUE(writeTestFile(other, ktstFile('N', 4, 3)));
+
+    IImage image(own, 0, host.manager.get());
+    EXPECT_EQ(image.GetPageWidth(1), 0) << "the first query reads page 0 only";
+    EXPECT_EQ(image.GetFormatId(), FourCC("QVMR"));
+    EXPECT_EQ(image.GetPageBitDepth(1), 64) << "the own format's page is read on demand";
+    EXPECT_EQ(image.GetPageWidth(1), 4) << "and its record stays";
+    EXPECT_EQ(image.GetPageBitDepth(0), 24);
+    EXPECT_EQ(host.manager->Quarantine().OpenImageCount(), 0) << "the decoder is closed again";
+
+    IImage plain(other, 0, host.manager.get());
+    EXPECT_EQ(plain.GetPageBitDepth(1), 0) << "other formats answer from the pages read";
+}
