@@ -520,10 +520,7 @@ TEST(PlugInDisplay, ColumnsOfTheList)
 TEST(PlugInManager, PagesOfTheOwnFormatAreReadWhenTheirDepthIsAskedFor)
 {
     PlugInHost host;
-    const QString folder = host.Folder("plugins");
-    ASSERT_TRUE(copyFile(testPlugIn("v1", "ID_TEST.kpl"), folder + "/ID_TEST.kpl"));
-    host.Init({folder});
-    ASSERT_EQ(host.manager->ScanPlugIns(PIK_DECODER), 1);
+    ASSERT_TRUE(host.StartWithTestDecoder());
     const QString own = host.home.file("two.ktst"), other = host.home.file("one.ktst");
     ASSERT_TRUE(writeTestFile(own, ktstFile('Q', 4, 3)));
     ASSERT_TRUE(writeTestFile(other, ktstFile('N', 4, 3)));
