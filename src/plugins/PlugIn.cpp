@@ -401,15 +401,15 @@ QString PlugIn::GetDisplayInfo(int column, int maxChars) const
     case 3: {
         if (Kind() != PlugInKind::Archive && Kind() != PlugInKind::Decoder && Kind() != PlugInKind::Encoder)
             return QString();
-        // A piece that does not fit in the room left is skipped; a later,
+        // A name that does not fit in the room left is skipped; a later,
         // shorter one may still go in.
         QString text;
         int room = maxChars;
         for (const std::string& name : DisplayShortNames()) {
-            const QString piece = (text.isEmpty() ? QString() : QStringLiteral(" ")) + QString::fromUtf8(name);
-            if (piece.size() < room) {
-                text += piece;
-                room -= int(piece.size());
+            const QString shown = (text.isEmpty() ? QString() : QStringLiteral(" ")) + QString::fromUtf8(name);
+            if (shown.size() < room) {
+                text += shown;
+                room -= int(shown.size());
             }
         }
         return text.toUpper();

@@ -499,17 +499,17 @@ TEST(PlugInDisplay, ColumnsOfTheList)
         int room;
         const char* text;
     };
-    // A piece goes in only while it is shorter than the room left, blank
-    // included; a piece that does not fit is skipped.
+    // A name goes in only while it is shorter than the room left, blank
+    // included; a name that does not fit is skipped.
     for (const Case& c : {Case{64, "JPG PNG GIF"}, Case{8, "JPG PNG"}, Case{4, "JPG"}, Case{3, ""}})
         EXPECT_EQ(decoder.GetDisplayInfo(3, c.room), QString::fromLatin1(c.text)) << "room " << c.room;
     decoder.Give("Standard Plug-in", {"jpeg", "tiff", "x"});
-    EXPECT_EQ(decoder.GetDisplayInfo(3, 8), QStringLiteral("JPEG X")) << "the shorter third piece still fits";
+    EXPECT_EQ(decoder.GetDisplayInfo(3, 8), QStringLiteral("JPEG X")) << "the shorter third name still fits";
 
     InfoHolder<IE_PlugIn> encoder(nullptr, 0), showing(nullptr, 1);
     encoder.Give("Encoder", {"qvmr", "bmp"});
     showing.Give("Encoder", {"qvmr", "bmp"});
-    EXPECT_EQ(encoder.GetDisplayInfo(3, 64), QStringLiteral("BMP")) << "no blank before the first piece shown";
+    EXPECT_EQ(encoder.GetDisplayInfo(3, 64), QStringLiteral("BMP")) << "no blank before the first name shown";
     EXPECT_EQ(showing.GetDisplayInfo(3, 64), QStringLiteral("QVMR BMP"));
 
     InfoHolder<CX_PlugIn> command(nullptr);
