@@ -276,6 +276,7 @@ QWidget* CMontaroFrame::makeLibraryWindow(QWidget* parent)
     // content-pack import.
     services.downloadContentPacks = [this] { HandleFrameMessage(kDownloadContentPacksMessage, 0, 0); };
     services.importContentPack = [this] { RunCommand(ID_IMPORT_CONTENT_PACK); };
+    services.stopPreviewPlayback = [this] { stopPreview(); };
     auto* library = new CLibraryWnd(std::move(services), {}, CWndLayoutManager::Instance().tabTitleWidth, parent);
     // The strip's width is the layout's; widening it widens the library.
     connect(library, &CLibraryWnd::titleWidthChanged, this,

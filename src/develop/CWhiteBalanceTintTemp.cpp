@@ -2,6 +2,7 @@
 
 #include "gfx/ColorTemperature.h"
 #include "pimage/CDIBFactory.h"
+#include "pimage/FilterClassTable.h"
 #include "pimage/PixelFormatConversion.h"
 #include "pimage/RowBlocks.h"
 
@@ -25,7 +26,7 @@ pimage::CFilterParams* CWhiteBalanceTintTempParams::Clone() const
 
 CWhiteBalanceTintTemp::CWhiteBalanceTintTemp()
 {
-    supportedFormats = {pimage::PF_BGRA32, pimage::PF_RGBA64};
+    SetClassDefaults(*pimage::FindFilterClass("CWhiteBalanceTintTemp"));
 }
 
 CWhiteBalanceTintTemp::~CWhiteBalanceTintTemp() = default;

@@ -409,6 +409,8 @@ bool CAudioRecorderLibrarySubWnd::StartRecording()
     recording_ = true;
     startButton_->hide();
     stopButton_->show();
+    // The devices stay as they are while a recording runs.
+    refreshButton_->SetEnabledState(false);
     deviceList_->SetDisabled(true);
     aborted_.store(0);
     clock_.start();
@@ -471,6 +473,7 @@ void CAudioRecorderLibrarySubWnd::StopAndSave()
     recording_ = false;
     startButton_->show();
     stopButton_->hide();
+    refreshButton_->SetEnabledState(true);
     deviceList_->SetDisabled(false);
     timeDisplay_->SetText(QStringLiteral("00:00:00"));
     timeDisplay_->repaint();
@@ -478,6 +481,8 @@ void CAudioRecorderLibrarySubWnd::StopAndSave()
     backend_->StopRecording();
     levelMeter_->SetPos(0);
     update();
+    if (services_.stopPreviewPlayback)
+        services_.stopPreviewPlayback();
 
     const QString title = recorderText("IDS_LIBRARY_AUDIO_RECORDER_SAVE", "Save File");
     const QString filter = recorderText("IDS_LIBRARY_AUDIO_RECORDER_SAVE_FILTER", "Audio Files") +

@@ -47,6 +47,8 @@ struct LibraryServices {
     std::function<void(const std::vector<int>& mediaIds, bool library)> addMediaAtPlayhead;
     // Opens the preview of one decoded media item.
     std::function<void(int mediaId, bool library)> previewMedia;
+    // Stops the canvas preview's playback, when it plays.
+    std::function<void()> stopPreviewPlayback;
 };
 
 // Runs the drag through the services' hook, or the common drag start.

@@ -48,13 +48,33 @@ void CDocumentWaveService::Enqueue(WaveformJob job, bool priority)
     if (stopping_)
         return;
     std::lock_guard<std::mutex> lock(mutex_);
-    auto same = [&](const WaveformJob& j) { return j.elementId == job.elementId && j.outlineOnly == job.outlineOnly; };
-    jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(), same), jobs_.end());
-    if (priority)
-        jobs_.push_front(std::move(job));
-    else
-        jobs_.push_back(std::move(job));
+    PutJob(jobs_, std::move(job), priority);
     wake_.notify_all();
+}
+
+void CDocumentWaveService::PutJob(std::deque<WaveformJob>& jobs, WaveformJob job, bool urgent)
+{
+    job.urgent = urgent;
+    // The newer job carries the element's view as it is now.
+    const auto same = std::find_if(jobs.begin(), jobs.end(), [&](const WaveformJob& j) {
+        return j.elementId == job.elementId && j.outlineOnly == job.outlineOnly;
+    });
+    if (same != jobs.end())
+        *same = std::move(job);
+    else
+        jobs.push_back(std::move(job));
+}
+
+bool CDocumentWaveService::TakeNextJob(std::deque<WaveformJob>& jobs, WaveformJob* job)
+{
+    if (jobs.empty())
+        return false;
+    auto next = std::find_if(jobs.begin(), jobs.end(), [](const WaveformJob& j) { return j.urgent; });
+    if (next == jobs.end())
+        next = jobs.begin();
+    *job = std::move(*next);
+    jobs.erase(next);
+    return true;
 }
 
 void CDocumentWaveService::AddJob(const std::shared_ptr<CTAudioStream>& element, bool priority)
@@ -209,8 +229,7 @@ void CDocumentWaveService::run()
             wake_.wait(lock, [this] { return stopping_.load() || !jobs_.empty(); });
             if (stopping_)
                 return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            TakeNextJob(jobs_, &job);
         }
         try {
             BuildWaveform(job, keepRunning, waitForPeaks);

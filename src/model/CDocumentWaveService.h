@@ -28,6 +28,8 @@ struct WaveformJob {
     std::shared_ptr<WaveformStore> waveform;
     std::shared_ptr<const EnvelopeGainSlot> envelope;
     bool outlineOnly = false;
+    // Taken before the jobs that are not, in arrival order among themselves.
+    bool urgent = false;
     // The outline's columns: for each, the source time of its samples or a
     // negative value inside a freeze frame, and the envelope's source time.
     std::vector<double> columnSourceTimes;
@@ -70,6 +72,12 @@ public:
     static void BuildOutline(const WaveformJob& job);
 
     static constexpr size_t kPeaksPerPass = 102400;
+
+    // The queue's rules, public for tests: a job of an element already
+    // queued takes that job's place and sets its urgent flag; the next job
+    // is the first urgent one, else the first.
+    static void PutJob(std::deque<WaveformJob>& jobs, WaveformJob job, bool urgent);
+    static bool TakeNextJob(std::deque<WaveformJob>& jobs, WaveformJob* job);
 
 private:
     void run();

@@ -72,6 +72,7 @@ const std::vector<FilterClassInfo> kClasses = {
     {"CVariableBlur", 49, 8152, "Gaussian Blur", false, false, 0, 1, false, {40, 48, 72, 80}, 0, -1},
     {"CVignetteCorrection", 0, 8134, "Unknown", false, false, 0, 1, false, {40, 48}, 0, -1},
     {"CWeave", 35, 8193, "Weave", false, false, 0, kAlphaFromList, false, {40}, 0, -1},
+    {"CWhiteBalanceTintTemp", 0, 8134, "Unknown", false, false, 0, 1, false, {296, 48}, 0, -1},
 };
 
 std::mutex registryLock; // guards registry()

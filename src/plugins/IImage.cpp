@@ -86,6 +86,15 @@ int IImage::GetPageBitDepth(int page)
 {
     lazyInfo();
     const Page* p = GetPage(page);
+    // The product family's own format describes a page only when asked for
+    // it: its record is read on demand.
+    if (!p && info_.formatId == FourCC("QVMR") && imageHandle_ == 0) {
+        lastError_ = OpenImage();
+        if (lastError_ == 0)
+            ReadPageInfo(resolve(page));
+        p = GetPage(page);
+        CloseDecoder();
+    }
     return p ? p->pageInfo.samplesPerPixel * p->pageInfo.bitsPerSample : 0;
 }
 

@@ -377,6 +377,52 @@ int PlugIn::ShowHelp(void* window, std::int32_t a, std::int32_t b)
     return GuardedCall<PlugInHelpFn>(traits_.helpExport, false, 0, window, a, b);
 }
 
+std::vector<std::string> PlugIn::DisplayShortNames() const
+{
+    std::vector<std::string> names;
+    const auto info = Info();
+    if (info && (Kind() == PlugInKind::Archive || Kind() == PlugInKind::Decoder))
+        for (const FormatEntryCopy& e : info->formats)
+            names.push_back(e.shortName);
+    return names;
+}
+
+QString PlugIn::GetDisplayInfo(int column, int maxChars) const
+{
+    // A column fills a buffer of maxChars characters with its terminator.
+    const auto fit = [maxChars](const QString& text) { return text.left(std::max(0, maxChars - 1)); };
+    switch (column) {
+    case 0:
+        return fit(QFileInfo(FileName()).completeBaseName());
+    case 2: {
+        const auto info = Info();
+        return info ? fit(info->Name()) : QString();
+    }
+    case 3: {
+        if (Kind() != PlugInKind::Archive && Kind() != PlugInKind::Decoder && Kind() != PlugInKind::Encoder)
+            return QString();
+        // A name that does not fit in the room left is skipped; a later,
+        // shorter one may still go in.
+        QString text;
+        int room = maxChars;
+        for (const std::string& name : DisplayShortNames()) {
+            const QString shown = (text.isEmpty() ? QString() : QStringLiteral(" ")) + QString::fromUtf8(name);
+            if (shown.size() < room) {
+                text += shown;
+                room -= int(shown.size());
+            }
+        }
+        return text.toUpper();
+    }
+    case 4: {
+        const int slash = int(path_.lastIndexOf(u'/'));
+        return slash < 0 ? QString() : path_.left(slash);
+    }
+    default:
+        return QString();
+    }
+}
+
 bool PlugIn::SortsBefore(const PlugIn* a, const PlugIn* b)
 {
     if (a->priority_ != b->priority_)
@@ -512,6 +558,24 @@ std::int32_t IE_PlugIn::ImageEncodeToBuffer(const EncodeRequest& request, std::v
     if (r == 0 && bytes->empty())
         return -1;
     return r;
+}
+
+std::vector<std::string> IE_PlugIn::DisplayShortNames() const
+{
+    std::vector<std::string> names;
+    const auto info = Info();
+    if (!info)
+        return names;
+    for (const auto& blob : info->blobs) {
+        EncoderFormatEntry e{};
+        std::memcpy(&e, blob.data(), std::min(blob.size(), sizeof e));
+        const std::string name(e.shortName, strnlen(e.shortName, sizeof e.shortName));
+        // "qvmr" is listed only when the show-own-format flag asks for it.
+        if (!showOwnFormat_ && QString::fromStdString(name).compare(QStringLiteral("qvmr"), Qt::CaseInsensitive) == 0)
+            continue;
+        names.push_back(name);
+    }
+    return names;
 }
 
 std::uint32_t IE_PlugIn::FormatIdForShortName(const QString& shortName) const

@@ -87,6 +87,11 @@ public:
     virtual bool SaveInfoToCache(DualRegistryKey& key) const;
     virtual bool LoadInfoFromCache(const DualRegistryKey& key);
     virtual void FreeInfo();
+    // The text of one column of a plug-in list: 0 the file title, 2 the
+    // plug-in's name, 3 the short names of its formats (archives, decoders,
+    // encoders), 4 its folder; maxChars is the room of the caller's buffer,
+    // its terminator included.  Other columns give nothing.
+    virtual QString GetDisplayInfo(int column, int maxChars) const;
 
     PlugInKind Kind() const { return traits_.kind; }
     const PlugInKindTraits& Traits() const { return traits_; }
@@ -138,6 +143,8 @@ protected:
     void SetInfo(std::shared_ptr<PlugInInfoCopy> info);
     // May the library go now?  Decoders say no while images are open.
     virtual bool CanUnloadNow() const { return true; }
+    // The short names a list shows for the plug-in's formats, in entry order.
+    virtual std::vector<std::string> DisplayShortNames() const;
     // After the fault path ran (decoders isolate themselves from then on).
     virtual void OnFaulted() {}
     // The fault path's steps that reach the manager, without the plug-in's lock.
@@ -245,6 +252,9 @@ public:
     std::int32_t ImageEncodeToBuffer(const EncodeRequest& request, std::vector<std::uint8_t>* bytes);
     // The encoder format whose short name is the text (without case), or 0.
     std::uint32_t FormatIdForShortName(const QString& shortName) const;
+
+protected:
+    std::vector<std::string> DisplayShortNames() const override;
 
 private:
     int showOwnFormat_;

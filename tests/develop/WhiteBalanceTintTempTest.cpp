@@ -2,6 +2,7 @@
 
 #include "develop/CWhiteBalanceTintTemp.h"
 #include "gfx/ColorTemperature.h"
+#include "pimage/FilterClassTable.h"
 
 #include <cmath>
 
@@ -105,4 +106,17 @@ TEST_F(WhiteBalanceTintTempTest, AStopFromTheProgressGivesNothing)
     p.TemperatureOffset = 0.5f;
     p.progressCallback = [](void*, std::uint32_t, std::uint32_t) { return 0; };
     EXPECT_TRUE(filter.Apply(src, &p).IsEmpty());
+}
+
+TEST(WhiteBalanceTintTempClass, IsListedInTheClassTable)
+{
+    const pimage::FilterClassInfo* info = pimage::FindFilterClass("CWhiteBalanceTintTemp");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->type, 0);
+    EXPECT_EQ(info->nameStringId, 8134);
+    EXPECT_EQ(info->formats, (std::vector<int>{296, 48}));
+    const CWhiteBalanceTintTemp filter;
+    EXPECT_EQ(filter.GetSupportedFormats(), info->formats);
+    EXPECT_EQ(filter.GetNameStringID(), 8134);
+    EXPECT_TRUE(filter.HandlesAlpha(nullptr));
 }

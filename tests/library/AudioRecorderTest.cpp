@@ -87,6 +87,7 @@ protected:
             imported << files;
             return true;
         };
+        services.stopPreviewPlayback = [this] { ++previewStops; };
         make();
     }
     void make()
@@ -120,6 +121,7 @@ protected:
     std::unique_ptr<CAudioRecorderWnd> page;
     QStringList warnings, filters, starts, imported;
     QString saveAs;
+    int previewStops = 0;
 };
 
 } // namespace
@@ -190,9 +192,12 @@ TEST_F(AudioRecorderTest, ARecordingIsSavedWhereTheUserSaysAndLandsInMyMedia)
     EXPECT_TRUE(pane()->StopButton()->isVisible());
     EXPECT_FALSE(pane()->StartButton()->isVisible());
     EXPECT_FALSE(pane()->DeviceList()->isEnabled());
+    EXPECT_FALSE(pane()->RefreshButton()->IsEnabledState()) << "the refresh button looks inactive while recording";
 
     click(pane()->StopButton());
     EXPECT_FALSE(pane()->IsRecording());
+    EXPECT_TRUE(pane()->RefreshButton()->IsEnabledState());
+    EXPECT_EQ(previewStops, 1) << "a stop also stops the preview playback";
     EXPECT_EQ(pane()->TimeDisplay()->GetText(), QStringLiteral("00:00:00"));
     EXPECT_EQ(filters, QStringList{"Audio Files (*.wav)"});
     QFile saved(target);

@@ -296,3 +296,32 @@ TEST(WaveformService, LiveDocumentWorkerPostsIdsAndStopsPromptly)
     EXPECT_EQ(f.doc->GetWaveformService(), nullptr);
     EXPECT_TRUE(silent->GetAudioProperty()->CopySamples().empty());
 }
+
+TEST(WaveformService, UrgentJobsGoFirstInArrivalOrderAndARequeueKeepsItsPlace)
+{
+    std::deque<WaveformJob> jobs;
+    auto put = [&](int element, bool urgent) {
+        WaveformJob job;
+        job.elementId = element;
+        CDocumentWaveService::PutJob(jobs, std::move(job), urgent);
+    };
+    auto next = [&] {
+        WaveformJob job;
+        return CDocumentWaveService::TakeNextJob(jobs, &job) ? job.elementId : -1;
+    };
+    put(1, false);
+    put(2, false);
+    put(3, false);
+    put(1, false);
+    EXPECT_EQ(jobs.size(), 3u) << "one job per element";
+    put(2, true);
+    EXPECT_EQ(next(), 2) << "the urgent job first";
+    EXPECT_EQ(next(), 1) << "a requeued job keeps its place";
+    put(4, true);
+    put(5, true);
+    EXPECT_EQ(next(), 4) << "the first urgent job in arrival order";
+    put(5, false);
+    EXPECT_EQ(next(), 3) << "queued again without urgency, the job loses its priority";
+    EXPECT_EQ(next(), 5);
+    EXPECT_EQ(next(), -1);
+}

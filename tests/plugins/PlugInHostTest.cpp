@@ -452,3 +452,87 @@ TEST(PlugInUnload, ConcurrentOpensAndUnloadsKeepTheLibraryWhileInUse)
 }
 
 } // namespace
+
+namespace {
+
+// A plug-in object given its information directly, as a cache restore would.
+template <typename K>
+struct InfoHolder : K {
+    using K::K;
+    void Give(const std::string& name, const std::vector<std::string>& shortNames)
+    {
+        auto info = std::make_shared<PlugInInfoCopy>();
+        info->head.assign(56, 0);
+        std::memcpy(info->head.data() + 8, name.data(), std::min<std::size_t>(name.size(), 39));
+        for (const std::string& s : shortNames) {
+            if (this->Kind() == PlugInKind::Encoder) {
+                EncoderFormatEntry e{};
+                std::memcpy(e.shortName, s.data(), std::min<std::size_t>(s.size(), 7));
+                const auto* bytes = reinterpret_cast<const std::uint8_t*>(&e);
+                info->blobs.emplace_back(bytes, bytes + sizeof e);
+            } else {
+                FormatEntryCopy f;
+                f.shortName = s;
+                info->formats.push_back(f);
+            }
+        }
+        info->SetCount(std::int32_t(shortNames.size()));
+        this->SetInfo(info);
+    }
+};
+
+} // namespace
+
+TEST(PlugInDisplay, ColumnsOfTheList)
+{
+    InfoHolder<ID_PlugIn> decoder(nullptr);
+    decoder.SetPath(QStringLiteral("/opt/velmora/PlugIns/ID_Standard.kpl"));
+    EXPECT_EQ(decoder.GetDisplayInfo(2, 64), QString()) << "no information yet";
+    EXPECT_EQ(decoder.GetDisplayInfo(3, 64), QString());
+    decoder.Give("Standard Plug-in", {"jpg", "png", "gif"});
+    EXPECT_EQ(decoder.GetDisplayInfo(0, 64), QStringLiteral("ID_Standard"));
+    EXPECT_EQ(decoder.GetDisplayInfo(1, 64), QString());
+    EXPECT_EQ(decoder.GetDisplayInfo(2, 64), QStringLiteral("Standard Plug-in"));
+    EXPECT_EQ(decoder.GetDisplayInfo(2, 9), QStringLiteral("Standard"));
+    EXPECT_EQ(decoder.GetDisplayInfo(4, 64), QStringLiteral("/opt/velmora/PlugIns"));
+    struct Case {
+        int room;
+        const char* text;
+    };
+    // A name goes in only while it is shorter than the room left, blank
+    // included; a name that does not fit is skipped.
+    for (const Case& c : {Case{64, "JPG PNG GIF"}, Case{8, "JPG PNG"}, Case{4, "JPG"}, Case{3, ""}})
+        EXPECT_EQ(decoder.GetDisplayInfo(3, c.room), QString::fromLatin1(c.text)) << "room " << c.room;
+    decoder.Give("Standard Plug-in", {"jpeg", "tiff", "x"});
+    EXPECT_EQ(decoder.GetDisplayInfo(3, 8), QStringLiteral("JPEG X")) << "the shorter third name still fits";
+
+    InfoHolder<IE_PlugIn> encoder(nullptr, 0), showing(nullptr, 1);
+    encoder.Give("Encoder", {"qvmr", "bmp"});
+    showing.Give("Encoder", {"qvmr", "bmp"});
+    EXPECT_EQ(encoder.GetDisplayInfo(3, 64), QStringLiteral("BMP")) << "no blank before the first name shown";
+    EXPECT_EQ(showing.GetDisplayInfo(3, 64), QStringLiteral("QVMR BMP"));
+
+    InfoHolder<CX_PlugIn> command(nullptr);
+    command.Give("Command", {});
+    EXPECT_EQ(command.GetDisplayInfo(3, 64), QString()) << "commands list no formats";
+}
+
+TEST(PlugInManager, PagesOfTheOwnFormatAreReadWhenTheirDepthIsAskedFor)
+{
+    PlugInHost host;
+    ASSERT_TRUE(host.StartWithTestDecoder());
+    const QString own = host.home.file("two.ktst"), other = host.home.file("one.ktst");
+    ASSERT_TRUE(writeTestFile(own, ktstFile('Q', 4, 3)));
+    ASSERT_TRUE(writeTestFile(other, ktstFile('N', 4, 3)));
+
+    IImage image(own, 0, host.manager.get());
+    EXPECT_EQ(image.GetPageWidth(1), 0) << "the first query reads page 0 only";
+    EXPECT_EQ(image.GetFormatId(), FourCC("QVMR"));
+    EXPECT_EQ(image.GetPageBitDepth(1), 64) << "the own format's page is read on demand";
+    EXPECT_EQ(image.GetPageWidth(1), 4) << "and its record stays";
+    EXPECT_EQ(image.GetPageBitDepth(0), 24);
+    EXPECT_EQ(host.manager->Quarantine().OpenImageCount(), 0) << "the decoder is closed again";
+
+    IImage plain(other, 0, host.manager.get());
+    EXPECT_EQ(plain.GetPageBitDepth(1), 0) << "other formats answer from the pages read";
+}

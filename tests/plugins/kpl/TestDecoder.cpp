@@ -2,7 +2,8 @@
 // a mode byte, 16-bit width and height, then rows of BGR bytes.  Mode 'T'
 // throws from the page decode, mode 'A' aborts the process there, 'S'
 // faults (SIGSEGV) there and 'H' never returns from it; mode 'O' throws from
-// the open and 'X' faults there.
+// the open and 'X' faults there; mode 'Q' makes a two-page picture of the
+// format "QVMR".
 #include "plugins/PlugInAbi.h"
 
 #include <csignal>
@@ -153,20 +154,22 @@ KPL_EXPORT std::int32_t IDP_GetImageInfo(std::uint64_t handle, ImageInfoRecord* 
     Image image;
     if (!find(handle, &image))
         return -2;
-    info->formatId = FourCC("KTST");
-    info->pageCount = 1;
+    // Mode 'Q' stands for a picture of the product family's own format with
+    // a second, 16-bit-per-channel page.
+    info->formatId = image.mode == 'Q' ? FourCC("QVMR") : FourCC("KTST");
+    info->pageCount = image.mode == 'Q' ? 2 : 1;
     return 0;
 }
 
 KPL_EXPORT std::int32_t IDP_GetPageInfo(std::uint64_t handle, std::uint32_t page, PageInfoRecord* info)
 {
     Image image;
-    if (!find(handle, &image) || page != 0)
+    if (!find(handle, &image) || page > (image.mode == 'Q' ? 1u : 0u))
         return -2;
     info->width = image.width;
     info->height = image.height;
-    info->samplesPerPixel = 3;
-    info->bitsPerSample = 8;
+    info->samplesPerPixel = page == 1 ? 4 : 3;
+    info->bitsPerSample = page == 1 ? 16 : 8;
     return 0;
 }
 
