@@ -243,6 +243,7 @@ private:
     void DragRulerItem(QPoint pt);
     // The horizontal scroll position a drag step at pt asks for.
     int HorizontalAutoScroll(QPoint pt) const;
+    bool VerticalAutoScroll(QPoint pt);
     void DragRubberBand(QPoint pt);
     void DragPressedElement(int keys, QPoint pt);
     void DragTrimEdge(int keys, QPoint pt, const std::shared_ptr<CTElement>& element);
