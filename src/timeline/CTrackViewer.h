@@ -47,7 +47,11 @@ struct TimelineDropServices {
     // Items applied to an element: the preview while dragging and the commit.
     std::function<void(int kind, const std::shared_ptr<CTElement>& element, QPoint documentPoint, int id)>
         previewOnElement;
-    std::function<bool(int kind, const std::shared_ptr<CTElement>& element, int id)> applyToElement;
+    // The commit fills `added` with the elements that took the item (a drop
+    // on a selected clip reaches the whole selection).
+    std::function<bool(int kind, const std::shared_ptr<CTElement>& element, int id,
+                       std::vector<std::shared_ptr<CTElement>>* added)>
+        applyToElement;
     // The track headers, whose own target keeps a preview it takes over.
     QWidget* headers = nullptr;
 };
