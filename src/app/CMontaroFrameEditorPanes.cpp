@@ -2,6 +2,7 @@
 #include "app/CMontaroFramePanes.h"
 
 #include "document/EditModeQueries.h"
+#include "library/CLibraryWnd.h"
 #include "model/CTDocument.h"
 #include "model/elements/CTCaption.h"
 #include "model/elements/CTText.h"
@@ -18,6 +19,9 @@ void CMontaroFrame::UpdateCaptionEditor(bool force)
         return;
     const double t = document_->GetPlayheadItem() ? document_->GetPlayheadItem()->time : 0.0;
     ShowCaptionEditor(EditModeQueries::CaptionAtTime(*document_, t, true), force);
+    // The captions list follows the selection and the playhead too.
+    if (auto* library = qobject_cast<CLibraryWnd*>(panes_->library))
+        library->ReloadPane(LibraryPane::Caption);
 }
 
 void CMontaroFrame::ShowCaptionEditor(const std::shared_ptr<CTElement>& element, bool force)

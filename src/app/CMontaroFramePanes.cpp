@@ -177,15 +177,15 @@ void CMontaroFrame::addLibraryDropServices(TimelineDropServices& drops)
         }
     };
     // Each drop on an element is one undoable step.
-    drops.applyToElement = [this](int kind, const ElementPtr& element, int id) {
+    drops.applyToElement = [this](int kind, const ElementPtr& element, int id, ElementList* added) {
         if (!document_)
             return false;
         switch (kind) {
         case LibraryDrag::Transition: return DocumentOperations::AddTransition(*document_);
         case LibraryDrag::Filter:
-            return IsKnownFilterIndex(id) && LibraryDrops::AddFilterLayer(*document_, element, nullptr);
+            return IsKnownFilterIndex(id) && LibraryDrops::AddFilterLayer(*document_, element, added);
         case LibraryDrag::AudioEffect: return LibraryDrops::AddAudioEffect(*document_, element, id);
-        case LibraryDrag::ClipSpeed: return LibraryDrops::AddClipSpeed(*document_, element, nullptr);
+        case LibraryDrag::ClipSpeed: return LibraryDrops::AddClipSpeed(*document_, element, added);
         case LibraryDrag::Behavior: return LibraryDrops::AddBehavior(*document_, element);
         case LibraryDrag::Animation: return LibraryDrops::AddAnimation(*document_, element);
         default: return false;

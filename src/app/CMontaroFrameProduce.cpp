@@ -22,12 +22,13 @@
 
 namespace {
 
-// Anything on a real track that overlaps the range.
+// Anything on a real, enabled track that overlaps the range: a disabled
+// track is left out of the film.
 bool anythingIn(const CTDocument& doc, double start, double end)
 {
     for (int i = 0; i < doc.GetChildCount(); ++i) {
         auto track = std::dynamic_pointer_cast<CTTrack>(doc.GetChild(i));
-        if (!track || track->isVirtual)
+        if (!track || track->isVirtual || !track->IsEnabled())
             continue;
         for (const ElementPtr& e : track->Children())
             if (e->GetBeginTime() < end && e->GetEndTime() > start)

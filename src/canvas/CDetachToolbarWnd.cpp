@@ -59,10 +59,8 @@ CDetachToolbarWnd::CDetachToolbarWnd(Services services, QWidget* parent)
     volume_ = new CPlayerVolumeControlButton(this);
     volume_->SetBackColor(CColorScheme::ButtonBack());
     volume_->SetPictures(stripOf(CSkinResources::PlayerVolume()), stripOf(CSkinResources::PlayerMute()));
-    volume_->SetTooltips(LoadLangString(QStringLiteral("PlayerToolBar"), QStringLiteral("IDS_PLAYER_BTN_MUTE"),
-                                        QStringLiteral("Mute (Alt+M)")),
-                         LoadLangString(QStringLiteral("PlayerToolBar"), QStringLiteral("IDS_PLAYER_BTN_UNMUTE"),
-                                        QStringLiteral("Unmute (Alt+M)")));
+    volume_->SetTooltips(stripText("IDS_PLAYER_BTN_MUTE", "Mute (Alt+M)"),
+                         stripText("IDS_PLAYER_BTN_UNMUTE", "Unmute (Alt+M)"));
     connect(volume_, &CPlayerVolumeControlButton::volumeHover, this, [this](CPlayerVolumeControlButton* b) {
         if (services_.tip)
             OnShowButtonTooltip(services_.tip, b, b->CurrentTooltip());

@@ -47,7 +47,11 @@ struct TimelineDropServices {
     // Items applied to an element: the preview while dragging and the commit.
     std::function<void(int kind, const std::shared_ptr<CTElement>& element, QPoint documentPoint, int id)>
         previewOnElement;
-    std::function<bool(int kind, const std::shared_ptr<CTElement>& element, int id)> applyToElement;
+    // The commit fills `added` with the elements that took the item (a drop
+    // on a selected clip reaches the whole selection).
+    std::function<bool(int kind, const std::shared_ptr<CTElement>& element, int id,
+                       std::vector<std::shared_ptr<CTElement>>* added)>
+        applyToElement;
     // The track headers, whose own target keeps a preview it takes over.
     QWidget* headers = nullptr;
 };
@@ -243,6 +247,7 @@ private:
     void DragRulerItem(QPoint pt);
     // The horizontal scroll position a drag step at pt asks for.
     int HorizontalAutoScroll(QPoint pt) const;
+    bool VerticalAutoScroll(QPoint pt);
     void DragRubberBand(QPoint pt);
     void DragPressedElement(int keys, QPoint pt);
     void DragTrimEdge(int keys, QPoint pt, const std::shared_ptr<CTElement>& element);

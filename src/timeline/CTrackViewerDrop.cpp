@@ -216,9 +216,10 @@ Qt::DropAction CTrackViewer::OnDropExecute(QDropEvent* event)
             default: break;
             }
         }
-        if (accepts && services_.drops.applyToElement && services_.drops.applyToElement(kind, e, id) &&
+        ElementList added;
+        if (accepts && services_.drops.applyToElement && services_.drops.applyToElement(kind, e, id, &added) &&
             (kind == LibraryDrag::Filter || kind == LibraryDrag::ClipSpeed))
-            ShowEffectAddedTips({e});
+            ShowEffectAddedTips(added);
         document_->SetDropTarget(0);
     }
     ClosingSteps();

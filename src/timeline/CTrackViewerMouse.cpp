@@ -235,8 +235,37 @@ void CTrackViewer::DragRulerItem(QPoint pt)
     update();
 }
 
+// Above or below the track area the tracks scroll by the overshoot.
+bool CTrackViewer::VerticalAutoScroll(QPoint pt)
+{
+    const TRect v = GetViewRect();
+    const int before = document_->GetScrollY();
+    if (pt.y() < v.top)
+        SetVerticalScroll(before - (v.top - pt.y()));
+    else if (pt.y() > v.bottom)
+        SetVerticalScroll(before + (pt.y() - v.bottom));
+    return document_->GetScrollY() != before;
+}
+
 void CTrackViewer::DragRubberBand(QPoint pt)
 {
+    const bool scrolled = VerticalAutoScroll(pt);
+    // The band reaches past either side by the overshoot, the right side
+    // from within its margin.
+    const TRect v = GetViewRect();
+    const int margin = CDpiHelper::ScaleX(30);
+    int sx = document_->GetScrollX();
+    if (pt.x() < 0)
+        sx = std::max(0, sx - std::abs(pt.x()));
+    else if (pt.x() > v.right - margin)
+        sx += std::abs(pt.x() + margin - v.right);
+    if (sx != document_->GetScrollX()) {
+        document_->SetScroll(sx, document_->GetScrollY());
+        Layout();
+        document_->UpdateMarkerPositions();
+    }
+    if (scrolled && services_.headersScrolled)
+        services_.headersScrolled();
     const int r = CDpiHelper::ScaleYStep(kRulerHeight);
     const QPoint far(pt.x() + document_->GetScrollX(), pt.y() + document_->GetScrollY() - r);
     band_ = TRect(std::min(bandAnchor_.x(), far.x()), std::min(bandAnchor_.y(), far.y()),
@@ -300,6 +329,8 @@ void CTrackViewer::DragPressedElement(int keys, QPoint pt)
     const QPoint q = DocumentPoint(pt);
     if (drag.MoveStep(keys & kControlKey, q)) {
         document_->ApplyDefaultDuration();
+        if (VerticalAutoScroll(pt) && services_.headersScrolled)
+            services_.headersScrolled();
         document_->SetScroll(HorizontalAutoScroll(pt), document_->GetScrollY());
         Layout();
         document_->UpdateMarkerPositions();

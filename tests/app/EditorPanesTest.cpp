@@ -1,6 +1,7 @@
 #include "FrameFixture.h"
 
 #include "document/CElementFactory.h"
+#include "library/CCaptionLibraryWnd.h"
 #include "model/CTDocument.h"
 #include "model/elements/CTCaption.h"
 #include "model/elements/CTText.h"
@@ -54,10 +55,15 @@ TEST_F(EditorPanes, TheCaptionPaneFollowsTheEditedCaptionUnderThePlayhead)
 {
     const ElementPtr caption =
         add(CElementFactory::CreateCaptionElement(doc_, doc_->GetTrack(1)), 1, 2, 5, true);
+    CCaptionLibraryWnd* captionsList = frame().findChild<CCaptionLibraryWnd*>();
+    ASSERT_TRUE(captionsList && captionsList->List());
     playheadAt(3);
     frame().UpdateCaptionEditor(false);
     EXPECT_TRUE(caption_->isVisible());
     EXPECT_FALSE(text_->isVisible());
+    // The library's captions list is read again with the pane.
+    ASSERT_EQ(captionsList->List()->Captions().size(), 1u);
+    EXPECT_EQ(captionsList->List()->Captions().front(), caption);
 
     playheadAt(6);
     frame().UpdateCaptionEditor(false);

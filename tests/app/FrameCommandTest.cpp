@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QApplication>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -404,6 +405,27 @@ TEST_F(FrameCommands, ProducingAnEmptyTimelineSaysSoAndOpensNoWizard)
     ASSERT_TRUE(frame().RunCommand(F::ID_PRODUCE));
     ASSERT_EQ(dialogs().messages.size(), 1u);
     EXPECT_EQ(dialogs().messages.front().text, QStringLiteral("There is no media on the Timeline that can be produced."));
+    EXPECT_FALSE(F::IsProducing());
+
+    // A selection whose only media lie on a disabled track: nothing goes
+    // into the film either, though the timeline has media elsewhere.
+    clip(5.0, 8.0);
+    doc().AddChild(CTDocument::CreateTrack(frame().Document(), false));
+    ASSERT_EQ(doc().GetChildCount(), 3);
+    AddClip(frame().Document(), doc().GetTrack(2), 1.0, 3.0);
+    doc().GetTrack(2)->SetEnabled(0);
+    doc().GetLeftMarker()->time = 1.0;
+    doc().GetRightMarker()->time = 3.0;
+    ASSERT_TRUE(enabled(F::ID_PRODUCE_SELECTION));
+    // Were the wizard opened, it is closed again rather than wait for a user.
+    QTimer::singleShot(0, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    ASSERT_TRUE(frame().RunCommand(F::ID_PRODUCE_SELECTION));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs().messages.size(), 2u) << "the wizard was opened";
+    EXPECT_EQ(dialogs().messages.back().text, QStringLiteral("There is no media on the Timeline that can be produced."));
     EXPECT_FALSE(F::IsProducing());
 }
 

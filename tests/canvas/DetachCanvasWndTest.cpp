@@ -1,5 +1,6 @@
 #include "CanvasFixtures.h"
 #include "common/RunEventsUntil.h"
+#include "common/TempDir.h"
 
 #include "canvas/CCanvasWnd.h"
 #include "canvas/CDetachCanvasWnd.h"
@@ -7,6 +8,11 @@
 #include "composition/CPlayerToolBarWnd.h"
 #include "composition/CPreviewProgress.h"
 #include "composition/FakePlayer.h"
+#include "composition/CPlayerVolumeControlButton.h"
+#include "core/CMultiLanguage.h"
+#include "core/COptions.h"
+#include "core/CVolumeManager.h"
+#include "platform/IniProfile.h"
 #include "uicontrols/CRoundButton.h"
 
 #include <QCursor>
@@ -235,6 +241,36 @@ TEST(DetachCanvasWnd, TheStripFollowsThePlayerToolbarAndPostsItsButtons)
     emit strip.Progress()->progressPosChanged(42);
     EXPECT_EQ(rig.posts.back(), (std::pair<unsigned, std::intptr_t>{1282, 42}));
     rig.pane->setParent(nullptr);
+}
+
+TEST(DetachCanvasWnd, TheStripsTooltipsComeFromItsOwnLanguageSection)
+{
+    TempHome home;
+    platform::IniProfile::clearCache();
+    auto lang = std::make_shared<CMultiLanguage>();
+    lang->InitLanguageFolder(home.file(QStringLiteral("velmora-editor")));
+    lang->FinishStartup();
+    ASSERT_TRUE(writeTestFile(lang->filePath(), "[PlayerToolBar]\n"
+                                                "IDS_PLAYER_BTN_MUTE=main mute\n"
+                                                "IDS_PLAYER_BTN_UNMUTE=main unmute\n"
+                                                "[DetachToolBar]\n"
+                                                "IDS_DETACH_BTN_PLAY=strip play\n"
+                                                "IDS_PLAYER_BTN_MUTE=strip mute\n"
+                                                "IDS_PLAYER_BTN_UNMUTE=strip unmute\n"));
+    CMultiLanguage::SetInstance(lang);
+    COptions options;
+    COptions::SetInstance(&options);
+    {
+        CDetachToolbarWnd strip({});
+        EXPECT_EQ(strip.Button(CDetachToolbarWnd::IdPlay)->text(), QStringLiteral("strip play (Spacebar)"));
+        CVolumeManager::GetInstance().SetVolume(60);
+        EXPECT_EQ(strip.VolumeButton()->CurrentTooltip(), QStringLiteral("strip mute"));
+        CVolumeManager::GetInstance().SetVolume(0);
+        EXPECT_EQ(strip.VolumeButton()->CurrentTooltip(), QStringLiteral("strip unmute"));
+    }
+    COptions::SetInstance(nullptr);
+    CMultiLanguage::SetInstance(nullptr);
+    platform::IniProfile::clearCache();
 }
 
 TEST(DetachCanvasWnd, TheFullScreenWindowLetsOnlyThePlayersKeysThrough)

@@ -233,6 +233,58 @@ TEST(MouseEditing, EmptyTrackSpaceClearsAndStartsABandEvenWithControl)
     f.CheckUndoRedo(0);
 }
 
+TEST(MouseEditing, ABandOrAMovedClipPastTheTrackAreaScrollsByTheOvershoot)
+{
+    // More tracks than the window shows, so the tracks can scroll down.
+    TrackViewerFixture f(6, QSize(1000, 250));
+    auto media = std::make_shared<CMediaInfo>();
+    media->fullPath = QStringLiteral("/media/clip.mp4");
+    media->state = MediaState::Decoded;
+    media->SetDuration(100);
+    auto clip = std::make_shared<MouseClip>(f.doc->GetTrack(1), f.doc, media);
+    clip->SetBeginTime(1.0);
+    clip->SetEndTime(2.0);
+    clip->SetSourceBegin(0);
+    clip->SetSourceEnd(1.0);
+    f.doc->GetTrack(1)->AddChild(clip);
+    f.doc->ApplyDefaultDuration();
+    f.window->Layout();
+    ASSERT_GT(f.doc->GetHeight(), f.window->GetViewRect().Height());
+    const TRect view = f.window->GetViewRect();
+    const TRect row = f.doc->GetTrack(1)->GetViewRect();
+    auto drag = [&](QPoint p) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(f.window->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton,
+                      {});
+        QCoreApplication::sendEvent(f.window.get(), &e);
+    };
+
+    const QPoint empty(view.right - 5, (row.top + row.bottom) / 2);
+    QTest::mousePress(f.window.get(), Qt::LeftButton, {}, empty);
+    drag(QPoint(view.right - 40, view.bottom + 12));
+    EXPECT_EQ(f.doc->GetScrollY(), 12);
+    EXPECT_EQ(f.headerRepaints, 1);
+    EXPECT_EQ(f.doc->GetScrollX(), 0); // outside the right margin: no horizontal scroll
+    drag(QPoint(view.right - 10, view.bottom + 12));
+    EXPECT_EQ(f.doc->GetScrollY(), 24);
+    EXPECT_EQ(f.doc->GetScrollX(), CDpiHelper::ScaleX(30) - 10);
+    drag(QPoint(-7, view.top - 4));
+    EXPECT_EQ(f.doc->GetScrollY(), 20);
+    EXPECT_EQ(f.doc->GetScrollX(), CDpiHelper::ScaleX(30) - 10 - 7);
+    EXPECT_FALSE(f.window->RubberBand().IsEmpty());
+    QTest::mouseRelease(f.window.get(), Qt::LeftButton, {}, QPoint(-7, view.top - 4));
+
+    // A drag-moved clip scrolls the tracks the same way.
+    f.doc->SetScroll(0, 0);
+    f.window->SetVerticalScroll(0);
+    f.window->Layout();
+    const TRect body = clip->GetViewRect();
+    const QPoint on((body.left + body.right) / 2, (body.top + body.bottom) / 2);
+    QTest::mousePress(f.window.get(), Qt::LeftButton, {}, on);
+    drag(QPoint(on.x() + 30, view.bottom + 9));
+    EXPECT_EQ(f.doc->GetScrollY(), 9);
+    QTest::mouseRelease(f.window.get(), Qt::LeftButton, {}, QPoint(on.x() + 30, view.bottom + 9));
+}
+
 TEST(MouseEditing, RulerPressJumpsThePlayheadAndDragsIt)
 {
     MouseFixture f;

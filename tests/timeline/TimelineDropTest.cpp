@@ -52,7 +52,12 @@ struct DropFixture : TrackViewerFixture {
         d.commitDropPreview = [this](const LibraryDrag::Payload&) { return ++committed, true; };
         d.clearDropPreview = [this] { ++clearedPreview; };
         d.previewOnElement = [this](int, const ElementPtr& e, QPoint, int) { previewedOn.push_back(e.get()); };
-        d.applyToElement = [this](int kind, const ElementPtr& e, int) { return applied.push_back({kind, e.get()}), true; };
+        d.applyToElement = [this](int kind, const ElementPtr& e, int, ElementList* added) {
+            applied.push_back({kind, e.get()});
+            if (added)
+                *added = takers.empty() ? ElementList{e} : takers;
+            return true;
+        };
         d.importFiles = [this](const QStringList& f, QPoint) { return imported = f, true; };
         d.headers = &headers;
         headers.setGeometry(0, 0, 105, 500);
@@ -106,6 +111,7 @@ struct DropFixture : TrackViewerFixture {
     int created = 0, moved = 0, committed = 0, clearedPreview = 0;
     std::vector<CTElement*> previewedOn;
     std::vector<std::pair<int, CTElement*>> applied;
+    ElementList takers; // what a commit reports as having taken the item
     QStringList imported;
 };
 
@@ -261,6 +267,16 @@ TEST(TimelineDrop, EffectAddedBalloonsOnlyForClipsOnScreen)
     EXPECT_EQ(tips[0].text, "Effect Added");
     EXPECT_EQ(tips[0].direction, 4);
     EXPECT_GT(tips[0].bodySize.width(), CDpiHelper::ScaleX(20));
+
+    // A filter dropped on one clip of a selection reaches both: a balloon
+    // over each of them.
+    f.takers = {f.a, f.b};
+    LibraryMimeData filter(LibraryDrag::Filter, {3});
+    ASSERT_TRUE(f.Send(QEvent::DragEnter, &filter, f.Over(f.a)));
+    ASSERT_TRUE(f.Send(QEvent::Drop, &filter, f.Over(f.a)));
+    ASSERT_EQ(f.applied.size(), 1u);
+    EXPECT_TRUE(CTooltipManager::GetInstance().IsVisible());
+    EXPECT_EQ(CTooltipManager::GetInstance().windows().size(), 2u);
 }
 
 TEST(TimelineDrop, ViewShorterThanTheRuler)
