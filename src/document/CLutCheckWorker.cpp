@@ -24,7 +24,7 @@ bool CLutCheckWorker::Dispose()
     bool finished = !waitOnDispose_ || state_->done.Wait(timeoutMs_);
     if (!finished || !waitOnDispose_) {
         state_->cancel = true;
-        finished = state_->done.Wait(graceMs_);
+        finished = graceMs_ == 0 ? state_->done.IsSet() : state_->done.Wait(graceMs_);
     }
     if (finished) {
         thread_.join();

@@ -20,7 +20,8 @@ public:
     static constexpr std::uint32_t kCancelGraceMs = 2000;
 
     // timeoutMs 0: the dispose waits without limit.  graceMs: how long a
-    // procedure asked to stop is waited for before it is left to itself.
+    // procedure asked to stop is waited for before it is left to itself
+    // (0: not at all).
     explicit CLutCheckWorker(Procedure procedure, bool waitOnDispose = true, std::uint32_t timeoutMs = 0,
                              std::uint32_t graceMs = kCancelGraceMs);
     ~CLutCheckWorker();

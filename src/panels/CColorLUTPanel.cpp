@@ -20,9 +20,9 @@
 namespace {
 // Keys of list entries, for the run only.
 std::atomic<std::uint64_t> g_nextLutKey{0};
-// How long a check asked to stop is waited for: one between two files ends
-// at once, one blocked on an unreachable file is left to end by itself.
-constexpr std::uint32_t kCheckGraceMs = 250;
+// A check asked to stop is not waited for: it touches only its own copies
+// and the relay, so a panel that goes leaves it to end by itself.
+constexpr std::uint32_t kCheckGraceMs = 0;
 
 QString lutText(const char* key, const char* english)
 {

@@ -6,6 +6,8 @@
 #include "document/CProfileManager.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -218,4 +220,24 @@ TEST(LutCheckWorker, AFinishedWorkerIsJoinedAndALateOneIsAskedToStop)
     EXPECT_TRUE(sawCancel.load());
     EXPECT_TRUE(slow.CancelRequested());
     EXPECT_TRUE(slow.Dispose()) << "a second dispose does nothing";
+
+    // No grace: a check that takes a moment to end after the request is
+    // left to it at once, and still ends.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    {
+        CLutCheckWorker lingering(
+            [ended](const std::atomic<bool>& cancel) {
+                while (!cancel.load())
+                    std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                *ended = true;
+            },
+            false, 0, 0);
+        EXPECT_FALSE(lingering.Dispose());
+        EXPECT_TRUE(lingering.CancelRequested());
+        EXPECT_FALSE(ended->load());
+    }
+    for (int i = 0; i < 500 && !ended->load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ended->load());
 }
