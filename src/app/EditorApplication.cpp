@@ -25,9 +25,11 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QDir>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -152,6 +154,14 @@ bool EditorApplication::StartServices(const QStringList& arguments)
     // unexpectedly; it is written at once.
     LockOptions<CAdvancedOptions>()->SetExitUnexpected(1);
     step(QStringLiteral("exit mark"));
+    if (splash_) {
+        // The splash stays up a moment before the main window replaces it,
+        // painted meanwhile.
+        QEventLoop pause;
+        QTimer::singleShot(1000, &pause, &QEventLoop::quit);
+        pause.exec(QEventLoop::ExcludeUserInputEvents);
+        step(QStringLiteral("splash pause"));
+    }
     started_ = true;
     return true;
 }
