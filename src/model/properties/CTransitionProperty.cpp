@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <cmath>
 #include <json/value.h>
+#include <map>
+#include <mutex>
 
 namespace K = ProjectFileKeys;
 
@@ -29,7 +31,32 @@ double limitBelow(double v, double minimum)
     return (minimum - v >= kModelTimeEpsilon) ? minimum : v;
 }
 
+std::mutex& kindNamesMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::map<int, QString>& kindNames()
+{
+    static std::map<int, QString> names;
+    return names;
+}
+
 } // namespace
+
+void SetTransitionKindName(int kind, const QString& name)
+{
+    std::lock_guard<std::mutex> lock(kindNamesMutex());
+    kindNames().try_emplace(kind, name); // the first item of a kind names it
+}
+
+QString TransitionKindName(int kind)
+{
+    std::lock_guard<std::mutex> lock(kindNamesMutex());
+    const auto it = kindNames().find(kind);
+    return it == kindNames().end() ? QString() : it->second;
+}
 
 QString CTransitionProperty::GetDisplayName() const
 {
@@ -298,8 +325,6 @@ QString CTransitionProperty::GetTooltipText() const
         return label + QString(tabs > 0 ? tabs : 0, QLatin1Char('\t'));
     };
     const double fps = FrameRate();
-    // The transition library's names arrive with the library; until then a
-    // kind has no name.
-    return pad(labels[0]) + QLatin1Char('\n') + pad(labels[1]) + FormatTimecode(begin_, fps) + QLatin1Char('\n')
+    return pad(labels[0]) + TransitionKindName(kind_) + QLatin1Char('\n') + pad(labels[1]) + FormatTimecode(begin_, fps) + QLatin1Char('\n')
         + pad(labels[2]) + FormatTimecode(GetLength(), fps) + QLatin1Char('\n') + pad(labels[3]) + GetDisplayName();
 }
