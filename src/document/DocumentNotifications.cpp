@@ -1,6 +1,7 @@
 #include "document/DocumentNotifications.h"
 
 #include "model/properties/CClipSpeedProperty.h"
+#include "model/controllers/CBehaviorPropertyController.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/NotificationCodes.h"
 
@@ -41,6 +42,19 @@ void sendClipSpeedLength(CTDocument& doc, CTElement* element)
 {
     CObserverNotificationData data(Notification::ClipSpeedLengthChanged);
     data.element = element;
+    doc.Notify(&data);
+}
+
+// A speed change retimes the element's behavior: its panel must follow.  The
+// record names the behavior property itself.
+void sendBehaviorOf(CTDocument& doc, CTElement* element)
+{
+    CPropertyController* c = element ? element->GetController() : nullptr;
+    CBehaviorPropertyController* behaviors = c ? c->GetBehaviorController() : nullptr;
+    if (!behaviors || !behaviors->GetBehavior())
+        return;
+    CObserverNotificationData data(Notification::BehaviorPropertiesChanged);
+    data.element = behaviors->GetBehavior().get();
     doc.Notify(&data);
 }
 
@@ -257,11 +271,10 @@ void NotifyClipSpeedRemoved(CTDocument& doc, const ElementList& elements, int he
     doc.NotifyTimelineChanged();
 }
 
-// No element carries a behavior yet, so the behavior record (14) of the
-// two clip speed sequences has nothing to tell.
 void NotifyClipSpeedUpdated(CTDocument& doc, CTElement* element)
 {
     sendClipSpeedLength(doc, element);
+    sendBehaviorOf(doc, element);
     doc.NotifyRedraw();
     doc.NotifyTimelineChanged();
     CPropertyController* c = element ? element->GetController() : nullptr;
@@ -270,11 +283,13 @@ void NotifyClipSpeedUpdated(CTDocument& doc, CTElement* element)
 
 void NotifyClipSpeedResized(CTDocument& doc, CClipSpeedProperty* property, int lengthChanged)
 {
+    CTElement* element = property ? property->GetOwnerElement() : nullptr;
     if (lengthChanged) {
-        sendClipSpeedLength(doc, property ? property->GetOwnerElement() : nullptr);
+        sendClipSpeedLength(doc, element);
         doc.NotifyTimelineChanged();
     }
     doc.NotifyRedraw();
+    sendBehaviorOf(doc, element);
     sendClipSpeedChanged(doc, property);
 }
 
@@ -327,6 +342,7 @@ void NotifyAnimationsChanged(CTDocument& doc)
 
 void NotifyAnimationEasingChanged(CTDocument& doc, const ElementList& elements)
 {
+    NotifyImagePropertyChanged(doc, nullptr, nullptr);
     sendList(doc, Notification::AnimationEasingChanged, LookUpInDocument(doc, elements));
     doc.NotifyRedraw();
 }

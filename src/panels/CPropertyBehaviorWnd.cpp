@@ -685,6 +685,11 @@ void CPropertyBehaviorWnd::OnDocumentNotify(const CObserverNotificationData& dat
     const auto shown = std::dynamic_pointer_cast<CBehaviorProperty>(selection_.front());
     if (!shown)
         return;
+    // A clip speed change names the behaviour it retimed itself.
+    if (data.element == shown.get()) {
+        LoadBehavior(shown);
+        return;
+    }
     for (const ElementPtr& e : data.elements) {
         CPropertyController* c = e ? e->GetController() : nullptr;
         CBehaviorPropertyController* b = c ? c->GetBehaviorController() : nullptr;

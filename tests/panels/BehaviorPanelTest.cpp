@@ -2,6 +2,7 @@
 // the history, live speed and loop edits, and the page that comes forward.
 #include "PanelFixture.h"
 
+#include "document/DocumentNotifications.h"
 #include "model/CBehaviorPresetManager.h"
 #include "model/controllers/CBehaviorPropertyController.h"
 #include "panels/CPropertyBehaviorWnd.h"
@@ -326,6 +327,21 @@ TEST_F(BehaviorPanel, ReselectingKeepsTheChosenPageAndCloseRemovesEveryBehaviour
     history.Undo();
     EXPECT_TRUE(Placed(picture));
     EXPECT_TRUE(Placed(other));
+}
+
+TEST_F(BehaviorPanel, AClipSpeedChangeReloadsTheRetimedLoopTime)
+{
+    BehaviorPropertyPtr b = Give(picture, {kDuring});
+    b->loopTime = 1.0f;
+    SelectOnly(picture);
+    CMoNumberEdit* edit = panel->duringPage()->loopTimeEdit();
+    ASSERT_EQ(edit->text(), QStringLiteral("1.00"));
+    // A speed change retimes the behaviour; its record names the behaviour.
+    b->loopTime = 0.5f;
+    NotifyClipSpeedUpdated(*doc, picture.get());
+    panelinput::settle();
+    EXPECT_EQ(edit->text(), QStringLiteral("0.50"));
+    EXPECT_EQ(history.UndoCount(), 0);
 }
 
 TEST_F(BehaviorPanel, NewPresetsReachTheStyleListsAndKeepThePosition)
