@@ -2,8 +2,11 @@
 
 #include "model/properties/CClipSpeedProperty.h"
 #include "model/controllers/CBehaviorPropertyController.h"
+#include "model/properties/CBehaviorProperty.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/NotificationCodes.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -338,6 +341,28 @@ void NotifyAnimationsChanged(CTDocument& doc)
     send(doc, Notification::AnimationsChanged);
     NotifySelectionChanged(doc, 0);
     doc.NotifyRedraw();
+}
+
+void NotifyBehaviorUpdated(CTDocument& doc, const std::vector<std::shared_ptr<CBehaviorProperty>>& behaviors,
+                           int flag)
+{
+    CObserverNotificationData data(Notification::BehaviorUpdated);
+    data.flag = flag;
+    for (const std::shared_ptr<CBehaviorProperty>& b : behaviors) {
+        CTElement* owner = b ? b->GetOwnerElement() : nullptr;
+        ElementPtr element = owner ? doc.FindById(owner->GetId()) : nullptr;
+        if (element && std::find(data.elements.begin(), data.elements.end(), element) == data.elements.end())
+            data.elements.push_back(element);
+    }
+    doc.Notify(&data);
+    doc.NotifyRedraw();
+    // The record holds one object: the first behavior stands for the list,
+    // whose elements the 81 before has named.
+    if (flag && !behaviors.empty() && behaviors.front()) {
+        CObserverNotificationData changed(Notification::BehaviorPropertiesChanged);
+        changed.element = behaviors.front().get();
+        doc.Notify(&changed);
+    }
 }
 
 void NotifyAnimationEasingChanged(CTDocument& doc, const ElementList& elements)

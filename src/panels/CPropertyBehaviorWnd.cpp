@@ -4,6 +4,7 @@
 #include "commands/CommandRunHelpers.h"
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
+#include "document/DocumentNotifications.h"
 #include "model/BehaviorLiveEdits.h"
 #include "model/CBehaviorPresetManager.h"
 #include "model/controllers/CBehaviorPropertyController.h"
@@ -552,7 +553,7 @@ void CPropertyBehaviorDuringWnd::onLoops(bool released)
     }
     if (v == committedLoops_) {
         copy_->loopCount = v;
-        doc->NotifyRedraw();
+        NotifyBehaviorUpdated(*doc, {copy_}, 0);
         return;
     }
     BehaviorLiveEdits::SetDuringBehaviorParameters(*doc, copy_->loopTime, v, copy_->loopForever);
