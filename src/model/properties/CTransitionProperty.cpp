@@ -31,15 +31,15 @@ double limitBelow(double v, double minimum)
     return (minimum - v >= kModelTimeEpsilon) ? minimum : v;
 }
 
-std::mutex& kindNamesMutex()
-{
-    static std::mutex m;
-    return m;
-}
+// Named on the UI thread by the library; the lock keeps a late reader safe.
+struct KindNames {
+    std::mutex lock;
+    std::map<int, QString> byKind;
+};
 
-std::map<int, QString>& kindNames()
+KindNames& kindNames()
 {
-    static std::map<int, QString> names;
+    static KindNames names;
     return names;
 }
 
@@ -47,15 +47,17 @@ std::map<int, QString>& kindNames()
 
 void SetTransitionKindName(int kind, const QString& name)
 {
-    std::lock_guard<std::mutex> lock(kindNamesMutex());
-    kindNames().try_emplace(kind, name); // the first item of a kind names it
+    KindNames& names = kindNames();
+    std::lock_guard<std::mutex> guard(names.lock);
+    names.byKind.try_emplace(kind, name); // the first item of a kind names it
 }
 
 QString TransitionKindName(int kind)
 {
-    std::lock_guard<std::mutex> lock(kindNamesMutex());
-    const auto it = kindNames().find(kind);
-    return it == kindNames().end() ? QString() : it->second;
+    KindNames& names = kindNames();
+    std::lock_guard<std::mutex> guard(names.lock);
+    const auto it = names.byKind.find(kind);
+    return it == names.byKind.end() ? QString() : it->second;
 }
 
 QString CTransitionProperty::GetDisplayName() const
