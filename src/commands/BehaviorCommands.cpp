@@ -2,6 +2,7 @@
 
 #include "commands/CCommandHistory.h"
 #include "commands/CommandRunHelpers.h"
+#include "document/DocumentNotifications.h"
 #include "model/BehaviorLiveEdits.h"
 #include "model/CBehaviorPresetManager.h"
 #include "model/NotificationCodes.h"
@@ -31,24 +32,6 @@ const BehaviorDataPtr& groupOf(const CBehaviorProperty& property, int group)
     default:
         return none;
     }
-}
-
-// Code 81, naming the elements whose behaviours changed, then a redraw.
-void notifyBehaviorUpdated(CTDocument& doc, const std::vector<BehaviorPropertyPtr>& properties)
-{
-    CObserverNotificationData data(Notification::BehaviorUpdated);
-    data.flag = 1;
-    for (const BehaviorPropertyPtr& p : properties) {
-        CPropertyController* c = p->GetOwner();
-        CTElement* owner = c ? c->GetOwnerElement() : nullptr;
-        if (!owner)
-            continue;
-        ElementPtr element = doc.FindById(owner->GetId());
-        if (element && std::find(data.elements.begin(), data.elements.end(), element) == data.elements.end())
-            data.elements.push_back(element);
-    }
-    doc.Notify(&data);
-    doc.NotifyRedraw();
 }
 
 void finishBehaviorsChanged(CTDocument& doc)
@@ -249,7 +232,7 @@ void CCommandUpdateBehaviorData::Redo()
 
 void CCommandUpdateBehaviorData::finish(CTDocument& doc)
 {
-    notifyBehaviorUpdated(doc, properties_);
+    NotifyBehaviorUpdated(doc, properties_, 1);
     MarkProjectModified();
 }
 
@@ -272,7 +255,7 @@ bool CCommandUpdateBehaviorSpeed::apply(float speed)
     for (const BehaviorPropertyPtr& p : properties_)
         if (const BehaviorDataPtr& data = groupOf(*p, group_))
             data->speed = clamped;
-    notifyBehaviorUpdated(*doc, properties_);
+    NotifyBehaviorUpdated(*doc, properties_, 1);
     MarkProjectModified();
     return true;
 }
@@ -313,7 +296,7 @@ bool CCommandUpdateBehaviorPropertyParameters::apply(const BehaviorLoopValues& v
         if (layOut)
             p->UpdateSegments();
     }
-    notifyBehaviorUpdated(*doc, properties_);
+    NotifyBehaviorUpdated(*doc, properties_, 1);
     MarkProjectModified();
     return true;
 }

@@ -120,7 +120,7 @@ bool CCommandPasteFilterProperties::Execute()
     before_ = takeRows();
     const int hidden = hideShownRows(*doc);
     for (const ElementPtr& e : elements_)
-        dynamic_cast<ICopyPasteFilters&>(*e).PasteFilters(filters_);
+        dynamic_cast<ICopyPasteFilters&>(*e).PasteFilters(filters_, time_);
     after_ = takeRows();
     notify(*doc, hidden);
     return true;

@@ -1,8 +1,12 @@
 #include "document/DocumentNotifications.h"
 
 #include "model/properties/CClipSpeedProperty.h"
+#include "model/controllers/CBehaviorPropertyController.h"
+#include "model/properties/CBehaviorProperty.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/NotificationCodes.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -41,6 +45,19 @@ void sendClipSpeedLength(CTDocument& doc, CTElement* element)
 {
     CObserverNotificationData data(Notification::ClipSpeedLengthChanged);
     data.element = element;
+    doc.Notify(&data);
+}
+
+// A speed change retimes the element's behavior: its panel must follow.  The
+// record names the behavior property itself.
+void sendBehaviorOf(CTDocument& doc, CTElement* element)
+{
+    CPropertyController* c = element ? element->GetController() : nullptr;
+    CBehaviorPropertyController* behaviors = c ? c->GetBehaviorController() : nullptr;
+    if (!behaviors || !behaviors->GetBehavior())
+        return;
+    CObserverNotificationData data(Notification::BehaviorPropertiesChanged);
+    data.element = behaviors->GetBehavior().get();
     doc.Notify(&data);
 }
 
@@ -257,11 +274,10 @@ void NotifyClipSpeedRemoved(CTDocument& doc, const ElementList& elements, int he
     doc.NotifyTimelineChanged();
 }
 
-// No element carries a behavior yet, so the behavior record (14) of the
-// two clip speed sequences has nothing to tell.
 void NotifyClipSpeedUpdated(CTDocument& doc, CTElement* element)
 {
     sendClipSpeedLength(doc, element);
+    sendBehaviorOf(doc, element);
     doc.NotifyRedraw();
     doc.NotifyTimelineChanged();
     CPropertyController* c = element ? element->GetController() : nullptr;
@@ -270,11 +286,13 @@ void NotifyClipSpeedUpdated(CTDocument& doc, CTElement* element)
 
 void NotifyClipSpeedResized(CTDocument& doc, CClipSpeedProperty* property, int lengthChanged)
 {
+    CTElement* element = property ? property->GetOwnerElement() : nullptr;
     if (lengthChanged) {
-        sendClipSpeedLength(doc, property ? property->GetOwnerElement() : nullptr);
+        sendClipSpeedLength(doc, element);
         doc.NotifyTimelineChanged();
     }
     doc.NotifyRedraw();
+    sendBehaviorOf(doc, element);
     sendClipSpeedChanged(doc, property);
 }
 
@@ -325,8 +343,31 @@ void NotifyAnimationsChanged(CTDocument& doc)
     doc.NotifyRedraw();
 }
 
+void NotifyBehaviorUpdated(CTDocument& doc, const std::vector<std::shared_ptr<CBehaviorProperty>>& behaviors,
+                           int flag)
+{
+    CObserverNotificationData data(Notification::BehaviorUpdated);
+    data.flag = flag;
+    for (const std::shared_ptr<CBehaviorProperty>& b : behaviors) {
+        CTElement* owner = b ? b->GetOwnerElement() : nullptr;
+        ElementPtr element = owner ? doc.FindById(owner->GetId()) : nullptr;
+        if (element && std::find(data.elements.begin(), data.elements.end(), element) == data.elements.end())
+            data.elements.push_back(element);
+    }
+    doc.Notify(&data);
+    doc.NotifyRedraw();
+    // The record holds one object: the first behavior stands for the list,
+    // whose elements the 81 before has named.
+    if (flag && !behaviors.empty() && behaviors.front()) {
+        CObserverNotificationData changed(Notification::BehaviorPropertiesChanged);
+        changed.element = behaviors.front().get();
+        doc.Notify(&changed);
+    }
+}
+
 void NotifyAnimationEasingChanged(CTDocument& doc, const ElementList& elements)
 {
+    NotifyImagePropertyChanged(doc, nullptr, nullptr);
     sendList(doc, Notification::AnimationEasingChanged, LookUpInDocument(doc, elements));
     doc.NotifyRedraw();
 }

@@ -6,6 +6,7 @@
 
 class CTTrack;
 class CClipSpeedProperty;
+class CBehaviorProperty;
 
 // The document's notify operations: each builds the records of its code or
 // fixed sequence and hands them to the document's observers in order.
@@ -60,6 +61,10 @@ void NotifyTransitionRemoved(CTDocument& doc);
 void NotifyTransitionTimingChanged(CTDocument& doc, const ElementList& elements);
 void NotifyTransitionTypeChanged(CTDocument& doc, CTObject* transition);
 void NotifyAnimationsChanged(CTDocument& doc);
+// 81 naming the elements of the behaviors, 21, then, with the flag set, 14
+// naming the first behavior.
+void NotifyBehaviorUpdated(CTDocument& doc, const std::vector<std::shared_ptr<CBehaviorProperty>>& behaviors,
+                           int flag);
 // Code 13 with the elements whose animations took a new easing.
 void NotifyAnimationEasingChanged(CTDocument& doc, const ElementList& elements);
 void NotifyAnimationTimingChanged(CTDocument& doc);

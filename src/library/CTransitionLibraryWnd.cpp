@@ -8,6 +8,7 @@
 #include "library/CPresetGridPane.h"
 #include "library/LibraryColors.h"
 #include "library/LibraryDragOrigin.h"
+#include "model/properties/CTransitionProperty.h"
 #include "timeline/LibraryDragData.h"
 #include "uicontrols/CSkinResources.h"
 
@@ -111,6 +112,7 @@ void CTransitionItemManager::EnsureItems()
         item->previewPath = PreviewPath(file + QStringLiteral(".mp4"));
         item->previewDuration = kPreviewSeconds;
         item->displayName = text(row.key, row.name);
+        SetTransitionKindName(row.type, item->displayName);
         item->thumbnail = LibrarySkinPicture(QStringLiteral("Transitions/") + file + QStringLiteral(".jpg"));
         all_.push_back(std::move(item));
     }

@@ -4,6 +4,7 @@
 #include "commands/CommandRunHelpers.h"
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
+#include "document/DocumentNotifications.h"
 #include "model/BehaviorLiveEdits.h"
 #include "model/CBehaviorPresetManager.h"
 #include "model/controllers/CBehaviorPropertyController.h"
@@ -552,7 +553,7 @@ void CPropertyBehaviorDuringWnd::onLoops(bool released)
     }
     if (v == committedLoops_) {
         copy_->loopCount = v;
-        doc->NotifyRedraw();
+        NotifyBehaviorUpdated(*doc, {copy_}, 0);
         return;
     }
     BehaviorLiveEdits::SetDuringBehaviorParameters(*doc, copy_->loopTime, v, copy_->loopForever);
@@ -685,6 +686,11 @@ void CPropertyBehaviorWnd::OnDocumentNotify(const CObserverNotificationData& dat
     const auto shown = std::dynamic_pointer_cast<CBehaviorProperty>(selection_.front());
     if (!shown)
         return;
+    // A clip speed change names the behaviour it retimed itself.
+    if (data.element == shown.get()) {
+        LoadBehavior(shown);
+        return;
+    }
     for (const ElementPtr& e : data.elements) {
         CPropertyController* c = e ? e->GetController() : nullptr;
         CBehaviorPropertyController* b = c ? c->GetBehaviorController() : nullptr;

@@ -75,7 +75,8 @@ struct BehaviorCommands : CommandFixture {
     }
     const Codes behaviorsChanged{Notification::BehaviorsChanged, Notification::Redraw,
                                  Notification::SelectedPropertiesChanged};
-    const Codes behaviorUpdated{Notification::BehaviorUpdated, Notification::Redraw};
+    const Codes behaviorUpdated{Notification::BehaviorUpdated, Notification::Redraw,
+                                Notification::BehaviorPropertiesChanged};
 };
 
 } // namespace

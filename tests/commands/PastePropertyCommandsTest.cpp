@@ -144,3 +144,24 @@ TEST_F(PastePropertyCommands, FiltersAddCopiesAndUndoGivesBackTheVeryRows)
     EXPECT_EQ(record(Notification::FilterLayersChanged).value1, 1);
     EXPECT_EQ(record(Notification::FilterLayersChanged).value2, -2 * rowHeight());
 }
+
+TEST_F(PastePropertyCommands, APastedFilterLandsAtThePasteTimeAndTheOldRowGivesWay)
+{
+    // A free 3 s filter, pasted at 9 s into the 0-10 s video whose row of
+    // the kind holds [2, 8] and [7.5, 9].
+    const ElementPtr source = AddVideo(track(5), 0, 20);
+    Filter(source, 3, 5, 8);
+    const std::vector<LayerPtr> clipboard = source->GetController()->GetLayers();
+    Filter(video, 3, 2, 8);
+    Filter(video, 3, 7.5, 9);
+    ASSERT_TRUE(RunNewCommand<CCommandPasteFilterProperties>(doc, ElementList{video}, clipboard, 9.0));
+    const std::vector<LayerPtr> rows = filterRows(video);
+    ASSERT_EQ(rows.size(), 1u);
+    std::vector<std::pair<double, double>> ranges;
+    for (const LayerPropertyPtr& p : rows.front()->GetProperties())
+        ranges.push_back({p->GetBeginTime(), p->GetEndTime()});
+    EXPECT_EQ(ranges, (std::vector<std::pair<double, double>>{{2, 7}, {7, 10}}));
+    history.Undo();
+    ASSERT_EQ(filterRows(video).size(), 1u);
+    EXPECT_EQ(filterRows(video).front()->GetProperties().size(), 2u) << "the old row comes back";
+}

@@ -272,4 +272,8 @@ TEST_F(CommandFixture, TransitionBarGripColoursAndTooltip)
     start->SetTimes(0, 1.5);
     EXPECT_EQ(start->GetTooltipText(),
               QStringLiteral("Name:\t\t\nStart time:\t0:00:00;00\nDuration:\t0:00:01;15\nMedia type:\tTransition"));
+    // Once the library has named the kind, the name line carries it.
+    SetTransitionKindName(3, QStringLiteral("Cross Fade"));
+    EXPECT_EQ(start->GetTooltipText(),
+              QStringLiteral("Name:\t\tCross Fade\nStart time:\t0:00:00;00\nDuration:\t0:00:01;15\nMedia type:\tTransition"));
 }

@@ -3,7 +3,9 @@
 #include "document/CElementFactory.h"
 #include "document/DocumentNotifications.h"
 #include "document/DocumentQueries.h"
+#include "model/properties/CBehaviorProperty.h"
 #include "model/properties/CClipSpeedProperty.h"
+#include "model/controllers/CBehaviorPropertyController.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/NotificationCodes.h"
 
@@ -131,6 +133,7 @@ TEST_F(NotificationFixture, SequencesSendTheirCodesInOrder)
         {"transition type", [&] { NotifyTransitionTypeChanged(*doc, nullptr); }, {62, 15, 21}},
         {"animations", [&] { NotifyAnimationsChanged(*doc); }, {77, 19, 36, 10, 21}},
         {"batch image property", [&] { NotifyBatchImagePropertyChanged(*doc); }, {84, 4, 10}},
+        {"animation easing", [&] { NotifyAnimationEasingChanged(*doc, {}); }, {4, 13, 21}},
         {"elements cut", [&] { NotifyElementsCut(*doc); }, {74, 28, 10}},
         {"caption attributes", [&] { NotifyCaptionAttributesChanged(*doc); }, {2}},
         {"text effect", [&] { NotifyTextEffectChangedFor(*doc, title); }, {8}},
@@ -145,6 +148,22 @@ TEST_F(NotificationFixture, SequencesSendTheirCodesInOrder)
     NotifyClipSpeedUpdated(*doc, clip.get());
     EXPECT_EQ(recorder.first(65).element, clip.get());
     EXPECT_EQ(recorder.first(12).element, speed.get());
+
+    // A clip with a behavior also tells the behavior's followers.
+    auto behavior = std::dynamic_pointer_cast<CBehaviorProperty>(
+        CPropertyController::CreateProperty(clip->GetController(), PropertyTypeId::Behavior, -1));
+    ASSERT_TRUE(behavior);
+    clip->GetController()->GetBehaviorController()->SetBehavior(behavior);
+    recorder.records.clear();
+    NotifyClipSpeedUpdated(*doc, clip.get());
+    EXPECT_EQ(recorder.codes(), (std::vector<int>{65, 14, 21, 28, 12}));
+    EXPECT_EQ(recorder.first(14).element, behavior.get());
+    recorder.records.clear();
+    NotifyClipSpeedResized(*doc, speed.get(), 1);
+    EXPECT_EQ(recorder.codes(), (std::vector<int>{65, 28, 21, 14, 12}));
+    recorder.records.clear();
+    NotifyClipSpeedResized(*doc, speed.get(), 0);
+    EXPECT_EQ(recorder.codes(), (std::vector<int>{21, 14, 12}));
 }
 
 TEST_F(NotificationFixture, CaptionAndTextRecordsCarryTheirFields)

@@ -9,6 +9,7 @@
 #include "model/CTDocument.h"
 #include "model/DragImageInfo.h"
 #include "model/NotificationCodes.h"
+#include "model/properties/CTransitionProperty.h"
 #include "timeline/LibraryDragData.h"
 #include "timeline/LibraryDragState.h"
 #include "uicontrols/CColorScheme.h"
@@ -108,6 +109,9 @@ TEST_F(TransitionLibraryTest, FadesShowThreeAndTheFirstDragsAsPositionZero)
     // The names stay whatever the pane shows.
     EXPECT_EQ(m.GetName(28), QStringLiteral("Cube Rotate"));
     EXPECT_TRUE(m.GetName(32).isEmpty());
+    // A transition's tooltip on the timeline takes its kind's name from here.
+    EXPECT_EQ(TransitionKindName(28), QStringLiteral("Cube Rotate"));
+    EXPECT_TRUE(TransitionKindName(32).isEmpty());
 
     // Choosing the shown category again keeps the list as it is.
     const unsigned generation = m.ShownGeneration();

@@ -2,7 +2,9 @@
 // the history, live speed and loop edits, and the page that comes forward.
 #include "PanelFixture.h"
 
+#include "document/DocumentNotifications.h"
 #include "model/CBehaviorPresetManager.h"
+#include "model/NotificationCodes.h"
 #include "model/controllers/CBehaviorPropertyController.h"
 #include "panels/CPropertyBehaviorWnd.h"
 #include "uicontrols/CMoButton.h"
@@ -326,6 +328,49 @@ TEST_F(BehaviorPanel, ReselectingKeepsTheChosenPageAndCloseRemovesEveryBehaviour
     history.Undo();
     EXPECT_TRUE(Placed(picture));
     EXPECT_TRUE(Placed(other));
+}
+
+TEST_F(BehaviorPanel, LoopsReleasedWhereTheyStoodTellTheUpdateWithoutItsPropertyRecord)
+{
+    BehaviorPropertyPtr b = Give(picture, {kDuring});
+    b->loopCount = 2;
+    b->loopForever = 0; // the loops slider is off while the behavior loops forever
+    SelectOnly(picture);
+    CPixaltoFancySlider* loops = panel->duringPage()->loopsSlider();
+    const QPoint end(loops->width() - 4, loops->height() / 2);
+    Drag(loops, end.x(), false);
+    panelinput::mouse(loops, QEvent::MouseButtonRelease, end);
+    panelinput::settle();
+    ASSERT_EQ(history.UndoCount(), 1);
+    // The command tells the update and names the behavior it changed.
+    EXPECT_NE(recorder.Find(Notification::BehaviorPropertiesChanged), nullptr);
+    EXPECT_EQ(recorder.Find(Notification::BehaviorPropertiesChanged)->element, b.get());
+
+    recorder.Clear();
+    Drag(loops, end.x(), false);
+    panelinput::mouse(loops, QEvent::MouseButtonRelease, end);
+    panelinput::settle();
+    EXPECT_EQ(history.UndoCount(), 1) << "back where it stood: no command";
+    ASSERT_NE(recorder.Find(Notification::BehaviorUpdated), nullptr);
+    EXPECT_EQ(recorder.Find(Notification::BehaviorUpdated)->flag, 0);
+    EXPECT_EQ(recorder.Find(Notification::BehaviorUpdated)->elements, ElementList{picture});
+    EXPECT_NE(recorder.Find(Notification::Redraw), nullptr);
+    EXPECT_EQ(recorder.Find(Notification::BehaviorPropertiesChanged), nullptr);
+}
+
+TEST_F(BehaviorPanel, AClipSpeedChangeReloadsTheRetimedLoopTime)
+{
+    BehaviorPropertyPtr b = Give(picture, {kDuring});
+    b->loopTime = 1.0f;
+    SelectOnly(picture);
+    CMoNumberEdit* edit = panel->duringPage()->loopTimeEdit();
+    ASSERT_EQ(edit->text(), QStringLiteral("1.00"));
+    // A speed change retimes the behaviour; its record names the behaviour.
+    b->loopTime = 0.5f;
+    NotifyClipSpeedUpdated(*doc, picture.get());
+    panelinput::settle();
+    EXPECT_EQ(edit->text(), QStringLiteral("0.50"));
+    EXPECT_EQ(history.UndoCount(), 0);
 }
 
 TEST_F(BehaviorPanel, NewPresetsReachTheStyleListsAndKeepThePosition)

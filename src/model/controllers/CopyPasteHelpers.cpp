@@ -45,31 +45,35 @@ void CopyFilters(const CTElement& element, std::vector<CopiedFilter>& clipboard)
     }
 }
 
-void PasteFilters(CTElement& element, const std::vector<std::shared_ptr<CPropertyLayer>>& layers)
+void PasteFilters(CTElement& element, const std::vector<std::shared_ptr<CPropertyLayer>>& layers, double time)
 {
     CPropertyController* c = element.GetController();
     if (!c)
         return;
     int index = 0;
     for (const auto& source : layers) {
-        if (!source)
+        if (!source || source->GetProperties().empty())
             continue;
         int row = -1;
-        const bool replaces = c->FindLayer(source->GetLayerType(), &row) != nullptr;
-        if (replaces)
+        // The row the element had gives way to the pasted one; a single
+        // pasted filter keeps what of it the paste leaves free.
+        const LayerPtr previous = c->FindLayer(source->GetLayerType(), &row);
+        if (previous)
             c->RemoveLayerProperties(source->GetLayerType());
         LayerPtr layer = c->MakeLayer(source->GetLayerType());
-        c->InsertLayer(layer, replaces ? row : index);
+        c->InsertLayer(layer, previous ? row : index);
+        std::vector<LayerPropertyPtr> copies;
         for (const LayerPropertyPtr& p : source->GetProperties()) {
             auto copy = std::dynamic_pointer_cast<CLayerProperty>(CPropertyController::CreateProperty(
                 c, PropertyTypeId::FilterSelector, FilterIndexOf(p->GetPropertyType())));
             if (!copy)
                 continue;
             copy->CopyFrom(*p);
-            layer->AddProperty(copy);
+            copies.push_back(copy);
         }
+        layer->MergePasted(copies, previous, time);
         layer->RebuildFreeRanges();
-        if (!replaces)
+        if (!previous)
             ++index;
     }
 }

@@ -30,7 +30,8 @@ protected:
 class ICopyPasteFilters {
 public:
     virtual void CopyFilters(std::vector<CopiedFilter>& clipboard) = 0;
-    virtual void PasteFilters(const std::vector<std::shared_ptr<CPropertyLayer>>& layers) = 0;
+    // The rows go in by the paste rules of the layer at the paste time.
+    virtual void PasteFilters(const std::vector<std::shared_ptr<CPropertyLayer>>& layers, double time) = 0;
 
 protected:
     ~ICopyPasteFilters() = default;
@@ -41,7 +42,7 @@ namespace CopyPasteHelpers {
 void CopyImageProperties(const CTElement& element, std::shared_ptr<CImageProperty>& out, int& blendMode, double t);
 void PasteImageProperties(CTElement& element, const std::shared_ptr<CImageProperty>& value, int blendMode, double t);
 void CopyFilters(const CTElement& element, std::vector<CopiedFilter>& clipboard);
-void PasteFilters(CTElement& element, const std::vector<std::shared_ptr<CPropertyLayer>>& layers);
+void PasteFilters(CTElement& element, const std::vector<std::shared_ptr<CPropertyLayer>>& layers, double time);
 // The preview size of a w x h picture at a scale, within 4096 pixels.
 QSize PreviewSizeOf(int w, int h, float scale);
 // The picture's size on the canvas at the playhead.

@@ -78,9 +78,9 @@ void CImageElementBase<Base>::CopyFilters(std::vector<CopiedFilter>& clipboard)
 }
 
 template <class Base>
-void CImageElementBase<Base>::PasteFilters(const std::vector<std::shared_ptr<CPropertyLayer>>& layers)
+void CImageElementBase<Base>::PasteFilters(const std::vector<std::shared_ptr<CPropertyLayer>>& layers, double time)
 {
-    CopyPasteHelpers::PasteFilters(*this, layers);
+    CopyPasteHelpers::PasteFilters(*this, layers, time);
 }
 
 template <class Base>

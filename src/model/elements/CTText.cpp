@@ -449,7 +449,7 @@ void CTText::CopyFilters(std::vector<CopiedFilter>& clipboard)
     CopyPasteHelpers::CopyFilters(*this, clipboard);
 }
 
-void CTText::PasteFilters(const std::vector<std::shared_ptr<CPropertyLayer>>& layers)
+void CTText::PasteFilters(const std::vector<std::shared_ptr<CPropertyLayer>>& layers, double time)
 {
-    CopyPasteHelpers::PasteFilters(*this, layers);
+    CopyPasteHelpers::PasteFilters(*this, layers, time);
 }

@@ -74,7 +74,7 @@ public:
     void CopyImageProperties(std::shared_ptr<CImageProperty>& out, int& blendMode, double t) override;
     void PasteImageProperties(const std::shared_ptr<CImageProperty>& value, int blendMode, double t) override;
     void CopyFilters(std::vector<CopiedFilter>& clipboard) override;
-    void PasteFilters(const std::vector<std::shared_ptr<CPropertyLayer>>& layers) override;
+    void PasteFilters(const std::vector<std::shared_ptr<CPropertyLayer>>& layers, double time) override;
 
     CTextProperty* GetTextProperty() const;
     const TRect& GetThumbnailRect() const { return thumbnailRect_; }

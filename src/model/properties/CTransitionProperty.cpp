@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <cmath>
 #include <json/value.h>
+#include <map>
+#include <mutex>
 
 namespace K = ProjectFileKeys;
 
@@ -29,7 +31,34 @@ double limitBelow(double v, double minimum)
     return (minimum - v >= kModelTimeEpsilon) ? minimum : v;
 }
 
+// Named on the UI thread by the library; the lock keeps a late reader safe.
+struct KindNames {
+    std::mutex lock;
+    std::map<int, QString> byKind;
+};
+
+KindNames& kindNames()
+{
+    static KindNames names;
+    return names;
+}
+
 } // namespace
+
+void SetTransitionKindName(int kind, const QString& name)
+{
+    KindNames& names = kindNames();
+    std::lock_guard<std::mutex> guard(names.lock);
+    names.byKind.try_emplace(kind, name); // the first item of a kind names it
+}
+
+QString TransitionKindName(int kind)
+{
+    KindNames& names = kindNames();
+    std::lock_guard<std::mutex> guard(names.lock);
+    const auto it = names.byKind.find(kind);
+    return it == names.byKind.end() ? QString() : it->second;
+}
 
 QString CTransitionProperty::GetDisplayName() const
 {
@@ -298,8 +327,6 @@ QString CTransitionProperty::GetTooltipText() const
         return label + QString(tabs > 0 ? tabs : 0, QLatin1Char('\t'));
     };
     const double fps = FrameRate();
-    // The transition library's names arrive with the library; until then a
-    // kind has no name.
-    return pad(labels[0]) + QLatin1Char('\n') + pad(labels[1]) + FormatTimecode(begin_, fps) + QLatin1Char('\n')
+    return pad(labels[0]) + TransitionKindName(kind_) + QLatin1Char('\n') + pad(labels[1]) + FormatTimecode(begin_, fps) + QLatin1Char('\n')
         + pad(labels[2]) + FormatTimecode(GetLength(), fps) + QLatin1Char('\n') + pad(labels[3]) + GetDisplayName();
 }

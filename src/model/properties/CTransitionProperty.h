@@ -72,3 +72,8 @@ private:
     TRect grip_;
 };
 using TransitionPtr = std::shared_ptr<CTransitionProperty>;
+
+// The transition library names the kinds for the rest of the editor; a kind
+// it has not named yet has an empty name.
+void SetTransitionKindName(int kind, const QString& name);
+QString TransitionKindName(int kind);
