@@ -175,6 +175,18 @@ CPixcapDlg::CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services, QWi
     regionWnd_->SetHandlePictures(Picture(MainPicture::RegionMove).bitmap, Picture(MainPicture::RegionSize).bitmap);
     connect(regionWnd_.get(), &CRegionWnd::regionSized, this, &CPixcapDlg::onRegionSized);
     restoreRegion();
+    {
+        // First place: clear of the region frame where the screen allows.
+        adjustSize();
+        std::vector<QRect> monitors;
+        for (QScreen* screen : QGuiApplication::screens())
+            monitors.push_back(screen->geometry());
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        if (primary)
+            if (const auto place = StartPlacement(primary->geometry(), monitors, regionWnd_->geometry(),
+                                                  frameGeometry().size(), CDpiHelper::ScaleYStep(1)))
+                move(place->topLeft());
+    }
 
     if (app_) {
         OptionsHolderRef holder = app_->GetOptions()->GetRecordOptions();
@@ -258,6 +270,43 @@ protected:
 
 private:
     const SkinPicture* background_;
+};
+
+// The width and height edits. The arrows (buttons, keys, wheel) step within
+// 52 to 4096 and apply at once; a typed size is shown as typed and limited
+// when it is applied (the region's minimum, the screens).
+class RegionSizeEdit : public QSpinBox {
+public:
+    static constexpr int kStepMinimum = 52, kStepMaximum = 4096;
+
+    RegionSizeEdit(QWidget* parent, std::function<void()> stepped) : QSpinBox(parent), stepped_(std::move(stepped))
+    {
+        setRange(0, 1 << 15);
+    }
+
+    void stepBy(int steps) override
+    {
+        const int v = value();
+        if ((steps > 0 && v >= kStepMaximum) || (steps < 0 && v <= kStepMinimum) || steps == 0)
+            return;
+        setValue(std::clamp(v + steps, kStepMinimum, kStepMaximum));
+        if (stepped_)
+            stepped_();
+    }
+
+protected:
+    StepEnabled stepEnabled() const override
+    {
+        StepEnabled e = StepNone;
+        if (isEnabled() && value() < kStepMaximum)
+            e |= StepUpEnabled;
+        if (isEnabled() && value() > kStepMinimum)
+            e |= StepDownEnabled;
+        return e;
+    }
+
+private:
+    std::function<void()> stepped_;
 };
 
 } // namespace
@@ -416,10 +465,9 @@ void CPixcapDlg::buildControls()
     }
     makeLabel(MainControl::WidthLabel, text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATIC_WIDTH"), QStringLiteral("W")));
     makeLabel(MainControl::HeightLabel, text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATIC_HEIGHT"), QStringLiteral("H")));
-    widthEdit_ = new QSpinBox(client_);
-    heightEdit_ = new QSpinBox(client_);
+    widthEdit_ = new RegionSizeEdit(client_, [this] { onSizeEdited(true); });
+    heightEdit_ = new RegionSizeEdit(client_, [this] { onSizeEdited(false); });
     for (QSpinBox* edit : {widthEdit_, heightEdit_}) {
-        edit->setRange(0, 1 << 15);
         edit->setFont(smallFont_);
         edit->installEventFilter(this); // Enter applies, letters are dropped
     }

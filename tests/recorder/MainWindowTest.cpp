@@ -239,6 +239,79 @@ TEST(RestorePlacement, KeepsTheWindowOffTheRecordedRegion)
     }
 }
 
+// The window's first place: 700 x 450 outside, one monitor 1920 x 1080.
+TEST(StartPlacement, CentresTheWindowOrPutsItBesideTheRegion)
+{
+    const QSize win(700, 450);
+    const QRect one(0, 0, 1920, 1080), second(1920, 0, 1280, 1024), third(-1280, 0, 1280, 1024);
+    struct Case {
+        const char* name;
+        std::vector<QRect> monitors;
+        QRect region;
+        std::optional<QRect> place;
+    } cases[] = {
+        {"centred when that misses the region", {one}, QRect(0, 0, 300, 200), QRect(610, 315, 700, 450)},
+        {"below, right-aligned with the region", {one}, QRect(100, 100, 800, 500), QRect(200, 601, 700, 450)},
+        {"above when below has no room", {one}, QRect(100, 500, 800, 500), QRect(200, 49, 700, 450)},
+        {"right, bottom-aligned, when neither fits", {one}, QRect(100, 200, 800, 700), QRect(900, 450, 700, 450)},
+        {"left when only the left has room", {one}, QRect(1000, 200, 800, 700), QRect(300, 450, 700, 450)},
+        {"stays where it is beside a full-screen region", {one}, one, std::nullopt},
+        {"centred on the other monitor", {one, second}, one, QRect(2210, 287, 700, 450)},
+        {"the last monitor that is not the primary", {third, one, second}, QRect(0, 0, 300, 200),
+         QRect(2210, 287, 700, 450)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QRect> got = StartPlacement(one, c.monitors, c.region, win, 1);
+        ASSERT_EQ(got.has_value(), c.place.has_value());
+        if (got) {
+            EXPECT_EQ(*got, *c.place);
+        }
+    }
+}
+
+TEST_F(MainWindow, TheWindowStartsCentredWhenThatLeavesTheRegionFree)
+{
+    {
+        COptionsGroupLock<CRecordOptions> r(app->GetOptions()->GetRecordOptions());
+        r->SetIsFullScreen(0);
+        r->SetLastSrcX(0);
+        r->SetLastSrcY(0);
+        r->SetLastRecordWidth(60);
+        r->SetLastRecordHeight(60);
+    }
+    CPixcapDlg& w = make();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize outer = w.frameGeometry().size();
+    ASSERT_FALSE(QRect(0, 0, 60, 60).intersects(QRect(screen.center() - QPoint(outer.width() / 2, outer.height() / 2), outer)))
+        << "the test screen is too small";
+    EXPECT_EQ(w.pos(), QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2));
+}
+
+// The size edits' arrows step within 52 to 4096 and apply at once; a typed
+// size below the region's minimum is applied as the minimum.
+TEST_F(MainWindow, SizeEditArrowsStepWithinTheirRangeAndApplyAtOnce)
+{
+    CPixcapDlg& w = make();
+    w.ChooseSize(CustomSize);
+    QSpinBox* width = w.widthEdit();
+    width->stepBy(1);
+    EXPECT_EQ(w.RegionRect().width(), 321);
+    EXPECT_EQ(width->value(), 321);
+    w.heightEdit()->stepBy(-1);
+    EXPECT_EQ(w.RegionRect().height(), 239);
+    w.SetRegionRect(QRect(0, 0, 52, 100));
+    width->stepBy(-1);
+    EXPECT_EQ(w.RegionRect().width(), 52) << "the arrows stop at 52";
+    // Shown as it is, whatever the arrows' range.
+    w.SetRegionRect(QRect(0, 0, 45, 100));
+    EXPECT_EQ(width->value(), 45);
+    width->setValue(4096);
+    width->stepBy(1);
+    EXPECT_EQ(width->value(), 4096);
+    EXPECT_EQ(w.RegionRect().width(), 45) << "a step that does not move applies nothing";
+}
+
 TEST_F(MainWindow, HotkeysDriveARecordingToTheHandOff)
 {
     CPixcapDlg& w = make();
