@@ -612,6 +612,40 @@ TEST_F(CaptureTest, RecordsTheTextOverlays)
     EXPECT_TRUE(near(rgbAt(rgb, 160, 80, 48), kRed, 24)) << "the screen between them";
 }
 
+// The picture overlay goes where the watermark would, by its own size and
+// alpha: the watermark's opacity is not applied to it.
+TEST_F(CaptureTest, RecordsThePictureOverlayAtTheWatermarkPosition)
+{
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready());
+    rec_.region(0, 0, 160, 96); // red
+    rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+    // 24 x 16: the left half opaque green, the right half green with no alpha.
+    std::vector<std::uint32_t> pixels(24 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x)
+            pixels[size_t(y * 24 + x)] = x < 12 ? 0xFF00FF00u : 0x0000FF00u;
+    RecordPicture picture{24, 16, 24 * 4, reinterpret_cast<std::uint8_t*>(pixels.data())};
+    rec_.rec.PictureImage = &picture;
+    rec_.rec.DrawPictureOverlay = 1;
+    rec_.rec.WatermarkPosition = 9;
+    rec_.rec.WatermarkOpacity = 0;
+    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+    ASSERT_EQ(lib.Start(), VorcapOk);
+    QThread::msleep(300);
+    lib.Stop();
+    ASSERT_EQ(lib.Wait(), VorcapOk);
+    lib.Free();
+    rec_.rec.PictureImage = nullptr;
+    const QByteArray rgb = decodedFrame(TestRecord::text(rec_.video.TempVideoPath), 0);
+    ASSERT_EQ(rgb.size(), 160 * 96 * 3);
+    // Code 9 puts its top-left at (160 - 24 - 5, 96 - 16 - 5) = (131, 75).
+    EXPECT_TRUE(near(rgbAt(rgb, 160, 137, 83), 0x00FF00, 40)) << std::hex << rgbAt(rgb, 160, 137, 83);
+    EXPECT_TRUE(near(rgbAt(rgb, 160, 149, 83), kRed, 40)) << "the transparent half";
+    EXPECT_TRUE(near(rgbAt(rgb, 160, 120, 83), kRed, 40)) << "left of the picture";
+    EXPECT_TRUE(near(rgbAt(rgb, 160, 137, 68), kRed, 40)) << "above the picture";
+}
+
 // The pointer is drawn where it lies, relative to the region.
 TEST_F(CaptureTest, DrawsThePointerInsideTheRegion)
 {
