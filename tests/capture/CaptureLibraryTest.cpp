@@ -831,6 +831,68 @@ TEST_F(CaptureTest, AFailedJoinStillMovesTheVideo)
         EXPECT_FALSE(f.startsWith("~temp-")) << f.toStdString();
 }
 
+// The sound's streams in a joined file, by kind and codec.
+QStringList streamsOf(const QString& file)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {"-v", "error", "-show_entries", "stream=codec_type,codec_name", "-of", "json", file});
+    probe.waitForFinished(60000);
+    QStringList streams;
+    for (const QJsonValue& v : QJsonDocument::fromJson(probe.readAllStandardOutput()).object().value("streams").toArray())
+        streams << v.toObject().value("codec_type").toString() + "/" + v.toObject().value("codec_name").toString();
+    streams.sort();
+    return streams;
+}
+
+// A microphone file that cannot be joined gives way to the system sound, in
+// both modes: the engine mode's MP4 gets AAC, the AVI mode's file keeps
+// both streams as they were recorded.
+TEST_F(CaptureTest, AnUnjoinableMicrophoneGivesWayToTheSystemSound)
+{
+    const QString broken = dir_.filePath("broken.wav"), system = dir_.filePath("system.wav");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    QProcess make;
+    make.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
+                                          "-ac", "2", system});
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0);
+    struct Case {
+        int engine;
+        const char* target;
+        QStringList streams;
+    } cases[] = {
+        {1, "joined.mp4", {"audio/aac", "video/h264"}},
+        {0, "joined.avi", {"audio/pcm_s16le", "video/rawvideo"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        rec_.rec.UseEngineEncoder = c.engine;
+        rec_.rec.AudioEnabled = 0;
+        VorcapLibrary lib;
+        startSmallRecording(lib);
+        QThread::msleep(500);
+        lib.Stop();
+        ASSERT_EQ(lib.Wait(), VorcapOk);
+        const QString video = TestRecord::text(rec_.video.TempVideoPath);
+        rec_.rec.AudioEnabled = 1;
+        rec_.audio.Microphone = 1;
+        rec_.audio.SystemAudio = 1;
+        TestRecord::set(&rec_.audio.MicrophoneFile, broken);
+        TestRecord::set(&rec_.audio.SystemAudioFile, system);
+        const QString target = dir_.filePath(QString::fromLatin1(c.target));
+        TestRecord::set(&rec_.rec.TargetPath, target);
+        EXPECT_EQ(lib.Merge(), VorcapDone);
+        lib.Free();
+        EXPECT_FALSE(QFileInfo::exists(video));
+        EXPECT_EQ(streamsOf(target), c.streams);
+    }
+}
+
 TEST(CaptureLibrary, ExportsOnlyTheNineFunctions)
 {
     QProcess nm;
