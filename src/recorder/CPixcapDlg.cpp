@@ -599,29 +599,28 @@ void CPixcapDlg::listMicrophones()
         micList_->addItem(s.description, s.name);
 }
 
+void CPixcapDlg::endList(QComboBox* list, const char* key, const char* english)
+{
+    list->addItem(text(QStringLiteral("PixaltoCapture"), QString::fromLatin1(key), QString::fromLatin1(english)));
+    list->setCurrentIndex(list->count() - 1);
+    list->setEnabled(false);
+}
+
 void CPixcapDlg::endMicrophoneList()
 {
     // The keys are the language file's, misspelt as they are there.
     if (microphones_.empty())
-        micList_->addItem(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_NO_MIRCROPHONE"),
-                               QStringLiteral("No microphone detected")));
+        endList(micList_, "IDS_NO_MIRCROPHONE", "No microphone detected");
     else
-        micList_->addItem(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_NO_SELECTMIRCROPHONE"),
-                               QStringLiteral("No microphone selected")));
-    micList_->setCurrentIndex(micList_->count() - 1);
-    micList_->setEnabled(false);
+        endList(micList_, "IDS_NO_SELECTMIRCROPHONE", "No microphone selected");
 }
 
 void CPixcapDlg::endWebcamList()
 {
     if (webcamList_->count() == 0)
-        webcamList_->addItem(
-            text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_NO_WEBCAM"), QStringLiteral("No webcam detected")));
+        endList(webcamList_, "IDS_NO_WEBCAM", "No webcam detected");
     else
-        webcamList_->addItem(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_NO_SELECTWEBCAM"),
-                                  QStringLiteral("No webcam selected")));
-    webcamList_->setCurrentIndex(webcamList_->count() - 1);
-    webcamList_->setEnabled(false);
+        endList(webcamList_, "IDS_NO_SELECTWEBCAM", "No webcam selected");
 }
 
 void CPixcapDlg::RefreshMicrophones()

@@ -263,6 +263,7 @@ private:
     // devices, or "No ... detected" alone; selected, the list disabled.
     void endMicrophoneList();
     void endWebcamList();
+    void endList(QComboBox* list, const char* key, const char* english);
     void tell(const char* key, const char* english);
     void AnimateClientTo(int height);
     void storeSwitches();

@@ -120,6 +120,26 @@ protected:
 
     QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files); }
 
+    // A small recording of ms, stopped; its temporary video.
+    QString recordBriefly(VorcapLibrary& lib, int ms)
+    {
+        startSmallRecording(lib);
+        QThread::msleep(ms);
+        lib.Stop();
+        EXPECT_EQ(lib.Wait(), VorcapOk);
+        return TestRecord::text(rec_.video.TempVideoPath);
+    }
+    // Both sounds on, for a join into target.
+    void soundsToJoin(const QString& mic, const QString& system, const QString& target)
+    {
+        rec_.rec.AudioEnabled = 1;
+        rec_.audio.Microphone = 1;
+        rec_.audio.SystemAudio = 1;
+        TestRecord::set(&rec_.audio.MicrophoneFile, mic);
+        TestRecord::set(&rec_.audio.SystemAudioFile, system);
+        TestRecord::set(&rec_.rec.TargetPath, target);
+    }
+
     XvfbServer xvfb_;
     QByteArray savedDisplay_;
     std::unique_ptr<ColouredScreen> screen_;
@@ -758,18 +778,9 @@ TEST_F(CaptureTest, JoinPutsTheVideoAndItsSoundIntoTheTarget)
         ASSERT_EQ(make.exitCode(), 0);
     }
     VorcapLibrary lib;
-    startSmallRecording(lib);
-    QThread::msleep(1000);
-    lib.Stop();
-    ASSERT_EQ(lib.Wait(), VorcapOk);
-    const QString video = TestRecord::text(rec_.video.TempVideoPath);
-    rec_.rec.AudioEnabled = 1;
-    rec_.audio.Microphone = 1;
-    rec_.audio.SystemAudio = 1;
-    TestRecord::set(&rec_.audio.MicrophoneFile, mic);
-    TestRecord::set(&rec_.audio.SystemAudioFile, system);
+    const QString video = recordBriefly(lib, 1000);
     const QString target = dir_.filePath("joined.mp4");
-    TestRecord::set(&rec_.rec.TargetPath, target);
+    soundsToJoin(mic, system, target);
     ProgressReceiver receiver;
     lib.SetProgress(&receiver);
     EXPECT_EQ(lib.Merge(), VorcapDone);
@@ -874,18 +885,9 @@ TEST_F(CaptureTest, AnUnjoinableMicrophoneGivesWayToTheSystemSound)
         rec_.rec.UseEngineEncoder = c.engine;
         rec_.rec.AudioEnabled = 0;
         VorcapLibrary lib;
-        startSmallRecording(lib);
-        QThread::msleep(500);
-        lib.Stop();
-        ASSERT_EQ(lib.Wait(), VorcapOk);
-        const QString video = TestRecord::text(rec_.video.TempVideoPath);
-        rec_.rec.AudioEnabled = 1;
-        rec_.audio.Microphone = 1;
-        rec_.audio.SystemAudio = 1;
-        TestRecord::set(&rec_.audio.MicrophoneFile, broken);
-        TestRecord::set(&rec_.audio.SystemAudioFile, system);
+        const QString video = recordBriefly(lib, 500);
         const QString target = dir_.filePath(QString::fromLatin1(c.target));
-        TestRecord::set(&rec_.rec.TargetPath, target);
+        soundsToJoin(broken, system, target);
         EXPECT_EQ(lib.Merge(), VorcapDone);
         lib.Free();
         EXPECT_FALSE(QFileInfo::exists(video));

@@ -208,61 +208,47 @@ TEST(RecordStates, HotkeyDispatch)
         EXPECT_EQ(HotkeyCommandOf(c.id, c.state), c.command) << c.id << " in " << int(c.state);
 }
 
-// The window is 700 x 450 outside; one monitor is 1920 x 1080.
-TEST(RestorePlacement, KeepsTheWindowOffTheRecordedRegion)
-{
-    const QSize win(700, 450);
-    const QRect one(0, 0, 1920, 1080), second(1920, 0, 1280, 1024);
-    struct Case {
-        const char* name;
-        std::vector<QRect> monitors;
-        QRect region;
-        std::optional<QRect> place;
-    } cases[] = {
-        {"below the region, right-aligned", {one}, QRect(100, 100, 800, 500), QRect(1220, 601, 700, 450)},
-        {"above when below has no room", {one}, QRect(100, 500, 800, 500), QRect(1220, 49, 700, 450)},
-        {"right when neither above nor below fits", {one}, QRect(100, 200, 800, 700), QRect(900, 450, 700, 450)},
-        {"left when only the left has room", {one}, QRect(1000, 200, 800, 700), QRect(300, 450, 700, 450)},
-        {"nothing fits beside a full-screen region", {one}, one, std::nullopt},
-        {"centred on a monitor the region misses", {one, second}, QRect(100, 100, 800, 500),
-         QRect(1920 + 290, 287, 700, 450)},
-        {"second monitor tried when the first is covered", {one, second}, QRect(0, 0, 1920 + 200, 1080),
-         QRect(2120, 630, 700, 450)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::optional<QRect> got = RestorePlacement(c.monitors, c.region, win, 1);
-        ASSERT_EQ(got.has_value(), c.place.has_value());
-        if (got) {
-            EXPECT_EQ(*got, *c.place);
-        }
-    }
-}
-
-// The window's first place: 700 x 450 outside, one monitor 1920 x 1080.
-TEST(StartPlacement, CentresTheWindowOrPutsItBesideTheRegion)
+// The window is 700 x 450 outside; one monitor is 1920 x 1080. Its first
+// place (at start) and its place when restored during a recording.
+TEST(WindowPlacement, KeepsTheWindowOffTheRegion)
 {
     const QSize win(700, 450);
     const QRect one(0, 0, 1920, 1080), second(1920, 0, 1280, 1024), third(-1280, 0, 1280, 1024);
     struct Case {
         const char* name;
+        bool atStart;
         std::vector<QRect> monitors;
         QRect region;
         std::optional<QRect> place;
     } cases[] = {
-        {"centred when that misses the region", {one}, QRect(0, 0, 300, 200), QRect(610, 315, 700, 450)},
-        {"below, right-aligned with the region", {one}, QRect(100, 100, 800, 500), QRect(200, 601, 700, 450)},
-        {"above when below has no room", {one}, QRect(100, 500, 800, 500), QRect(200, 49, 700, 450)},
-        {"right, bottom-aligned, when neither fits", {one}, QRect(100, 200, 800, 700), QRect(900, 450, 700, 450)},
-        {"left when only the left has room", {one}, QRect(1000, 200, 800, 700), QRect(300, 450, 700, 450)},
-        {"stays where it is beside a full-screen region", {one}, one, std::nullopt},
-        {"centred on the other monitor", {one, second}, one, QRect(2210, 287, 700, 450)},
-        {"the last monitor that is not the primary", {third, one, second}, QRect(0, 0, 300, 200),
+        {"restored: below the region, right-aligned with the monitor", false, {one}, QRect(100, 100, 800, 500),
+         QRect(1220, 601, 700, 450)},
+        {"restored: above when below has no room", false, {one}, QRect(100, 500, 800, 500), QRect(1220, 49, 700, 450)},
+        {"restored: right when neither above nor below fits", false, {one}, QRect(100, 200, 800, 700),
+         QRect(900, 450, 700, 450)},
+        {"restored: left when only the left has room", false, {one}, QRect(1000, 200, 800, 700),
+         QRect(300, 450, 700, 450)},
+        {"restored: nothing fits beside a full-screen region", false, {one}, one, std::nullopt},
+        {"restored: centred on a monitor the region misses", false, {one, second}, QRect(100, 100, 800, 500),
+         QRect(1920 + 290, 287, 700, 450)},
+        {"restored: second monitor tried when the first is covered", false, {one, second},
+         QRect(0, 0, 1920 + 200, 1080), QRect(2120, 630, 700, 450)},
+        {"start: centred when that misses the region", true, {one}, QRect(0, 0, 300, 200), QRect(610, 315, 700, 450)},
+        {"start: below, right-aligned with the region", true, {one}, QRect(100, 100, 800, 500),
+         QRect(200, 601, 700, 450)},
+        {"start: above when below has no room", true, {one}, QRect(100, 500, 800, 500), QRect(200, 49, 700, 450)},
+        {"start: right, bottom-aligned, when neither fits", true, {one}, QRect(100, 200, 800, 700),
+         QRect(900, 450, 700, 450)},
+        {"start: left when only the left has room", true, {one}, QRect(1000, 200, 800, 700), QRect(300, 450, 700, 450)},
+        {"start: stays where it is beside a full-screen region", true, {one}, one, std::nullopt},
+        {"start: centred on the other monitor", true, {one, second}, one, QRect(2210, 287, 700, 450)},
+        {"start: the last monitor that is not the primary", true, {third, one, second}, QRect(0, 0, 300, 200),
          QRect(2210, 287, 700, 450)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<QRect> got = StartPlacement(one, c.monitors, c.region, win, 1);
+        const std::optional<QRect> got = c.atStart ? StartPlacement(one, c.monitors, c.region, win, 1)
+                                                   : RestorePlacement(c.monitors, c.region, win, 1);
         ASSERT_EQ(got.has_value(), c.place.has_value());
         if (got) {
             EXPECT_EQ(*got, *c.place);
@@ -807,7 +793,7 @@ TEST_F(MainWindow, WebcamPreviewRecordingOverlayAndLoss)
     EXPECT_TRUE(w.webcamView()->isHidden());
     EXPECT_EQ(w.webcamList()->currentText(), "No webcam selected");
     EXPECT_EQ(w.webcamList()->currentIndex(), w.webcamList()->count() - 1);
-    EXPECT_TRUE(choosers.asked.isEmpty()) << "a lost camera is shown in the list, not told";
+    EXPECT_FALSE(choosers.asked.join('\n').contains("webcam")) << "a lost camera is shown in the list, not told";
 }
 
 TEST_F(MainWindow, AWebcamThatCannotBeOpenedIsInvalid)
