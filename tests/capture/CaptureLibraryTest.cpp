@@ -884,6 +884,7 @@ TEST_F(CaptureTest, AnUnjoinableMicrophoneGivesWayToTheSystemSound)
         SCOPED_TRACE(c.target);
         rec_.rec.UseEngineEncoder = c.engine;
         rec_.rec.AudioEnabled = 0;
+        rec_.video.State = 0; // as the controller prepares each recording
         VorcapLibrary lib;
         const QString video = recordBriefly(lib, 500);
         const QString target = dir_.filePath(QString::fromLatin1(c.target));

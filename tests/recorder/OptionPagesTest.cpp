@@ -177,6 +177,8 @@ TEST_F(OptionPages, CancelKeepsWhatWasAlreadyStored)
     for (int way = 0; way < 3; ++way) {
         makeApp();
         COptionsGroupLock<CAnnotationOptions>(app->GetOptions()->GetAnnotationOptions())->SetCaptionPrompt(1);
+        // The groups are saved at exit: each run starts from the one before.
+        COptionsGroupLock<CInputOptions>(app->GetOptions()->GetInputOptions())->SetVideoFrameRateSel(2);
         {
             COptionDlg dialog(context());
             dialog.show();
