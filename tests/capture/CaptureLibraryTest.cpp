@@ -129,6 +129,17 @@ protected:
         EXPECT_EQ(lib.Wait(), VorcapOk);
         return TestRecord::text(rec_.video.TempVideoPath);
     }
+    // The record as it is, recorded for ms and freed; its temporary video.
+    QString recordAsSet(VorcapLibrary& lib, int ms)
+    {
+        EXPECT_EQ(lib.Init(&rec_.rec), VorcapOk);
+        EXPECT_EQ(lib.Start(), VorcapOk);
+        QThread::msleep(ms);
+        lib.Stop();
+        EXPECT_EQ(lib.Wait(), VorcapOk);
+        lib.Free();
+        return TestRecord::text(rec_.video.TempVideoPath);
+    }
     // Both sounds on, for a join into target.
     void soundsToJoin(const QString& mic, const QString& system, const QString& target)
     {
@@ -650,14 +661,9 @@ TEST_F(CaptureTest, RecordsThePictureOverlayAtTheWatermarkPosition)
     rec_.rec.DrawPictureOverlay = 1;
     rec_.rec.WatermarkPosition = 9;
     rec_.rec.WatermarkOpacity = 0;
-    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
-    ASSERT_EQ(lib.Start(), VorcapOk);
-    QThread::msleep(300);
-    lib.Stop();
-    ASSERT_EQ(lib.Wait(), VorcapOk);
-    lib.Free();
+    const QString video = recordAsSet(lib, 300);
     rec_.rec.PictureImage = nullptr;
-    const QByteArray rgb = decodedFrame(TestRecord::text(rec_.video.TempVideoPath), 0);
+    const QByteArray rgb = decodedFrame(video, 0);
     ASSERT_EQ(rgb.size(), 160 * 96 * 3);
     // Code 9 puts its top-left at (160 - 24 - 5, 96 - 16 - 5) = (131, 75).
     EXPECT_TRUE(near(rgbAt(rgb, 160, 137, 83), 0x00FF00, 40)) << std::hex << rgbAt(rgb, 160, 137, 83);
