@@ -790,29 +790,17 @@ private:
 
 } // namespace
 
-std::int32_t CRecorderView::JoinToTarget(void* progressReceiver)
+namespace {
+
+std::u16string u16(const std::string& s) { return QString::fromStdString(s).toStdU16String(); }
+
+// The engine mode's MP4: its picture copied, the sound made AAC first.
+bool joinThroughEngine(QObject* receiver, const std::string& folder, const std::string& video,
+                       const std::string& sound, const std::string& target)
 {
-    const AudioRecordSettings* a = settings_->Audio;
-    std::string sound;
-    if (settings_->AudioEnabled && a) {
-        if (a->Microphone && RecordStringLength(a->MicrophoneFile))
-            sound = utf8(a->MicrophoneFile);
-        else if (a->SystemAudio && !a->SystemAudioUnusable && RecordStringLength(a->SystemAudioFile))
-            sound = utf8(a->SystemAudioFile);
-    }
-    struct stat st;
-    // The AVI mode's file is not joined: the engine joins into MP4 only.
-    if (sound.empty() || !settings_->UseEngineEncoder || ::stat(sound.c_str(), &st) != 0 || st.st_size <= 44)
-        return MoveToTarget(progressReceiver);
-    auto* receiver = static_cast<QObject*>(progressReceiver);
-    const std::string video = utf8(settings_->Video->TempVideoPath);
-    const std::string target = utf8(settings_->TargetPath);
-    const std::string aac = MakeTempVideoFile(utf8(settings_->TempFolder),
-                                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm_ss"))
-                                                      .toStdString() + "-sound",
-                                              "aac");
-    auto u16 = [](const std::string& s) { return QString::fromStdString(s).toStdU16String(); };
-    bool ok = !aac.empty() && !video.empty() && !target.empty();
+    const std::string aac = MakeTempVideoFile(
+        folder, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm_ss")).toStdString() + "-sound", "aac");
+    bool ok = !aac.empty();
     if (ok) {
         auto runner = KerboVERef<KerboVEJobRunner>::adopt(GetKerboVedioEngine(EngineModel::Preview)->GetJobRunner());
         JoinProgress progress(receiver, 0, 30);
@@ -851,11 +839,58 @@ std::int32_t CRecorderView::JoinToTarget(void* progressReceiver)
     }
     if (!aac.empty())
         ::unlink(aac.c_str());
+    return ok;
+}
+
+// The AVI mode's file: its first picture stream and the sound's first
+// stream copied as they are into the target's kind of file, where they fit.
+bool joinStreams(QObject* receiver, const std::string& video, const std::string& sound, const std::string& target)
+{
+    auto runner = KerboVERef<KerboVEJobRunner>::adopt(GetKerboVedioEngine(EngineModel::Encoder)->GetJobRunner());
+    JoinProgress progress(receiver, 0, 100);
+    runner->SetCallback(&progress);
+    auto option = KerboVERef<KerboVEMuxVideoAudioOption>::adopt(CreateMuxVideoAudioOption());
+    option->SetVideoFile(u16(video));
+    option->SetAudioFile(u16(sound));
+    option->SetOutputPath(u16(target));
+    const bool ok = runner->Run(option.get());
     if (!ok)
-        return MoveToTarget(progressReceiver);
-    platform::postMessage(receiver, kSaveProgressMessage, 0, 100);
-    ::unlink(video.c_str());
-    return VorcapDone;
+        Trace("the streams cannot be joined: %s", runner->GetLastError().c_str());
+    return ok;
+}
+
+} // namespace
+
+std::int32_t CRecorderView::JoinToTarget(void* progressReceiver)
+{
+    // The microphone first; when it cannot be joined, the system sound;
+    // when neither, the picture alone is moved.
+    const AudioRecordSettings* a = settings_->Audio;
+    std::vector<std::string> sounds;
+    if (settings_->AudioEnabled && a) {
+        if (a->Microphone && RecordStringLength(a->MicrophoneFile))
+            sounds.push_back(utf8(a->MicrophoneFile));
+        if (a->SystemAudio && !a->SystemAudioUnusable && RecordStringLength(a->SystemAudioFile))
+            sounds.push_back(utf8(a->SystemAudioFile));
+    }
+    auto* receiver = static_cast<QObject*>(progressReceiver);
+    const std::string video = utf8(settings_->Video->TempVideoPath);
+    const std::string target = utf8(settings_->TargetPath);
+    for (const std::string& sound : sounds) {
+        struct stat st;
+        // A sound file of no more than its header has nothing to join.
+        if (video.empty() || target.empty() || ::stat(sound.c_str(), &st) != 0 || st.st_size <= 44)
+            continue;
+        const bool joined = settings_->UseEngineEncoder
+                                ? joinThroughEngine(receiver, utf8(settings_->TempFolder), video, sound, target)
+                                : joinStreams(receiver, video, sound, target);
+        if (joined) {
+            platform::postMessage(receiver, kSaveProgressMessage, 0, 100);
+            ::unlink(video.c_str());
+            return VorcapDone;
+        }
+    }
+    return MoveToTarget(progressReceiver);
 }
 
 std::int32_t CRecorderView::MoveToTarget(void* progressReceiver)

@@ -51,6 +51,14 @@ void BlendOverlayIntoFrame(std::uint8_t* frame, int frameW, int frameH, const QI
                  std::clamp(opacityPercent, 0, 100));
 }
 
+QImage CopyRecordPicture(const RecordPicture* pic)
+{
+    if (!pic || !pic->pixels || pic->width <= 0 || pic->height <= 0 || pic->width > 16384 || pic->height > 16384 ||
+        pic->stride < pic->width * 4)
+        return {};
+    return QImage(pic->pixels, pic->width, pic->height, pic->stride, QImage::Format_ARGB32).copy();
+}
+
 void FrameOverlays::Draw(std::uint8_t* frame, int frameW, int frameH)
 {
     const RecordingSettings* s = settings_;
@@ -73,11 +81,13 @@ void FrameOverlays::Draw(std::uint8_t* frame, int frameW, int frameH)
         }
     }
     if (watermark && !watermarkMade_) {
-        const RecordPicture* pic = s->WatermarkImage;
-        if (pic->pixels && pic->width > 0 && pic->height > 0 && pic->width <= 16384 && pic->height <= 16384 &&
-            pic->stride >= pic->width * 4)
-            watermark_ = QImage(pic->pixels, pic->width, pic->height, pic->stride, QImage::Format_ARGB32).copy();
+        watermark_ = CopyRecordPicture(s->WatermarkImage);
         watermarkMade_ = true;
+    }
+    const bool picture = s->DrawPictureOverlay && s->PictureImage;
+    if (picture && !pictureMade_) {
+        picture_ = CopyRecordPicture(s->PictureImage);
+        pictureMade_ = true;
     }
     // Overlays that share a position are stacked rather than drawn over
     // one another.
@@ -94,6 +104,9 @@ void FrameOverlays::Draw(std::uint8_t* frame, int frameW, int frameH)
         BlendOverlayIntoFrame(frame, frameW, frameH, stamp_, at[1]);
     if (watermark)
         BlendOverlayIntoFrame(frame, frameW, frameH, watermark_, at[2], s->WatermarkOpacity);
+    if (picture && !picture_.isNull())
+        BlendOverlayIntoFrame(frame, frameW, frameH, picture_,
+                              OverlayTopLeft(s->WatermarkPosition, picture_.width(), picture_.height(), frameW, frameH));
 }
 
 } // namespace vorcap

@@ -23,12 +23,18 @@ QImage RenderTextOverlay(const QString& text, const FontRecord& font, std::uint3
 void BlendOverlayIntoFrame(std::uint8_t* frame, int frameW, int frameH, const QImage& overlay, QPoint origin,
                            int opacityPercent = 100);
 
-// The overlays of one recording: caption and watermark made once, the time
-// stamp remade when its text changes.
+// A copy of a record's picture; null for none or one whose size or rows
+// cannot be right.
+QImage CopyRecordPicture(const RecordPicture* picture);
+
+// The overlays of one recording: caption, watermark and picture made once,
+// the time stamp remade when its text changes.
 class FrameOverlays {
 public:
     explicit FrameOverlays(const RecordingSettings* settings) : settings_(settings) {}
-    // Draws, in order, the caption, the time stamp and the watermark.
+    // Draws, in order, the caption, the time stamp and the watermark, then
+    // the picture overlay at the watermark's position for its own size, by
+    // its alpha and not the watermark's opacity.
     void Draw(std::uint8_t* frame, int frameW, int frameH);
 
 private:
@@ -39,6 +45,8 @@ private:
     QImage stamp_;
     bool watermarkMade_ = false;
     QImage watermark_;
+    bool pictureMade_ = false;
+    QImage picture_;
 };
 
 } // namespace vorcap

@@ -141,10 +141,9 @@ CCaptionPromptOptionDlg::CCaptionPromptOptionDlg(RecorderPageContext context, QW
     textGroup_->lower();
     positionGroup_->lower();
     // Without the application there is no group: the dialog shows the
-    // defaults and neither OK nor Cancel touches any setting.
+    // defaults and stores nothing.
     if (context_.app) {
         COptionsGroupLock<CAnnotationOptions> a(context_.app->GetOptions()->GetAnnotationOptions());
-        positionBefore_ = a->GetCaptionPosition();
         positions_->SelectPosition(a->GetCaptionPosition());
         transparent_->setChecked(a->GetCaptionBkTransparent() != 0);
         fontRecord_ = a->GetCaptionFont();
@@ -236,15 +235,6 @@ void CCaptionPromptOptionDlg::onOK()
     a->SetCaptionFontColor(int(textColour_));
     a->SetCaptionBkTransparent(transparent_->isChecked());
     done(dialogresult::IDOK);
-}
-
-void CCaptionPromptOptionDlg::reject()
-{
-    // A clicked position was stored at once; Cancel takes it back too.
-    if (context_.app)
-        COptionsGroupLock<CAnnotationOptions>(context_.app->GetOptions()->GetAnnotationOptions())
-            ->SetCaptionPosition(positionBefore_);
-    CCustomBaseDlg::reject();
 }
 
 void CCaptionPromptOptionDlg::keyPressEvent(QKeyEvent* event)

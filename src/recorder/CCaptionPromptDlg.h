@@ -46,8 +46,8 @@ private:
 };
 
 // "Caption Options", opened from the prompt: position, font, colours and
-// transparency with a preview of the text being entered.  Cancel leaves the
-// caption settings as they were, a clicked position included.
+// transparency with a preview of the text being entered.  A clicked position
+// is stored at once and stays after Cancel; the rest is stored only by OK.
 class CCaptionPromptOptionDlg : public CCustomBaseDlg {
     Q_OBJECT
 public:
@@ -66,9 +66,6 @@ public:
     CThemedButton* okButton() const { return ok_; }
     CThemedButton* cancelButton() const { return cancel_; }
 
-public slots:
-    void reject() override;
-
 protected:
     void OnInitDialog() override;
     void OnSize(int width, int height) override;
@@ -78,7 +75,6 @@ private:
     void onOK();
 
     RecorderPageContext context_;
-    int positionBefore_ = 5;
     CMoGroupBox* positionGroup_;
     CMoGroupBox* textGroup_;
     PositionGrid* positions_;

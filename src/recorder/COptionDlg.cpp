@@ -27,8 +27,6 @@ const char* const kHotkeys = "HotKeyOptionDlg";
 COptionDlg::COptionDlg(RecorderPageContext context, QWidget* parent)
     : CCustomBaseDlg(parent, context.app ? context.app->GetLanguageFile() : QString()), context_(context)
 {
-    // Every group as the dialog found it, for Cancel.
-    snapshot_ = context_.app->GetOptions()->Snapshot();
     ok_ = new CThemedButton(QString(), this);
     cancel_ = new CThemedButton(QString(), this);
     reset_ = new CThemedButton(QString(), this);
@@ -190,7 +188,6 @@ void COptionDlg::OnOK()
 
 void COptionDlg::reject()
 {
-    context_.app->GetOptions()->Restore(snapshot_);
     done(dialogresult::IDCANCEL);
 }
 

@@ -16,8 +16,9 @@ class COptionPageBase;
 
 // The recorder's options dialog: seven pages behind a page tree.  OK has
 // every page store its values, then checks that both hotkeys can be
-// registered; Cancel, the close button and Escape put every option group
-// back as it was when the dialog opened.
+// registered; Cancel, the close button and Escape store nothing more.  What
+// was already stored stays: the position buttons and the caption prompt
+// switch store on the click, and a refused OK has had every page apply.
 class COptionDlg : public CCustomBaseDlg {
     Q_OBJECT
 public:
@@ -50,7 +51,6 @@ private:
     bool TestHotkey(bool start);
 
     RecorderPageContext context_;
-    CRecorderSnapshot snapshot_;
     CThemedButton* ok_ = nullptr;
     CThemedButton* cancel_ = nullptr;
     CThemedButton* reset_ = nullptr;

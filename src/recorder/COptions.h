@@ -18,7 +18,7 @@ inline const QString kRecorderSubKey = QStringLiteral("Software/Kerbo Systems/Pi
 enum class RecorderGroup { General, Annotation, Input, Hotkey, WebCam, Record };
 constexpr int kRecorderGroupCount = 6;
 
-// Values of every recorder group at one moment, for a dialog's Cancel.
+// Values of every recorder group at one moment, to be put back later.
 class CRecorderSnapshot {
 public:
     bool empty() const { return groups_.empty(); }

@@ -180,6 +180,11 @@ CCaptionDlg::CCaptionDlg(RecorderPageContext context, QWidget* parent)
     text_->setCurrentIndex(0);
     preview()->SetText(text_->currentText());
     connect(text_, &QComboBox::currentTextChanged, preview(), &CMoTextPosWnd::SetText);
+    // Stored on the click, like the position: Cancel keeps it.
+    connect(prompt_, &CThemedCheckBox::toggled, this, [this](bool on) {
+        if (context_.app)
+            COptionsGroupLock<CAnnotationOptions>(context_.app->GetOptions()->GetAnnotationOptions())->SetCaptionPrompt(on);
+    });
 }
 
 void CCaptionDlg::resizeEvent(QResizeEvent* event)

@@ -175,17 +175,47 @@ CPixcapDlg::CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services, QWi
     regionWnd_->SetHandlePictures(Picture(MainPicture::RegionMove).bitmap, Picture(MainPicture::RegionSize).bitmap);
     connect(regionWnd_.get(), &CRegionWnd::regionSized, this, &CPixcapDlg::onRegionSized);
     restoreRegion();
+    {
+        // First place: clear of the region frame where the screen allows.
+        adjustSize();
+        std::vector<QRect> monitors;
+        for (QScreen* screen : QGuiApplication::screens())
+            monitors.push_back(screen->geometry());
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        if (primary)
+            if (const auto place = StartPlacement(primary->geometry(), monitors, regionWnd_->geometry(),
+                                                  frameGeometry().size(), CDpiHelper::ScaleYStep(1)))
+                move(place->topLeft());
+    }
 
     if (app_) {
         OptionsHolderRef holder = app_->GetOptions()->GetRecordOptions();
         COptionsGroupLock<CRecordOptions> r(holder);
+        const QSignalBlocker block(micSwitch_);
         micSwitch_->setChecked(r->GetIsMicrophone() != 0);
         systemSwitch_->setChecked(r->GetIsSystemAudio() != 0);
     }
-    RefreshMicrophones();
-    if (micSwitch_->isChecked() && microphones_.empty())
+    // The microphone stays on from the last run when its first input opens;
+    // no message at start.
+    listMicrophones();
+    if (micSwitch_->isChecked() && !microphones_.empty()) {
+        selectedMicrophone_ = micList_->itemData(0).toString();
+        microphoneOn_ = openLevelMeter(selectedMicrophone_);
+        if (microphoneOn_)
+            micList_->setCurrentIndex(0);
+    }
+    if (!microphoneOn_) {
+        const bool refused = micSwitch_->isChecked() && !microphones_.empty();
+        const QSignalBlocker block(micSwitch_);
         micSwitch_->setChecked(false);
-    openLevelMeter();
+        if (refused)
+            micList_->setEnabled(false);
+        else
+            endMicrophoneList();
+    }
+    // The webcam is off at start.
+    fillWebcamList();
+    endWebcamList();
     connect(&watcher_, &platform::AudioDeviceWatcher::devicesChanged, this, &CPixcapDlg::OnDevicesChanged,
             Qt::QueuedConnection);
     if (services_.watchDevices)
@@ -240,6 +270,43 @@ protected:
 
 private:
     const SkinPicture* background_;
+};
+
+// The width and height edits. The arrows (buttons, keys, wheel) step within
+// 52 to 4096 and apply at once; a typed size is shown as typed and limited
+// when it is applied (the region's minimum, the screens).
+class RegionSizeEdit : public QSpinBox {
+public:
+    static constexpr int kStepMinimum = 52, kStepMaximum = 4096;
+
+    RegionSizeEdit(QWidget* parent, std::function<void()> stepped) : QSpinBox(parent), stepped_(std::move(stepped))
+    {
+        setRange(0, 1 << 15);
+    }
+
+    void stepBy(int steps) override
+    {
+        const int v = value();
+        if ((steps > 0 && v >= kStepMaximum) || (steps < 0 && v <= kStepMinimum) || steps == 0)
+            return;
+        setValue(std::clamp(v + steps, kStepMinimum, kStepMaximum));
+        if (stepped_)
+            stepped_();
+    }
+
+protected:
+    StepEnabled stepEnabled() const override
+    {
+        StepEnabled e = StepNone;
+        if (isEnabled() && value() < kStepMaximum)
+            e |= StepUpEnabled;
+        if (isEnabled() && value() > kStepMinimum)
+            e |= StepDownEnabled;
+        return e;
+    }
+
+private:
+    std::function<void()> stepped_;
 };
 
 } // namespace
@@ -369,7 +436,7 @@ void CPixcapDlg::buildControls()
     level_->SetPos(0);
     place(level_, MainControl::LevelMeter);
     connect(&meter_, &platform::AudioLevelMeter::levelChanged, level_, &CMoSlider::SetPos, Qt::QueuedConnection);
-    connect(micList_, &QComboBox::activated, this, [this] { openLevelMeter(); });
+    connect(micList_, &QComboBox::activated, this, &CPixcapDlg::onMicrophoneChosen);
 
     makeLabel(MainControl::SizeLabel, text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATIC_SIZE"), QStringLiteral("Size")));
     sizeList_ = MakeRecorderCombo(client_, app_);
@@ -398,10 +465,9 @@ void CPixcapDlg::buildControls()
     }
     makeLabel(MainControl::WidthLabel, text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATIC_WIDTH"), QStringLiteral("W")));
     makeLabel(MainControl::HeightLabel, text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATIC_HEIGHT"), QStringLiteral("H")));
-    widthEdit_ = new QSpinBox(client_);
-    heightEdit_ = new QSpinBox(client_);
+    widthEdit_ = new RegionSizeEdit(client_, [this] { onSizeEdited(true); });
+    heightEdit_ = new RegionSizeEdit(client_, [this] { onSizeEdited(false); });
     for (QSpinBox* edit : {widthEdit_, heightEdit_}) {
-        edit->setRange(0, 1 << 15);
         edit->setFont(smallFont_);
         edit->installEventFilter(this); // Enter applies, letters are dropped
     }
@@ -488,7 +554,7 @@ void CPixcapDlg::SetRecordState(RecordState state)
         sw->setEnabled(input);
         static_cast<CMoSwitchButton*>(sw)->SetTakesInput(input);
     }
-    micList_->setEnabled(input && micSwitch_->isChecked());
+    micList_->setEnabled(input && micSwitch_->isChecked() && microphoneOn_);
     webcamList_->setEnabled(input && webcamSwitch_->isChecked());
     recordAction_->setText(c.recordMenuStops
                                ? text(QStringLiteral("Menu"), QStringLiteral("IDS_STOP"), QStringLiteral("Stop")) +
@@ -518,32 +584,102 @@ void CPixcapDlg::SetRecordState(RecordState state)
     state_ = state;
 }
 
-void CPixcapDlg::RefreshMicrophones()
+void CPixcapDlg::tell(const char* key, const char* english)
+{
+    services_.choosers->ShowMessage(this, text(QStringLiteral("PixaltoCapture"), QString::fromLatin1(key),
+                                               QString::fromLatin1(english)),
+                                    CMyMessageBox::OkOnly, CMyMessageBox::WarningIcon);
+}
+
+void CPixcapDlg::listMicrophones()
 {
     microphones_ = services_.microphones();
-    const QString current = micList_->currentData().toString();
     micList_->clear();
     for (const platform::AudioSource& s : microphones_)
         micList_->addItem(s.description, s.name);
+}
+
+void CPixcapDlg::endList(QComboBox* list, const char* key, const char* english)
+{
+    list->addItem(text(QStringLiteral("PixaltoCapture"), QString::fromLatin1(key), QString::fromLatin1(english)));
+    list->setCurrentIndex(list->count() - 1);
+    list->setEnabled(false);
+}
+
+void CPixcapDlg::endMicrophoneList()
+{
+    // The keys are the language file's, misspelt as they are there.
+    if (microphones_.empty())
+        endList(micList_, "IDS_NO_MIRCROPHONE", "No microphone detected");
+    else
+        endList(micList_, "IDS_NO_SELECTMIRCROPHONE", "No microphone selected");
+}
+
+void CPixcapDlg::endWebcamList()
+{
+    if (webcamList_->count() == 0)
+        endList(webcamList_, "IDS_NO_WEBCAM", "No webcam detected");
+    else
+        endList(webcamList_, "IDS_NO_SELECTWEBCAM", "No webcam selected");
+}
+
+void CPixcapDlg::RefreshMicrophones()
+{
+    const QString current = selectedMicrophone_;
+    listMicrophones();
+    if (microphones_.empty() || !micSwitch_->isChecked()) {
+        if (micSwitch_->isChecked()) {
+            closeLevelMeter();
+            microphoneOn_ = false;
+            const QSignalBlocker block(micSwitch_);
+            micSwitch_->setChecked(false);
+        }
+        endMicrophoneList();
+        return;
+    }
     const int again = micList_->findData(current);
-    if (again >= 0)
-        micList_->setCurrentIndex(again);
+    micList_->setCurrentIndex(again >= 0 ? again : 0);
+    selectedMicrophone_ = micList_->currentData().toString();
+    micList_->setEnabled(microphoneOn_ && state_ == Idle);
 }
 
 void CPixcapDlg::onMicrophoneSwitch(bool on)
 {
-    if (on) {
-        RefreshMicrophones();
-        if (microphones_.empty()) {
-            status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_NO_MIRCROPHONE"),
-                                  QStringLiteral("No microphone detected")));
-            const QSignalBlocker block(micSwitch_);
-            micSwitch_->setChecked(false);
-            on = false;
-        }
+    if (!on) {
+        closeLevelMeter();
+        microphoneOn_ = false;
+        endMicrophoneList();
+        return;
     }
-    micList_->setEnabled(on && state_ == Idle);
-    openLevelMeter();
+    listMicrophones();
+    if (microphones_.empty()) {
+        endMicrophoneList();
+        tell("IDS_NO_MIRCROPHONE", "No microphone detected");
+        const QSignalBlocker block(micSwitch_);
+        micSwitch_->setChecked(false);
+        return;
+    }
+    selectedMicrophone_ = micList_->itemData(0).toString();
+    microphoneOn_ = openLevelMeter(selectedMicrophone_);
+    if (!microphoneOn_) {
+        // The switch stays on; nothing is recorded from the microphone
+        // until one opens.
+        micList_->setEnabled(false);
+        tell("IDS_MICROPHONE_INVALID", "Selected microphone is invalid");
+        return;
+    }
+    micList_->setCurrentIndex(0);
+    micList_->setEnabled(state_ == Idle);
+}
+
+void CPixcapDlg::onMicrophoneChosen(int index)
+{
+    const QString chosen = micList_->itemData(index).toString();
+    // The one already open is not opened again.
+    if (chosen.isEmpty() || chosen == selectedMicrophone_)
+        return;
+    selectedMicrophone_ = chosen;
+    openLevelMeter(chosen);
 }
 
 void CPixcapDlg::fillWebcamList()
@@ -555,27 +691,29 @@ void CPixcapDlg::fillWebcamList()
 
 void CPixcapDlg::onWebcamSwitch(bool on)
 {
-    if (on) {
-        fillWebcamList();
-        if (webcamList_->count() == 0) {
-            status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_NO_WEBCAM"),
-                                  QStringLiteral("No webcam detected")));
-            on = false;
-        } else if (!webcam_->Start(webcamList_->itemData(0).toString().toStdU16String(), webcamView_)) {
-            status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_WEBCAM_INVALID"),
-                                  QStringLiteral("Selected webcam is invalid")));
-            on = false;
-        } else {
-            webcamList_->setCurrentIndex(0);
-        }
-        if (!on) {
-            const QSignalBlocker block(webcamSwitch_);
-            webcamSwitch_->setChecked(false);
-        }
-    } else {
+    if (!on) {
         webcam_->Stop();
+        endWebcamList();
+        return;
     }
-    webcamList_->setEnabled(on && state_ == Idle);
+    fillWebcamList();
+    const char* refusal = nullptr;
+    if (webcamList_->count() == 0) {
+        endWebcamList();
+        refusal = "IDS_NO_WEBCAM";
+        tell(refusal, "No webcam detected");
+    } else if (!webcam_->Start(webcamList_->itemData(0).toString().toStdU16String(), webcamView_)) {
+        webcamList_->setEnabled(false);
+        refusal = "IDS_WEBCAM_INVALID";
+        tell(refusal, "Selected webcam is invalid");
+    }
+    if (refusal) {
+        const QSignalBlocker block(webcamSwitch_);
+        webcamSwitch_->setChecked(false);
+        return;
+    }
+    webcamList_->setCurrentIndex(0);
+    webcamList_->setEnabled(state_ == Idle);
 }
 
 void CPixcapDlg::onWebcamChosen(int index)
@@ -587,11 +725,11 @@ void CPixcapDlg::onWebcamChosen(int index)
         return;
     webcam_->Stop();
     if (!webcam_->Start(chosen.toStdU16String(), webcamView_)) {
-        status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_WEBCAM_INVALID"),
-                              QStringLiteral("Selected webcam is invalid")));
+        // No preview and no camera in the recording: the switch says so.
+        tell("IDS_WEBCAM_INVALID", "Selected webcam is invalid");
         const QSignalBlocker block(webcamSwitch_);
         webcamSwitch_->setChecked(false);
-        webcamList_->setEnabled(false);
+        endWebcamList();
     }
 }
 
@@ -599,12 +737,9 @@ void CPixcapDlg::OnWebcamLost()
 {
     webcam_->Stop();
     fillWebcamList();
+    endWebcamList();
     const QSignalBlocker block(webcamSwitch_);
     webcamSwitch_->setChecked(false);
-    webcamList_->setEnabled(false);
-    if (webcamList_->count() == 0)
-        status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_NO_WEBCAM"),
-                              QStringLiteral("No webcam detected")));
 }
 
 void CPixcapDlg::ReportDeviceLost(std::int32_t* lost, void* context)
@@ -828,13 +963,20 @@ void CPixcapDlg::OnCollapse()
     AnimateClientTo(MainClientSize(false).height());
 }
 
-void CPixcapDlg::openLevelMeter()
+bool CPixcapDlg::openLevelMeter(const QString& source)
+{
+    closeLevelMeter();
+    if (services_.openLevelMeter)
+        return services_.openLevelMeter(source);
+    if (!services_.watchDevices)
+        return true;
+    return meter_.open(QString(), source, nullptr);
+}
+
+void CPixcapDlg::closeLevelMeter()
 {
     meter_.close();
     level_->SetPos(0);
-    if (!micSwitch_->isChecked() || micList_->currentIndex() < 0 || !services_.watchDevices)
-        return;
-    meter_.open(QString(), micList_->currentData().toString(), nullptr);
 }
 
 void CPixcapDlg::OnDevicesChanged()
@@ -848,13 +990,10 @@ void CPixcapDlg::OnDevicesChanged()
         StopAndSave(true);
         return;
     }
-    if (state_ == Idle) {
-        if (micSwitch_->isChecked() && microphones_.empty()) {
-            const QSignalBlocker block(micSwitch_);
-            micSwitch_->setChecked(false);
-        }
-        micList_->setEnabled(micSwitch_->isChecked());
-        openLevelMeter();
+    // The meter listens again to the input the list now shows.
+    if (state_ == Idle && micSwitch_->isChecked()) {
+        microphoneOn_ = openLevelMeter(selectedMicrophone_);
+        micList_->setEnabled(microphoneOn_);
     }
 }
 
@@ -978,13 +1117,13 @@ void CPixcapDlg::startAfterCountdown()
         }
     }
     c->SetSystemAudio(systemSwitch_->isChecked());
-    c->SetMicrophone(micSwitch_->isChecked());
+    c->SetMicrophone(micSwitch_->isChecked() && microphoneOn_);
     c->SetRegion(region_.x(), region_.y(), region_.width(), region_.height());
     c->SetMonitorArea(ScreensArea());
     c->SetMonitorCount(unsigned(QGuiApplication::screens().size()));
     recordingMicrophone_.clear();
     const int chosen = micList_->currentIndex();
-    if (micSwitch_->isChecked() && chosen >= 0 && chosen < int(microphones_.size())) {
+    if (micSwitch_->isChecked() && microphoneOn_ && chosen >= 0 && chosen < int(microphones_.size())) {
         // The server's own number: a list position would name another input
         // once the list changes.
         c->SetMicrophoneDevice(microphones_[size_t(chosen)].index);

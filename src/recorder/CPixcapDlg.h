@@ -85,6 +85,10 @@ struct MainWindowServices {
     std::shared_ptr<TranscribeUi> ui;                                 // null: the Qt one
     bool countdown = true;
     bool watchDevices = true; // the sound server's device changes and the level meter
+    // Opens the level meter on a microphone (a source name); false when it
+    // cannot be opened. Empty: the meter on the sound server, or, without
+    // watchDevices, every microphone counts as opened and none is listened to.
+    std::function<bool(const QString& source)> openLevelMeter;
     std::function<void()> runOptions; // empty: the options dialog, modal
     IRecorderChoosers* choosers = nullptr; // message boxes; null: the recorder's own
     // The caption prompt before recording; true when its OK was pressed.
@@ -247,10 +251,20 @@ private:
     void showProgress();
     void onTick();
     void onMicrophoneSwitch(bool on);
-    void openLevelMeter();
+    void onMicrophoneChosen(int index);
+    // The microphones as the sound server lists them, in a combo emptied first.
+    void listMicrophones();
+    bool openLevelMeter(const QString& source);
+    void closeLevelMeter();
     void onWebcamSwitch(bool on);
     void onWebcamChosen(int index);
     void fillWebcamList();
+    // The line a switched-off list ends with: "No ... selected" after the
+    // devices, or "No ... detected" alone; selected, the list disabled.
+    void endMicrophoneList();
+    void endWebcamList();
+    void endList(QComboBox* list, const char* key, const char* english);
+    void tell(const char* key, const char* english);
     void AnimateClientTo(int height);
     void storeSwitches();
     void restoreRegion();
@@ -283,6 +297,9 @@ private:
     CRoundButton* lock_ = nullptr;
     bool deviceLost_ = false;
     std::vector<platform::AudioSource> microphones_;
+    // The switch is on and the level meter opened its microphone.
+    bool microphoneOn_ = false;
+    QString selectedMicrophone_; // the source the meter is open on, or was chosen last
     QString recordingMicrophone_; // the input the running recording reads
     platform::AudioDeviceWatcher watcher_;
     platform::AudioLevelMeter meter_;

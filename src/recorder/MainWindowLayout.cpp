@@ -127,4 +127,33 @@ std::optional<QRect> RestorePlacement(const std::vector<QRect>& monitors, const 
     return std::nullopt;
 }
 
+std::optional<QRect> StartPlacement(const QRect& primary, const std::vector<QRect>& monitors, const QRect& region,
+                                    QSize window, int gap)
+{
+    const int w = window.width(), h = window.height();
+    auto centred = [&](const QRect& m) { return QRect(m.left() + (m.width() - w) / 2, m.top() + (m.height() - h) / 2, w, h); };
+    if (monitors.size() >= 2) {
+        std::optional<QRect> place;
+        for (const QRect& m : monitors)
+            if (m != primary)
+                place = centred(m);
+        return place;
+    }
+    const QRect middle = centred(primary);
+    if (!middle.intersects(region))
+        return middle;
+    // Edges as exclusive right and bottom.
+    const int rRight = region.left() + region.width(), rBottom = region.top() + region.height();
+    const int mRight = primary.left() + primary.width(), mBottom = primary.top() + primary.height();
+    if (rBottom + gap + h <= mBottom)
+        return QRect(rRight - w, rBottom + gap, w, h);
+    if (region.top() - gap - h >= primary.top())
+        return QRect(rRight - w, region.top() - gap - h, w, h);
+    if (rRight + w <= mRight && rBottom - h >= primary.top())
+        return QRect(rRight, rBottom - h, w, h);
+    if (region.left() - w >= primary.left() && rBottom - h >= primary.top())
+        return QRect(region.left() - w, rBottom - h, w, h);
+    return std::nullopt;
+}
+
 } // namespace recorder

@@ -96,4 +96,13 @@ const MainPictureFile& MainPictureFileOf(MainPicture picture);
 std::optional<QRect> RestorePlacement(const std::vector<QRect>& monitors, const QRect& region, QSize window,
                                       int gap);
 
+// Where the main window first goes. With one monitor: centred on it, or,
+// when that would cover the region frame, beside the region where it fits
+// on the monitor: below or above (right-aligned with the region), else to
+// its right or left (bottom-aligned). With several monitors: centred on the
+// last one that is not the primary. `window` is its outer size, `gap` the
+// scaled one-pixel gap. Nothing: it stays where it is.
+std::optional<QRect> StartPlacement(const QRect& primary, const std::vector<QRect>& monitors, const QRect& region,
+                                    QSize window, int gap);
+
 } // namespace recorder

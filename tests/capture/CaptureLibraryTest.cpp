@@ -120,6 +120,37 @@ protected:
 
     QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files); }
 
+    // A small recording of ms, stopped; its temporary video.
+    QString recordBriefly(VorcapLibrary& lib, int ms)
+    {
+        startSmallRecording(lib);
+        QThread::msleep(ms);
+        lib.Stop();
+        EXPECT_EQ(lib.Wait(), VorcapOk);
+        return TestRecord::text(rec_.video.TempVideoPath);
+    }
+    // The record as it is, recorded for ms and freed; its temporary video.
+    QString recordAsSet(VorcapLibrary& lib, int ms)
+    {
+        EXPECT_EQ(lib.Init(&rec_.rec), VorcapOk);
+        EXPECT_EQ(lib.Start(), VorcapOk);
+        QThread::msleep(ms);
+        lib.Stop();
+        EXPECT_EQ(lib.Wait(), VorcapOk);
+        lib.Free();
+        return TestRecord::text(rec_.video.TempVideoPath);
+    }
+    // Both sounds on, for a join into target.
+    void soundsToJoin(const QString& mic, const QString& system, const QString& target)
+    {
+        rec_.rec.AudioEnabled = 1;
+        rec_.audio.Microphone = 1;
+        rec_.audio.SystemAudio = 1;
+        TestRecord::set(&rec_.audio.MicrophoneFile, mic);
+        TestRecord::set(&rec_.audio.SystemAudioFile, system);
+        TestRecord::set(&rec_.rec.TargetPath, target);
+    }
+
     XvfbServer xvfb_;
     QByteArray savedDisplay_;
     std::unique_ptr<ColouredScreen> screen_;
@@ -612,6 +643,35 @@ TEST_F(CaptureTest, RecordsTheTextOverlays)
     EXPECT_TRUE(near(rgbAt(rgb, 160, 80, 48), kRed, 24)) << "the screen between them";
 }
 
+// The picture overlay goes where the watermark would, by its own size and
+// alpha: the watermark's opacity is not applied to it.
+TEST_F(CaptureTest, RecordsThePictureOverlayAtTheWatermarkPosition)
+{
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready());
+    rec_.region(0, 0, 160, 96); // red
+    rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+    // 24 x 16: the left half opaque green, the right half green with no alpha.
+    std::vector<std::uint32_t> pixels(24 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x)
+            pixels[size_t(y * 24 + x)] = x < 12 ? 0xFF00FF00u : 0x0000FF00u;
+    RecordPicture picture{24, 16, 24 * 4, reinterpret_cast<std::uint8_t*>(pixels.data())};
+    rec_.rec.PictureImage = &picture;
+    rec_.rec.DrawPictureOverlay = 1;
+    rec_.rec.WatermarkPosition = 9;
+    rec_.rec.WatermarkOpacity = 0;
+    const QString video = recordAsSet(lib, 300);
+    rec_.rec.PictureImage = nullptr;
+    const QByteArray rgb = decodedFrame(video, 0);
+    ASSERT_EQ(rgb.size(), 160 * 96 * 3);
+    // Code 9 puts its top-left at (160 - 24 - 5, 96 - 16 - 5) = (131, 75).
+    EXPECT_TRUE(near(rgbAt(rgb, 160, 137, 83), 0x00FF00, 40)) << std::hex << rgbAt(rgb, 160, 137, 83);
+    EXPECT_TRUE(near(rgbAt(rgb, 160, 149, 83), kRed, 40)) << "the transparent half";
+    EXPECT_TRUE(near(rgbAt(rgb, 160, 120, 83), kRed, 40)) << "left of the picture";
+    EXPECT_TRUE(near(rgbAt(rgb, 160, 137, 68), kRed, 40)) << "above the picture";
+}
+
 // The pointer is drawn where it lies, relative to the region.
 TEST_F(CaptureTest, DrawsThePointerInsideTheRegion)
 {
@@ -724,18 +784,9 @@ TEST_F(CaptureTest, JoinPutsTheVideoAndItsSoundIntoTheTarget)
         ASSERT_EQ(make.exitCode(), 0);
     }
     VorcapLibrary lib;
-    startSmallRecording(lib);
-    QThread::msleep(1000);
-    lib.Stop();
-    ASSERT_EQ(lib.Wait(), VorcapOk);
-    const QString video = TestRecord::text(rec_.video.TempVideoPath);
-    rec_.rec.AudioEnabled = 1;
-    rec_.audio.Microphone = 1;
-    rec_.audio.SystemAudio = 1;
-    TestRecord::set(&rec_.audio.MicrophoneFile, mic);
-    TestRecord::set(&rec_.audio.SystemAudioFile, system);
+    const QString video = recordBriefly(lib, 1000);
     const QString target = dir_.filePath("joined.mp4");
-    TestRecord::set(&rec_.rec.TargetPath, target);
+    soundsToJoin(mic, system, target);
     ProgressReceiver receiver;
     lib.SetProgress(&receiver);
     EXPECT_EQ(lib.Merge(), VorcapDone);
@@ -795,6 +846,60 @@ TEST_F(CaptureTest, AFailedJoinStillMovesTheVideo)
     EXPECT_TRUE(QFileInfo::exists(mic)) << "the sound is the controller's to delete";
     for (const QString& f : files())
         EXPECT_FALSE(f.startsWith("~temp-")) << f.toStdString();
+}
+
+// The sound's streams in a joined file, by kind and codec.
+QStringList streamsOf(const QString& file)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {"-v", "error", "-show_entries", "stream=codec_type,codec_name", "-of", "json", file});
+    probe.waitForFinished(60000);
+    QStringList streams;
+    for (const QJsonValue& v : QJsonDocument::fromJson(probe.readAllStandardOutput()).object().value("streams").toArray())
+        streams << v.toObject().value("codec_type").toString() + "/" + v.toObject().value("codec_name").toString();
+    streams.sort();
+    return streams;
+}
+
+// A microphone file that cannot be joined gives way to the system sound, in
+// both modes: the engine mode's MP4 gets AAC, the AVI mode's file keeps
+// both streams as they were recorded.
+TEST_F(CaptureTest, AnUnjoinableMicrophoneGivesWayToTheSystemSound)
+{
+    const QString broken = dir_.filePath("broken.wav"), system = dir_.filePath("system.wav");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    QProcess make;
+    make.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
+                                          "-ac", "2", system});
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0);
+    struct Case {
+        int engine;
+        const char* target;
+        QStringList streams;
+    } cases[] = {
+        {1, "joined.mp4", {"audio/aac", "video/h264"}},
+        {0, "joined.avi", {"audio/pcm_s16le", "video/rawvideo"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        rec_.rec.UseEngineEncoder = c.engine;
+        rec_.rec.AudioEnabled = 0;
+        rec_.video.State = 0; // as the controller prepares each recording
+        VorcapLibrary lib;
+        const QString video = recordBriefly(lib, 500);
+        const QString target = dir_.filePath(QString::fromLatin1(c.target));
+        soundsToJoin(broken, system, target);
+        EXPECT_EQ(lib.Merge(), VorcapDone);
+        lib.Free();
+        EXPECT_FALSE(QFileInfo::exists(video));
+        EXPECT_EQ(streamsOf(target), c.streams);
+    }
 }
 
 TEST(CaptureLibrary, ExportsOnlyTheNineFunctions)

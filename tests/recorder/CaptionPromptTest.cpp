@@ -90,7 +90,7 @@ TEST_F(CaptionPrompt, OkPutsTheTextFirstAndCancelKeepsTheList)
     EXPECT_EQ(stored("CaptionThird")->text, QStringLiteral("A"));
 }
 
-TEST_F(CaptionPrompt, CaptionOptionsStoreAtOkAndCancelTakesThePositionBack)
+TEST_F(CaptionPrompt, CaptionOptionsStoreAtOkAndCancelKeepsOnlyTheClickedPosition)
 {
     {
         CCaptionPromptOptionDlg options({app.get(), &choosers});
@@ -105,7 +105,7 @@ TEST_F(CaptionPrompt, CaptionOptionsStoreAtOkAndCancelTakesThePositionBack)
         SaveArtifact(options.grab().toImage(), QStringLiteral("caption-options"));
         options.cancelButton()->click();
         COptionsGroupLock<CAnnotationOptions> a(app->GetOptions()->GetAnnotationOptions());
-        EXPECT_EQ(a->GetCaptionPosition(), 5);
+        EXPECT_EQ(a->GetCaptionPosition(), 9) << "stored on the click";
         EXPECT_EQ(a->GetCaptionFontColor(), 0xFFFFFF);
         EXPECT_EQ(a->GetCaptionBkTransparent(), 0);
     }

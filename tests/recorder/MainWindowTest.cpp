@@ -208,35 +208,94 @@ TEST(RecordStates, HotkeyDispatch)
         EXPECT_EQ(HotkeyCommandOf(c.id, c.state), c.command) << c.id << " in " << int(c.state);
 }
 
-// The window is 700 x 450 outside; one monitor is 1920 x 1080.
-TEST(RestorePlacement, KeepsTheWindowOffTheRecordedRegion)
+// The window is 700 x 450 outside; one monitor is 1920 x 1080. Its first
+// place (at start) and its place when restored during a recording.
+TEST(WindowPlacement, KeepsTheWindowOffTheRegion)
 {
     const QSize win(700, 450);
-    const QRect one(0, 0, 1920, 1080), second(1920, 0, 1280, 1024);
+    const QRect one(0, 0, 1920, 1080), second(1920, 0, 1280, 1024), third(-1280, 0, 1280, 1024);
     struct Case {
         const char* name;
+        bool atStart;
         std::vector<QRect> monitors;
         QRect region;
         std::optional<QRect> place;
     } cases[] = {
-        {"below the region, right-aligned", {one}, QRect(100, 100, 800, 500), QRect(1220, 601, 700, 450)},
-        {"above when below has no room", {one}, QRect(100, 500, 800, 500), QRect(1220, 49, 700, 450)},
-        {"right when neither above nor below fits", {one}, QRect(100, 200, 800, 700), QRect(900, 450, 700, 450)},
-        {"left when only the left has room", {one}, QRect(1000, 200, 800, 700), QRect(300, 450, 700, 450)},
-        {"nothing fits beside a full-screen region", {one}, one, std::nullopt},
-        {"centred on a monitor the region misses", {one, second}, QRect(100, 100, 800, 500),
+        {"restored: below the region, right-aligned with the monitor", false, {one}, QRect(100, 100, 800, 500),
+         QRect(1220, 601, 700, 450)},
+        {"restored: above when below has no room", false, {one}, QRect(100, 500, 800, 500), QRect(1220, 49, 700, 450)},
+        {"restored: right when neither above nor below fits", false, {one}, QRect(100, 200, 800, 700),
+         QRect(900, 450, 700, 450)},
+        {"restored: left when only the left has room", false, {one}, QRect(1000, 200, 800, 700),
+         QRect(300, 450, 700, 450)},
+        {"restored: nothing fits beside a full-screen region", false, {one}, one, std::nullopt},
+        {"restored: centred on a monitor the region misses", false, {one, second}, QRect(100, 100, 800, 500),
          QRect(1920 + 290, 287, 700, 450)},
-        {"second monitor tried when the first is covered", {one, second}, QRect(0, 0, 1920 + 200, 1080),
-         QRect(2120, 630, 700, 450)},
+        {"restored: second monitor tried when the first is covered", false, {one, second},
+         QRect(0, 0, 1920 + 200, 1080), QRect(2120, 630, 700, 450)},
+        {"start: centred when that misses the region", true, {one}, QRect(0, 0, 300, 200), QRect(610, 315, 700, 450)},
+        {"start: below, right-aligned with the region", true, {one}, QRect(100, 100, 800, 500),
+         QRect(200, 601, 700, 450)},
+        {"start: above when below has no room", true, {one}, QRect(100, 500, 800, 500), QRect(200, 49, 700, 450)},
+        {"start: right, bottom-aligned, when neither fits", true, {one}, QRect(100, 200, 800, 700),
+         QRect(900, 450, 700, 450)},
+        {"start: left when only the left has room", true, {one}, QRect(1000, 200, 800, 700), QRect(300, 450, 700, 450)},
+        {"start: stays where it is beside a full-screen region", true, {one}, one, std::nullopt},
+        {"start: centred on the other monitor", true, {one, second}, one, QRect(2210, 287, 700, 450)},
+        {"start: the last monitor that is not the primary", true, {third, one, second}, QRect(0, 0, 300, 200),
+         QRect(2210, 287, 700, 450)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<QRect> got = RestorePlacement(c.monitors, c.region, win, 1);
+        const std::optional<QRect> got = c.atStart ? StartPlacement(one, c.monitors, c.region, win, 1)
+                                                   : RestorePlacement(c.monitors, c.region, win, 1);
         ASSERT_EQ(got.has_value(), c.place.has_value());
         if (got) {
             EXPECT_EQ(*got, *c.place);
         }
     }
+}
+
+TEST_F(MainWindow, TheWindowStartsCentredWhenThatLeavesTheRegionFree)
+{
+    {
+        COptionsGroupLock<CRecordOptions> r(app->GetOptions()->GetRecordOptions());
+        r->SetIsFullScreen(0);
+        r->SetLastSrcX(0);
+        r->SetLastSrcY(0);
+        r->SetLastRecordWidth(60);
+        r->SetLastRecordHeight(60);
+    }
+    CPixcapDlg& w = make();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize outer = w.frameGeometry().size();
+    ASSERT_FALSE(QRect(0, 0, 60, 60).intersects(QRect(screen.center() - QPoint(outer.width() / 2, outer.height() / 2), outer)))
+        << "the test screen is too small";
+    EXPECT_EQ(w.pos(), QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2));
+}
+
+// The size edits' arrows step within 52 to 4096 and apply at once; a typed
+// size below the region's minimum is applied as the minimum.
+TEST_F(MainWindow, SizeEditArrowsStepWithinTheirRangeAndApplyAtOnce)
+{
+    CPixcapDlg& w = make();
+    w.ChooseSize(CustomSize);
+    QSpinBox* width = w.widthEdit();
+    width->stepBy(1);
+    EXPECT_EQ(w.RegionRect().width(), 321);
+    EXPECT_EQ(width->value(), 321);
+    w.heightEdit()->stepBy(-1);
+    EXPECT_EQ(w.RegionRect().height(), 239);
+    w.SetRegionRect(QRect(0, 0, 52, 100));
+    width->stepBy(-1);
+    EXPECT_EQ(w.RegionRect().width(), 52) << "the arrows stop at 52";
+    // Shown as it is, whatever the arrows' range.
+    w.SetRegionRect(QRect(0, 0, 45, 100));
+    EXPECT_EQ(width->value(), 45);
+    width->setValue(4096);
+    width->stepBy(1);
+    EXPECT_EQ(width->value(), 4096);
+    EXPECT_EQ(w.RegionRect().width(), 45) << "a step that does not move applies nothing";
 }
 
 TEST_F(MainWindow, HotkeysDriveARecordingToTheHandOff)
@@ -359,25 +418,102 @@ TEST_F(MainWindow, ClosingWhileRecordingAsksAndWhileSavingIsIgnored)
     EXPECT_TRUE(w.close());
 }
 
-TEST_F(MainWindow, MicrophoneSwitchWithoutAnInputTurnsBackOff)
+// A switched-off microphone list ends with its own line: "No microphone
+// selected" after the inputs, or "No microphone detected" alone.
+TEST_F(MainWindow, MicrophoneSwitchListsTheInputsAndEndsWithItsPlaceholder)
 {
-    CPixcapDlg& w = make();
+    QStringList meterOpened;
+    CPixcapDlg& w = make("complete", [&](MainWindowServices& s) {
+        s.openLevelMeter = [&meterOpened](const QString& source) {
+            meterOpened << source;
+            return true;
+        };
+    });
+    QComboBox* list = w.microphoneList();
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(list->currentText(), "No microphone detected");
+    EXPECT_FALSE(list->isEnabled());
     w.microphoneSwitch()->setChecked(true);
     EXPECT_FALSE(w.microphoneSwitch()->isChecked());
-    EXPECT_EQ(w.statusLabel()->text(), "No microphone detected");
-    EXPECT_FALSE(w.microphoneList()->isEnabled());
+    EXPECT_EQ(choosers.asked, QStringList{"No microphone detected"});
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(list->currentText(), "No microphone detected");
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_TRUE(meterOpened.isEmpty());
 
     mics = {{"alsa_input.usb", "USB Microphone", false, 7}, {"alsa_input.pci", "Built-in", false, 12}};
     w.microphoneSwitch()->setChecked(true);
     EXPECT_TRUE(w.microphoneSwitch()->isChecked());
-    ASSERT_EQ(w.microphoneList()->count(), 2);
-    EXPECT_EQ(w.microphoneList()->itemText(0), "USB Microphone");
-    EXPECT_TRUE(w.microphoneList()->isEnabled());
-    w.microphoneList()->setCurrentIndex(1);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->itemText(0), "USB Microphone");
+    EXPECT_EQ(list->currentIndex(), 0);
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_EQ(meterOpened, QStringList{"alsa_input.usb"});
+    // The one already open is not opened again; another one is.
+    emit list->activated(0);
+    EXPECT_EQ(meterOpened.size(), 1);
+    list->setCurrentIndex(1);
+    emit list->activated(1);
+    EXPECT_EQ(meterOpened, (QStringList{"alsa_input.usb", "alsa_input.pci"}));
+    emit list->activated(1);
+    EXPECT_EQ(meterOpened.size(), 2);
+
+    w.microphoneSwitch()->setChecked(false);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->currentIndex(), 2);
+    EXPECT_EQ(list->currentText(), "No microphone selected");
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_EQ(choosers.asked.size(), 1);
+
+    w.microphoneSwitch()->setChecked(true);
+    list->setCurrentIndex(1);
     w.OnRecord();
     ASSERT_EQ(w.State(), Recording);
     EXPECT_EQ(w.Controller()->Record().Audio->InputDevice, 12); // the server's index of the chosen one
     EXPECT_EQ(w.Controller()->Record().Audio->Microphone, 1);
+}
+
+// A microphone that cannot be opened is said so; the switch stays on, the
+// list is disabled and the recording has no microphone.
+TEST_F(MainWindow, AMicrophoneThatCannotBeOpenedIsInvalid)
+{
+    mics = {{"alsa_input.usb", "USB Microphone", false, 7}};
+    CPixcapDlg& w = make("complete", [](MainWindowServices& s) { s.openLevelMeter = [](const QString&) { return false; }; });
+    w.microphoneSwitch()->setChecked(true);
+    EXPECT_EQ(choosers.asked, QStringList{"Selected microphone is invalid"});
+    EXPECT_TRUE(w.microphoneSwitch()->isChecked());
+    EXPECT_FALSE(w.microphoneList()->isEnabled());
+    EXPECT_EQ(w.levelMeter()->value(), 0);
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    EXPECT_EQ(w.Controller()->Record().Audio->Microphone, 0);
+    ui->confirmAnswer = true;
+    w.OnDeleteRecording();
+}
+
+// The microphone of the last run is opened again at start; one that does
+// not open leaves the switch off, without a message.
+TEST_F(MainWindow, TheStoredMicrophoneSwitchOpensItsFirstInputAtStart)
+{
+    mics = {{"alsa_input.usb", "USB Microphone", false, 7}, {"alsa_input.pci", "Built-in", false, 12}};
+    QStringList meterOpened;
+    for (const bool opens : {true, false}) {
+        window.reset();
+        meterOpened.clear();
+        COptionsGroupLock<CRecordOptions>(app->GetOptions()->GetRecordOptions())->SetIsMicrophone(1);
+        CPixcapDlg& w = make("complete", [&](MainWindowServices& s) {
+            s.openLevelMeter = [&meterOpened, opens](const QString& source) {
+                meterOpened << source;
+                return opens;
+            };
+        });
+        EXPECT_EQ(meterOpened, QStringList{"alsa_input.usb"}) << opens;
+        EXPECT_EQ(w.microphoneSwitch()->isChecked(), opens);
+        EXPECT_EQ(w.microphoneList()->isEnabled(), opens);
+        EXPECT_EQ(w.microphoneList()->count(), 2) << opens;
+        EXPECT_EQ(w.microphoneList()->currentIndex(), 0) << opens;
+        EXPECT_TRUE(choosers.asked.isEmpty()) << opens;
+    }
 }
 
 // The language file names the size choices and the missing microphone under
@@ -388,12 +524,17 @@ TEST_F(MainWindow, SizeAndMicrophoneTextsComeFromTheLanguageFile)
                   QByteArray("[PixaltoCapture]\n"
                              "IDS_TYPE_FULL_SCREEN=Ganzer Bildschirm\n"
                              "IDS_TYPE_CUSTOM=Eigene Größe\n"
-                             "IDS_NO_MIRCROPHONE=Kein Mikrofon gefunden\n"));
+                             "IDS_NO_MIRCROPHONE=Kein Mikrofon gefunden\n"
+                             "IDS_NO_SELECTMIRCROPHONE=Kein Mikrofon gewählt\n"));
     CPixcapDlg& w = make();
     EXPECT_EQ(w.sizeList()->itemText(0), QStringLiteral("Ganzer Bildschirm"));
     EXPECT_EQ(w.sizeList()->itemText(1), QStringLiteral("Eigene Größe"));
+    EXPECT_EQ(w.microphoneList()->currentText(), QStringLiteral("Kein Mikrofon gefunden"));
     w.microphoneSwitch()->setChecked(true);
-    EXPECT_EQ(w.statusLabel()->text(), QStringLiteral("Kein Mikrofon gefunden"));
+    EXPECT_EQ(choosers.asked, QStringList{QStringLiteral("Kein Mikrofon gefunden")});
+    window.reset();
+    mics = {{"alsa_input.usb", "USB Microphone", false, 7}};
+    EXPECT_EQ(make().microphoneList()->currentText(), QStringLiteral("Kein Mikrofon gewählt"));
 }
 
 // The window leaves the screen for the countdown and stays minimized while
@@ -516,11 +657,14 @@ TEST_F(MainWindow, LosingTheRecordingMicrophoneStopsAndSaves)
 TEST_F(MainWindow, WebcamSwitchWithoutACameraTurnsBackOff)
 {
     CPixcapDlg& w = make();
+    EXPECT_EQ(w.webcamList()->count(), 1);
+    EXPECT_EQ(w.webcamList()->currentText(), "No webcam detected");
     w.webcamSwitch()->setChecked(true);
     EXPECT_FALSE(w.webcamSwitch()->isChecked());
-    EXPECT_EQ(w.statusLabel()->text(), "No webcam detected");
+    EXPECT_EQ(choosers.asked, QStringList{"No webcam detected"});
     EXPECT_FALSE(w.webcamList()->isEnabled());
-    EXPECT_EQ(w.webcamList()->count(), 0);
+    EXPECT_EQ(w.webcamList()->count(), 1);
+    EXPECT_EQ(w.webcamList()->currentText(), "No webcam detected");
 }
 
 // The fixture's volume list is empty, so the output folder lies on no known
@@ -574,7 +718,7 @@ TEST_F(MainWindow, WebcamSwitchOnTheRealSourceFindsNoCamera)
     CPixcapDlg& w = make("complete", [](MainWindowServices& s) { s.webcams = nullptr; });
     w.webcamSwitch()->setChecked(true);
     EXPECT_FALSE(w.webcamSwitch()->isChecked());
-    EXPECT_EQ(w.statusLabel()->text(), "No webcam detected");
+    EXPECT_EQ(choosers.asked, QStringList{"No webcam detected"});
     EXPECT_FALSE(w.webcamList()->isEnabled());
     EXPECT_FALSE(w.webcamPreview()->IsRunning());
 }
@@ -586,6 +730,11 @@ TEST_F(MainWindow, WebcamPreviewRecordingOverlayAndLoss)
         s.webcams = nullptr;
         s.webcamSource = [camera] { return MakeFakeWebcamSource(camera); };
     });
+    // Off at start: the cameras, then "No webcam selected".
+    ASSERT_EQ(w.webcamList()->count(), 3);
+    EXPECT_EQ(w.webcamList()->currentIndex(), 2);
+    EXPECT_EQ(w.webcamList()->currentText(), "No webcam selected");
+    EXPECT_FALSE(w.webcamList()->isEnabled());
     w.webcamSwitch()->setChecked(true);
     ASSERT_TRUE(w.webcamSwitch()->isChecked());
     ASSERT_EQ(w.webcamList()->count(), 2);
@@ -607,6 +756,8 @@ TEST_F(MainWindow, WebcamPreviewRecordingOverlayAndLoss)
     ASSERT_TRUE(w.webcamPreview()->GetCurrentDevice(&current));
     EXPECT_EQ(current, u"/dev/video2");
     EXPECT_EQ(camera->opened.load(), 2);
+    emit w.webcamList()->activated(1);
+    EXPECT_EQ(camera->opened.load(), 2) << "the camera in use is not opened again";
 
     {
         COptionsGroupLock<CWebCamOptions> o(app->GetOptions()->GetWebCamOptions());
@@ -640,6 +791,9 @@ TEST_F(MainWindow, WebcamPreviewRecordingOverlayAndLoss)
     EXPECT_FALSE(w.webcamPreview()->IsRunning());
     EXPECT_FALSE(w.webcamList()->isEnabled());
     EXPECT_TRUE(w.webcamView()->isHidden());
+    EXPECT_EQ(w.webcamList()->currentText(), "No webcam selected");
+    EXPECT_EQ(w.webcamList()->currentIndex(), w.webcamList()->count() - 1);
+    EXPECT_FALSE(choosers.asked.join('\n').contains("webcam")) << "a lost camera is shown in the list, not told";
 }
 
 TEST_F(MainWindow, AWebcamThatCannotBeOpenedIsInvalid)
@@ -652,7 +806,7 @@ TEST_F(MainWindow, AWebcamThatCannotBeOpenedIsInvalid)
     });
     w.webcamSwitch()->setChecked(true);
     EXPECT_FALSE(w.webcamSwitch()->isChecked());
-    EXPECT_EQ(w.statusLabel()->text(), "Selected webcam is invalid");
+    EXPECT_EQ(choosers.asked, QStringList{"Selected webcam is invalid"});
     EXPECT_FALSE(w.webcamList()->isEnabled());
 }
 

@@ -157,23 +157,12 @@ TEST_F(OptionPages, AUsbOutputFolderAsksBeforeAnyPageStores)
               QStringLiteral("New caption"));
 }
 
-TEST_F(OptionPages, CancelPutsEveryGroupBack)
+// Cancel stores nothing more, and takes nothing back: the position buttons
+// and the caption prompt switch stored on the click, and a refused OK had
+// every page apply.
+TEST_F(OptionPages, CancelKeepsWhatWasAlreadyStored)
 {
-    makeApp();
-    for (int way = 0; way < 3; ++way) {
-        COptionDlg dialog(context());
-        dialog.show();
-        // Position buttons write at once; a refused hotkey test leaves
-        // every page's values applied.
-        ClickWidget(static_cast<CWebcamDlg*>(dialog.page(COptionDlg::Webcam))->positions()->button(9));
-        ClickWidget(static_cast<CSystemTimeStampDlg*>(dialog.page(COptionDlg::TimeStamp))->positions()->button(1));
-        auto* hotkeys = static_cast<CHotkeyDlg*>(dialog.page(COptionDlg::Hotkey));
-        hotkeys->keyCombo(CHotkeyDlg::Save)->setCurrentIndex(0);
-        static_cast<CInputDlg*>(dialog.page(COptionDlg::Input))->frameRates()->setCurrentIndex(5);
-        dialog.okButton()->click();
-        ASSERT_TRUE(dialog.isVisible());
-        EXPECT_EQ(COptionsGroupLock<CWebCamOptions>(app->GetOptions()->GetWebCamOptions())->GetWebCamPosition(), 9);
-        EXPECT_EQ(COptionsGroupLock<CInputOptions>(app->GetOptions()->GetInputOptions())->GetVideoFrameRateSel(), 5);
+    auto cancel = [](COptionDlg& dialog, int way) {
         if (way == 0) {
             dialog.cancelButton()->click();
         } else if (way == 1) {
@@ -184,11 +173,45 @@ TEST_F(OptionPages, CancelPutsEveryGroupBack)
         }
         EXPECT_FALSE(dialog.isVisible()) << way;
         EXPECT_EQ(dialog.result(), dialogresult::IDCANCEL) << way;
-        EXPECT_EQ(COptionsGroupLock<CWebCamOptions>(app->GetOptions()->GetWebCamOptions())->GetWebCamPosition(), 4) << way;
-        EXPECT_EQ(COptionsGroupLock<CAnnotationOptions>(app->GetOptions()->GetAnnotationOptions())->GetTimeStampPosition(), 5);
-        EXPECT_EQ(COptionsGroupLock<CInputOptions>(app->GetOptions()->GetInputOptions())->GetVideoFrameRateSel(), 2);
+    };
+    for (int way = 0; way < 3; ++way) {
+        makeApp();
+        COptionsGroupLock<CAnnotationOptions>(app->GetOptions()->GetAnnotationOptions())->SetCaptionPrompt(1);
+        // The groups are saved at exit: each run starts from the one before.
+        COptionsGroupLock<CInputOptions>(app->GetOptions()->GetInputOptions())->SetVideoFrameRateSel(2);
+        {
+            COptionDlg dialog(context());
+            dialog.show();
+            ClickWidget(static_cast<CWebcamDlg*>(dialog.page(COptionDlg::Webcam))->positions()->button(9));
+            ClickWidget(static_cast<CSystemTimeStampDlg*>(dialog.page(COptionDlg::TimeStamp))->positions()->button(1));
+            auto* caption = static_cast<CCaptionDlg*>(dialog.page(COptionDlg::Caption));
+            ClickWidget(caption->positions()->button(3));
+            caption->promptBox()->setChecked(false);
+            caption->transparent()->setChecked(true);
+            static_cast<CInputDlg*>(dialog.page(COptionDlg::Input))->frameRates()->setCurrentIndex(5);
+            cancel(dialog, way);
+            COptionsGroupLock<CAnnotationOptions> a(app->GetOptions()->GetAnnotationOptions());
+            EXPECT_EQ(COptionsGroupLock<CWebCamOptions>(app->GetOptions()->GetWebCamOptions())->GetWebCamPosition(), 9)
+                << way;
+            EXPECT_EQ(a->GetTimeStampPosition(), 1) << way;
+            EXPECT_EQ(a->GetCaptionPosition(), 3) << way;
+            EXPECT_EQ(a->GetCaptionPrompt(), 0) << way;
+            EXPECT_EQ(a->GetCaptionBkTransparent(), 0) << "only OK stores it";
+            EXPECT_EQ(COptionsGroupLock<CInputOptions>(app->GetOptions()->GetInputOptions())->GetVideoFrameRateSel(), 2)
+                << "only OK stores it";
+        }
+        COptionDlg dialog(context());
+        dialog.show();
+        static_cast<CHotkeyDlg*>(dialog.page(COptionDlg::Hotkey))->keyCombo(CHotkeyDlg::Save)->setCurrentIndex(0);
+        static_cast<CInputDlg*>(dialog.page(COptionDlg::Input))->frameRates()->setCurrentIndex(5);
+        dialog.okButton()->click();
+        ASSERT_TRUE(dialog.isVisible()) << "a save hotkey without a key is refused";
+        cancel(dialog, way);
+        EXPECT_EQ(COptionsGroupLock<CInputOptions>(app->GetOptions()->GetInputOptions())->GetVideoFrameRateSel(), 5)
+            << way;
         EXPECT_EQ(COptionsGroupLock<CHotkeyOptions>(app->GetOptions()->GetHotkeyOptions())->GetHotkeySaveKey(),
-                  QStringLiteral("F10"));
+                  QStringLiteral("None"))
+            << way;
     }
 }
 
