@@ -30,6 +30,7 @@
 #include "pimage/CDirect2DManager.h"
 #include "plugins/CPlugInManager.h"
 #include "plugins/ImagePlugInStartup.h"
+#include "dialogs/PlugInDialogs.h"
 #include "core/COptions.h"
 #include "core/CWatermarkOptions.h"
 #include "document/CProject.h"
@@ -147,7 +148,9 @@ void StartEditorServices(const std::function<void(const QString&)>& step, const 
     // The GPU runs of image filters make their contexts only while it lives.
     pimage::CreateDirect2DManager();
     reached("picture allocator");
-    StartImagePlugIns(CPlugInManager::Instance());
+    // Quiet and without questions about files, as the editor runs: the
+    // windows are there for the manager's other settings.
+    StartImagePlugIns(CPlugInManager::Instance(), MakePlugInDialogs());
     // The media items decode pictures through the plug-ins just started.
     MediaServices::SetPlugIns(&CPlugInManager::Instance());
     reached("plug-ins");

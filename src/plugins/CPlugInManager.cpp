@@ -9,8 +9,10 @@
 #include "plugins/PlugInHostCheck.h"
 #include "plugins/PlugInVersion.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -54,6 +56,12 @@ QString extensionOf(const QString& path)
     return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
+bool onUiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
 bool fileTimeAndSize(const QString& path, std::uint64_t* time, std::uint32_t* size)
 {
     QDateTime lastWrite;
@@ -74,7 +82,7 @@ extern "C" std::uint32_t HostCheckCallback(const char* text)
     return HostCheckAnswer(hostCheckKey().c_str(), text);
 }
 
-CPlugInManager::CPlugInManager()
+CPlugInManager::CPlugInManager() : uiContext_(std::make_unique<QObject>())
 {
     for (auto& t : tables_)
         t.SetOwns(true);
@@ -135,6 +143,16 @@ void CPlugInManager::Init(const PlugInManagerSetup& setup, int showOwnFormat)
     copyField(initBlock_.productName, sizeof initBlock_.productName, setup.productName);
     initBlock_.hostFlag = setup.hostFlag != 0 ? 1 : 0;
     initBlock_.quiet = std::uint8_t(setup.quiet & 0xFF);
+    windows_ = setup.windows;
+    progressOwner_ = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(questionsMutex_);
+        questionsClosed_ = false;
+    }
+    // Questions are answered on the UI thread, whichever thread made us.
+    if (const QCoreApplication* app = QCoreApplication::instance())
+        if (uiContext_->thread() != app->thread() && uiContext_->thread() == QThread::currentThread())
+            uiContext_->moveToThread(app->thread());
     {
         DualRegistryKey key;
         key.Open(HKEY_CURRENT_USER, FileQuarantine::KeyPath());
@@ -158,6 +176,13 @@ void CPlugInManager::Shutdown()
     if (shutDown_)
         return;
     shutDown_ = true;
+    CloseProgressWindow();
+    {
+        // A question still queued or open is dropped; its plug-in is going.
+        std::lock_guard<std::mutex> lock(questionsMutex_);
+        questionsClosed_ = true;
+        questionsOpen_.clear();
+    }
     {
         std::lock_guard<std::mutex> lock(cacheMutex_);
         for (PlugInKind kind : kKindOrder)
@@ -180,6 +205,103 @@ void CPlugInManager::Shutdown()
         tables_[size_t(kind)].RemoveAll();
     }
     quarantine_.Shutdown();
+    if (onUiThread())
+        windows_.reset();
+}
+
+int CPlugInManager::SetParentWindow(QObject* owner)
+{
+    progressOwner_ = owner;
+    return 0;
+}
+
+void CPlugInManager::ShowLoadProgress(const PlugIn& plugIn)
+{
+    if (Quiet() || !onUiThread() || !windows_)
+        return;
+    if (!windows_->HasProgressWindow()) {
+        const bool made = windows_->CreateProgressWindow(progressOwner_.data(), ProductName());
+        progressOwner_ = nullptr;
+        if (!made)
+            return;
+    }
+    windows_->ShowProgress(plugIn.Path());
+}
+
+void CPlugInManager::CloseProgressWindow()
+{
+    if (windows_ && onUiThread())
+        windows_->DestroyProgressWindow();
+    progressOwner_ = nullptr;
+}
+
+void CPlugInManager::AskAboutFailedPlugIn(const PlugIn& plugIn)
+{
+    const std::pair<int, QString> id{int(plugIn.Kind()), plugIn.Path()};
+    {
+        std::lock_guard<std::mutex> lock(questionsMutex_);
+        if (!questionsClosed_ && QCoreApplication::instance()) {
+            // A plug-in that fails again while its question is open is not
+            // asked about twice.
+            if (questionsOpen_.insert(id).second)
+                // The question carries the plug-in's kind and path, not the
+                // object; the lock keeps the receiver from going meanwhile
+                // (posting does not wait).
+                QMetaObject::invokeMethod(
+                    uiContext_.get(), [this, id] { askOnUiThread(PlugInKind(id.first), id.second); },
+                    Qt::QueuedConnection);
+            return;
+        }
+    }
+    // Nowhere to ask.
+    plugIn.ReportToDebugger();
+}
+
+void CPlugInManager::askOnUiThread(PlugInKind kind, const QString& path)
+{
+    {
+        std::lock_guard<std::mutex> lock(questionsMutex_);
+        if (questionsClosed_)
+            return;
+    }
+    PlugInErrorAnswer answer;
+    if (PlugIn* p = findPlugIn(kind, path)) {
+        // A copy: the dialog runs its own event loop, in which the manager
+        // may shut down.
+        const std::shared_ptr<IPlugInHostWindows> windows = windows_;
+        if (windows)
+            answer = windows->AskAboutFailedPlugIn({ProductName(), path});
+        else
+            p->ReportToDebugger();
+    }
+    {
+        std::lock_guard<std::mutex> lock(questionsMutex_);
+        if (questionsClosed_)
+            return;
+    }
+    if (PlugIn* p = findPlugIn(kind, path))
+        ApplyErrorDialogAnswer(*p, answer);
+    std::lock_guard<std::mutex> lock(questionsMutex_);
+    questionsOpen_.erase({int(kind), path});
+}
+
+void CPlugInManager::ApplyErrorDialogAnswer(PlugIn& plugIn, const PlugInErrorAnswer& answer)
+{
+    if (answer.result != 1)
+        return;
+    plugIn.Disable();
+    plugIn.Unload();
+    // So that the plug-in stays disabled in later runs.
+    if (answer.saveAll)
+        SaveAllInfoToCache(PIK_ALL);
+}
+
+PlugIn* CPlugInManager::findPlugIn(PlugInKind kind, const QString& path) const
+{
+    for (PlugIn* p : SortedList(kind))
+        if (p->Path() == path)
+            return p;
+    return nullptr;
 }
 
 void CPlugInManager::AddFolder(const QString& folder)
@@ -308,6 +430,7 @@ int CPlugInManager::LoadPlugInFile(std::uint32_t kinds, const QString& pathIn)
         }
         if (restored)
             continue;
+        ShowLoadProgress(*p);
         const int r = p->Load();
         if (noCacheWrite_ == 0 && (r == PLR_OK || r == PLR_MISSING_EXPORTS)) {
             std::lock_guard<std::mutex> lock(cacheMutex_);

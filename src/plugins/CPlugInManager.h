@@ -5,8 +5,10 @@
 #include "plugins/FileQuarantine.h"
 #include "plugins/PlugIn.h"
 #include "plugins/PlugInAbi.h"
+#include "plugins/PlugInHostWindows.h"
 #include "plugins/STable.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -28,6 +30,8 @@ struct PlugInManagerSetup {
     std::int32_t quiet = 0;
     std::int32_t noCacheWrite = 0;
     std::uint64_t ownerValue = 0;
+    // The progress window and the error dialog; without them neither is shown.
+    std::shared_ptr<IPlugInHostWindows> windows;
 };
 
 // The file names of our own plug-ins.
@@ -59,6 +63,21 @@ public:
     void SetQuarantineWithoutAsking() { initBlock_.quarantineWithoutAsking = 1; }
     void SetFileFilter(std::function<bool(const QString& fileName)> filter) { fileFilter_ = std::move(filter); }
     void Shutdown();
+
+    // The loading progress window (UI thread, start-up only): the owner of
+    // the next window made; shown before a library is read for its
+    // information unless quiet; closed by CloseProgressWindow or Shutdown.
+    int SetParentWindow(QObject* owner);
+    void ShowLoadProgress(const PlugIn& plugIn);
+    void CloseProgressWindow();
+
+    // The error dialog about a plug-in whose fault asked for a report that
+    // is not quiet.  Any thread, no lock held: the question is posted to the
+    // UI thread, one at a time per plug-in, and its answer applied there.
+    void AskAboutFailedPlugIn(const PlugIn& plugIn);
+    // What the dialog's answer does: 1 disables and unloads the plug-in and,
+    // with saveAll, saves every cache; 0 changes nothing.
+    void ApplyErrorDialogAnswer(PlugIn& plugIn, const PlugInErrorAnswer& answer);
 
     // Discovery and loading.
     void AddFolder(const QString& folder);
@@ -136,6 +155,8 @@ private:
     void registerPlugIn(PlugIn* plugIn);
     bool dependenciesChanged(const QString& path);
     void flushCacheKeys();
+    PlugIn* findPlugIn(PlugInKind kind, const QString& path) const;
+    void askOnUiThread(PlugInKind kind, const QString& path);
 
     std::array<STable<PlugIn>, kPlugInKindCount> tables_;
     STable<PlugIn> all_{false};
@@ -154,6 +175,17 @@ private:
     bool initialised_ = false;
     bool shutDown_ = false;
     std::set<QString> folders_; // written during start-up only
+
+    // UI thread only, like the windows themselves.
+    std::shared_ptr<IPlugInHostWindows> windows_;
+    QPointer<QObject> progressOwner_;
+    bool progressOpen_ = false;
+    // The error questions' receiver on the UI thread; questions still queued
+    // when the manager goes go with it.
+    std::unique_ptr<QObject> uiContext_;
+    std::mutex questionsMutex_; // guards questionsOpen_ and questionsClosed_
+    std::set<std::pair<int, QString>> questionsOpen_; // kind and path of each plug-in asked about
+    bool questionsClosed_ = false;                    // after Shutdown
 
     FileQuarantine quarantine_;
     DecodeJournal journal_;

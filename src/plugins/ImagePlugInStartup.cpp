@@ -2,7 +2,7 @@
 
 #include "plugins/CPlugInManager.h"
 
-void StartImagePlugIns(CPlugInManager& manager)
+void StartImagePlugIns(CPlugInManager& manager, std::shared_ptr<IPlugInHostWindows> windows)
 {
     PlugInManagerSetup setup;
     setup.makerName = QStringLiteral("Kerbo Systems");
@@ -11,10 +11,13 @@ void StartImagePlugIns(CPlugInManager& manager)
     setup.hostFlag = 0;
     setup.quiet = 1;
     setup.noCacheWrite = 0;
+    setup.windows = std::move(windows);
     manager.Init(setup, 0);
     manager.SetQuarantineWithoutAsking();
     manager.SetFileFilter(nullptr);
+    manager.SetParentWindow(nullptr);
     manager.ScanPlugIns(PIK_DECODER | PIK_ENCODER);
     manager.LoadPlugInByName(QString::fromLatin1(kStandardDecoderFileName));
     manager.LoadPlugInByName(QString::fromLatin1(kHeicDecoderFileName));
+    manager.CloseProgressWindow();
 }

@@ -447,7 +447,7 @@ std::int32_t PlugIn::CallErrorHandler()
 
 void PlugIn::OnException(std::uint64_t imageHandle)
 {
-    bool save = false;
+    FaultFollowUp followUp;
     {
         std::lock_guard<std::recursive_mutex> lock(lock_);
         if (!IsEnabled())
@@ -459,16 +459,16 @@ void PlugIn::OnException(std::uint64_t imageHandle)
             if (!path.isEmpty() && q.Add(path, manager_->QuarantineWithoutAsking() != 0))
                 actions = 0;
         }
-        save = ApplyErrorActions(actions);
+        followUp = ApplyErrorActions(actions);
     }
     // Outside the plug-in's lock: the manager takes its own list locks, and
     // elsewhere holds them while it reaches into a plug-in.
-    AfterFault(save);
+    AfterFault(followUp);
 }
 
 void PlugIn::OnOpenException(const QString& path)
 {
-    bool save = false;
+    FaultFollowUp followUp;
     {
         std::lock_guard<std::recursive_mutex> lock(lock_);
         if (!IsEnabled())
@@ -476,25 +476,40 @@ void PlugIn::OnOpenException(const QString& path)
         std::int32_t actions = CallErrorHandler();
         if (!path.isEmpty() && manager_ && manager_->Quarantine().Add(path, manager_->QuarantineWithoutAsking() != 0))
             actions = 0;
-        save = ApplyErrorActions(actions);
+        followUp = ApplyErrorActions(actions);
     }
-    AfterFault(save);
+    AfterFault(followUp);
 }
 
-void PlugIn::AfterFault(bool saveInfo)
+void PlugIn::AfterFault(const FaultFollowUp& followUp)
 {
-    if (saveInfo && manager_)
+    if (followUp.saveAll && manager_)
         manager_->SaveAllInfoToCache(PIK_ALL);
     OnFaulted();
+    // The dialog is asked on the UI thread; this thread goes on at once.
+    if (followUp.ask && manager_)
+        manager_->AskAboutFailedPlugIn(*this);
 }
 
-bool PlugIn::ApplyErrorActions(std::int32_t actions)
+void PlugIn::ReportToDebugger() const
 {
+    const QString title = QFileInfo(FileName()).completeBaseName();
+    DebugPrint(QStringLiteral("%1: the plug-in %2 failed and was stopped")
+                   .arg(manager_ ? manager_->ProductName() : QString(), title));
+}
+
+PlugIn::FaultFollowUp PlugIn::ApplyErrorActions(std::int32_t actions)
+{
+    FaultFollowUp followUp;
     if (actions & kErrorActionReport) {
-        // There is no error dialog: a report is a diagnostic line.
-        const QString title = QFileInfo(FileName()).completeBaseName();
-        DebugPrint(QStringLiteral("%1: the plug-in %2 failed and was stopped")
-                       .arg(manager_ ? manager_->ProductName() : QString(), title));
+        // The standard decoder reads most pictures: it is never offered
+        // for disabling.
+        const bool quietReport = !manager_ || manager_->Quiet() || manager_->QuarantineWithoutAsking() != 0 ||
+                                 FileName() == QLatin1String(kStandardDecoderFileName);
+        if (quietReport)
+            ReportToDebugger();
+        else
+            followUp.ask = true;
     }
     if (actions & kErrorActionDisable) {
         Disable();
@@ -503,9 +518,9 @@ bool PlugIn::ApplyErrorActions(std::int32_t actions)
     if (actions & kErrorActionDisableAndSave) {
         Disable();
         Unload();
-        return true;
+        followUp.saveAll = true;
     }
-    return false;
+    return followUp;
 }
 
 AM_PlugIn::~AM_PlugIn()

@@ -122,9 +122,15 @@ public:
     void OnException(std::uint64_t imageHandle);
     void OnOpenException(const QString& path);
     std::int32_t CallErrorHandler();
-    // True when the manager is to save every plug-in's state: the caller
-    // asks for that once it has let go of the plug-in's lock.
-    bool ApplyErrorActions(std::int32_t actions);
+    // What the fault path leaves to the manager: the caller hands it over
+    // once it has let go of the plug-in's lock.
+    struct FaultFollowUp {
+        bool saveAll = false; // save every plug-in's state in the cache
+        bool ask = false;     // show the error dialog
+    };
+    FaultFollowUp ApplyErrorActions(std::int32_t actions);
+    // The report line of a fault, for the debugger output.
+    void ReportToDebugger() const;
 
     // Calls in progress (for tests and the unload rule).
     int CallsInProgress() const { return inFlight_.load(); }
@@ -148,7 +154,7 @@ protected:
     // After the fault path ran (decoders isolate themselves from then on).
     virtual void OnFaulted() {}
     // The fault path's steps that reach the manager, without the plug-in's lock.
-    void AfterFault(bool saveInfo);
+    void AfterFault(const FaultFollowUp& followUp);
     void FreeLibrary();
 
     CPlugInManager* manager_;

@@ -43,12 +43,13 @@ struct PlugInHost {
         manager = std::make_unique<CPlugInManager>();
     }
     // ours: also our own plug-ins from the folder beside the program.
-    void Init(const QStringList& folders, bool ours = false)
+    void Init(const QStringList& folders, bool ours = false, std::shared_ptr<IPlugInHostWindows> windows = nullptr)
     {
         PlugInManagerSetup setup;
         setup.makerName = QStringLiteral("Kerbo Systems");
         setup.productName = QStringLiteral("Pixalto Velmora");
         setup.quiet = 1;
+        setup.windows = std::move(windows);
         manager->Init(setup, 0);
         manager->SetQuarantineWithoutAsking();
         if (!ours)
