@@ -101,20 +101,48 @@ TEST_F(DevelopStageWiringTest, StyleLooksRunInOrderWithTheirOpacityAndBlendMode)
     EXPECT_TRUE(sameImage(source, original)) << "the caller's picture was changed";
 }
 
-TEST_F(DevelopStageWiringTest, AFailingLookIsLeftOutAndTheOthersStillRun)
+// A look that gives no picture fails the develop, saying which look, and
+// wherever it stands in the order: a picture without it is not the one the
+// settings describe.
+TEST_F(DevelopStageWiringTest, AFailingLookFailsTheDevelopAndSaysWhich)
 {
     const CDIBRef source = ramp(32, 8);
-    develop::CGradientMap gradient;
-    develop::CGradientMapParams gp;
-    const CDIBRef mapped = gradient.Apply(source, &gp);
-
-    CDevelopParams settings;
-    settings.m_pStyle->Active = 1;
-    settings.m_pStyle->EnablePhotoEffect = 1;
-    settings.m_pStyle->PhotoEffect = 25; // no such look
-    EXPECT_TRUE(sameImage(develop(source, settings), source));
-    settings.m_pStyle->EnableGradientMap = 1;
-    EXPECT_TRUE(sameImage(develop(source, settings), mapped));
+    const CDIBRef original = copy(source);
+    struct Case {
+        const char* what;
+        void (*set)(CDevelopParams&);
+    };
+    const Case cases[] = {
+        {"alone", [](CDevelopParams&) {}},
+        {"before another look", [](CDevelopParams& p) { p.m_pStyle->EnableGradientMap = 1; }},
+        {"after another look",
+         [](CDevelopParams& p) {
+             p.m_pStyle->EnableAddColor = 1;
+             p.m_pStyle->AddColorOpacity = 50;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDevelopParams settings;
+        settings.m_pStyle->Active = 1;
+        settings.m_pStyle->EnablePhotoEffect = 1;
+        settings.m_pStyle->PhotoEffect = 25; // no such look
+        c.set(settings);
+        CDevelopProcessor processor;
+        EXPECT_TRUE(processor.Apply(source, &settings).IsEmpty());
+        EXPECT_TRUE(processor.Refusal().contains(QStringLiteral("photo effect"))) << processor.Refusal().toStdString();
+    }
+    EXPECT_TRUE(sameImage(source, original)) << "the caller's picture was changed";
+    // The next run of the same processor is not refused for it.
+    CDevelopProcessor processor;
+    CDevelopParams bad;
+    bad.m_pStyle->Active = bad.m_pStyle->EnablePhotoEffect = 1;
+    bad.m_pStyle->PhotoEffect = -1;
+    EXPECT_TRUE(processor.Apply(source, &bad).IsEmpty());
+    CDevelopParams good;
+    good.m_pStyle->Active = good.m_pStyle->EnableGradientMap = 1;
+    EXPECT_FALSE(processor.Apply(source, &good).IsEmpty());
+    EXPECT_TRUE(processor.Refusal().isEmpty());
 }
 
 TEST_F(DevelopStageWiringTest, LooksTheSettingsDoNotSwitchOnLeaveThePictureAlone)

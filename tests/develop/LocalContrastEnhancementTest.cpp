@@ -10,6 +10,8 @@
 #include <cstring>
 #include <omp.h>
 #include <random>
+#include <tuple>
+#include <vector>
 
 using develop::CLocalContrastEnhancement;
 using develop::CLocalContrastEnhancementParams;
@@ -252,4 +254,108 @@ TEST_F(LocalContrastTest, OutputKeepsItsFixedChecksumsOnAnyThreadCount)
         }
     }
     omp_set_num_threads(omp_get_num_procs());
+}
+
+// The diagnostic level histograms of a flat picture (R 200, G 100, B 50,
+// luminance 124): every pixel lies at one black and one white level, so
+// each histogram holds the whole count in the buckets its type names.
+TEST_F(LocalContrastTest, LevelHistogramsCountWhatTheirTypesName)
+{
+    constexpr int kW = 16, kH = 12, kPixels = kW * kH;
+    auto flat = [&](int bpp) {
+        const CDIBRef d = make(kW, kH, bpp, bpp == 16);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                std::uint8_t* p = d->GetRow(y) + x * bpp / 8;
+                if (bpp == 8)
+                    p[0] = 124;
+                else if (bpp == 16)
+                    reinterpret_cast<std::uint16_t*>(p)[0] = 124 * 256 + 77;
+                else if (bpp == 64) {
+                    const std::uint16_t rgba[4] = {200 * 256 + 9, 100 * 256 + 250, 50 * 256, 65535};
+                    std::memcpy(p, rgba, 8);
+                } else {
+                    p[0] = 50, p[1] = 100, p[2] = 200;
+                    if (bpp == 32)
+                        p[3] = 255;
+                }
+            }
+        return d;
+    };
+    // The values a histogram counts at the pixels' level, each that many
+    // times.
+    struct Buckets {
+        std::vector<int> values;
+        int each;
+    };
+    struct Case {
+        int bpp;
+        int mode;
+        const char* tuning; // the [LocalLevels] keys, or none
+        Buckets black, white;
+    };
+    const Buckets largest{{200}, kPixels}, smallest{{50}, kPixels}, lum{{124}, kPixels};
+    // Each channel: every pixel three times, a third after the division.
+    const Buckets channels{{200, 100, 50}, kPixels / 3};
+    const Case cases[] = {
+        // Channel mode: black counts the largest channel, white each channel.
+        {24, 1, nullptr, largest, channels},
+        {32, 1, nullptr, largest, channels},
+        {64, 1, nullptr, largest, channels},
+        // Luminance mode: both count the luminance.
+        {24, 0, nullptr, lum, lum},
+        // Types from the tuning file.
+        {24, 1, "BlackClippingType=0\nWhiteClippingType=0\n", smallest, largest},
+        {64, 0, "BlackClippingType=1\nWhiteClippingType=1\n", largest, smallest},
+        {32, 0, "BlackClippingType=3\nWhiteClippingType=7\n", channels, Buckets{{}, 0}},
+        // Grey pictures count their value (the high byte of 16 bits).
+        {8, 0, nullptr, lum, lum},
+        {16, 0, nullptr, lum, lum},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.ini"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bpp << " bits, mode " << c.mode << (c.tuning ? ", tuned" : ""));
+        if (c.tuning) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("[LocalLevels]\n") + c.tuning);
+            file.close();
+            qputenv(develop::kLCETuningVariable, path.toUtf8());
+        }
+        const CDIBRef src = flat(c.bpp);
+        CLocalContrastEnhancement filter;
+        filter.SetLevelHistogramsEnabled(1);
+        const bool computed = filter.ComputeLocalLevels(src, 6, 3, c.mode, 2, false, nullptr, nullptr, 0, 1, nullptr);
+        qunsetenv(develop::kLCETuningVariable);
+        ASSERT_TRUE(computed);
+        ASSERT_NE(filter.BlackLevelHistogram(), nullptr);
+        ASSERT_NE(filter.WhiteLevelHistogram(), nullptr);
+        const int b = filter.GetLocalBlackImage()->GetRow(0)[0], w = filter.GetLocalWhiteImage()->GetRow(0)[0];
+        for (const auto& [counts, level, buckets] : {std::tuple{filter.BlackLevelHistogram(), b, c.black},
+                                                     std::tuple{filter.WhiteLevelHistogram(), w, c.white}}) {
+            long total = 0;
+            for (int i = 0; i < 256 * 256; ++i)
+                total += counts[i];
+            EXPECT_EQ(total, long(buckets.values.size()) * buckets.each);
+            for (int v : buckets.values)
+                EXPECT_EQ(counts[level * 256 + v], std::uint32_t(buckets.each)) << "level " << level << ", value " << v;
+        }
+        EXPECT_EQ(filter.LuminanceHistogram()[124], std::uint32_t(kPixels));
+    }
+}
+
+TEST_F(LocalContrastTest, LevelHistogramsOnlyWhenAskedAndOfTheLevelsSize)
+{
+    const CDIBRef src = picture(32, 24, 2);
+    CLocalContrastEnhancement filter;
+    ASSERT_TRUE(filter.ComputeLocalLevels(src, 8, 4, 1, 2, false, nullptr, nullptr, 0, 1, nullptr));
+    EXPECT_EQ(filter.BlackLevelHistogram(), nullptr) << "off unless enabled";
+    ASSERT_TRUE(filter.BuildLevelHistograms(src));
+    std::vector<std::uint32_t> before(filter.BlackLevelHistogram(), filter.BlackLevelHistogram() + 256 * 256);
+    // Another size than the level images: refused, the counts stay.
+    EXPECT_FALSE(filter.BuildLevelHistograms(picture(30, 24, 2)));
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), filter.BlackLevelHistogram()));
+    filter.ClearCache();
+    EXPECT_FALSE(filter.BuildLevelHistograms(src)) << "no level images";
 }

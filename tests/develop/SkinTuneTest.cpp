@@ -125,3 +125,48 @@ TEST_F(SkinTuneTest, SmoothsSkinAndLeavesBlue)
             }
     shot.save(folder + QStringLiteral("/skin-tune.png"));
 }
+
+// The blur follows the picture's diagonal, so a small picture is tuned as a
+// big one: the skin brightened by the same share, the blue left alone.
+// Without the render layer there is no skin tune, at any size.
+TEST_F(SkinTuneTest, SmallPicturesAreTunedLikeBigOnes)
+{
+    auto brightening = [&](int w, int h, int* blueMoved) {
+        const CDIBRef src = patches(w, h);
+        CSkinTune filter;
+        CSkinTuneParams p;
+        p.smoothing = 0.8f;
+        p.glow = 0.7f;
+        p.radius = 0.6f;
+        p.referenceSize = {w, h};
+        const CDIBRef out = filter.Apply(src, &p);
+        if (out.IsEmpty())
+            return -1.0;
+        double before = 0, after = 0;
+        *blueMoved = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int s = reinterpret_cast<const std::uint16_t*>(src->GetRow(y))[4 * x + c];
+                    const int o = reinterpret_cast<const std::uint16_t*>(out->GetRow(y))[4 * x + c];
+                    if (x < w / 2 - w / 8)
+                        before += s, after += o;
+                    else if (x > w / 2 + w / 8)
+                        *blueMoved = std::max(*blueMoved, std::abs(o - s));
+                }
+        return after / before;
+    };
+    int blue = 0;
+    const double big = brightening(480, 360, &blue);
+    ASSERT_GT(big, 1.03);
+    for (const auto& [w, h] : {std::pair{48, 36}, std::pair{64, 48}, std::pair{16, 12}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        const double small = brightening(w, h, &blue);
+        ASSERT_GT(small, 0) << "no picture";
+        EXPECT_NEAR(small, big, 0.02);
+        EXPECT_LE(blue, 3 * 257) << "the blue within three 8-bit levels";
+    }
+    pimage::DestroyDirect2DManager();
+    EXPECT_LT(brightening(48, 36, &blue), 0);
+    pimage::CreateDirect2DManager();
+}

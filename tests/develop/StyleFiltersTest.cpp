@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <cstring>
 
 using develop::CAddColor;
 using develop::CAddSolidColorParams;
@@ -88,9 +89,9 @@ TEST_F(StyleFiltersTest, GradientMapSendsBlackAndWhiteToItsColoursAndIsMonotone)
     EXPECT_EQ(o[7], 65535);
 }
 
-TEST_F(StyleFiltersTest, AddColourKeepsLuminanceAndTakesTheHue)
+TEST_F(StyleFiltersTest, AddColourKeepsLuminanceAndAlpha)
 {
-    for (int bpp : {32, 64}) {
+    for (int bpp : {24, 32, 64}) {
         SCOPED_TRACE(bpp);
         const CDIBRef src = chart(bpp);
         CAddColor filter;
@@ -99,7 +100,7 @@ TEST_F(StyleFiltersTest, AddColourKeepsLuminanceAndTakesTheHue)
         const CDIBRef out = filter.Apply(src, &p);
         ASSERT_FALSE(out.IsEmpty());
         ASSERT_EQ(out->GetBitCount(), bpp);
-        int worst = 0, hueOff = 0, counted = 0;
+        int worst = 0, moved = 0;
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 64; ++x) {
                 int s[4], d[4];
@@ -108,24 +109,77 @@ TEST_F(StyleFiltersTest, AddColourKeepsLuminanceAndTakesTheHue)
                         s[c] = reinterpret_cast<const std::uint16_t*>(src->GetRow(y))[4 * x + c] / 257;
                         d[c] = reinterpret_cast<const std::uint16_t*>(out->GetRow(y))[4 * x + c] / 257;
                     } else {
-                        s[c] = src->GetRow(y)[4 * x + (c < 3 ? 2 - c : 3)];
-                        d[c] = out->GetRow(y)[4 * x + (c < 3 ? 2 - c : 3)];
+                        const int n = bpp / 8;
+                        s[c] = c < 3 ? src->GetRow(y)[n * x + 2 - c] : n == 4 ? src->GetRow(y)[n * x + 3] : 255;
+                        d[c] = c < 3 ? out->GetRow(y)[n * x + 2 - c] : n == 4 ? out->GetRow(y)[n * x + 3] : 255;
                     }
                 }
+                // The render layer holds 32-bit pixels premultiplied in 8
+                // bits: a faint pixel keeps little of its colour.
+                if (s[3] < (bpp == 64 ? 1 : 128))
+                    continue;
                 worst = std::max(worst, int(std::lround(std::abs(luminance(s[0], s[1], s[2]) - luminance(d[0], d[1], d[2])))));
                 EXPECT_EQ(d[3], s[3]);
-                // Where the colour fits unclipped the result is the colour
-                // shifted: red above green above blue, as in the colour.
-                const double lum = luminance(s[0], s[1], s[2]);
-                if (lum > 60 && lum < 180) {
-                    ++counted;
-                    hueOff += !(d[0] > d[1] && d[1] > d[2]);
-                }
+                moved += d[0] != s[0] || d[1] != s[1] || d[2] != s[2];
             }
-        EXPECT_LE(worst, 2);
-        EXPECT_GT(counted, 100);
-        EXPECT_EQ(hueOff, 0);
+        EXPECT_LE(worst, bpp == 32 ? 3 : 2);
+        EXPECT_GT(moved, 500);
     }
+}
+
+// A grey of the colour's own luminance takes the colour in the colour
+// blend unchanged, so the kernel's fixed strength shows alone: three
+// tenths of the way from the grey to the colour, whose bytes count / 256.
+TEST_F(StyleFiltersTest, AddColourMovesThreeTenthsTowardTheColourItsBytesOver256)
+{
+    const double colour[3] = {192 / 256.0, 128 / 256.0, 64 / 256.0};
+    const double grey = 0.3 * colour[0] + 0.59 * colour[1] + 0.11 * colour[2];
+    CDIBRef src = make(4, 2, 64);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            auto* px = reinterpret_cast<std::uint16_t*>(src->GetRow(y)) + 4 * x;
+            px[0] = px[1] = px[2] = std::uint16_t(std::lround(grey * 65535));
+            px[3] = 65535;
+        }
+    CAddColor filter;
+    CAddSolidColorParams p;
+    p.color = 0x4080C0;
+    const CDIBRef out = filter.Apply(src, &p);
+    ASSERT_FALSE(out.IsEmpty());
+    ASSERT_EQ(out->GetBitCount(), 64);
+    const auto* px = reinterpret_cast<const std::uint16_t*>(out->GetRow(1)) + 4 * 2;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(px[c], (grey + 0.3 * (colour[c] - grey)) * 65535, 8) << c;
+    EXPECT_EQ(px[3], 65535);
+}
+
+// The kernel's four properties are the constant block, each held to 0..1
+// whatever it is given; other sizes are refused.
+TEST(AddSolidColorEffect, PropertiesAreClampedFractionsOfFourBytes)
+{
+    develop::CD2DEffectAddSolidColor effect;
+    struct Case {
+        float given, stored;
+    };
+    const Case cases[] = {{0.99609375f, 0.99609375f}, {5, 1}, {-1, 0}, {std::nanf(""), 0}, {0.3f, 0.3f}};
+    for (std::uint32_t index = 0; index < 4; ++index)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "property " << index << " given " << c.given);
+            ASSERT_EQ(effect.SetValue(index, c.given), gfx::S_OK);
+            float back = -5;
+            ASSERT_EQ(effect.GetValue(index, &back, 4), gfx::S_OK);
+            EXPECT_EQ(back, c.stored);
+            const std::vector<std::uint8_t> block = effect.GetConstantBuffer();
+            ASSERT_EQ(block.size(), 16u);
+            float inBlock;
+            std::memcpy(&inBlock, block.data() + 4 * index, 4);
+            EXPECT_EQ(inBlock, c.stored);
+        }
+    const double wide = 0.5;
+    EXPECT_EQ(effect.SetValue(0, &wide, 8), gfx::E_INVALIDARG);
+    std::uint16_t small = 0;
+    EXPECT_EQ(effect.GetValue(0, &small, 2), gfx::E_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(effect.SetValue(4, 0.5f), gfx::E_INVALIDARG);
 }
 
 TEST_F(StyleFiltersTest, PhotoEffectIndexSelectsItsLookOrSkips)

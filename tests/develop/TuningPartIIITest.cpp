@@ -38,6 +38,19 @@ protected:
             }
         return d;
     }
+    // One 16-bit colour (8-bit values x 257) and alpha everywhere.
+    CDIBRef flat16(int w, int h, const int (&rgb)[3], std::uint16_t alpha)
+    {
+        CDIBRef d = make(w, h, 64);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                auto* px = reinterpret_cast<std::uint16_t*>(d->GetRow(y)) + 4 * x;
+                for (int k = 0; k < 3; ++k)
+                    px[k] = std::uint16_t(rgb[k] * 257);
+                px[3] = alpha;
+            }
+        return d;
+    }
     // Mean squared difference between horizontal neighbours in a column range.
     static double energy(const CDIBRef& d, int x0, int x1, int channel = 0)
     {
@@ -122,6 +135,55 @@ TEST_F(TuningPartIIITest, SoftFocusLowersFineDetail)
         ASSERT_FALSE(out.IsEmpty());
         EXPECT_LT(energy(out, 66, 96), 0.7 * energy(src, 66, 96));
     }
+}
+
+// Soft focus on a flat picture is a tone curve of its colour alone (the
+// blur is the picture), and clarity leaves it as it is: the same on 16 bits
+// as on 8, on a small picture as on a big one, and whatever the alpha
+// channel holds (the develop's 16-bit pictures carry alpha 0 until it
+// ends).  The screen and overlay steps multiply two samples, which on 16
+// bits passes a 32-bit integer.
+TEST_F(TuningPartIIITest, NeighbourhoodEffectsOnAFlatPictureAnyDepthSizeAndAlpha)
+{
+    struct Settings {
+        double strength, brightness, contrast, clarity;
+    };
+    const Settings settings[] = {{0.8, 0.3, 0.2, 0}, {1.0, 0.6, 0, 0}, {0.5, 0, 0.7, 0}, {0, 0, 0, 0.8}};
+    const int colours[][3] = {{190, 120, 80}, {40, 60, 200}, {250, 245, 230}, {128, 128, 128}};
+    for (const Settings& s : settings)
+        for (const auto& c : colours)
+            for (const auto& [w, h] : {std::pair{48, 36}, std::pair{480, 360}})
+                for (const std::uint16_t alpha : {0, 65535}) {
+                    SCOPED_TRACE(testing::Message() << s.strength << "/" << s.brightness << "/" << s.contrast << "/"
+                                                    << s.clarity << " on ("
+                                                    << c[0] << ", " << c[1] << ", " << c[2] << ") " << w << " x " << h
+                                                    << ", alpha " << alpha);
+                    CDevelopTuningPartIIIParams p;
+                    p.clarityRadius = int(std::rint(std::max(1.0, std::hypot(w, h) * 0.02)));
+                    p.softFocusStrength = s.strength;
+                    p.softFocusBrightness = s.brightness;
+                    p.softFocusContrast = s.contrast;
+                    p.softFocusTonalWidth = 0.6;
+                    p.clarityStrength = s.clarity;
+                    const CDIBRef eight = flat(w, h, std::uint8_t(c[2]), std::uint8_t(c[1]), std::uint8_t(c[0]));
+                    const CDIBRef sixteen = flat16(w, h, c, alpha);
+                    CDevelopTuningPartIII filter;
+                    const CDIBRef out8 = filter.Apply(eight, &p);
+                    const CDIBRef out16 = filter.Apply(sixteen, &p);
+                    ASSERT_FALSE(out8.IsEmpty());
+                    ASSERT_FALSE(out16.IsEmpty()) << filter.LastError().toStdString();
+                    // The middle pixel, far from the blur's edges, in R G B.
+                    const std::uint8_t* p8 = out8->GetRow(h / 2) + 3 * (w / 2);
+                    const auto* p16 = reinterpret_cast<const std::uint16_t*>(out16->GetRow(h / 2)) + 4 * (w / 2);
+                    const int got8[3] = {p8[2], p8[1], p8[0]};
+                    for (int k = 0; k < 3; ++k) {
+                        EXPECT_NEAR(p16[k] / 257.0, got8[k], 1.5) << "channel " << k;
+                        if (s.clarity != 0) {
+                            EXPECT_EQ(got8[k], c[k]) << "channel " << k;
+                        }
+                    }
+                    EXPECT_EQ(p16[3], alpha);
+                }
 }
 
 TEST_F(TuningPartIIITest, PostCropVignetteFollowsItsShapeAndFrame)

@@ -12,6 +12,7 @@
 #include "RawFixtures.h"
 #include "plugins/IImage.h"
 #include "plugins/ImagePlugInStartup.h"
+#include "pimage/CDirect2DManager.h"
 #include "platform/AtomicFile.h"
 
 #include <QBuffer>
@@ -36,8 +37,15 @@ constexpr int kTolerance = 32;
 // somewhere has not reached its stage.
 constexpr int kGroupShows = 1024;
 
+// As the program starts them: the GPU looks of the style stage need the
+// render contexts.
 struct OurPlugIns : PlugInHost {
-    OurPlugIns() { StartImagePlugIns(*manager); }
+    OurPlugIns()
+    {
+        pimage::CreateDirect2DManager();
+        StartImagePlugIns(*manager);
+    }
+    ~OurPlugIns() { pimage::DestroyDirect2DManager(); }
 };
 
 DngFixture fixtureNamed(const std::string& name)
@@ -159,6 +167,8 @@ const Case kCases[] = {
     {"photo", "perspective"},
     {"patches", "chromatic"},
     {"patches", "style"},
+    {"patches", "softfocus"},
+    {"patches", "skintune"},
     {"xtrans", "exposure-sharpening-crop"},
     {"patches", "balance-tone-vignette"},
     {"photo", "rotation-noise-blackwhite"},

@@ -6,6 +6,7 @@
 #include "pimage/BlendModes.h"
 #include "pimage/CAdjustmentMaskSets.h"
 #include "pimage/CDIBFactory.h"
+#include "pimage/DIBOperations.h"
 #include "pimage/CRangeWeightTable.h"
 #include "pimage/FilterClassTable.h"
 #include "pimage/GeometryFunctions.h"
@@ -203,7 +204,18 @@ bool CDevelopTuningPartIII::body(const CDIBRef& output, const CDevelopTuningPart
 
     CDIBRef blurred;
     if (clarity || softFocus) {
-        blurred = GetBlurredImage(currentInput, float(p.clarityRadius), 1, p.progressCallback, p.progressContext,
+        // The neighbourhood is of the colours alone.  The render layer blurs
+        // a picture with alpha weighted by it, and the develop's 16-bit
+        // pictures carry alpha 0 until the develop ends: the blur of those
+        // would be black.
+        CDIBRef blurSource = currentInput;
+        if (channels == 4 && !currentInput->IsKnownOpaque()) {
+            blurSource = pimage::GetDIBFactoryHandle()->CopyDIB(currentInput);
+            if (blurSource.IsEmpty())
+                return false;
+            pimage::SetDIBAlpha(blurSource, 1.0f);
+        }
+        blurred = GetBlurredImage(blurSource, float(p.clarityRadius), 1, p.progressCallback, p.progressContext,
                                   blurProgress, pixelProgress);
         if (blurred.IsEmpty() || blurred->GetSize() != output->GetSize()
             || blurred->GetBitCount() != output->GetBitCount())
@@ -304,16 +316,19 @@ bool CDevelopTuningPartIII::body(const CDIBRef& output, const CDevelopTuningPart
                 const double Br = finite(p.softFocusBrightness * g), Co = finite(p.softFocusContrast * g);
                 const double mix =
                     finite((1 - std::min(p.softFocusBrightness + p.softFocusContrast, 1.0)) * g * 0.75);
+                // b x r reaches 65535² on 16 bits, past a 32-bit integer; a
+                // strength far out of range only needs to stay far out.
+                auto roundWide = [](double x) { return std::int64_t(std::lround(std::clamp(x, -4e9, 4e9))); };
                 for (int i = 0; i < n; ++i) {
-                    const int b = pblur[i];
-                    int r2 = roundHalfAway((1 - mix) * v[i] + mix * b);
+                    const std::int64_t b = pblur[i];
+                    std::int64_t r2 = roundWide((1 - mix) * v[i] + mix * double(b));
                     if (Br != 0)
-                        r2 = roundHalfAway(r2 + Br * (b - b * r2 / MAX));
+                        r2 = roundWide(double(r2) + Br * double(b - b * r2 / MAX));
                     if (Co != 0) {
-                        const int o = 2 * b >= MAX ? 2 * (b + r2 - b * r2 / MAX) - MAX : 2 * (b * r2 / MAX);
-                        r2 = roundHalfAway(r2 + Co * (o - r2));
+                        const std::int64_t o = 2 * b >= MAX ? 2 * (b + r2 - b * r2 / MAX) - MAX : 2 * (b * r2 / MAX);
+                        r2 = roundWide(double(r2) + Co * double(o - r2));
                     }
-                    v[i] = std::clamp(r2, 0, MAX);
+                    v[i] = int(std::clamp<std::int64_t>(r2, 0, MAX));
                 }
             }
             if (vignette) {

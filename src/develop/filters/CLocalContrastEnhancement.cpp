@@ -138,6 +138,75 @@ bool CLocalContrastEnhancement::updateLocalLevels(const CDIBRef& source, int whi
     cachedFingerprint_ = pimage::ImageChecksum(source);
     if (normalize)
         normalizeLevels(black_, white_);
+    // Only for inspection: its result does not decide the computation's.
+    if (levelHistogramsEnabled_)
+        BuildLevelHistograms(source);
+    return true;
+}
+
+bool CLocalContrastEnhancement::BuildLevelHistograms(const CDIBRef& source)
+{
+    const LocalLevelsTuning tuning = LoadLocalLevelsTuning();
+    const int blackType = tuning.BlackClippingType >= 0 ? tuning.BlackClippingType : cachedMode_ == 0 ? 2 : 1;
+    const int whiteType = tuning.WhiteClippingType >= 0 ? tuning.WhiteClippingType : cachedMode_ != 0 ? 3 : 2;
+    if (source.IsEmpty() || black_.IsEmpty() || white_.IsEmpty() || source->GetSize() != black_->GetSize()
+        || white_->GetSize() != black_->GetSize())
+        return false;
+    constexpr std::size_t kCounts = 256 * 256;
+    blackHistogram_ = std::make_unique<std::uint32_t[]>(kCounts);
+    whiteHistogram_ = std::make_unique<std::uint32_t[]>(kCounts);
+    luminanceHistogram_.fill(0);
+    std::uint32_t* blackCounts = blackHistogram_.get();
+    std::uint32_t* whiteCounts = whiteHistogram_.get();
+    const int bits = source->GetBitCount();
+    const bool grey16 = bits == 16 && source->GetPixelFormat() == pimage::PF_GREY16;
+    if (bits != 8 && !grey16 && bits != 24 && bits != 32 && bits != 64)
+        return false;
+    // What a histogram of this type counts for one colour pixel.
+    auto count = [](std::uint32_t* counts, int level, int type, int r, int g, int b, int y, bool black) {
+        std::uint32_t* row = counts + std::size_t(level) * 256;
+        const int lo = std::min({r, g, b}), hi = std::max({r, g, b});
+        switch (type) {
+        case 0: ++row[black ? lo : hi]; break;
+        case 1: ++row[black ? hi : lo]; break;
+        case 2: ++row[y]; break;
+        case 3: ++row[r], ++row[g], ++row[b]; break;
+        default: break;
+        }
+    };
+    const int w = source->GetWidth(), h = source->GetHeight();
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* in = source->GetRow(y);
+        const std::uint8_t* bl = black_->GetRow(y);
+        const std::uint8_t* wh = white_->GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            if (bits <= 16) {
+                const int v = bits == 8 ? in[x] : reinterpret_cast<const std::uint16_t*>(in)[x] >> 8;
+                ++blackCounts[std::size_t(bl[x]) * 256 + std::size_t(v)];
+                ++whiteCounts[std::size_t(wh[x]) * 256 + std::size_t(v)];
+                ++luminanceHistogram_[std::size_t(v)];
+                continue;
+            }
+            int r, g, b;
+            if (bits == 64) {
+                const auto* px = reinterpret_cast<const std::uint16_t*>(in) + 4 * std::size_t(x);
+                r = px[0] >> 8, g = px[1] >> 8, b = px[2] >> 8;
+            } else {
+                const std::uint8_t* px = in + std::size_t(x) * std::size_t(bits / 8);
+                b = px[0], g = px[1], r = px[2];
+            }
+            const int lum = (306 * r + 601 * g + 117 * b + 512) >> 10;
+            ++luminanceHistogram_[std::size_t(lum)];
+            count(blackCounts, bl[x], blackType, r, g, b, lum, true);
+            count(whiteCounts, wh[x], whiteType, r, g, b, lum, false);
+        }
+    }
+    // A type that counts each channel counts every pixel three times.
+    if (bits >= 24)
+        for (auto [counts, type] : {std::pair{blackCounts, blackType}, std::pair{whiteCounts, whiteType}})
+            if (type == 3)
+                for (std::size_t i = 0; i < kCounts; ++i)
+                    counts[i] = (counts[i] + 2) / 3;
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace develop {
@@ -53,6 +54,18 @@ public:
     pimage::CDIBRef GetLocalWhiteImage() const { return white_; }
     QPoint GetOrigin() const { return origin_; }
     const std::array<std::uint32_t, 256>& OutputHistogram() const { return outputHistogram_; }
+    // Diagnostic counts for inspection: when enabled, every computation of
+    // the level images also counts, for each black (white) level 0..255,
+    // the pixel values that lie at it (level x 256 + value), and the
+    // luminance of every pixel.  Null until first built.
+    void SetLevelHistogramsEnabled(int enabled) { levelHistogramsEnabled_ = enabled; }
+    const std::uint32_t* BlackLevelHistogram() const { return blackHistogram_.get(); }
+    const std::uint32_t* WhiteLevelHistogram() const { return whiteHistogram_.get(); }
+    const std::array<std::uint32_t, 256>& LuminanceHistogram() const { return luminanceHistogram_; }
+    // The level histograms of source against the cached level images;
+    // false when the sizes differ (the counts stay as they were) or for a
+    // pixel format without a count (the counts are zero then).
+    bool BuildLevelHistograms(const pimage::CDIBRef& source);
     // How many times the level images were computed (for callers that
     // measure the cache).
     int LevelComputations() const { return computations_; }
@@ -84,6 +97,10 @@ private:
     int cacheOn_ = 1;
     int outputHistogramEnabled_ = 0;
     std::array<std::uint32_t, 256> outputHistogram_{};
+    std::unique_ptr<std::uint32_t[]> blackHistogram_;
+    std::unique_ptr<std::uint32_t[]> whiteHistogram_;
+    std::array<std::uint32_t, 256> luminanceHistogram_{};
+    int levelHistogramsEnabled_ = 0;
     int computations_ = 0;
 };
 

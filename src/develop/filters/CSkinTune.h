@@ -45,8 +45,8 @@ private:
     gfx::EffectPtr blur_;
 };
 
-// The style stage's skin tune through the render layer.  Fails cleanly
-// (an empty image) so that the stage can skip it.
+// The style stage's skin tune through the render layer; an empty image
+// when the render layer cannot run it.
 class CSkinTune : public pimage::CImageFilter {
 public:
     CSkinTune();

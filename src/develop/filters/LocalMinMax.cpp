@@ -982,6 +982,8 @@ LocalLevelsTuning LoadLocalLevelsTuning()
         {"SMCM", "T", &LocalLevelsTuning::SmcmT, 1, 10000},
         {"SMCM", "10CenterWeight", &LocalLevelsTuning::SmcmCenterWeight10, 1, 1000},
         {"LocalLevels", "Debug", &LocalLevelsTuning::Debug, 0, 3},
+        {"LocalLevels", "BlackClippingType", &LocalLevelsTuning::BlackClippingType, 0, 1000},
+        {"LocalLevels", "WhiteClippingType", &LocalLevelsTuning::WhiteClippingType, 0, 1000},
     };
     for (const Key& k : keys) {
         const auto value = iniInteger(ini, k.section, k.key);

@@ -28,6 +28,10 @@ struct LocalLevelsTuning {
     // [LocalLevels] Debug: 1 or 2 make the contrast filter return its black
     // or white level image instead of the picture, 3 nothing.
     int Debug = 0;
+    // [LocalLevels] BlackClippingType, WhiteClippingType: what the
+    // diagnostic level histograms count (-1: the level mode's default).
+    int BlackClippingType = -1;
+    int WhiteClippingType = -1;
 };
 LocalLevelsTuning LoadLocalLevelsTuning();
 

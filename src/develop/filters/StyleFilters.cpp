@@ -168,35 +168,60 @@ CAddColor::CAddColor()
     SetClassDefaults(*pimage::FindFilterClass("CAddColor"));
 }
 
-// The colour blend: the colour's hue and saturation at the pixel's own
-// luminance (Rec. 601 weights), the colour shifted by the luminance
-// difference and clipped toward the luminance where it leaves the range.
-CDIBRef CAddColor::Run(const CDIBRef& source, const CFilterParams* params)
+CD2DEffectAddSolidColor::CD2DEffectAddSolidColor() : gfx::CustomEffect(kClassId, {"Source"}, 16)
 {
-    const auto* p = BeginRun<CAddSolidColorParams>(source, params);
-    if (!p)
-        return CDIBRef();
-    CDIBRef output = outputFor(source, *p);
-    const Rgb c = fromColorref(p->color);
-    const double cr = c.r / 255.0, cg = c.g / 255.0, cb = c.b / 255.0;
-    const double colourLum = 0.3 * cr + 0.59 * cg + 0.11 * cb;
-    const bool ok = !output.IsEmpty() && mapColours(source, output, *p, [&](int& r, int& g, int& b, int max) {
-        const double lum = (0.3 * r + 0.59 * g + 0.11 * b) / max;
-        const double d = lum - colourLum;
-        double v[3] = {cr + d, cg + d, cb + d};
-        const double lo = std::min({v[0], v[1], v[2]}), hi = std::max({v[0], v[1], v[2]});
-        for (double& x : v) {
+    addFractions(4); // Red, Green, Blue, Alpha
+}
+
+gfx::Surface CD2DEffectAddSolidColor::Render(const std::vector<gfx::Surface>& in)
+{
+    if (in.empty() || !in[0].bitmap)
+        return {};
+    const float colour[3] = {constant(0), constant(4), constant(8)}, alpha = constant(12);
+    const float colourLum = 0.3f * colour[0] + 0.59f * colour[1] + 0.11f * colour[2];
+    return mapPixels(in[0], [&](const gfx::F4& px, int, int) {
+        if (px.a <= 0)
+            return px;
+        const gfx::F4 c = gfx::unpremultiply(px);
+        const float lum = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+        const float d = lum - colourLum;
+        float v[3] = {colour[0] + d, colour[1] + d, colour[2] + d};
+        const float lo = std::min({v[0], v[1], v[2]}), hi = std::max({v[0], v[1], v[2]});
+        for (float& x : v) {
             if (lo < 0 && lum - lo > 0)
                 x = lum + (x - lum) * lum / (lum - lo);
             if (hi > 1 && hi - lum > 0)
                 x = lum + (x - lum) * (1 - lum) / (hi - lum);
         }
-        r = std::clamp(int(std::lround(v[0] * max)), 0, max);
-        g = std::clamp(int(std::lround(v[1] * max)), 0, max);
-        b = std::clamp(int(std::lround(v[2] * max)), 0, max);
+        return gfx::premultiply(c.r + alpha * (v[0] - c.r), c.g + alpha * (v[1] - c.g), c.b + alpha * (v[2] - c.b),
+                                px.a);
     });
+}
+
+CDIBRef CAddColor::Run(const CDIBRef& source, const CFilterParams* params)
+{
+    const auto* p = BeginRun<CAddSolidColorParams>(source, params);
+    if (!p)
+        return CDIBRef();
+    const Rgb c = fromColorref(p->color);
+    // / 256: the colour's bytes as the kernel's fractions, 255 short of 1.
+    const float rgb[3] = {float(c.r) * 0.00390625f, float(c.g) * 0.00390625f, float(c.b) * 0.00390625f};
+    const CDIBRef result = pimage::RunD2DEffectOnDIB(
+        this, source, source->GetWidth(), source->GetHeight(),
+        [rgb](const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& input) {
+            std::shared_ptr<gfx::DeviceContext> dc = wrapper ? wrapper->GetDeviceContext() : nullptr;
+            gfx::EffectPtr effect;
+            if (!dc || !input || !gfx::Succeeded(CD2DEffectAddSolidColor::Register(*dc->GetFactory()))
+                || !gfx::Succeeded(dc->CreateEffect(CD2DEffectAddSolidColor::kClassId, &effect)) || !effect)
+                return gfx::EffectPtr();
+            for (std::uint32_t i = 0; i < 3; ++i)
+                effect->SetValue(i, rgb[i]);
+            effect->SetValue(3, kAlpha);
+            effect->SetInput(0, input, true);
+            return effect;
+        });
     currentInput = CDIBRef();
-    return ok ? output : CDIBRef();
+    return result;
 }
 
 } // namespace develop

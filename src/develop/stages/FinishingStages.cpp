@@ -43,14 +43,17 @@ int BlendCodeOf(int setting)
 
 // One look over the current picture: its output laid over the picture at
 // the opacity and blend mode (or taken as it is when fully opaque in the
-// normal mode).  A look that gives nothing leaves the picture as it was.
+// normal mode).  A look that gives nothing ends the stage: a picture
+// without a look the settings ask for is not the developed picture.
 CDIBRef applyLook(const char* name, pimage::CImageFilter& filter, pimage::CFilterParams& params,
-                  const CDIBRef& current, int opacity, int blendSetting)
+                  const CDIBRef& current, int opacity, int blendSetting, QString* why)
 {
     CDIBRef look = filter.Apply(current, &params);
     if (look.IsEmpty()) {
-        qWarning("develop style: the %s look failed and is left out", name);
-        return current;
+        *why = QStringLiteral("the %1 look failed").arg(QLatin1String(name));
+        if (!filter.LastError().isEmpty())
+            *why += QStringLiteral(": ") + filter.LastError();
+        return CDIBRef();
     }
     if (opacity == 100 && blendSetting == 0)
         return look;
@@ -58,10 +61,8 @@ CDIBRef applyLook(const char* name, pimage::CImageFilter& filter, pimage::CFilte
     options.blendMode = BlendCodeOf(blendSetting);
     options.opacity = opacity;
     CDIBRef blended = pimage::BlendDIBWithMaskCopy(current, CDIBRef(), look, CDIBRef(), options, nullptr, nullptr);
-    if (blended.IsEmpty()) {
-        qWarning("develop style: the %s look could not be blended and is left out", name);
-        return current;
-    }
+    if (blended.IsEmpty())
+        *why = QStringLiteral("the %1 look could not be blended over the picture").arg(QLatin1String(name));
     return blended;
 }
 
@@ -84,6 +85,11 @@ CDIBRef CDevelopProcessor::RunStyleStage(const CDIBRef& image, const CDevelopPar
     CDIBRef current = image->GetBitCount() == 64 ? opaqueResult(image) : image;
     if (current.IsEmpty())
         return CDIBRef();
+    QString why;
+    auto failed = [&] {
+        refuse(QStringLiteral("develop style: ") + why);
+        return CDIBRef();
+    };
     const auto& skin = *settings.m_pSkinTune;
     if (skin.Active && (skin.Smoothing || skin.Glow)) {
         pimage::CSkinTuneParams p;
@@ -93,7 +99,9 @@ CDIBRef CDevelopProcessor::RunStyleStage(const CDIBRef& image, const CDevelopPar
         p.radius = float(skin.Radius) / 100.0f;
         p.referenceSize = size;
         CSkinTune filter;
-        current = applyLook("skin tune", filter, p, current, 100, 0);
+        current = applyLook("skin tune", filter, p, current, 100, 0, &why);
+        if (current.IsEmpty())
+            return failed();
     }
     const auto& exposure = *settings.m_pExposure;
     if (exposure.Active && exposure.Dehaze) {
@@ -101,7 +109,9 @@ CDIBRef CDevelopProcessor::RunStyleStage(const CDIBRef& image, const CDevelopPar
         passProgress(p, settings);
         p.amount = float(exposure.Dehaze) / 100.0f;
         CDehaze filter;
-        current = applyLook("dehaze", filter, p, current, 100, 0);
+        current = applyLook("dehaze", filter, p, current, 100, 0, &why);
+        if (current.IsEmpty())
+            return failed();
     }
     const auto& style = *settings.m_pStyle;
     if (!style.Active)
@@ -111,14 +121,19 @@ CDIBRef CDevelopProcessor::RunStyleStage(const CDIBRef& image, const CDevelopPar
         passProgress(p, settings);
         p.effect = style.PhotoEffect;
         CPhotoEffect filter;
-        current = applyLook("photo effect", filter, p, current, style.PhotoEffectOpacity, style.PhotoEffectBlendMode);
+        current = applyLook("photo effect", filter, p, current, style.PhotoEffectOpacity, style.PhotoEffectBlendMode,
+                            &why);
+        if (current.IsEmpty())
+            return failed();
     }
     if (style.EnableAddColor) {
         CAddSolidColorParams p;
         passProgress(p, settings);
         p.color = pimage::COLORREF(style.AddColorColor);
         CAddColor filter;
-        current = applyLook("add colour", filter, p, current, style.AddColorOpacity, style.AddColorBlendMode);
+        current = applyLook("add colour", filter, p, current, style.AddColorOpacity, style.AddColorBlendMode, &why);
+        if (current.IsEmpty())
+            return failed();
     }
     if (style.EnableGradientMap) {
         CGradientMapParams p;
@@ -126,8 +141,10 @@ CDIBRef CDevelopProcessor::RunStyleStage(const CDIBRef& image, const CDevelopPar
         p.colorDark = pimage::COLORREF(style.GradientMapColorDark);
         p.colorLight = pimage::COLORREF(style.GradientMapColorLight);
         CGradientMap filter;
-        current =
-            applyLook("gradient map", filter, p, current, style.GradientMapOpacity, style.GradientMapBlendMode);
+        current = applyLook("gradient map", filter, p, current, style.GradientMapOpacity, style.GradientMapBlendMode,
+                            &why);
+        if (current.IsEmpty())
+            return failed();
     }
     return current;
 }

@@ -98,6 +98,8 @@ int CDevelopProcessor::PrepareLightingAnalysis(const CDIBRef& image, const CDeve
     const bool response = settings.m_pLighting->UseResponseCurves != 0;
     const int k = std::min(image->GetWidth(), image->GetHeight());
     m_localContrast->SetCacheEnabled(true);
+    m_localContrast->SetOutputHistogramEnabled(0);
+    m_localContrast->SetLevelHistogramsEnabled(0);
     if (!m_localContrast->ComputeLocalLevels(analysed, k / 2, response ? k / 2 : k / 10, response ? 0 : 1, 2, false,
                                              settings.progressCallback, settings.progressContext, float(m), float(e),
                                              nullptr))
