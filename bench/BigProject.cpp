@@ -5,7 +5,12 @@
 // step and the resident memory the document adds, beside melt reading an
 // MLT playlist of the same clips (to its first frame) in the same run.
 // VELMORA_BENCH_PROJECT_OUT keeps the project for a run of the editor.
+// Then the timeline's view while it scrolls: each paint of a 1600x900
+// view of the opened project as it scrolls across and down, at the zoom a
+// project opens with and zoomed to fit (every clip in view), beside the same
+// of a project of 100 clips.
 #include "BenchClock.h"
+#include "commands/SelectionRangeOperations.h"
 #include "core/CDpiHelper.h"
 #include "core/CFrameRateTable.h"
 #include "core/COptions.h"
@@ -16,8 +21,11 @@
 #include "document/CProjectLoader.h"
 #include "document/ProjectFileReader.h"
 #include "document/ProjectFileWriter.h"
+#include "timeline/CTimeline.h"
+#include "timeline/CTrackViewer.h"
+#include "uicontrols/CColorScheme.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +34,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <json/value.h>
 
@@ -75,6 +84,49 @@ DocumentPtr buildDocument(const QString& pic, int clips, int tracks)
     return doc;
 }
 
+struct PaintTimes {
+    double mean = 0, worst = 0;
+    int paints = 0;
+};
+
+// Paints of the timeline view while the document scrolls in steps across
+// its width and down its tracks.
+PaintTimes timelinePaints(const DocumentPtr& doc, COptions& options, bool fit)
+{
+    CTDocument::SetAppDocument(doc);
+    TimelineClipboards clipboards(doc);
+    TrackViewerServices s;
+    s.options = &options;
+    s.clipboards = &clipboards;
+    PaintTimes t;
+    {
+        CTrackViewer viewer(doc, s);
+        viewer.resize(1600, 900);
+        viewer.show();
+        if (fit)
+            if (const auto timeline = viewer.GetTimeline())
+                timeline->ZoomToFit([](int, int, bool) {}, doc->GetEndTime() - doc->GetBeginTime(), viewer.width());
+        viewer.Layout();
+        const TRect client(0, 0, viewer.width(), viewer.height());
+        const int maxX = std::max(0, doc->GetRequiredWidth(client) - viewer.width());
+        const int maxY = std::max(0, doc->GetRequiredHeight(client) - viewer.height());
+        QImage target(viewer.size(), QImage::Format_ARGB32_Premultiplied);
+        constexpr int kSteps = 40;
+        for (int i = 0; i <= kSteps; ++i) {
+            doc->SetScroll(maxX * i / kSteps, maxY * ((i * 7) % (kSteps + 1)) / kSteps);
+            const double t0 = bench::now();
+            viewer.render(&target);
+            const double dt = bench::now() - t0;
+            t.mean += dt;
+            t.worst = std::max(t.worst, dt);
+            ++t.paints;
+        }
+    }
+    t.mean /= std::max(1, t.paints);
+    CTDocument::SetAppDocument(nullptr);
+    return t;
+}
+
 QString meltPlaylist(const QString& folder, const QString& pic, int clips, int tracks)
 {
     const int perTrack = (clips + tracks - 1) / tracks;
@@ -102,7 +154,9 @@ QString meltPlaylist(const QString& folder, const QString& pic, int clips, int t
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int clips = envInt("VELMORA_BENCH_CLIPS", 10000);
     const int tracks = envInt("VELMORA_BENCH_TRACKS", 100);
     QTemporaryDir home;
@@ -113,6 +167,7 @@ int main(int argc, char** argv)
     COptions::SetInstance(&options);
     CFrameRateTable::Instance().SetCurrentByFlag(64);
     CDpiHelper::SetDpiForTesting(96, 96);
+    CColorScheme::FillDarkTheme();
 
     const QString pic = home.filePath(QStringLiteral("pic.png"));
     QImage image(64, 36, QImage::Format_RGB32);
@@ -155,6 +210,7 @@ int main(int argc, char** argv)
         to.write(in.readAll().replace(pic.toUtf8(), (QString::fromUtf8(out) + QStringLiteral("/pic.png")).toUtf8()));
     }
 
+    DocumentPtr opened;
     for (int round = 0; round < 3; ++round) {
         const long before = residentKiB();
         t0 = bench::now();
@@ -184,6 +240,20 @@ int main(int argc, char** argv)
                     "resident +%ld MiB (%.1f KiB a clip)\n",
                     stacked, parsed, loaded - parsed, stacked - loaded, r.failure, (residentKiB() - before) / 1024,
                     double(residentKiB() - before) / clips);
+        opened = job.document;
+    }
+
+    if (opened) {
+        const DocumentPtr small = buildDocument(pic, std::min(clips, 100), std::min(tracks, 10));
+        for (const bool fit : {false, true}) {
+            const PaintTimes big = timelinePaints(opened, options, fit);
+            const PaintTimes few = timelinePaints(small, options, fit);
+            std::printf("timeline %s  %d paints, mean %6.2f ms, worst %6.2f ms   (100 clips: mean %6.2f ms, "
+                        "worst %6.2f ms)\n",
+                        fit ? "fit " : "open", big.paints, big.mean * 1e3, big.worst * 1e3, few.mean * 1e3,
+                        few.worst * 1e3);
+        }
+        opened.reset();
     }
 
     const QString mlt = meltPlaylist(home.path(), pic, clips, tracks);

@@ -111,8 +111,14 @@ void CTTrack::Draw(QPainter& dc, QPoint origin)
     const TRect view = GetViewRect();
     const TRect i = view.Intersected(c);
     if (i.IsEmpty()) {
-        ElementPtr withRows = document ? document->GetElementWithPropertyRows() : nullptr;
-        if (!withRows || withRows->GetParent().get() != this || !withRows->GetViewRect().Intersects(c))
+        // Out of view, only a clip of this track with its property rows open
+        // can reach into it; the other tracks' clips are not looked at, so a
+        // paint stays in proportion to the clips it shows.
+        const bool reaches = std::any_of(children_.begin(), children_.end(), [&c](const ElementPtr& child) {
+            const CPropertyController* controller = child->GetController();
+            return controller && controller->rowsShown && child->GetViewRect().Intersects(c);
+        });
+        if (!reaches)
             return;
     }
     const QRect local = i.Offset(-origin.x(), -origin.y()).ToQRect();
