@@ -3,6 +3,7 @@
 #include "develop/filters/BayerRowsAvx2.h"
 #include "develop/filters/CDemosaikDuplicateRows.h"
 #include "develop/filters/CDemosaikXTrans.h"
+#include "develop/filters/DemosaicSteps.h"
 #include "develop/filters/SharedOpenCLContext.h"
 
 #include "core/DebugTrace.h"
@@ -31,28 +32,7 @@ using pimage::CDemosaikParams;
 
 namespace {
 
-inline int clamp16(int v)
-{
-    return v < 0 ? 0 : v > 65535 ? 65535 : v;
-}
-
-inline int med3(int a, int b, int c)
-{
-    return std::max(std::min(a, b), std::min(std::max(a, b), c));
-}
-
-// The estimate from two opposite pairs: when one pair lies wholly above the
-// mean and the other wholly below, the pair that differs less is trusted;
-// otherwise the two middle values.  A sum of two values.
-inline int estimate(int a, int b, int x, int y)
-{
-    const int mean = (a + b + x + y) >> 2;
-    if ((a > mean && b > mean && x < mean && y < mean) || (a < mean && b < mean && x > mean && y > mean))
-        return std::abs(a - b) < std::abs(x - y) ? a + b : x + y;
-    const int hi = std::max(std::max(a, b), std::max(x, y));
-    const int lo = std::min(std::min(a, b), std::min(x, y));
-    return a + b + x + y - hi - lo;
-}
+using namespace demosaic_steps;
 
 // A 2 x 2 layout of one red, one blue and two greens on a diagonal: every
 // red or blue has greens beside, above and below it and the other colour
@@ -81,12 +61,6 @@ constexpr int kMostStages = 10;
 // from one stage to the next.
 constexpr int kBandRows = 16;
 static_assert(kBandRows >= 2 * kStageLag, "a band's stage reads only the band before it");
-
-bool validMultiplier(double m)
-{
-    return std::isfinite(m) && m >= double(std::numeric_limits<float>::min())
-           && m <= double(std::numeric_limits<float>::max());
-}
 
 } // namespace
 
@@ -169,7 +143,8 @@ CDIBRef CDemosaik::Run(const CDIBRef& source, const CFilterParams* params)
         return CDIBRef();
     };
 
-    if (p->binX > 1 || p->binY > 1) {
+    // The 6 x 6 pattern takes its own road whatever the row steps.
+    if ((p->binX > 1 || p->binY > 1) && pattern_ != kPattern6x6) {
         fail(nullptr);
         return CDemosaikDuplicateRows::Run(source, *p);
     }
@@ -376,14 +351,7 @@ bool CDemosaik::runChain(bool quick, int medianSize)
 
 void CDemosaik::setUpGains()
 {
-    const auto& m = params_->channelGains;
-    const float mx = std::max(std::max(float(m[0]), float(m[1])), float(m[2]));
-    for (int k = 0; k < 4; ++k) {
-        // The fourth multiplier takes no part; an unusable one is ignored.
-        const double mk = k < 3 || validMultiplier(m[3]) ? m[std::size_t(k)] : mx;
-        scale_[k] = float(mk) / mx;
-        inverse_[k] = 1.0f / scale_[k];
-    }
+    channelScales(params_->channelGains, scale_, inverse_);
 }
 
 // Gains are at most 1, so the products stay within a level.
