@@ -52,29 +52,50 @@ int keepGoing(void* flag, std::uint32_t, std::uint32_t)
     return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
 }
 
-inline void order(int& a, int& b)
+// Both planes of a pair at once.
+typedef std::int32_t PairLanes __attribute__((vector_size(8)));
+
+inline void order(PairLanes& a, PairLanes& b)
 {
-    const int lo = std::min(a, b);
-    b = std::max(a, b);
+    const PairLanes lo = b < a ? b : a;
+    b = b < a ? a : b;
     a = lo;
 }
 
-// The exact median of nine: with each three sorted, it is the median of
-// the largest of the smallest, the median of the middles and the smallest
-// of the largest.
-int median9(int* v)
+inline PairLanes lanesMin(PairLanes a, PairLanes b)
 {
-    for (int i = 0; i < 9; i += 3) {
-        order(v[i], v[i + 1]);
-        order(v[i + 1], v[i + 2]);
-        order(v[i], v[i + 1]);
-    }
-    return med3(std::max(std::max(v[0], v[3]), v[6]), med3(v[1], v[4], v[7]),
-                std::min(std::min(v[2], v[5]), v[8]));
+    return b < a ? b : a;
+}
+
+inline PairLanes lanesMax(PairLanes a, PairLanes b)
+{
+    return b < a ? a : b;
+}
+
+inline PairLanes lanesMed3(PairLanes a, PairLanes b, PairLanes c)
+{
+    return lanesMax(lanesMin(a, b), lanesMin(lanesMax(a, b), c));
+}
+
+// A window column of three, sorted.
+inline void sortColumn(PairLanes* v)
+{
+    order(v[0], v[1]);
+    order(v[1], v[2]);
+    order(v[0], v[1]);
+}
+
+// The exact median of nine from three sorted columns: the median of the
+// largest of the smallest, the median of the middles and the smallest of
+// the largest.
+inline PairLanes median9(const PairLanes* a, const PairLanes* b, const PairLanes* c)
+{
+    return lanesMed3(lanesMax(lanesMax(a[0], b[0]), c[0]), lanesMed3(a[1], b[1], c[1]),
+                     lanesMin(lanesMin(a[2], b[2]), c[2]));
 }
 
 // The 13th smallest of 25, through the comparators that settle it.
-int median25(int* v)
+PairLanes median25(PairLanes* v)
 {
     static const std::vector<std::pair<int, int>>& network = MedianNetwork25();
     for (const auto& [a, b] : network)
@@ -89,22 +110,47 @@ int medianEdge(int size)
     return size == 5 ? 7 : 5;
 }
 
-// One row of the median stage, each entry replaced as soon as it is known.
+// One row of the median stage, each pair replaced as soon as it is known,
+// so the windows further on see it.
 void medianRow(std::int32_t* pairs, int width, int r, int size)
 {
     const int half = size / 2, edge = medianEdge(size);
-    auto at = [&](int y, int x, int i) -> std::int32_t& {
-        return pairs[2 * (std::size_t(y) * std::size_t(width) + std::size_t(x)) + std::size_t(i)];
+    auto at = [&](int y, int x) { return pairs + 2 * (std::size_t(y) * std::size_t(width) + std::size_t(x)); };
+    auto load = [&](int y, int x) {
+        PairLanes v;
+        std::memcpy(&v, at(y, x), sizeof v);
+        return v;
     };
-    int v[25];
-    for (int c = edge; c < width - edge; ++c)
-        for (int i = 0; i < 2; ++i) {
-            int n = 0;
-            for (int y = r - half; y <= r + half; ++y)
-                for (int x = c - half; x <= c + half; ++x)
-                    v[n++] = at(y, x, i);
-            at(r, c, i) = size == 5 ? median25(v) : median9(v);
+    if (size == 5) {
+        PairLanes v[25];
+        for (int c = edge; c < width - edge; ++c) {
+            for (int k = 0; k < 25; ++k)
+                v[k] = load(r - half + k / 5, c - half + k % 5);
+            const PairLanes m = median25(v);
+            std::memcpy(at(r, c), &m, sizeof m);
         }
+        return;
+    }
+    // Sorted window columns: the one left of the pixel is sorted again
+    // after its middle entry changed; the pixel's own is still good.
+    PairLanes columns[3][3];
+    auto column = [&](PairLanes* out, int x) {
+        for (int k = 0; k < 3; ++k)
+            out[k] = load(r - 1 + k, x);
+        sortColumn(out);
+    };
+    if (edge >= width - edge)
+        return;
+    column(columns[edge % 3], edge);
+    for (int c = edge; c < width - edge; ++c) {
+        PairLanes* left = columns[(c - 1) % 3];
+        PairLanes* mid = columns[c % 3];
+        PairLanes* right = columns[(c + 1) % 3];
+        column(left, c - 1);
+        column(right, c + 1);
+        const PairLanes m = median9(left, mid, right);
+        std::memcpy(at(r, c), &m, sizeof m);
+    }
 }
 
 struct Rows {
@@ -238,20 +284,36 @@ bool CDemosaikDuplicateRows::balance(bool inverse, int offset)
     return !stop.load();
 }
 
+// fn(c, colour) for the columns 2 .. W - 3 of row r whose colour `wanted`
+// accepts: a colour repeats every second column, so each parity is taken
+// once, whole.
+template <typename Wanted, typename Fn>
+void CDemosaikDuplicateRows::eachColumn(int r, Wanted&& wanted, Fn&& fn) const
+{
+    for (int c0 = 2; c0 < 4; ++c0) {
+        const int f = fc(r, c0);
+        if (!wanted(f))
+            continue;
+        for (int c = c0; c < width_ - 2; c += 2)
+            fn(c, f);
+    }
+}
+
 void CDemosaikDuplicateRows::interpolateGreen(int r)
 {
-    for (int c = 2; c < width_ - 2; ++c) {
-        const int f = fc(r, c);
+    // The neighbours beside share a colour, as do those above and below.
+    const int side = fc(r, 3), above = fc(r - 1, 2), below = fc(r + 1, 2);
+    const int sideOdd = fc(r, 2), aboveOdd = fc(r - 1, 3), belowOdd = fc(r + 1, 3);
+    eachColumn(r, [](int f) { return f != 1; }, [&](int c, int f) {
         std::uint16_t* px = pixel(r, c);
         if (f == 3) {
             px[1] = px[3];
-            continue;
+            return;
         }
-        if (f != 0 && f != 2)
-            continue;
-        auto own = [&](int y, int x) { return int(pixel(y, x)[fc(y, x)]); };
+        const bool odd = c & 1;
+        const int s = odd ? sideOdd : side, u = odd ? aboveOdd : above, d = odd ? belowOdd : below;
         const int C = px[f];
-        const int gl = own(r, c - 1), gr = own(r, c + 1), gu = own(r - 1, c), gd = own(r + 1, c);
+        const int gl = pixel(r, c - 1)[s], gr = pixel(r, c + 1)[s], gu = pixel(r - 1, c)[u], gd = pixel(r + 1, c)[d];
         const int cl = pixel(r, c - 2)[f], cr = pixel(r, c + 2)[f], cu = pixel(r - 2, c)[f],
                   cd = pixel(r + 2, c)[f];
         const int lh = 2 * C - cl - cr, lv = 2 * C - cu - cd;
@@ -266,15 +328,12 @@ void CDemosaikDuplicateRows::interpolateGreen(int r)
         g = clamp16(g);
         px[1] = std::uint16_t(g);
         pair(r, c)[f == 0 ? 0 : 1] = g - C;
-    }
+    });
 }
 
 void CDemosaikDuplicateRows::interpolateRedAtBlueBlueAtRed(int r)
 {
-    for (int c = 2; c < width_ - 2; ++c) {
-        const int f = fc(r, c);
-        if (f != 0 && f != 2)
-            continue;
+    eachColumn(r, [](int f) { return f == 0 || f == 2; }, [&](int c, int f) {
         // At blue the red difference, at red the blue one.
         const int i = f == 2 ? 0 : 1;
         const int v = estimate(pair(r - 1, c - 1)[i], pair(r + 1, c + 1)[i], pair(r - 1, c + 1)[i],
@@ -283,15 +342,14 @@ void CDemosaikDuplicateRows::interpolateRedAtBlueBlueAtRed(int r)
         pair(r, c)[i] = v;
         std::uint16_t* px = pixel(r, c);
         px[f == 2 ? 0 : 2] = std::uint16_t(clamp16(px[1] - v));
-    }
+    });
 }
 
 void CDemosaikDuplicateRows::interpolateRedAndBlueAtGreen(int r)
 {
-    for (int c = 2; c < width_ - 2; ++c) {
-        const int f = fc(r, c);
-        if (f != 1 && f != 3)
-            continue;
+    // A green reads the entries beside it, which this stage writes when
+    // they are green too: then the row goes in column order.
+    auto one = [&](int c) {
         std::uint16_t* px = pixel(r, c);
         const int g = px[1];
         for (int k : {2, 0}) {
@@ -300,19 +358,26 @@ void CDemosaikDuplicateRows::interpolateRedAndBlueAtGreen(int r)
             pair(r, c)[i] = v;
             px[k] = std::uint16_t(clamp16(g - v));
         }
+    };
+    auto greenish = [](int f) { return f == 1 || f == 3; };
+    if (greenish(fc(r, 2)) && greenish(fc(r, 3))) {
+        for (int c = 2; c < width_ - 2; ++c)
+            one(c);
+        return;
     }
+    eachColumn(r, greenish, [&](int c, int) { one(c); });
 }
 
 void CDemosaikDuplicateRows::enhanceGreen(int r)
 {
-    for (int c = 2; c < width_ - 2; ++c) {
-        const int f = fc(r, c);
-        if (f != 0 && f != 2)
-            continue;
-        auto own = [&](int y, int x) { return int(pixel(y, x)[fc(y, x)]); };
+    const int side = fc(r, 3), above = fc(r - 1, 2), below = fc(r + 1, 2);
+    const int sideOdd = fc(r, 2), aboveOdd = fc(r - 1, 3), belowOdd = fc(r + 1, 3);
+    eachColumn(r, [](int f) { return f == 0 || f == 2; }, [&](int c, int f) {
         std::uint16_t* px = pixel(r, c);
+        const bool odd = c & 1;
+        const int s = odd ? sideOdd : side, u = odd ? aboveOdd : above, d = odd ? belowOdd : below;
         const int C = px[f];
-        const int gl = own(r, c - 1), gr = own(r, c + 1), gu = own(r - 1, c), gd = own(r + 1, c);
+        const int gl = pixel(r, c - 1)[s], gr = pixel(r, c + 1)[s], gu = pixel(r - 1, c)[u], gd = pixel(r + 1, c)[d];
         const int cl = pixel(r, c - 2)[f], cr = pixel(r, c + 2)[f], cu = pixel(r - 2, c)[f],
                   cd = pixel(r + 2, c)[f];
         const int cu1 = pixel(r - 1, c)[f], cd1 = pixel(r + 1, c)[f], cr1 = pixel(r, c + 1)[f];
@@ -328,7 +393,7 @@ void CDemosaikDuplicateRows::enhanceGreen(int r)
         const int gi = clamp16(int(std::trunc(g)));
         px[1] = std::uint16_t(gi);
         pair(r, c)[f == 0 ? 0 : 1] = gi - C;
-    }
+    });
 }
 
 void CDemosaikDuplicateRows::MedianInPlace(std::int32_t* pairs, int width, int first, int end, int size)

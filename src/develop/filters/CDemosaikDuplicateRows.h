@@ -51,6 +51,8 @@ private:
     template <typename RowFn>
     bool eachRow(int first, int end, int offset, int reportShift, RowFn&& fn);
     bool reportRow(int row, int offset) const;
+    template <typename Wanted, typename Fn>
+    void eachColumn(int row, Wanted&& wanted, Fn&& fn) const;
     void interpolateGreen(int row);
     void interpolateRedAtBlueBlueAtRed(int row);
     void interpolateRedAndBlueAtGreen(int row);
