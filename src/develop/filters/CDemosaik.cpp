@@ -412,19 +412,10 @@ void CDemosaik::interpolateGreen(int r)
         return;
     forRedAndBlueColumns(pattern_, r, w, [&](int c, int f) {
         std::uint16_t* px = pixel(r, c);
-        const auto [C, gl, gr, gu, gd, cl, cr, cu, cd] = cross(r, c, f);
-        const int lh = 2 * C - cl - cr, lv = 2 * C - cu - cd;
-        const int dh = std::abs(gl - gr) + std::abs(lh), dv = std::abs(gu - gd) + std::abs(lv);
-        int g;
-        if (dh < dv)
-            g = ((gl + gr) >> 1) + (lh >> 1);
-        else if (dv < dh)
-            g = ((gu + gd) >> 1) + (lv >> 1);
-        else
-            g = ((4 * C - cl - cr - cu - cd) >> 3) + ((gl + gr + gu + gd) >> 2);
-        g = clamp16(g);
+        const Cross x = cross(r, c, f);
+        const int g = interpolatedGreen(x);
         px[1] = std::uint16_t(g);
-        plane(f == 0 ? d0_ : d2_, r, c) = g - C;
+        plane(f == 0 ? d0_ : d2_, r, c) = g - x.C;
     }, [&](int c, int f) { return wideGreens(bayer_rows::Green, r, c, f); });
 }
 
@@ -484,20 +475,10 @@ void CDemosaik::enhanceGreen(int r)
     const int w = width_;
     forRedAndBlueColumns(pattern_, r, w, [&](int c, int f) {
         std::uint16_t* px = pixel(r, c);
-        const auto [C, gl, gr, gu, gd, cl, cr, cu, cd] = cross(r, c, f);
-        const int cu1 = pixel(r - 1, c)[f], cd1 = pixel(r + 1, c)[f], cr1 = pixel(r, c + 1)[f];
-        const int gv = std::abs(gu - gd), gh = std::abs(gl - gr);
-        const double wu = 1.0 / (std::abs(cu - C) + std::abs(cu1 - C) + gv + 1);
-        const double wd = 1.0 / (std::abs(cd - C) + std::abs(cd1 - C) + gv + 1);
-        // Both horizontal weights take the right neighbour's term.
-        const double wl = 1.0 / (std::abs(cl - C) + std::abs(cr1 - C) + gh + 1);
-        const double wr = 1.0 / (std::abs(cr - C) + std::abs(cr1 - C) + gh + 1);
-        const int eu = gu + ((C - cu) >> 1), ed = gd + ((C - cd) >> 1);
-        const int el = gl + ((C - cl) >> 1), er = gr + ((C - cr) >> 1);
-        const double g = (wu * eu + wd * ed + wl * el + wr * er) / (wu + wd + wl + wr);
-        const int gi = clamp16(int(std::trunc(g)));
+        const Cross x = cross(r, c, f);
+        const int gi = enhancedGreen(x, pixel(r - 1, c)[f], pixel(r + 1, c)[f], pixel(r, c + 1)[f]);
         px[1] = std::uint16_t(gi);
-        plane(f == 0 ? d0_ : d2_, r, c) = gi - C;
+        plane(f == 0 ? d0_ : d2_, r, c) = gi - x.C;
     }, [&](int c, int f) { return wideGreens(bayer_rows::EnhanceGreen, r, c, f); });
 }
 
@@ -521,12 +502,7 @@ void CDemosaik::median3(int r)
             const int hi = std::max(std::max(zh, zv), std::max(zd, za));
             m[i] = std::clamp(x, lo, hi);
         }
-        std::uint16_t* px = pixel(r, c);
-        const int g = px[1];
-        const int p0 = clamp16(g - m[0]), p2 = clamp16(g - m[1]);
-        px[0] = std::uint16_t(p0);
-        px[2] = std::uint16_t(p2);
-        px[1] = std::uint16_t(clamp16((p0 + p2 + m[0] + m[1]) >> 1));
+        channelsFromDifferences(pixel(r, c), m[0], m[1]);
     }
 }
 
@@ -659,37 +635,16 @@ void CDemosaik::median5(int r)
             }
             if (!write)
                 continue;
-            std::uint16_t* px = pixel(r, c0 + l);
-            const int g = px[1];
-            const int p0 = clamp16(g - m[0]), p2 = clamp16(g - m[1]);
-            px[0] = std::uint16_t(p0);
-            px[2] = std::uint16_t(p2);
-            px[1] = std::uint16_t(clamp16((p0 + p2 + m[0] + m[1]) >> 1));
+            channelsFromDifferences(pixel(r, c0 + l), m[0], m[1]);
         }
     }
 }
 
 void CDemosaik::interpolateBorder(int r)
 {
-    const int w = width_, h = height_;
-    const bool borderRow = r < 3 || r >= bottom_ - 3;
-    for (int c = 0; c < w; ++c) {
-        if (!borderRow && c == 3 && w - 3 > 3)
-            c = w - 3;
-        int sum[4] = {0, 0, 0, 0};
-        int count[4] = {0, 0, 0, 0};
-        for (int y = std::max(r - 1, 0); y <= std::min(r + 1, h - 1); ++y)
-            for (int x = std::max(c - 1, 0); x <= std::min(c + 1, w - 1); ++x) {
-                const int k = fc(y, x);
-                sum[k] += pixel(y, x)[k];
-                ++count[k];
-            }
-        const int f = fc(r, c);
-        std::uint16_t* px = pixel(r, c);
-        for (int k = 0; k < 3; ++k)
-            if (k != f && count[k] > 0)
-                px[k] = std::uint16_t(sum[k] / count[k]);
-    }
+    // The fourth colour's samples are gathered and go nowhere.
+    interpolateBorderRow(r, bottom_, width_, height_, [this](int y, int x) { return fc(y, x); },
+                         [this](int y, int x) { return pixel(y, x); }, [](int k) { return k; });
 }
 
 } // namespace develop

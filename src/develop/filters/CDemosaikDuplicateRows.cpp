@@ -301,33 +301,17 @@ void CDemosaikDuplicateRows::eachColumn(int r, Wanted&& wanted, Fn&& fn) const
 
 void CDemosaikDuplicateRows::interpolateGreen(int r)
 {
-    // The neighbours beside share a colour, as do those above and below.
-    const int side = fc(r, 3), above = fc(r - 1, 2), below = fc(r + 1, 2);
-    const int sideOdd = fc(r, 2), aboveOdd = fc(r - 1, 3), belowOdd = fc(r + 1, 3);
+    const Neighbours even = neighbours(r, 2), odd = neighbours(r, 3);
     eachColumn(r, [](int f) { return f != 1; }, [&](int c, int f) {
         std::uint16_t* px = pixel(r, c);
         if (f == 3) {
             px[1] = px[3];
             return;
         }
-        const bool odd = c & 1;
-        const int s = odd ? sideOdd : side, u = odd ? aboveOdd : above, d = odd ? belowOdd : below;
-        const int C = px[f];
-        const int gl = pixel(r, c - 1)[s], gr = pixel(r, c + 1)[s], gu = pixel(r - 1, c)[u], gd = pixel(r + 1, c)[d];
-        const int cl = pixel(r, c - 2)[f], cr = pixel(r, c + 2)[f], cu = pixel(r - 2, c)[f],
-                  cd = pixel(r + 2, c)[f];
-        const int lh = 2 * C - cl - cr, lv = 2 * C - cu - cd;
-        const int dh = std::abs(gl - gr) + std::abs(lh), dv = std::abs(gu - gd) + std::abs(lv);
-        int g;
-        if (dh < dv)
-            g = ((gl + gr) >> 1) + (lh >> 1);
-        else if (dv < dh)
-            g = ((gu + gd) >> 1) + (lv >> 1);
-        else
-            g = ((4 * C - cl - cr - cu - cd) >> 3) + ((gl + gr + gu + gd) >> 2);
-        g = clamp16(g);
+        const Cross x = cross(r, c, f, c & 1 ? odd : even);
+        const int g = interpolatedGreen(x);
         px[1] = std::uint16_t(g);
-        pair(r, c)[f == 0 ? 0 : 1] = g - C;
+        pair(r, c)[f == 0 ? 0 : 1] = g - x.C;
     });
 }
 
@@ -370,29 +354,13 @@ void CDemosaikDuplicateRows::interpolateRedAndBlueAtGreen(int r)
 
 void CDemosaikDuplicateRows::enhanceGreen(int r)
 {
-    const int side = fc(r, 3), above = fc(r - 1, 2), below = fc(r + 1, 2);
-    const int sideOdd = fc(r, 2), aboveOdd = fc(r - 1, 3), belowOdd = fc(r + 1, 3);
+    const Neighbours even = neighbours(r, 2), odd = neighbours(r, 3);
     eachColumn(r, [](int f) { return f == 0 || f == 2; }, [&](int c, int f) {
         std::uint16_t* px = pixel(r, c);
-        const bool odd = c & 1;
-        const int s = odd ? sideOdd : side, u = odd ? aboveOdd : above, d = odd ? belowOdd : below;
-        const int C = px[f];
-        const int gl = pixel(r, c - 1)[s], gr = pixel(r, c + 1)[s], gu = pixel(r - 1, c)[u], gd = pixel(r + 1, c)[d];
-        const int cl = pixel(r, c - 2)[f], cr = pixel(r, c + 2)[f], cu = pixel(r - 2, c)[f],
-                  cd = pixel(r + 2, c)[f];
-        const int cu1 = pixel(r - 1, c)[f], cd1 = pixel(r + 1, c)[f], cr1 = pixel(r, c + 1)[f];
-        const int gv = std::abs(gu - gd), gh = std::abs(gl - gr);
-        const double wu = 1.0 / (std::abs(cu - C) + std::abs(cu1 - C) + gv + 1);
-        const double wd = 1.0 / (std::abs(cd - C) + std::abs(cd1 - C) + gv + 1);
-        // Both horizontal weights take the right neighbour's term.
-        const double wl = 1.0 / (std::abs(cl - C) + std::abs(cr1 - C) + gh + 1);
-        const double wr = 1.0 / (std::abs(cr - C) + std::abs(cr1 - C) + gh + 1);
-        const int eu = gu + ((C - cu) >> 1), ed = gd + ((C - cd) >> 1);
-        const int el = gl + ((C - cl) >> 1), er = gr + ((C - cr) >> 1);
-        const double g = (wu * eu + wd * ed + wl * el + wr * er) / (wu + wd + wl + wr);
-        const int gi = clamp16(int(std::trunc(g)));
+        const Cross x = cross(r, c, f, c & 1 ? odd : even);
+        const int gi = enhancedGreen(x, pixel(r - 1, c)[f], pixel(r + 1, c)[f], pixel(r, c + 1)[f]);
         px[1] = std::uint16_t(gi);
-        pair(r, c)[f == 0 ? 0 : 1] = gi - C;
+        pair(r, c)[f == 0 ? 0 : 1] = gi - x.C;
     });
 }
 
@@ -405,40 +373,15 @@ void CDemosaikDuplicateRows::MedianInPlace(std::int32_t* pairs, int width, int f
 
 void CDemosaikDuplicateRows::recombine(int r)
 {
-    for (int c = 4; c < width_ - 4; ++c) {
-        std::uint16_t* px = pixel(r, c);
-        const std::int32_t* d = pair(r, c);
-        const int g = px[1];
-        const int p0 = clamp16(g - d[0]), p2 = clamp16(g - d[1]);
-        px[0] = std::uint16_t(p0);
-        px[2] = std::uint16_t(p2);
-        px[1] = std::uint16_t(clamp16((p0 + p2 + d[0] + d[1]) >> 1));
-    }
+    for (int c = 4; c < width_ - 4; ++c)
+        channelsFromDifferences(pixel(r, c), pair(r, c)[0], pair(r, c)[1]);
 }
 
 void CDemosaikDuplicateRows::interpolateBorder(int r)
 {
-    const int w = width_, h = height_;
-    const bool borderRow = r < 3 || r >= bottom_ - 3;
-    for (int c = 0; c < w; ++c) {
-        if (!borderRow && c == 3 && w - 3 > 3)
-            c = w - 3;
-        int sum[3] = {0, 0, 0};
-        int count[3] = {0, 0, 0};
-        for (int y = std::max(r - 1, 0); y <= std::min(r + 1, h - 1); ++y)
-            for (int x = std::max(c - 1, 0); x <= std::min(c + 1, w - 1); ++x) {
-                const int k = fc(y, x);
-                // The fourth colour is a second green.
-                const int bucket = k == 3 ? 1 : k;
-                sum[bucket] += pixel(y, x)[k];
-                ++count[bucket];
-            }
-        const int f = fc(r, c);
-        std::uint16_t* px = pixel(r, c);
-        for (int k = 0; k < 3; ++k)
-            if (k != f && count[k] > 0)
-                px[k] = std::uint16_t(sum[k] / count[k]);
-    }
+    // The fourth colour is a second green.
+    interpolateBorderRow(r, bottom_, width_, height_, [this](int y, int x) { return fc(y, x); },
+                         [this](int y, int x) { return pixel(y, x); }, [](int k) { return k == 3 ? 1 : k; });
 }
 
 CDIBRef CDemosaikDuplicateRows::Run(const CDIBRef& source, const pimage::CDemosaikParams& params, int bands)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "develop/filters/DemosaicSteps.h"
 #include "pimage/CDIB.h"
 #include "pimage/DevelopFilterParams.h"
 
@@ -61,6 +62,22 @@ private:
     void interpolateBorder(int row);
 
     std::uint16_t* pixel(int row, int column) const { return rows_[row] + 4 * column; }
+    // The colours of the neighbours beside, above and below the pixels of
+    // one column parity of a row: those beside share one, as do those
+    // above and those below.
+    struct Neighbours {
+        int side, above, below;
+    };
+    Neighbours neighbours(int row, int column) const
+    {
+        return {fc(row, column + 1), fc(row - 1, column), fc(row + 1, column)};
+    }
+    demosaic_steps::Cross cross(int r, int c, int f, const Neighbours& n) const
+    {
+        return {pixel(r, c)[f],         pixel(r, c - 1)[n.side], pixel(r, c + 1)[n.side], pixel(r - 1, c)[n.above],
+                pixel(r + 1, c)[n.below], pixel(r, c - 2)[f],    pixel(r, c + 2)[f],      pixel(r - 2, c)[f],
+                pixel(r + 2, c)[f]};
+    }
     std::int32_t* pair(int row, int column) const
     {
         return pairs_ + 2 * (std::size_t(row) * std::size_t(width_) + std::size_t(column));
