@@ -440,6 +440,9 @@ CDIBRef CDemosaikDuplicateRows::Run(const CDIBRef& source, const pimage::CDemosa
     }
 
     bool ok;
+    // Whether the bands went to work on the reduced mosaic (which is the
+    // source itself when no rows are dropped in place).
+    bool touched = !split;
     if (!split) {
         CDemosaikDuplicateRows band(whole.rows.data(), W, h, pattern, params, pairs.data());
         ok = band.demosaik(0, h);
@@ -448,6 +451,7 @@ CDIBRef CDemosaikDuplicateRows::Run(const CDIBRef& source, const pimage::CDemosa
                                     stripPairs.data());
         ok = seam.demosaik(0, stripRows);
         if (ok) {
+            touched = true;
             // The worker's band ends a row short of the split, so that no
             // stage of either band reads what the other writes.
             std::atomic<bool> going{true};
@@ -488,7 +492,7 @@ CDIBRef CDemosaikDuplicateRows::Run(const CDIBRef& source, const pimage::CDemosa
                 std::memcpy(reduced->GetRow(stripFirst + r), strip.image->GetRow(r), bytes);
     }
     if (!ok) {
-        if (params.inPlace && k == 1)
+        if (touched && params.inPlace && k == 1)
             source->AddUserFlags(kDemosaicIncompleteFlag);
         return CDIBRef();
     }
