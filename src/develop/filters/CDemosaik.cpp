@@ -3,6 +3,7 @@
 #include "develop/filters/BayerRowsAvx2.h"
 #include "develop/filters/CDemosaikDuplicateRows.h"
 #include "develop/filters/CDemosaikXTrans.h"
+#include "develop/filters/DemosaicSteps.h"
 #include "develop/filters/SharedOpenCLContext.h"
 
 #include "core/DebugTrace.h"
@@ -31,28 +32,7 @@ using pimage::CDemosaikParams;
 
 namespace {
 
-inline int clamp16(int v)
-{
-    return v < 0 ? 0 : v > 65535 ? 65535 : v;
-}
-
-inline int med3(int a, int b, int c)
-{
-    return std::max(std::min(a, b), std::min(std::max(a, b), c));
-}
-
-// The estimate from two opposite pairs: when one pair lies wholly above the
-// mean and the other wholly below, the pair that differs less is trusted;
-// otherwise the two middle values.  A sum of two values.
-inline int estimate(int a, int b, int x, int y)
-{
-    const int mean = (a + b + x + y) >> 2;
-    if ((a > mean && b > mean && x < mean && y < mean) || (a < mean && b < mean && x > mean && y > mean))
-        return std::abs(a - b) < std::abs(x - y) ? a + b : x + y;
-    const int hi = std::max(std::max(a, b), std::max(x, y));
-    const int lo = std::min(std::min(a, b), std::min(x, y));
-    return a + b + x + y - hi - lo;
-}
+using namespace demosaic_steps;
 
 // A 2 x 2 layout of one red, one blue and two greens on a diagonal: every
 // red or blue has greens beside, above and below it and the other colour
@@ -81,12 +61,6 @@ constexpr int kMostStages = 10;
 // from one stage to the next.
 constexpr int kBandRows = 16;
 static_assert(kBandRows >= 2 * kStageLag, "a band's stage reads only the band before it");
-
-bool validMultiplier(double m)
-{
-    return std::isfinite(m) && m >= double(std::numeric_limits<float>::min())
-           && m <= double(std::numeric_limits<float>::max());
-}
 
 } // namespace
 
@@ -169,7 +143,8 @@ CDIBRef CDemosaik::Run(const CDIBRef& source, const CFilterParams* params)
         return CDIBRef();
     };
 
-    if (p->binX > 1 || p->binY > 1) {
+    // The 6 x 6 pattern takes its own road whatever the row steps.
+    if ((p->binX > 1 || p->binY > 1) && pattern_ != kPattern6x6) {
         fail(nullptr);
         return CDemosaikDuplicateRows::Run(source, *p);
     }
@@ -376,14 +351,7 @@ bool CDemosaik::runChain(bool quick, int medianSize)
 
 void CDemosaik::setUpGains()
 {
-    const auto& m = params_->channelGains;
-    const float mx = std::max(std::max(float(m[0]), float(m[1])), float(m[2]));
-    for (int k = 0; k < 4; ++k) {
-        // The fourth multiplier takes no part; an unusable one is ignored.
-        const double mk = k < 3 || validMultiplier(m[3]) ? m[std::size_t(k)] : mx;
-        scale_[k] = float(mk) / mx;
-        inverse_[k] = 1.0f / scale_[k];
-    }
+    channelScales(params_->channelGains, scale_, inverse_);
 }
 
 // Gains are at most 1, so the products stay within a level.
@@ -444,19 +412,10 @@ void CDemosaik::interpolateGreen(int r)
         return;
     forRedAndBlueColumns(pattern_, r, w, [&](int c, int f) {
         std::uint16_t* px = pixel(r, c);
-        const auto [C, gl, gr, gu, gd, cl, cr, cu, cd] = cross(r, c, f);
-        const int lh = 2 * C - cl - cr, lv = 2 * C - cu - cd;
-        const int dh = std::abs(gl - gr) + std::abs(lh), dv = std::abs(gu - gd) + std::abs(lv);
-        int g;
-        if (dh < dv)
-            g = ((gl + gr) >> 1) + (lh >> 1);
-        else if (dv < dh)
-            g = ((gu + gd) >> 1) + (lv >> 1);
-        else
-            g = ((4 * C - cl - cr - cu - cd) >> 3) + ((gl + gr + gu + gd) >> 2);
-        g = clamp16(g);
+        const Cross x = cross(r, c, f);
+        const int g = interpolatedGreen(x);
         px[1] = std::uint16_t(g);
-        plane(f == 0 ? d0_ : d2_, r, c) = g - C;
+        plane(f == 0 ? d0_ : d2_, r, c) = g - x.C;
     }, [&](int c, int f) { return wideGreens(bayer_rows::Green, r, c, f); });
 }
 
@@ -516,20 +475,10 @@ void CDemosaik::enhanceGreen(int r)
     const int w = width_;
     forRedAndBlueColumns(pattern_, r, w, [&](int c, int f) {
         std::uint16_t* px = pixel(r, c);
-        const auto [C, gl, gr, gu, gd, cl, cr, cu, cd] = cross(r, c, f);
-        const int cu1 = pixel(r - 1, c)[f], cd1 = pixel(r + 1, c)[f], cr1 = pixel(r, c + 1)[f];
-        const int gv = std::abs(gu - gd), gh = std::abs(gl - gr);
-        const double wu = 1.0 / (std::abs(cu - C) + std::abs(cu1 - C) + gv + 1);
-        const double wd = 1.0 / (std::abs(cd - C) + std::abs(cd1 - C) + gv + 1);
-        // Both horizontal weights take the right neighbour's term.
-        const double wl = 1.0 / (std::abs(cl - C) + std::abs(cr1 - C) + gh + 1);
-        const double wr = 1.0 / (std::abs(cr - C) + std::abs(cr1 - C) + gh + 1);
-        const int eu = gu + ((C - cu) >> 1), ed = gd + ((C - cd) >> 1);
-        const int el = gl + ((C - cl) >> 1), er = gr + ((C - cr) >> 1);
-        const double g = (wu * eu + wd * ed + wl * el + wr * er) / (wu + wd + wl + wr);
-        const int gi = clamp16(int(std::trunc(g)));
+        const Cross x = cross(r, c, f);
+        const int gi = enhancedGreen(x, pixel(r - 1, c)[f], pixel(r + 1, c)[f], pixel(r, c + 1)[f]);
         px[1] = std::uint16_t(gi);
-        plane(f == 0 ? d0_ : d2_, r, c) = gi - C;
+        plane(f == 0 ? d0_ : d2_, r, c) = gi - x.C;
     }, [&](int c, int f) { return wideGreens(bayer_rows::EnhanceGreen, r, c, f); });
 }
 
@@ -553,12 +502,7 @@ void CDemosaik::median3(int r)
             const int hi = std::max(std::max(zh, zv), std::max(zd, za));
             m[i] = std::clamp(x, lo, hi);
         }
-        std::uint16_t* px = pixel(r, c);
-        const int g = px[1];
-        const int p0 = clamp16(g - m[0]), p2 = clamp16(g - m[1]);
-        px[0] = std::uint16_t(p0);
-        px[2] = std::uint16_t(p2);
-        px[1] = std::uint16_t(clamp16((p0 + p2 + m[0] + m[1]) >> 1));
+        channelsFromDifferences(pixel(r, c), m[0], m[1]);
     }
 }
 
@@ -691,37 +635,16 @@ void CDemosaik::median5(int r)
             }
             if (!write)
                 continue;
-            std::uint16_t* px = pixel(r, c0 + l);
-            const int g = px[1];
-            const int p0 = clamp16(g - m[0]), p2 = clamp16(g - m[1]);
-            px[0] = std::uint16_t(p0);
-            px[2] = std::uint16_t(p2);
-            px[1] = std::uint16_t(clamp16((p0 + p2 + m[0] + m[1]) >> 1));
+            channelsFromDifferences(pixel(r, c0 + l), m[0], m[1]);
         }
     }
 }
 
 void CDemosaik::interpolateBorder(int r)
 {
-    const int w = width_, h = height_;
-    const bool borderRow = r < 3 || r >= bottom_ - 3;
-    for (int c = 0; c < w; ++c) {
-        if (!borderRow && c == 3 && w - 3 > 3)
-            c = w - 3;
-        int sum[4] = {0, 0, 0, 0};
-        int count[4] = {0, 0, 0, 0};
-        for (int y = std::max(r - 1, 0); y <= std::min(r + 1, h - 1); ++y)
-            for (int x = std::max(c - 1, 0); x <= std::min(c + 1, w - 1); ++x) {
-                const int k = fc(y, x);
-                sum[k] += pixel(y, x)[k];
-                ++count[k];
-            }
-        const int f = fc(r, c);
-        std::uint16_t* px = pixel(r, c);
-        for (int k = 0; k < 3; ++k)
-            if (k != f && count[k] > 0)
-                px[k] = std::uint16_t(sum[k] / count[k]);
-    }
+    // The fourth colour's samples are gathered and go nowhere.
+    interpolateBorderRow(r, bottom_, width_, height_, [this](int y, int x) { return fc(y, x); },
+                         [this](int y, int x) { return pixel(y, x); }, [](int k) { return k; });
 }
 
 } // namespace develop

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "develop/filters/DemosaicSteps.h"
 #include "pimage/CImageFilter.h"
 #include "pimage/DevelopFilterParams.h"
 #include "platform/UninitialisedAllocator.h"
@@ -81,11 +82,7 @@ private:
     int wideGreens(GreenStep step, int row, int c, int f);
 
     std::uint16_t* pixel(int row, int column) const { return rows_[std::size_t(row)] + 4 * column; }
-    // A red or blue pixel's own sample C (colour f), the samples of its four
-    // neighbours (in their own colours) and of its own colour two away.
-    struct Cross {
-        int C, gl, gr, gu, gd, cl, cr, cu, cd;
-    };
+    using Cross = demosaic_steps::Cross;
     Cross cross(int row, int column, int f) const
     {
         const int r = row, c = column;
