@@ -128,30 +128,43 @@ int main()
     for (const QString& s : sources)
         copied << QDir(copies).filePath(QFileInfo(s).fileName());
 
+    // CPU seconds of the last run of each side: a writer bound by the disk
+    // spends far less of them than its wall time.
+    double cpuOurs = 0, cpuCopy = 0;
     auto ours = [&]() -> double {
         QFile::remove(zipPath);
+        const double c0 = bench::cpuSeconds(RUSAGE_SELF);
         const double t0 = bench::now();
         QString error;
         if (!platform::writeZipArchive(zipPath, entries, &error)) {
             std::fprintf(stderr, "export failed: %s\n", error.toUtf8().constData());
             return -1;
         }
-        return bench::now() - t0;
+        const double t = bench::now() - t0;
+        cpuOurs = bench::cpuSeconds(RUSAGE_SELF) - c0;
+        return t;
     };
     auto copy = [&](bool synced) -> double {
         QDir(copies).removeRecursively();
         QDir().mkpath(copies);
+        const double c0 = bench::cpuSeconds(RUSAGE_CHILDREN);
         const double t0 = bench::now();
         if (!runTool(QStringLiteral("cp"), QStringList(sources) << copies))
             return -1;
         if (synced && !runTool(QStringLiteral("sync"), copied))
             return -1;
-        return bench::now() - t0;
+        const double t = bench::now() - t0;
+        cpuCopy = bench::cpuSeconds(RUSAGE_CHILDREN) - c0;
+        return t;
     };
 
-    std::vector<double> timesOurs, timesCp, timesCpSync;
+    std::vector<double> timesOurs, timesCp, timesCpSync, cpuTimesOurs, cpuTimesCp;
     for (int i = 0; i < rounds(); ++i) {
-        const double a = ours(), b = copy(false), c = copy(true);
+        const double a = ours();
+        cpuTimesOurs.push_back(cpuOurs);
+        const double b = copy(false);
+        cpuTimesCp.push_back(cpuCopy);
+        const double c = copy(true);
         if (a < 0 || b < 0 || c < 0)
             return 1;
         timesOurs.push_back(a);
@@ -172,5 +185,6 @@ int main()
     row("zip export", timesOurs);
     row("cp", timesCp);
     row("cp + sync", timesCpSync);
+    std::printf("CPU seconds, median: zip export %.3f, cp %.3f\n", median(cpuTimesOurs), median(cpuTimesCp));
     return 0;
 }
