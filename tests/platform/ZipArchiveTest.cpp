@@ -360,6 +360,9 @@ TEST(ZipArchive, AFailedPackKeepsTheOldArchive)
         {"a missing file", {{dir.filePath("a.txt"), "a.txt"}, {dir.filePath("gone.txt"), "gone.txt"}}},
         {"two entries of one name", {{dir.filePath("a.txt"), "x.txt"}, {dir.filePath("b.txt"), "x.txt"}}},
         {"an unsafe name", {{dir.filePath("a.txt"), "../a.txt"}}},
+        // Says it is empty and reads as text: packed as it is, its entry
+        // would not hold what its header declares.
+        {"a file that reads longer than its size", {{dir.filePath("a.txt"), "a.txt"}, {"/proc/self/status", "s.txt"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
