@@ -288,7 +288,8 @@ TEST(ZipArchive, AFullDiskWhilePackingKeepsTheOldArchive)
     writeFile(dir.filePath("clip.mp4"), noise(1 << 20, 5u));
     writeFile(disk.file("p.zip"), "old archive");
     QString error;
-    EXPECT_FALSE(platform::writeZipArchive(disk.file("p.zip"), {{dir.filePath("clip.mp4"), "clip.mp4", false}}, &error));
+    EXPECT_FALSE(
+        platform::writeZipArchive(disk.file("p.zip"), {{dir.filePath("clip.mp4"), "clip.mp4", false}}, &error));
     EXPECT_TRUE(error.contains("No space left")) << error.toStdString();
     EXPECT_EQ(readAll(disk.file("p.zip")), "old archive");
     EXPECT_EQ(filesIn(disk.path()), QStringList{"p.zip"});
