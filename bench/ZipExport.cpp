@@ -4,8 +4,10 @@
 // (deflated), beside `cp` of the same files into a folder on the same disk.
 // Our writer syncs the archive before renaming it into place, so `cp`
 // followed by `sync` of the copies is printed too, the like-for-like row.
-// VELMORA_BENCH_ZIP_MB sets the media size (default 1024); each figure is
-// the best of three, ours and the reference taking turns.
+// VELMORA_BENCH_ZIP_MB sets the media size (default 1024) and
+// VELMORA_BENCH_ROUNDS the rounds (default 5); ours and the references take
+// turns each round, and the shortest and the median of each are printed, so
+// a burst of other work on a shared machine shows as a gap between them.
 #include "BenchClock.h"
 #include "platform/ZipArchive.h"
 
@@ -30,6 +32,20 @@ int mediaMegabytes()
     const char* s = std::getenv("VELMORA_BENCH_ZIP_MB");
     const int v = s ? std::atoi(s) : 1024;
     return v >= kClips ? v : 1024;
+}
+
+int rounds()
+{
+    const char* s = std::getenv("VELMORA_BENCH_ROUNDS");
+    const int v = s ? std::atoi(s) : 5;
+    return v >= 1 ? v : 5;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 bool writeNoise(const QString& path, std::int64_t bytes, std::uint64_t seed)
@@ -112,42 +128,63 @@ int main()
     for (const QString& s : sources)
         copied << QDir(copies).filePath(QFileInfo(s).fileName());
 
+    // CPU seconds of the last run of each side: a writer bound by the disk
+    // spends far less of them than its wall time.
+    double cpuOurs = 0, cpuCopy = 0;
     auto ours = [&]() -> double {
         QFile::remove(zipPath);
+        const double c0 = bench::cpuSeconds(RUSAGE_SELF);
         const double t0 = bench::now();
         QString error;
         if (!platform::writeZipArchive(zipPath, entries, &error)) {
             std::fprintf(stderr, "export failed: %s\n", error.toUtf8().constData());
             return -1;
         }
-        return bench::now() - t0;
+        const double t = bench::now() - t0;
+        cpuOurs = bench::cpuSeconds(RUSAGE_SELF) - c0;
+        return t;
     };
     auto copy = [&](bool synced) -> double {
         QDir(copies).removeRecursively();
         QDir().mkpath(copies);
+        const double c0 = bench::cpuSeconds(RUSAGE_CHILDREN);
         const double t0 = bench::now();
         if (!runTool(QStringLiteral("cp"), QStringList(sources) << copies))
             return -1;
         if (synced && !runTool(QStringLiteral("sync"), copied))
             return -1;
-        return bench::now() - t0;
+        const double t = bench::now() - t0;
+        cpuCopy = bench::cpuSeconds(RUSAGE_CHILDREN) - c0;
+        return t;
     };
 
-    double bestOurs = -1, bestCp = -1, bestCpSync = -1;
-    for (int i = 0; i < 3; ++i) {
-        const double a = ours(), b = copy(false), c = copy(true);
+    std::vector<double> timesOurs, timesCp, timesCpSync, cpuTimesOurs, cpuTimesCp;
+    for (int i = 0; i < rounds(); ++i) {
+        const double a = ours();
+        cpuTimesOurs.push_back(cpuOurs);
+        const double b = copy(false);
+        cpuTimesCp.push_back(cpuCopy);
+        const double c = copy(true);
         if (a < 0 || b < 0 || c < 0)
             return 1;
-        bestOurs = bestOurs < 0 ? a : std::min(bestOurs, a);
-        bestCp = bestCp < 0 ? b : std::min(bestCp, b);
-        bestCpSync = bestCpSync < 0 ? c : std::min(bestCpSync, c);
+        timesOurs.push_back(a);
+        timesCp.push_back(b);
+        timesCpSync.push_back(c);
     }
     QDir(copies).removeRecursively();
-    std::printf("load %.2f, %d files, %.0f MB, archive %.0f MB\n", bench::loadAverage(), int(sources.size()), mb,
-                double(QFileInfo(zipPath).size()) / 1e6);
-    std::printf("%-14s %10s %10s %14s\n", "", "seconds", "MB/s", "ours vs this");
-    std::printf("%-14s %10.3f %10.1f %14s\n", "zip export", bestOurs, mb / bestOurs, "-");
-    std::printf("%-14s %10.3f %10.1f %14.2f\n", "cp", bestCp, mb / bestCp, bestCp / bestOurs);
-    std::printf("%-14s %10.3f %10.1f %14.2f\n", "cp + sync", bestCpSync, mb / bestCpSync, bestCpSync / bestOurs);
+    const double minOurs = *std::min_element(timesOurs.begin(), timesOurs.end()), medOurs = median(timesOurs);
+    std::printf("load %.2f, %d files, %.0f MB, archive %.0f MB, %d rounds\n", bench::loadAverage(),
+                int(sources.size()), mb, double(QFileInfo(zipPath).size()) / 1e6, int(timesOurs.size()));
+    std::printf("%-11s %9s %9s %9s %9s %12s %12s\n", "", "min s", "median s", "MB/s", "MB/s med", "ours vs min",
+                "ours vs med");
+    auto row = [&](const char* name, const std::vector<double>& t) {
+        const double lo = *std::min_element(t.begin(), t.end()), mid = median(t);
+        std::printf("%-11s %9.3f %9.3f %9.1f %9.1f %12.2f %12.2f\n", name, lo, mid, mb / lo, mb / mid, lo / minOurs,
+                    mid / medOurs);
+    };
+    row("zip export", timesOurs);
+    row("cp", timesCp);
+    row("cp + sync", timesCpSync);
+    std::printf("CPU seconds, median: zip export %.3f, cp %.3f\n", median(cpuTimesOurs), median(cpuTimesCp));
     return 0;
 }

@@ -44,8 +44,11 @@ packages=(
   fonts-liberation2 fonts-dejavu
   # a decimal-comma locale for the tests of stored number formats
   locales
-  # zipped projects and content packs; uploads over HTTPS
-  libzip-dev libcurl4-openssl-dev
+  # zipped projects and content packs (read with libzip, written with zlib
+  # and libdeflate's checksum); uploads over HTTPS
+  libzip-dev zlib1g-dev libdeflate-dev libcurl4-openssl-dev
+  # a second reader the archive tests check our zip files with
+  unzip
   # the HTTPS tests make their certificate at test time
   openssl
   # the tests' private message bus (launcher progress), and the desktop

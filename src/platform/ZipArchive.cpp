@@ -12,11 +12,15 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <libdeflate.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 #include <zip.h>
+#include <zlib.h>
 
 namespace platform {
 
@@ -39,194 +43,341 @@ QString codeText(int code)
     return text;
 }
 
-// The archive's bytes go into the atomic writer's temporary file: libzip
-// writes through this source, seeking back to finish each entry's header.
-// libzip hands over the archive a few kilobytes at a time; they are
-// gathered into large writes.
-constexpr std::size_t kWriteBlock = std::size_t(4) << 20;
-constexpr std::size_t kReadBlock = std::size_t(4) << 20;
+// The archive is written here rather than through libzip, which hands
+// every entry through in 8 KB pieces with two copies and zlib's checksum on
+// each: for gigabytes of media that left the packing bound to the CPU
+// instead of the disk.  The layout is the plain one every reader knows:
+// local headers each followed by the entry's data, the central directory,
+// and its 64-bit records where a size, an offset or the count needs them.
+// libzip still reads every archive, ours and others'.
+constexpr std::size_t kBlock = std::size_t(4) << 20;
+// Writeback is started every so often so the final sync is left with
+// little to do; the disk then works while the next files are read.
+constexpr std::uint64_t kStartWriteback = std::uint64_t(16) << 20;
 
-struct TempFileTarget {
-    QFile* file = nullptr;
-    zip_error_t error;
-    std::vector<char> pending;
+constexpr std::uint16_t kStored = 0;
+constexpr std::uint16_t kDeflated = 8;
+constexpr std::uint16_t kUtf8Name = 0x0800;
+constexpr std::uint16_t kMadeOnUnix = 3 << 8;
+constexpr std::uint16_t kZip64ExtraTag = 0x0001;
 
-    bool flush()
+// Little-endian fields appended to a header being built.
+struct Fields {
+    std::vector<unsigned char> bytes;
+    void u16(std::uint32_t v)
     {
-        if (pending.empty())
-            return true;
-        const qint64 n = qint64(pending.size());
-        const qint64 at = file->pos();
-        const bool ok = file->write(pending.data(), n) == n && file->flush();
-        pending.clear();
-        // The atomic writer syncs the archive at the end: starting the disk
-        // writes now overlaps them with the packing instead of leaving the
-        // whole archive to that sync.
-        if (ok && file->handle() >= 0)
-            ::sync_file_range(file->handle(), at, n, SYNC_FILE_RANGE_WRITE);
-        return ok;
+        bytes.push_back(static_cast<unsigned char>(v));
+        bytes.push_back(static_cast<unsigned char>(v >> 8));
     }
+    void u32(std::uint32_t v)
+    {
+        u16(v & 0xffff);
+        u16(v >> 16);
+    }
+    void u64(std::uint64_t v)
+    {
+        u32(std::uint32_t(v));
+        u32(std::uint32_t(v >> 32));
+    }
+    void append(const QByteArray& b) { bytes.insert(bytes.end(), b.begin(), b.end()); }
 };
 
-zip_int64_t writeToTemp(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
+// The MS-DOS date and time of the archive's headers, in local time as
+// readers take them; times before 1980 cannot be written and become its
+// first day.
+std::pair<std::uint16_t, std::uint16_t> dosDateTime(time_t when)
 {
-    auto* target = static_cast<TempFileTarget*>(userdata);
-    QFile& file = *target->file;
-    auto failed = [&](int zipCode, int systemCode) -> zip_int64_t {
-        zip_error_set(&target->error, zipCode, systemCode);
-        return -1;
-    };
-    switch (command) {
-    case ZIP_SOURCE_SUPPORTS:
-        return ZIP_SOURCE_SUPPORTS_WRITABLE;
-    case ZIP_SOURCE_STAT:
-        // A new archive: there is nothing to read back.
-        return failed(ZIP_ER_READ, ENOENT);
-    case ZIP_SOURCE_COMMIT_WRITE:
-        return target->flush() ? 0 : failed(ZIP_ER_WRITE, ENOSPC);
-    case ZIP_SOURCE_ROLLBACK_WRITE:
-        target->pending.clear();
-        return 0;
-    case ZIP_SOURCE_OPEN:
-    case ZIP_SOURCE_CLOSE:
-    case ZIP_SOURCE_BEGIN_WRITE:
-    case ZIP_SOURCE_REMOVE:
-    case ZIP_SOURCE_FREE:
-        return 0;
-    case ZIP_SOURCE_READ:
-    case ZIP_SOURCE_TELL:
-        return 0;
-    case ZIP_SOURCE_SEEK:
-        return 0;
-    case ZIP_SOURCE_WRITE: {
-        std::vector<char>& pending = target->pending;
-        if (pending.size() + length > kWriteBlock && !target->flush())
-            return failed(ZIP_ER_WRITE, ENOSPC);
-        if (length >= kWriteBlock) {
-            if (file.write(static_cast<const char*>(data), qint64(length)) != qint64(length))
-                return failed(ZIP_ER_WRITE, ENOSPC);
+    tm local{};
+    if (!::localtime_r(&when, &local) || local.tm_year < 80)
+        return {std::uint16_t((1 << 5) | 1), 0};
+    const int year = std::min(local.tm_year - 80, 127);
+    return {std::uint16_t((year << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday),
+            std::uint16_t((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2))};
+}
+
+struct PackedEntry {
+    QByteArray name;
+    std::uint16_t method = kStored;
+    std::uint16_t date = 0;
+    std::uint16_t time = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+    std::uint64_t packedSize = 0;
+    std::uint64_t offset = 0;
+    bool localWide = false; // the local header carries 64-bit sizes
+};
+
+class ArchiveOut {
+public:
+    ArchiveOut(int fd, const ZipWriteLimits& limits) : fd_(fd), limits_(limits) {}
+
+    std::uint64_t at() const { return at_; }
+    const QString& error() const { return error_; }
+
+    bool write(const void* data, std::size_t size)
+    {
+        if (!writeAt(at_, data, size))
+            return false;
+        at_ += size;
+        if (at_ - synced_ >= kStartWriteback) {
+            ::sync_file_range(fd_, off_t(synced_), off_t(at_ - synced_), SYNC_FILE_RANGE_WRITE);
+            synced_ = at_;
+        }
+        return true;
+    }
+
+    bool writeAt(std::uint64_t offset, const void* data, std::size_t size)
+    {
+        const char* bytes = static_cast<const char*>(data);
+        while (size > 0) {
+            const ssize_t n = ::pwrite(fd_, bytes, size, off_t(offset));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return failed(n == 0 ? ENOSPC : errno);
+            bytes += n;
+            offset += std::uint64_t(n);
+            size -= std::size_t(n);
+        }
+        return true;
+    }
+
+    bool fits(std::uint64_t v) const { return v < limits_.narrowLimit; }
+
+    bool failed(int code)
+    {
+        error_ = QString::fromLocal8Bit(std::strerror(code));
+        return false;
+    }
+
+private:
+    int fd_;
+    ZipWriteLimits limits_;
+    std::uint64_t at_ = 0;
+    std::uint64_t synced_ = 0;
+    QString error_;
+};
+
+std::uint16_t versionNeeded(const PackedEntry& e, bool wide)
+{
+    return wide ? 45 : e.method == kDeflated ? 20 : 10;
+}
+
+bool centralWide(const ArchiveOut& out, const PackedEntry& e)
+{
+    return e.localWide || !out.fits(e.offset);
+}
+
+Fields localHeader(const PackedEntry& e, bool wide)
+{
+    Fields h;
+    h.u32(0x04034b50);
+    h.u16(versionNeeded(e, wide));
+    h.u16(std::any_of(e.name.begin(), e.name.end(), [](char c) { return c & 0x80; }) ? kUtf8Name : 0);
+    h.u16(e.method);
+    h.u16(e.time);
+    h.u16(e.date);
+    h.u32(e.crc);
+    h.u32(e.localWide ? 0xffffffffu : std::uint32_t(e.packedSize));
+    h.u32(e.localWide ? 0xffffffffu : std::uint32_t(e.size));
+    h.u16(std::uint32_t(e.name.size()));
+    h.u16(e.localWide ? 20 : 0);
+    h.append(e.name);
+    if (e.localWide) {
+        h.u16(kZip64ExtraTag);
+        h.u16(16);
+        h.u64(e.size);
+        h.u64(e.packedSize);
+    }
+    return h;
+}
+
+// One file's bytes, stored or deflated, with their checksum.  The file is
+// read to the size it had when it was opened: one that shrinks or grows on
+// the way is refused rather than packed half old and half new.
+bool packData(ArchiveOut& out, int fd, PackedEntry& e, std::vector<char>& block, std::vector<char>& squeezed,
+              QString* why)
+{
+    z_stream z{};
+    const bool deflating = e.method == kDeflated;
+    if (deflating && deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        *why = QStringLiteral("the compressor could not start");
+        return false;
+    }
+    struct End {
+        z_stream* z;
+        ~End()
+        {
+            if (z)
+                deflateEnd(z);
+        }
+    } end{deflating ? &z : nullptr};
+    const std::uint64_t start = out.at();
+    std::uint32_t crc = 0;
+    std::uint64_t left = e.size;
+    for (;;) {
+        ssize_t n;
+        do
+            n = ::read(fd, block.data(), left > 0 ? std::size_t(std::min<std::uint64_t>(left, block.size())) : 1);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            *why = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        if ((n == 0) != (left == 0)) {
+            *why = QStringLiteral("the file changed while it was packed");
+            return false;
+        }
+        left -= std::uint64_t(n);
+        crc = std::uint32_t(libdeflate_crc32(crc, block.data(), std::size_t(n)));
+        if (!deflating) {
+            if (!out.write(block.data(), std::size_t(n))) {
+                *why = out.error();
+                return false;
+            }
         } else {
-            if (pending.capacity() < kWriteBlock)
-                pending.reserve(kWriteBlock);
-            pending.insert(pending.end(), static_cast<const char*>(data), static_cast<const char*>(data) + length);
+            z.next_in = reinterpret_cast<Bytef*>(block.data());
+            z.avail_in = uInt(n);
+            const int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
+            int state;
+            do {
+                z.next_out = reinterpret_cast<Bytef*>(squeezed.data());
+                z.avail_out = uInt(squeezed.size());
+                state = deflate(&z, flush);
+                if (state == Z_STREAM_ERROR) {
+                    *why = QStringLiteral("the compressor failed");
+                    return false;
+                }
+                const std::size_t made = squeezed.size() - z.avail_out;
+                if (made > 0 && !out.write(squeezed.data(), made)) {
+                    *why = out.error();
+                    return false;
+                }
+            } while (z.avail_out == 0 || (flush == Z_FINISH && state != Z_STREAM_END));
         }
-        return zip_int64_t(length);
+        if (n == 0)
+            break;
     }
-    case ZIP_SOURCE_TELL_WRITE:
-        return file.pos() + qint64(target->pending.size());
-    case ZIP_SOURCE_SEEK_WRITE: {
-        auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &target->error);
-        if (!args)
-            return -1;
-        if (!target->flush())
-            return failed(ZIP_ER_WRITE, ENOSPC);
-        qint64 base = 0;
-        if (args->whence == SEEK_CUR)
-            base = file.pos();
-        else if (args->whence == SEEK_END)
-            base = file.size();
-        const qint64 position = base + args->offset;
-        if (position < 0 || !file.seek(position))
-            return failed(ZIP_ER_SEEK, EINVAL);
-        return 0;
-    }
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&target->error, data, length);
-    default:
-        return failed(ZIP_ER_OPNOTSUPP, 0);
-    }
+    e.crc = crc;
+    e.packedSize = out.at() - start;
+    return true;
 }
 
-// One file to pack, read in large blocks and handed to libzip in the small
-// pieces it asks for.
-struct FileSource {
-    QByteArray path;
-    int fd = -1;
-    std::vector<char> block;
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    zip_error_t error;
-};
-
-zip_int64_t readFromFile(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
+bool packEntry(ArchiveOut& out, const ZipEntrySource& source, std::vector<PackedEntry>& packed,
+               std::vector<char>& block, std::vector<char>& squeezed, QString* why)
 {
-    auto* source = static_cast<FileSource*>(userdata);
-    auto failed = [&](int zipCode, int systemCode) -> zip_int64_t {
-        zip_error_set(&source->error, zipCode, systemCode);
-        return -1;
+    auto refuse = [&](const QString& text) {
+        *why = QStringLiteral("%1: %2").arg(source.filePath, text);
+        return false;
     };
-    switch (command) {
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    case ZIP_SOURCE_STAT: {
-        auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source->error);
-        if (!stat)
-            return -1;
-        struct stat info;
-        if (::stat(source->path.constData(), &info) != 0)
-            return failed(ZIP_ER_READ, errno);
-        zip_stat_init(stat);
-        stat->size = zip_uint64_t(info.st_size);
-        stat->mtime = info.st_mtime;
-        stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-        return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_OPEN:
-        source->fd = ::open(source->path.constData(), O_RDONLY | O_CLOEXEC);
-        if (source->fd < 0)
-            return failed(ZIP_ER_OPEN, errno);
-        ::posix_fadvise(source->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        source->begin = source->end = 0;
-        return 0;
-    case ZIP_SOURCE_READ: {
-        if (source->begin == source->end) {
-            if (source->block.size() < kReadBlock)
-                source->block.resize(kReadBlock);
-            ssize_t n;
-            do
-                n = ::read(source->fd, source->block.data(), source->block.size());
-            while (n < 0 && errno == EINTR);
-            if (n < 0)
-                return failed(ZIP_ER_READ, errno);
-            source->begin = 0;
-            source->end = std::size_t(n);
-        }
-        const std::size_t n = std::min<std::size_t>(length, source->end - source->begin);
-        std::memcpy(data, source->block.data() + source->begin, n);
-        source->begin += n;
-        return zip_int64_t(n);
-    }
-    case ZIP_SOURCE_CLOSE:
-        if (source->fd >= 0)
-            ::close(source->fd);
-        source->fd = -1;
-        source->block = {};
-        return 0;
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&source->error, data, length);
-    case ZIP_SOURCE_FREE:
-        if (source->fd >= 0)
-            ::close(source->fd);
-        zip_error_fini(&source->error);
-        delete source;
-        return 0;
-    default:
-        return failed(ZIP_ER_OPNOTSUPP, 0);
-    }
+    const int fd = ::open(QFile::encodeName(source.filePath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(info.st_mode))
+        return refuse(QStringLiteral("not a plain file"));
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    PackedEntry e;
+    e.name = source.entryName.toUtf8();
+    e.method = source.compress ? kDeflated : kStored;
+    e.size = std::uint64_t(info.st_size);
+    std::tie(e.date, e.time) = dosDateTime(info.st_mtime);
+    e.offset = out.at();
+    // Deflate may grow what it cannot shrink; its bound decides up front
+    // whether the sizes need their 64-bit fields, as the header is written
+    // before the data.
+    const std::uint64_t most = source.compress ? e.size + (e.size >> 12) + (e.size >> 14) + 64 : e.size;
+    e.localWide = !out.fits(most);
+    e.packedSize = source.compress ? 0 : e.size;
+    const Fields provisional = localHeader(e, e.localWide);
+    if (!out.write(provisional.bytes.data(), provisional.bytes.size()))
+        return refuse(out.error());
+    if (!packData(out, fd, e, block, squeezed, why))
+        return refuse(*why);
+    if (!e.localWide && !out.fits(e.packedSize))
+        return refuse(QStringLiteral("the file is too large to pack"));
+    // The checksum and the packed size are known only now; the header keeps
+    // its length, as its extra field depends on the sizes' bound alone.
+    const Fields final = localHeader(e, centralWide(out, e));
+    if (!out.writeAt(e.offset, final.bytes.data(), final.bytes.size()))
+        return refuse(out.error());
+    packed.push_back(std::move(e));
+    return true;
 }
 
-zip_source_t* fileSource(zip_t* archive, const QString& path)
+bool writeDirectory(ArchiveOut& out, const std::vector<PackedEntry>& packed, const ZipWriteLimits& limits,
+                    QString* why)
 {
-    auto* source = new FileSource;
-    source->path = QFile::encodeName(path);
-    zip_error_init(&source->error);
-    zip_source_t* made = zip_source_function(archive, readFromFile, source);
-    if (!made) {
-        zip_error_fini(&source->error);
-        delete source;
+    Fields d;
+    const std::uint64_t start = out.at();
+    for (const PackedEntry& e : packed) {
+        // A size too large for its 32-bit field made the local header wide
+        // already; only the offset can need the 64-bit form on its own.
+        Fields extra;
+        if (e.localWide) {
+            extra.u64(e.size);
+            extra.u64(e.packedSize);
+        }
+        if (!out.fits(e.offset))
+            extra.u64(e.offset);
+        const Fields local = localHeader(e, centralWide(out, e));
+        d.u32(0x02014b50);
+        d.u16(kMadeOnUnix | 45);
+        // From the version needed up to the name's length, as in the local header.
+        d.bytes.insert(d.bytes.end(), local.bytes.begin() + 4, local.bytes.begin() + 28);
+        d.u16(std::uint32_t(extra.bytes.empty() ? 0 : extra.bytes.size() + 4));
+        d.u16(0); // comment
+        d.u16(0); // disk
+        d.u16(0); // internal attributes
+        d.u32(std::uint32_t(S_IFREG | 0644) << 16);
+        d.u32(out.fits(e.offset) ? std::uint32_t(e.offset) : 0xffffffffu);
+        d.append(e.name);
+        if (!extra.bytes.empty()) {
+            d.u16(kZip64ExtraTag);
+            d.u16(std::uint32_t(extra.bytes.size()));
+            d.bytes.insert(d.bytes.end(), extra.bytes.begin(), extra.bytes.end());
+        }
     }
-    return made;
+    const std::uint64_t size = d.bytes.size();
+    const std::uint64_t count = packed.size();
+    const bool wide = count >= std::uint64_t(limits.narrowCount) || !out.fits(size) || !out.fits(start);
+    if (wide) {
+        const std::uint64_t record = start + size;
+        d.u32(0x06064b50);
+        d.u64(44);
+        d.u16(kMadeOnUnix | 45);
+        d.u16(45);
+        d.u32(0);
+        d.u32(0);
+        d.u64(count);
+        d.u64(count);
+        d.u64(size);
+        d.u64(start);
+        d.u32(0x07064b50);
+        d.u32(0);
+        d.u64(record);
+        d.u32(1);
+    }
+    d.u32(0x06054b50);
+    d.u16(0);
+    d.u16(0);
+    d.u16(wide ? 0xffff : std::uint32_t(count));
+    d.u16(wide ? 0xffff : std::uint32_t(count));
+    d.u32(wide ? 0xffffffffu : std::uint32_t(size));
+    d.u32(wide ? 0xffffffffu : std::uint32_t(start));
+    d.u16(0);
+    if (!out.write(d.bytes.data(), d.bytes.size())) {
+        *why = out.error();
+        return false;
+    }
+    return true;
 }
 
 bool fail(QString* error, const QString& why)
@@ -236,46 +387,17 @@ bool fail(QString* error, const QString& why)
     return false;
 }
 
-bool packInto(QFile& file, const std::vector<ZipEntrySource>& entries, QString* why)
+bool packInto(QFile& file, const std::vector<ZipEntrySource>& entries, const ZipWriteLimits& limits, QString* why)
 {
-    TempFileTarget target;
-    target.file = &file;
-    zip_error_init(&target.error);
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_function_create(writeToTemp, &target, &error);
-    zip_t* archive = source ? zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, &error) : nullptr;
-    if (!archive) {
-        *why = zipErrorText(&error);
-        if (source)
-            zip_source_free(source);
-        zip_error_fini(&error);
-        zip_error_fini(&target.error);
-        return false;
-    }
-    zip_error_fini(&error);
-    bool ok = true;
-    for (const ZipEntrySource& entry : entries) {
-        zip_source_t* data = fileSource(archive, entry.filePath);
-        const zip_int64_t index =
-            data ? zip_file_add(archive, entry.entryName.toUtf8().constData(), data, ZIP_FL_ENC_UTF_8) : -1;
-        if (index < 0) {
-            if (data)
-                zip_source_free(data);
-            *why = QStringLiteral("%1: %2").arg(entry.filePath, QString::fromUtf8(zip_strerror(archive)));
-            ok = false;
-            break;
-        }
-        zip_set_file_compression(archive, zip_uint64_t(index), entry.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
-    }
-    if (ok && zip_close(archive) != 0) {
-        *why = QString::fromUtf8(zip_strerror(archive));
-        ok = false;
-    }
-    if (!ok)
-        zip_discard(archive);
-    zip_error_fini(&target.error);
-    return ok;
+    ArchiveOut out(file.handle(), limits);
+    std::vector<char> block(kBlock);
+    std::vector<char> squeezed(std::size_t(256) << 10);
+    std::vector<PackedEntry> packed;
+    packed.reserve(entries.size());
+    for (const ZipEntrySource& entry : entries)
+        if (!packEntry(out, entry, packed, block, squeezed, why))
+            return false;
+    return writeDirectory(out, packed, limits, why);
 }
 
 // Closes the archive on every way out of the unpacking.
@@ -410,7 +532,8 @@ bool isSafeZipEntryName(const QString& name)
     return name.toUtf8().size() <= kMaxNameBytes;
 }
 
-bool writeZipArchive(const QString& zipPath, const std::vector<ZipEntrySource>& entries, QString* error)
+bool writeZipArchive(const QString& zipPath, const std::vector<ZipEntrySource>& entries, QString* error,
+                     const ZipWriteLimits& limits)
 {
     QSet<QString> names;
     for (const ZipEntrySource& entry : entries) {
@@ -423,7 +546,7 @@ bool writeZipArchive(const QString& zipPath, const std::vector<ZipEntrySource>& 
             return fail(error, QStringLiteral("Cannot pack %1: the file does not exist").arg(entry.filePath));
     }
     return writeFileAtomicallyWith(
-        zipPath, [&](QFile& file, QString* why) { return packInto(file, entries, why); }, error);
+        zipPath, [&](QFile& file, QString* why) { return packInto(file, entries, limits, why); }, error);
 }
 
 bool extractZipArchive(const QString& zipPath, const QString& folder, QString* error, const ZipLimits& limits,

@@ -27,10 +27,19 @@ struct ZipLimits {
 // a file name's length in UTF-8.
 bool isSafeZipEntryName(const QString& name);
 
+// Where the archive's 32-bit fields end: a size or offset from narrowLimit
+// up, or an entry count from narrowCount up, is written in the 64-bit
+// records.  Only tests lower them, to reach those records with small files.
+struct ZipWriteLimits {
+    std::uint64_t narrowLimit = 0xffffffffu;
+    int narrowCount = 0xffff;
+};
+
 // Writes an archive of the files, each under its entry name, through the
 // atomic writer: on failure the old archive (if any) stays and *error says
 // why.  Entry names must be safe and distinct.
-bool writeZipArchive(const QString& zipPath, const std::vector<ZipEntrySource>& entries, QString* error);
+bool writeZipArchive(const QString& zipPath, const std::vector<ZipEntrySource>& entries, QString* error,
+                     const ZipWriteLimits& limits = {});
 
 // Why an archive was not unpacked, for the messages that say so.
 enum class ZipFailure {

@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -63,6 +66,30 @@ void writeZipWithDamagedSecond(const QString& path)
     bytes[at + 500] = 'c';
     ASSERT_TRUE(f.seek(0));
     ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray noise(int size, std::uint32_t seed)
+{
+    QByteArray bytes(size, '\0');
+    for (char& c : bytes) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        c = char(seed >> 24);
+    }
+    return bytes;
+}
+
+// What Info-ZIP's own test of every entry says; empty when it passes.
+QString unzipTestFailure(const QString& zip)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tqq"), zip});
+    if (!unzip.waitForFinished(60000))
+        return QStringLiteral("unzip did not run: ") + unzip.errorString();
+    if (unzip.exitStatus() == QProcess::NormalExit && unzip.exitCode() == 0)
+        return {};
+    return QString::fromLocal8Bit(unzip.readAllStandardOutput() + unzip.readAllStandardError());
 }
 
 QStringList filesIn(const QString& folder)
@@ -153,6 +180,121 @@ TEST(ZipArchive, LargeFilesRoundTripWhateverTheirSizeAndMethod)
         EXPECT_TRUE(readAll(target + "/" + entries[i].entryName) == contents[i]) << entries[i].entryName.toStdString();
 }
 
+// The archive is checked by two readers that share no code with the writer:
+// libzip, holding every local header against the central directory, and
+// unzip, checking every entry's checksum.  The same files go once in the
+// plain layout and once with every size, offset and the count in the 64-bit
+// records that gigabytes of media or tens of thousands of files need.
+TEST(ZipArchive, ArchivesReadBackInOtherReadersInPlainAndWideLayouts)
+{
+    QTemporaryDir dir;
+    QByteArray project;
+    for (int i = 0; i < 2000; ++i)
+        project += "{\"start\": " + QByteArray::number(i) + ", \"end\": " + QByteArray::number(i + 1) + "},\n";
+    const std::vector<std::pair<QString, QByteArray>> files = {
+        {QStringLiteral("Project.vmpx"), project},
+        {QStringLiteral("empty.wav"), QByteArray()},
+        {QStringLiteral("clip.mp4"), noise(1 << 20, 7u)},
+        {QStringLiteral("Café été.png"), noise(5000, 11u)},
+    };
+    std::vector<platform::ZipEntrySource> entries;
+    for (const auto& [name, bytes] : files) {
+        writeFile(dir.filePath(name), bytes);
+        entries.push_back({dir.filePath(name), name, name.endsWith(".vmpx")});
+    }
+    platform::ZipWriteLimits wide;
+    wide.narrowLimit = 0;
+    wide.narrowCount = 0;
+    for (const bool widened : {false, true}) {
+        SCOPED_TRACE(widened ? "wide" : "plain");
+        const QString zip = dir.filePath(widened ? "wide.zip" : "plain.zip");
+        QString error;
+        ASSERT_TRUE(platform::writeZipArchive(zip, entries, &error, widened ? wide : platform::ZipWriteLimits{}))
+            << error.toStdString();
+        // The wide case really reaches the 64-bit end record.
+        EXPECT_EQ(readAll(zip).contains(QByteArray("PK\x06\x06", 4)), widened);
+        EXPECT_EQ(unzipTestFailure(zip), QString());
+
+        int code = 0;
+        zip_t* archive = zip_open(QFile::encodeName(zip).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+        ASSERT_NE(archive, nullptr) << code;
+        EXPECT_EQ(zip_get_num_entries(archive, 0), zip_int64_t(files.size()));
+        for (const auto& entry : entries) {
+            SCOPED_TRACE(entry.entryName.toStdString());
+            zip_stat_t stat;
+            ASSERT_EQ(zip_stat(archive, entry.entryName.toUtf8().constData(), 0, &stat), 0);
+            EXPECT_EQ(stat.comp_method, entry.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE);
+            if (entry.compress) {
+                EXPECT_LT(stat.comp_size, stat.size / 4);
+            }
+        }
+        zip_close(archive);
+
+        const QString target = dir.filePath(widened ? "out-wide" : "out-plain");
+        ASSERT_TRUE(platform::extractZipArchive(zip, target, &error)) << error.toStdString();
+        for (const auto& [name, bytes] : files)
+            EXPECT_TRUE(readAll(target + "/" + name) == bytes) << name.toStdString();
+    }
+}
+
+// A stored entry is checked as a deflated one is: a changed byte in either,
+// or an archive cut short, is refused as damaged and nothing is unpacked.
+TEST(ZipArchive, ADamagedArchiveOfOursIsRefused)
+{
+    QTemporaryDir dir;
+    const QByteArray text = QByteArray("{\"timeline\": [1, 2, 3]}\n").repeated(200);
+    const QByteArray media = noise(100000, 3u);
+    writeFile(dir.filePath("p.vmpx"), text);
+    writeFile(dir.filePath("clip.mp4"), media);
+    const QString zip = dir.filePath("good.zip");
+    QString error;
+    ASSERT_TRUE(platform::writeZipArchive(
+        zip, {{dir.filePath("p.vmpx"), "p.vmpx", true}, {dir.filePath("clip.mp4"), "clip.mp4", false}}, &error))
+        << error.toStdString();
+    const QByteArray good = readAll(zip);
+    const qsizetype mediaAt = good.indexOf(media.left(64));
+    ASSERT_GT(mediaAt, 0);
+    const qsizetype textAt = good.indexOf("p.vmpx") + 6; // the deflated bytes follow the name
+
+    struct Case {
+        const char* what;
+        std::function<void(QByteArray&)> damage;
+    };
+    const Case cases[] = {
+        {"a stored byte changed", [&](QByteArray& b) { b[mediaAt + 50000] = char(b[mediaAt + 50000] ^ 0x20); }},
+        {"a deflated byte changed", [&](QByteArray& b) { b[textAt + 20] = char(b[textAt + 20] ^ 0x01); }},
+        {"cut short", [&](QByteArray& b) { b.chop(b.size() - mediaAt - 1000); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = good;
+        c.damage(bytes);
+        writeFile(dir.filePath("bad.zip"), bytes);
+        platform::ZipFailure failure = platform::ZipFailure::None;
+        EXPECT_FALSE(platform::extractZipArchive(dir.filePath("bad.zip"), dir.filePath("out"), &error, {}, &failure));
+        EXPECT_EQ(failure, platform::ZipFailure::Damaged) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("out")));
+    }
+}
+
+// A disk that fills while the archive is written keeps the old archive and
+// leaves no temporary file, and says why.
+TEST(ZipArchive, AFullDiskWhilePackingKeepsTheOldArchive)
+{
+    SmallDisk disk(512);
+    if (!disk.ok())
+        GTEST_SKIP() << "no private file system can be mounted here";
+    QTemporaryDir dir;
+    writeFile(dir.filePath("clip.mp4"), noise(1 << 20, 5u));
+    writeFile(disk.file("p.zip"), "old archive");
+    QString error;
+    EXPECT_FALSE(
+        platform::writeZipArchive(disk.file("p.zip"), {{dir.filePath("clip.mp4"), "clip.mp4", false}}, &error));
+    EXPECT_TRUE(error.contains("No space left")) << error.toStdString();
+    EXPECT_EQ(readAll(disk.file("p.zip")), "old archive");
+    EXPECT_EQ(filesIn(disk.path()), QStringList{"p.zip"});
+}
+
 TEST(ZipArchive, AnEntryNameThatLeavesTheFolderRefusesTheWholeArchive)
 {
     const char* unsafe[] = {"../evil.txt", "/tmp/evil.txt", "sub/evil.txt", "..", ".", "sub\\evil.txt", "sub/"};
@@ -219,6 +361,9 @@ TEST(ZipArchive, AFailedPackKeepsTheOldArchive)
         {"a missing file", {{dir.filePath("a.txt"), "a.txt"}, {dir.filePath("gone.txt"), "gone.txt"}}},
         {"two entries of one name", {{dir.filePath("a.txt"), "x.txt"}, {dir.filePath("b.txt"), "x.txt"}}},
         {"an unsafe name", {{dir.filePath("a.txt"), "../a.txt"}}},
+        // Says it is empty and reads as text: packed as it is, its entry
+        // would not hold what its header declares.
+        {"a file that reads longer than its size", {{dir.filePath("a.txt"), "a.txt"}, {"/proc/self/status", "s.txt"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
