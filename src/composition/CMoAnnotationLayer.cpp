@@ -1,5 +1,8 @@
 #include "composition/CMoAnnotationLayer.h"
 
+#include "model/controllers/CPropertyController.h"
+#include "model/elements/CTElement.h"
+#include "model/properties/CAnnotationProperty.h"
 #include "model/properties/CImageProperty.h"
 #include "pimage/LayerComposition.h"
 
@@ -15,11 +18,14 @@ QRect wholePixels(const gfx::RectF& r)
 
 } // namespace
 
-std::shared_ptr<CImageProperty> CMoAnnotationLayer::GetImagePropertyAt(double time) const
+std::vector<std::shared_ptr<CPropertyLayer>> CMoAnnotationLayer::GetPropertyLayers() const
 {
-    if (auto p = CMoImageLayer::GetImagePropertyAt(time))
-        return p;
-    return targetImageProperty();
+    const auto owner = GetOwner();
+    const CPropertyController* c = owner ? owner->GetController() : nullptr;
+    const auto& a = c ? c->GetAnnotationProperty() : nullptr;
+    if (!a || !a->GetMosaicLayer())
+        return {};
+    return {a->GetMosaicLayer()};
 }
 
 gfx::BitmapPtr CMoAnnotationLayer::Render(const LayerDrawContext& context, float)

@@ -9,9 +9,9 @@
 class CMoAnnotationLayer : public CMoImageLayer {
 public:
     gfx::BitmapPtr Render(const LayerDrawContext& context, float factor) override;
-    // The placement kept in the annotation's own property when the
-    // controller has none of its own at that time.
-    std::shared_ptr<CImageProperty> GetImagePropertyAt(double time) const override;
+    // The region's own mosaic row, which the controller keeps apart from
+    // the element's filter rows.
+    std::vector<std::shared_ptr<CPropertyLayer>> GetPropertyLayers() const override;
     QString GetName() const override { return QStringLiteral("AnnotationLayer"); }
     int IsAnnotationLayer() const override { return 1; }
     int IsStillImageLayer() const override { return 0; }

@@ -1,5 +1,6 @@
 #include "composition/CMoMultiLayerManager.h"
 
+#include "commands/CCommandHistory.h"
 #include "commands/ImagePropertyCommands.h"
 #include "composition/CMoAnnotationLayer.h"
 #include "composition/CMoImageLayer.h"
@@ -657,8 +658,12 @@ void CMoMultiLayerManager::editImageProperty(LayerKey key, double time, const vo
         }
     }
     // Observers and the history are reached without the stack's lock.
+    // Without a recorder of its own the stack's edits go to the
+    // application's history, as every other document edit does.
     if (edit && services_.recordEdit)
         services_.recordEdit(edit);
+    else if (edit)
+        RunCommand(edit);
     if (DocumentPtr doc = element->GetDocument()) {
         if (element->GetTypeCode() == ElementTypeCode::Annotation)
             NotifyBlendModeChanged(*doc, commit ? nullptr : tool);

@@ -50,7 +50,8 @@ struct LayerTransformValues {
 
 // What a layer stack reaches above itself: where finished canvas edits go
 // as undoable commands, the playhead and the project canvas.  Missing
-// entries make their steps do nothing.
+// entries make their steps do nothing, except that finished edits then go
+// to the application's history.
 struct LayerManagerServices {
     std::function<void(std::shared_ptr<CCommand>)> recordEdit;
     std::function<double()> playheadTime;

@@ -1,9 +1,13 @@
 #include "CanvasFixtures.h"
 
 #include "canvas/CCanvasWnd.h"
+#include "commands/CCommandHistory.h"
 #include "composition/FakePlayer.h"
 #include "document/DocumentQueries.h"
+#include "model/CAdvanceItemManager.h"
 #include "model/NotificationCodes.h"
+#include "model/elements/CTAnnotationBasic.h"
+#include "model/properties/CAnnotationProperty.h"
 
 #include <QTest>
 #include <atomic>
@@ -39,7 +43,9 @@ struct Pane {
         s.publishController = [this](const std::shared_ptr<CMoEditablePreviewController>& c) {
             published.push_back(c);
         };
-        s.makeTool = [this](int kind) {
+        s.makeTool = [this](int kind) -> std::unique_ptr<CMoLayerViewTool> {
+            if (realTools)
+                return nullptr; // the pane's own
             auto tool = std::make_unique<RecordingTool>(kind);
             this->tool = tool.get();
             return tool;
@@ -81,6 +87,7 @@ struct Pane {
     std::shared_ptr<CProject> project;
     std::vector<std::shared_ptr<CMoEditablePreviewController>> published;
     RecordingTool* tool = nullptr;
+    bool realTools = false;
     std::unique_ptr<CCanvasWnd> wnd;
     std::vector<Label> labels;
 };
@@ -312,6 +319,48 @@ TEST(CanvasWnd, AClickOnAPictureSelectsItsElementThroughTheDocument)
     EXPECT_FALSE(upper->IsSelected());
     EXPECT_EQ(p.Manager()->GetSelectedLayerIndex(), MakeLayerKey(0, 0));
     EXPECT_EQ(p.tool->Aligner().Targets().size(), 3u) << "the selected message rebuilt the targets";
+}
+
+TEST(CanvasWnd, AMosaicRegionIsPickedAndDraggedWithThePanesMoveToolAsOneHistoryStep)
+{
+    CCommandHistory::Release();
+    Pane p({400, 200}, {400, 200});
+    p.project->fitFlag = 0;
+    p.realTools = true;
+    p.stack.Add(2, {400, 200}, Qt::blue);
+    StackDocument& d = p.stack.doc;
+    auto mark = CTAnnotationBasic::Create(
+        d.Track(1), d.doc, CAdvanceItemManager::Instance().FindAnnotationItem(CAdvanceItemManager::Mosaic));
+    mark->SetBeginTime(0);
+    mark->SetEndTime(10);
+    d.Track(1)->AddChild(mark);
+    p.Build();
+    p.wnd->ApplyZoom(1);
+    p.wnd->SetTool(0);
+    CMoLayerView* view = p.View();
+    const auto at = [view](QPointF canvas) { return view->CanvasToView(canvas).toPoint(); };
+    // The region is 100 x 50 in the middle of the 400 x 200 canvas.
+    const QPoint centre = at({200, 100});
+    QTest::mouseClick(view, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(mark->IsSelected());
+    const auto send = [view](QPoint to, Qt::MouseButtons buttons) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(to), view->mapToGlobal(QPointF(to)), Qt::NoButton, buttons, {});
+        QCoreApplication::sendEvent(view, &e);
+    };
+    send(centre, Qt::NoButton);
+    QTest::mousePress(view, Qt::LeftButton, {}, centre);
+    const QPoint to = at({237, 113}); // clear of every guide
+    send((centre + to) / 2, Qt::LeftButton);
+    send(to, Qt::LeftButton);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    const ImageTransform& placed = mark->GetController()->GetAnnotationProperty()->GetImageProperty()->transform;
+    ASSERT_EQ(CCommandHistory::GetInstance().UndoCount(), 1);
+    EXPECT_NEAR(placed.xOffset, 37, 1);
+    EXPECT_NEAR(placed.yOffset, -13, 1);
+    CCommandHistory::GetInstance().Undo();
+    EXPECT_FLOAT_EQ(placed.xOffset, 0);
+    EXPECT_FLOAT_EQ(placed.yOffset, 0);
+    CCommandHistory::Release();
 }
 
 TEST(CanvasWnd, InputIsSwallowedWhileShownFullScreen)

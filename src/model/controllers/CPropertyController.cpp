@@ -882,6 +882,9 @@ ImagePropertyPtr CPropertyController::GetBaseImageProperty() const
 
 ImagePropertyPtr CPropertyController::GetImagePropertyAt(double t) const
 {
+    // A region's placement is not animated; it lives in its settings.
+    if (annotationProperty_ && annotationProperty_->GetImageProperty())
+        return annotationProperty_->GetImageProperty();
     const PropertyPtr value = GetAnimatedValueAt(t);
     if (auto animated = std::dynamic_pointer_cast<CImageProperty>(value))
         return animated;
@@ -901,6 +904,8 @@ PropertyPtr CPropertyController::GetBaseProperty() const
 {
     if (textProperty_)
         return textProperty_;
+    if (annotationProperty_ && annotationProperty_->GetImageProperty())
+        return annotationProperty_->GetImageProperty();
     return imageProperty_;
 }
 
