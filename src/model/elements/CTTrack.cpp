@@ -123,8 +123,23 @@ void CTTrack::Draw(QPainter& dc, QPoint origin)
     }
     const QRect local = i.Offset(-origin.x(), -origin.y()).ToQRect();
     dc.fillRect(local, enabled_ ? skin.rowBack : skin.trackDisabledBack);
-    for (const ElementPtr& child : children_)
+    // A clip wholly left or right of the painted area draws nothing in it,
+    // beyond a margin for its grips and marks; one with open property rows
+    // or transitions is always drawn.  A paint then costs what it shows,
+    // however long the track.
+    const int margin = CDpiHelper::ScaleX(64);
+    for (const ElementPtr& child : children_) {
+        const TRect r = child->GetViewRect();
+        if (r.right + margin < c.left || r.left - margin > c.right) {
+            const CPropertyController* controller = child->GetController();
+            const CTransitionPropertyController* transitions = controller ? controller->GetTransitionController() : nullptr;
+            const bool transitionShown = transitions && (transitions->GetTransition(0) || transitions->GetTransition(1) ||
+                                                         transitions->GetPreview(0) || transitions->GetPreview(1));
+            if (!(controller && controller->rowsShown) && !transitionShown)
+                continue;
+        }
         child->Draw(dc, origin);
+    }
     if (document && document->dragPreviewFlag && dragPreviewTrack)
         for (const ElementPtr& e : document->DragPreviewElements())
             e->Draw(dc, origin);
