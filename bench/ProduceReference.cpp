@@ -10,10 +10,10 @@
 // whole timeline in one ffmpeg (the dissolve by xfade, the logo by overlay).
 // Each file is checked with ffprobe (and its streams' bit rates printed,
 // ours beside the ffmpeg job's: the same pictures at the same CRF should
-// cost the same bits), and ours against ffmpeg's pictures: a frame of each clip and the middle of
-// the dissolve (PSNR at least 35 dB).  Then the same timeline goes to WebM
-// (beside melt and a generated-picture floor with the same VP8 settings)
-// and to a 480x270 GIF.
+// cost the same bits), and ours against ffmpeg's pictures: a frame of each
+// clip and the middle of the dissolve (PSNR at least 35 dB).  Then the same
+// timeline goes to WebM (beside melt and a generated-picture floor with the
+// same VP8 settings) and to a 480x270 GIF.
 // VELMORA_BENCH_SECONDS shortens the timeline (default 29, at least 4);
 // VELMORA_BENCH_CUT=1 makes the dissolve a plain cut; VELMORA_BENCH_ROUNDS
 // runs ours and the floor that many times in turn, with min and median;
