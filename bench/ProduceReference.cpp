@@ -8,11 +8,12 @@
 // the floor is ffmpeg decoding the clips' parts of the timeline and encoding
 // them with the same settings, composing nothing; the ffmpeg job is the
 // whole timeline in one ffmpeg (the dissolve by xfade, the logo by overlay).
-// Each file is checked with ffprobe (and its streams' bit rates printed),
-// and ours against ffmpeg's pictures: a frame of each clip and the middle of
-// the dissolve (PSNR at least 35 dB).  Then the same timeline goes to WebM
-// (beside melt and a generated-picture floor with the same VP8 settings)
-// and to a 480x270 GIF.
+// Each file is checked with ffprobe (and its streams' bit rates printed,
+// ours beside the ffmpeg job's: the same pictures at the same CRF should
+// cost the same bits), and ours against ffmpeg's pictures: a frame of each
+// clip and the middle of the dissolve (PSNR at least 35 dB).  Then the same
+// timeline goes to WebM (beside melt and a generated-picture floor with the
+// same VP8 settings) and to a 480x270 GIF.
 // VELMORA_BENCH_SECONDS shortens the timeline (default 29, at least 4);
 // VELMORA_BENCH_CUT=1 makes the dissolve a plain cut; VELMORA_BENCH_ROUNDS
 // runs ours and the floor that many times in turn, with min and median;
@@ -233,9 +234,12 @@ void print(const char* who, const Timing& t)
     std::printf("%-12s %s  wall %7.2f s  CPU %7.2f s\n", who, t.ok ? "ok    " : "FAILED", t.wall, t.cpu);
 }
 
-bool check(const char* who, const QString& path, const char* codec, int w, int h, double length)
+bool check(const char* who, const QString& path, const char* codec, int w, int h, double length,
+           double* videoKbps = nullptr)
 {
     const Probe p = probe(path);
+    if (videoKbps)
+        *videoKbps = p.videoKbps;
     const bool ok = p.codec == QLatin1String(codec) && p.width == w && p.height == h
         && std::abs(p.frames - int(std::lround(length * 30))) <= 1 && std::abs(p.duration - length) <= 0.1;
     std::printf("%-12s %s  %s %dx%d, %d frames, %.2f s, video %.0f kb/s, audio %.1f kb/s\n", who,
@@ -328,6 +332,11 @@ int main(int argc, char** argv)
                                            "ar=48000", "ac=2", "real_time=-1"});
     // The whole job in one ffmpeg: the same pictures as ours (the dissolve
     // with its held frames, the logo over it) and the same encoder settings.
+    // xfade takes 4:4:4 only, and the scalers put in around it by default
+    // would filter the chroma of every frame on the way there and back:
+    // softer pictures than the clips', about a tenth fewer bits at the same
+    // CRF.  Nearest-sample scalers give the clips' own 4:2:0 planes back
+    // outside the dissolve, as ours does.
     const QString joinPictures =
         dissolves ? QStringLiteral("[0:v]trim=end_frame=%1,tpad=stop_mode=clone:stop_duration=1[x];"
                                    "[1:v]trim=end_frame=%2,tpad=start_mode=clone:start_duration=0.5[y];"
@@ -341,7 +350,8 @@ int main(int argc, char** argv)
                         .arg(bFrames);
     const Timing job = runProgram(
         "ffmpeg", QStringList{"-v", "error", "-y", "-nostdin", "-i", a, "-i", b, "-i", logo, "-filter_complex",
-                              joinPictures + QStringLiteral("[m][2:v]overlay=100:100[v];") + joinSound}
+                              QStringLiteral("sws_flags=neighbor;") + joinPictures
+                                  + QStringLiteral("[m][2:v]overlay=100:100[v];") + joinSound}
                       + encodeAsOurs + QStringList{out.filePath(QStringLiteral("e.mp4"))});
     print("ours", ours);
     print("melt", melt);
@@ -365,10 +375,13 @@ int main(int argc, char** argv)
         std::printf("ours/floor wall %.2f / %.2f, CPU %.2f / %.2f (target <= 1.00 both)\n", ow / fw, owm / fwm, oc / fc,
                     ocm / fcm);
     }
-    bool pictures = check("ours mp4", oursFile, "h264", 1920, 1080, length);
+    double oursKbps = 0, jobKbps = 0;
+    bool pictures = check("ours mp4", oursFile, "h264", 1920, 1080, length, &oursKbps);
     check("melt mp4", out.filePath(QStringLiteral("m.mp4")), "h264", 1920, 1080, length);
     check("floor mp4", out.filePath(QStringLiteral("f.mp4")), "h264", 1920, 1080, length);
-    check("ffmpeg job", out.filePath(QStringLiteral("e.mp4")), "h264", 1920, 1080, length);
+    check("ffmpeg job", out.filePath(QStringLiteral("e.mp4")), "h264", 1920, 1080, length, &jobKbps);
+    if (oursKbps > 0 && jobKbps > 0)
+        std::printf("ours/ffmpeg job video bit rate %.3f (target within 3 %%)\n", oursKbps / jobKbps);
     const bench::TimelinePictures expected(a, b, logo, length, cut, dissolves);
     pictures = expected.check("ours mp4", bench::fileFrames(oursFile)) && pictures;
     // VELMORA_BENCH_KEEP names a folder for the MP4s, to compare.
