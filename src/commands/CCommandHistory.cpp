@@ -54,8 +54,7 @@ bool CCommandHistory::TryMergeCaptionInfo(const CommandPtr& command)
 {
     auto [last, next] = mergePair<CTypedTextEdit>(command, kMergeKeyCaptionInfo);
     if (!last || !last->SameTargetAs(*next) ||
-        !TypingMerge::CaptionEditsMerge(last->EditKind(), last->TypingBefore(), last->TypingAfter(), next->EditKind(),
-                                        next->TypingAfter()))
+        !TypingMerge::CaptionEditsMerge(last->EditKind(), last->AfterText(), next->EditKind(), next->AfterText()))
         return false;
     last->TakeAfterState(*next);
     return true;
