@@ -76,12 +76,6 @@ bool CCommandHistory::TryMergeImageProperty(const CommandPtr& command)
     return last && last->Merge(*next);
 }
 
-bool CCommandHistory::TryMergeTextProperty(const CommandPtr& command)
-{
-    auto [last, next] = mergePair<CCommandUpdateTextProperty>(command, kMergeKeyTextProperty);
-    return last && last->Merge(*next);
-}
-
 void CCommandHistory::Push(const CommandPtr& command)
 {
     if (!command)
@@ -89,8 +83,7 @@ void CCommandHistory::Push(const CommandPtr& command)
     // A full list loses its oldest entry even when the new command merges.
     if (int(undo_.size()) >= limit_)
         undo_.pop_front();
-    if (TryMergeCaptionInfo(command) || TryMergeTextContent(command) || TryMergeImageProperty(command) ||
-        TryMergeTextProperty(command))
+    if (TryMergeCaptionInfo(command) || TryMergeTextContent(command) || TryMergeImageProperty(command))
         return;
     undo_.push_back(command);
 }
