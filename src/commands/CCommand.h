@@ -27,7 +27,6 @@ using CommandPtr = std::shared_ptr<CCommand>;
 inline const QString kMergeKeyCaptionInfo = QStringLiteral("EditCaptionInfo");
 inline const QString kMergeKeyTextContent = QStringLiteral("EditTextContent");
 inline const QString kMergeKeyImageProperty = QStringLiteral("COMMAND: UPDATE_IMAGE_PROPERTY");
-inline const QString kMergeKeyTextProperty = QStringLiteral("COMMAND: UPDATE_TEXT_PROPERTY");
 
 // The last step of every Execute, Undo and Redo: the current project is
 // modified and no longer untouched, and the main window hears of it.

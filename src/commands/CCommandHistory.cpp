@@ -54,8 +54,7 @@ bool CCommandHistory::TryMergeCaptionInfo(const CommandPtr& command)
 {
     auto [last, next] = mergePair<CTypedTextEdit>(command, kMergeKeyCaptionInfo);
     if (!last || !last->SameTargetAs(*next) ||
-        !TypingMerge::CaptionEditsMerge(last->EditKind(), last->TypingBefore(), last->TypingAfter(), next->EditKind(),
-                                        next->TypingAfter()))
+        !TypingMerge::CaptionEditsMerge(last->EditKind(), last->AfterText(), next->EditKind(), next->AfterText()))
         return false;
     last->TakeAfterState(*next);
     return true;
@@ -77,12 +76,6 @@ bool CCommandHistory::TryMergeImageProperty(const CommandPtr& command)
     return last && last->Merge(*next);
 }
 
-bool CCommandHistory::TryMergeTextProperty(const CommandPtr& command)
-{
-    auto [last, next] = mergePair<CCommandUpdateTextProperty>(command, kMergeKeyTextProperty);
-    return last && last->Merge(*next);
-}
-
 void CCommandHistory::Push(const CommandPtr& command)
 {
     if (!command)
@@ -90,8 +83,7 @@ void CCommandHistory::Push(const CommandPtr& command)
     // A full list loses its oldest entry even when the new command merges.
     if (int(undo_.size()) >= limit_)
         undo_.pop_front();
-    if (TryMergeCaptionInfo(command) || TryMergeTextContent(command) || TryMergeImageProperty(command) ||
-        TryMergeTextProperty(command))
+    if (TryMergeCaptionInfo(command) || TryMergeTextContent(command) || TryMergeImageProperty(command))
         return;
     undo_.push_back(command);
 }

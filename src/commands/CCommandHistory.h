@@ -51,7 +51,6 @@ private:
     bool TryMergeCaptionInfo(const CommandPtr& command);
     bool TryMergeTextContent(const CommandPtr& command);
     bool TryMergeImageProperty(const CommandPtr& command);
-    bool TryMergeTextProperty(const CommandPtr& command);
     // The last undo entry and the command as T when both carry the key.
     template <class T>
     std::pair<T*, const T*> mergePair(const CommandPtr& command, const QString& key) const;

@@ -2,7 +2,6 @@
 
 #include "document/DocumentNotifications.h"
 
-#include <algorithm>
 
 bool CCommandModifyCaptionInfoProperty::Execute()
 {
@@ -82,19 +81,6 @@ void CCommandEditCaptionInfo::Undo()
 void CCommandEditCaptionInfo::Redo()
 {
     apply(*after_);
-}
-
-TypingState CCommandEditCaptionInfo::TypingStateOf(const CCaptionInfo& content)
-{
-    // The caret as an offset into the text without line breaks.
-    TypingState state{content.GetContentText(), 0, content.GetParagraphCount()};
-    const int current = content.GetCurrentParagraph();
-    for (int i = 1; i < current; ++i)
-        if (const CParagraphInfo* paragraph = content.ParagraphAt(i))
-            state.caret += int(paragraph->GetContentText().size());
-    if (const CParagraphInfo* paragraph = content.ParagraphAt(current))
-        state.caret += std::clamp(content.GetCaretPosition() - 1, 0, int(paragraph->GetContentText().size()));
-    return state;
 }
 
 void CCommandEditCaptionInfo::TakeAfterState(const CTypedTextEdit& newer)

@@ -125,8 +125,6 @@ public:
 
     int EditKind() const override { return kind_; }
     QString AfterText() const override { return after_->GetContentText(); }
-    TypingState TypingAfter() const override { return TypingStateOf(*after_); }
-    TypingState TypingBefore() const override { return TypingStateOf(*before_); }
     const void* EditTarget() const override { return caption_.get(); }
     void TakeAfterState(const CTypedTextEdit& newer) override;
 
@@ -134,7 +132,6 @@ public:
     const CCaptionInfo& After() const { return *after_; }
 
 private:
-    static TypingState TypingStateOf(const CCaptionInfo& content);
     void apply(const CCaptionInfo& content);
 
     std::weak_ptr<CTDocument> document_;

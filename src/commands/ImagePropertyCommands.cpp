@@ -198,12 +198,6 @@ TextPropertyPtr CCommandUpdateTextProperty::FitToProject(const TextPropertyPtr& 
     return fitted;
 }
 
-bool CCommandUpdateTextProperty::Merge(const CCommandUpdateTextProperty& newer)
-{
-    return mergeRotationStep(element_, time_, flags_, after_.get(), newer.element_, newer.time_, newer.flags_,
-                             newer.after_.get());
-}
-
 void CCommandUpdateTextProperty::store(const TextPropertyPtr& value)
 {
     CPropertyController* controller = element_ ? element_->GetController() : nullptr;

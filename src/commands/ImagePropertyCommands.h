@@ -49,7 +49,8 @@ private:
 };
 
 // Records an edit of a text element's text property that is already on
-// screen.
+// screen.  Its name is no merge key of the history: the rotation flags are
+// kept but never read, so every spin-button step is an undo step.
 class CCommandUpdateTextProperty : public CCommand {
 public:
     CCommandUpdateTextProperty(ElementPtr element, double time, CCommandUpdateImageProperty::RotationFlags flags,
@@ -57,11 +58,7 @@ public:
     bool Execute() override;
     void Undo() override { store(before_); }
     void Redo() override { store(after_); }
-    QString GetName() const override { return kMergeKeyTextProperty; }
-
-    // A run of one rotation spin button's steps on the same text at the
-    // same time is one undo step, as for pictures.
-    bool Merge(const CCommandUpdateTextProperty& newer);
+    QString GetName() const override { return QStringLiteral("COMMAND: UPDATE_TEXT_PROPERTY"); }
 
     // A copy centred for its edit frame on the current canvas.
     static TextPropertyPtr FitToProject(const TextPropertyPtr& value);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <mutex>
 
 namespace {
@@ -60,4 +61,17 @@ QString LoadLangString(const QString& section, const QString& key, const QString
     if (auto lang = CMultiLanguage::Instance())
         return lang->GetString(section, key, defaultText);
     return platform::truncateText(defaultText, platform::IniProfile::kDefaultBufferChars - 1);
+}
+
+QString FillRangeText(QString text, const QString& low, const QString& high)
+{
+    if (text.contains(QStringLiteral("%1")))
+        return text.arg(low, high);
+    for (const QString& value : {low, high}) {
+        static const QRegularExpression place(QStringLiteral("%[-+ #0-9.]*l?[dfi]"));
+        const QRegularExpressionMatch m = place.match(text);
+        if (m.hasMatch())
+            text.replace(m.capturedStart(), m.capturedLength(), value);
+    }
+    return text;
 }

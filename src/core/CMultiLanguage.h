@@ -36,3 +36,6 @@ private:
 
 // Short form for call sites: the text from the application's language file.
 QString LoadLangString(const QString& section, const QString& key, const QString& defaultText);
+// The two limits into a range text: "%1"/"%2" as our language files write
+// them, or the two printf places of older files, in order.
+QString FillRangeText(QString text, const QString& low, const QString& high);

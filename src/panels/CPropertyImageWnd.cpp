@@ -21,7 +21,6 @@
 #include "model/NotificationCodes.h"
 
 #include <QPainter>
-#include <QRegularExpression>
 #include <QToolButton>
 #include <cmath>
 
@@ -36,20 +35,6 @@ QString imageText(const char* key, const char* english)
 QString oneDecimal(double v)
 {
     return QString::number(v, 'f', 1);
-}
-// The limits into a range text: "%1"/"%2" as our language files write
-// them, or the two printf places of older files, in order.
-QString FillRangeText(QString text, const QString& low, const QString& high)
-{
-    if (text.contains(QStringLiteral("%1")))
-        return text.arg(low, high);
-    for (const QString& value : {low, high}) {
-        static const QRegularExpression place(QStringLiteral("%[-+ #0-9.]*l?[dfi]"));
-        const QRegularExpressionMatch m = place.match(text);
-        if (m.hasMatch())
-            text.replace(m.capturedStart(), m.capturedLength(), value);
-    }
-    return text;
 }
 } // namespace
 

@@ -1,8 +1,9 @@
 #include "text/CTextEffectPanelWnd.h"
 
 #include "core/CDpiHelper.h"
-#include "model/properties/BlendModeNames.h"
 #include "core/CMultiLanguage.h"
+#include "core/LeadingNumber.h"
+#include "model/properties/BlendModeNames.h"
 #include "document/DocumentNotifications.h"
 #include "model/CTDocument.h"
 #include "model/controllers/CPropertyController.h"
@@ -10,13 +11,18 @@
 #include "model/properties/CTextProperty.h"
 #include "platform/MessageEvent.h"
 #include "uicontrols/CColorScheme.h"
+#include "uicontrols/CMoAngleControl.h"
 #include "uicontrols/CMoColorPickerButton.h"
 #include "uicontrols/CMoGroupComboBox.h"
 #include "uicontrols/CMoNumberEdit.h"
+#include "uicontrols/CMoStatic.h"
 #include "uicontrols/CPixaltoFancySlider.h"
+#include "uicontrols/CSkinResources.h"
+#include "uicontrols/CTipWindow.h"
 
-#include <QLabel>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 
@@ -80,9 +86,22 @@ Row blendMode(Effect CTextStyleData::*e)
 template <typename Effect>
 Row angle(const char* section, const char* key, const char* label, Effect CTextStyleData::*e)
 {
-    return {Kind::Angle, section, key, label, 0.0f, 359.9f,
+    return {Kind::Angle, section, key, label, 0.0f, float(CTextEffectPanelWnd::kMaxAngle),
             [e](const CTextStyleData& s) { return (s.*e).angle; },
             [e](CTextStyleData& s, float v) { (s.*e).angle = v; }};
+}
+Row lightSource()
+{
+    return {Kind::LightSource, "TextEffectBevel", "IDS_TEXT_EFFECT_BEVEL_LIGHT_SOURCE", "Light Source", 0.0f, 360.0f,
+            [](const CTextStyleData& s) { return s.bevel.angle; },
+            [](CTextStyleData& s, float v) { s.bevel.angle = v; },
+            [](const CTextStyleData& s) { return s.bevel.weight; },
+            [](CTextStyleData& s, float v) { s.bevel.weight = v; }};
+}
+
+QString angleText(double value)
+{
+    return QString::number(value, 'f', 1);
 }
 
 } // namespace
@@ -104,17 +123,21 @@ void WriteDefaultEffects(CTextStyleData& s)
 }
 
 CTextEffectPanelWnd::CTextEffectPanelWnd(int effectIndex, unsigned hostMessage, std::vector<Row> rows, QWidget* parent)
-    : QWidget(parent), effect_(effectIndex), hostMessage_(hostMessage), rows_(std::move(rows))
+    : QWidget(parent), effect_(effectIndex), hostMessage_(hostMessage), rows_(std::move(rows)), angles_(rows_.size())
 {
+    // A click on the background takes the focus, so a field being edited
+    // commits.
+    setFocusPolicy(Qt::ClickFocus);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const Row& row = rows_[i];
-        auto* label = new QLabel(LoadLangString(QString::fromLatin1(row.section), QString::fromLatin1(row.key),
-                                                QString::fromLatin1(row.label))
-                                     + u':',
-                                 this);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, rgb(CColorScheme::DialogText()));
-        label->setPalette(palette);
+        auto* label = new CMoStatic(this);
+        label->SetText(LoadLangString(QString::fromLatin1(row.section), QString::fromLatin1(row.key),
+                                      QString::fromLatin1(row.label))
+                       + u':');
+        label->SetBackColor(CColorScheme::DialogBack());
+        label->SetTextColors(CColorScheme::DialogText(), CColorScheme::PropertyDimText());
+        if (CSkinResources::FontArial15)
+            label->SetFont(CSkinResources::FontArial15);
         labels_.push_back(label);
         const int index = int(i);
         QWidget* control = nullptr;
@@ -152,24 +175,213 @@ CTextEffectPanelWnd::CTextEffectPanelWnd(int effectIndex, unsigned hostMessage, 
             control = button;
             break;
         }
-        case RowKind::Angle: {
-            auto* field = new CMoNumberEdit(this);
-            field->SetMode(CMoNumberEdit::Decimals);
-            field->SetDecimalDigits(1);
-            field->SetRange(0.0, 359.9, true, true);
-            field->setAlignment(Qt::AlignRight);
-            connect(field, &QLineEdit::editingFinished, this, [this, index, field] {
-                // Typed text outside the range uses its nearest end.
-                const float v = std::clamp(field->text().toFloat(), 0.0f, 359.9f);
-                field->setText(QString::number(double(v), 'f', 1));
-                changed(index, v);
-            });
-            control = field;
+        case RowKind::Angle:
+            makeAngleRow(index);
+            control = angles_[i].field;
+            break;
+        case RowKind::LightSource: {
+            light_ = new CMoLightSourceControl(this);
+            light_->SetColors(CColorScheme::PropertyPaneBack(), 0x6B2800, 0xEDEDED);
+            light_->SetGradientStops({CMoLightSourceControl::Stop{0.0f, QColor(237, 237, 237)},
+                                      CMoLightSourceControl::Stop{0.75f, QColor(0, 50, 157)},
+                                      CMoLightSourceControl::Stop{1.0f, QColor(0, 40, 107)}});
+            connect(light_, &CMoLightSourceControl::lightChanging, this, [this] { lightMoved(); });
+            connect(light_, &CMoLightSourceControl::lightChanged, this, [this] { lightMoved(); });
+            lightRow_ = index;
+            control = light_;
             break;
         }
         }
         controls_.push_back(control);
     }
+}
+
+void CTextEffectPanelWnd::makeAngleRow(int row)
+{
+    AngleParts& a = angles_[std::size_t(row)];
+    a.dial = new CMoAngleControl(this);
+    a.dial->SetColors(CColorScheme::PropertyPaneBack(), 0xFFFFFF, 0x000000);
+    a.dial->SetLimits(0, 360);
+    connect(a.dial, &CMoAngleControl::angleChanging, this, [this, row] { angleFromDial(row, false); });
+    connect(a.dial, &CMoAngleControl::angleChanged, this, [this, row] { angleFromDial(row, true); });
+
+    a.field = new CMoNumberEdit(this);
+    a.field->SetMode(CMoNumberEdit::Decimals);
+    a.field->SetThousandsGrouping(true);
+    a.field->SetDecimalDigits(1);
+    a.field->SetRange(0.0, kMaxAngle, true, true);
+    a.field->setAlignment(Qt::AlignRight);
+    if (CSkinResources::FontArial14)
+        a.field->setFont(*CSkinResources::FontArial14);
+    // Every change of the text, also the field's own Up and Down steps;
+    // the panel's own writes are told apart by the edit-events flag.
+    connect(a.field, &QLineEdit::textChanged, this, [this, row] { angleTyped(row); });
+    // Enter and the loss of the focus are seen before the field acts on
+    // them itself, so the commit reads the text as the user left it.
+    a.field->installEventFilter(this);
+
+    for (bool up : {true, false}) {
+        auto* arrow = new QToolButton(this);
+        arrow->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
+        arrow->setFocusPolicy(Qt::NoFocus);
+        arrow->setAutoRepeat(true);
+        connect(arrow, &QToolButton::clicked, this, [this, row, up] { angleSpun(row, up); });
+        (up ? a.up : a.down) = arrow;
+    }
+}
+
+bool CTextEffectPanelWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    for (std::size_t i = 0; i < angles_.size(); ++i) {
+        if (!angles_[i].field || watched != angles_[i].field)
+            continue;
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                // Enter commits the field and goes no further: it must not
+                // reach the dialog's default button.
+                angleCommitted(int(i));
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut && angles_[i].field->IsStored()) {
+            angleCommitted(int(i));
+        }
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CTextEffectPanelWnd::writeAngleText(int row, double value)
+{
+    angleEvents_ = false;
+    angles_[std::size_t(row)].field->SetText(angleText(value));
+    angleEvents_ = true;
+}
+
+double CTextEffectPanelWnd::committedAngle(int row)
+{
+    CMoNumberEdit* field = angles_[std::size_t(row)].field;
+    return field->IsStored() ? LeadingDouble(field->GetStoredText()) : 0.0;
+}
+
+void CTextEffectPanelWnd::angleFromDial(int row, bool released)
+{
+    const AngleParts& a = angles_[std::size_t(row)];
+    const float degrees = a.dial->GetAngleDegrees();
+    writeAngleText(row, degrees);
+    changed(row, degrees);
+    if (released)
+        a.field->setFocus(Qt::OtherFocusReason);
+}
+
+void CTextEffectPanelWnd::angleTyped(int row)
+{
+    if (!angleEvents_ || loading_)
+        return;
+    const QString text = angles_[std::size_t(row)].field->GetPlainText();
+    bool warn = false;
+    double value = 0.0;
+    if (text.isEmpty()) {
+        value = committedAngle(row);
+        warn = true;
+    } else {
+        value = LeadingDouble(text);
+        if (!(value >= 0.0)) {
+            value = 0.0;
+            warn = true;
+        } else if (value > kMaxAngle) {
+            value = kMaxAngle;
+            warn = true;
+        }
+    }
+    angles_[std::size_t(row)].dial->SetAngleDegrees(float(value));
+    changed(row, float(value));
+    showAngleWarning(row, warn);
+}
+
+void CTextEffectPanelWnd::angleCommitted(int row)
+{
+    CMoNumberEdit* field = angles_[std::size_t(row)].field;
+    const double committed = committedAngle(row);
+    const QString text = field->GetPlainText();
+    // Text that is no number gives way to the committed one.
+    const bool replaced = text.isEmpty() || text.count(u'.') > 1;
+    const double typed = replaced ? committed : LeadingDouble(text);
+    if (replaced || typed != committed) {
+        const double value = std::clamp(typed, 0.0, kMaxAngle);
+        writeAngleText(row, value);
+        angles_[std::size_t(row)].dial->SetAngleDegrees(float(value));
+        changed(row, float(value));
+    }
+    field->StoreText();
+    showAngleWarning(row, false);
+}
+
+void CTextEffectPanelWnd::angleSpun(int row, bool up)
+{
+    // Tenths are counted whole, so that 359.8 steps to 359.9 and not past
+    // it by a rounding error.
+    double value = std::round(LeadingDouble(angles_[std::size_t(row)].field->GetPlainText()) * 10.0 + (up ? 1.0 : -1.0)) / 10.0;
+    if (value > kMaxAngle)
+        value = 0.0;
+    else if (value < 0.0)
+        value = kMaxAngle;
+    writeAngleText(row, value);
+    angles_[std::size_t(row)].dial->SetAngleDegrees(float(value));
+    changed(row, float(value));
+}
+
+void CTextEffectPanelWnd::lightMoved()
+{
+    if (loading_ || !working_ || lightRow_ < 0)
+        return;
+    const Row& row = rows_[std::size_t(lightRow_)];
+    row.set(*working_, light_->GetLightAngle());
+    row.set2(*working_, light_->GetLightDistance());
+    effectChanged();
+}
+
+CTipWindow* CTextEffectPanelWnd::TipWindow()
+{
+    if (tip_)
+        return tip_;
+    if (!ownTip_)
+        ownTip_ = new CTipWindow(this);
+    return ownTip_;
+}
+
+void CTextEffectPanelWnd::showAngleWarning(int row, bool show)
+{
+    CTipWindow* tip = TipWindow();
+    if (!show) {
+        HideTooltipWindow(tip);
+        return;
+    }
+    const QString text = FillRangeText(LoadLangString(QStringLiteral("Common"),
+                                                      QStringLiteral("IDS_COMMON_EDIT_WARNING_TOOLTIP_FLOAT_FLOAT"),
+                                                      QStringLiteral("Please enter a number between %.1f and %.1f")),
+                                       angleText(0.0), angleText(kMaxAngle));
+    if (tip->isVisible()) {
+        tip->SetTipText(QString(), text);
+        tip->update();
+        return;
+    }
+    CMoNumberEdit* field = angles_[std::size_t(row)].field;
+    ShowTooltipWindow(tip, field->mapToGlobal(QPoint(field->width(), 0)), text, QString(), 0, 0);
+}
+
+void CTextEffectPanelWnd::mousePressEvent(QMouseEvent* event)
+{
+    setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(event);
+}
+
+void CTextEffectPanelWnd::hideEvent(QHideEvent* event)
+{
+    // A warning left up would float over whatever takes the panel's place.
+    if (tip_ || ownTip_)
+        HideTooltipWindow(TipWindow());
+    QWidget::hideEvent(event);
 }
 
 void CTextEffectPanelWnd::Load()
@@ -183,7 +395,14 @@ void CTextEffectPanelWnd::Load()
         case RowKind::Slider: static_cast<CPixaltoFancySlider*>(controls_[i])->SetValueInt(int(std::lround(v)), false); break;
         case RowKind::BlendMode: static_cast<QComboBox*>(controls_[i])->setCurrentIndex(int(v)); break;
         case RowKind::Colour: static_cast<CMoColorPickerButton*>(controls_[i])->SetColor(std::uint32_t(v)); break;
-        case RowKind::Angle: static_cast<CMoNumberEdit*>(controls_[i])->SetText(QString::number(double(v), 'f', 1)); break;
+        case RowKind::Angle:
+            angles_[i].dial->SetAngleDegrees(v);
+            writeAngleText(int(i), v);
+            break;
+        case RowKind::LightSource:
+            light_->SetLightPosition(v, rows_[i].get2(*working_));
+            light_->update();
+            break;
         }
     }
     loading_ = false;
@@ -220,6 +439,11 @@ void CTextEffectPanelWnd::changed(int row, float value)
     if (loading_ || !working_)
         return;
     rows_[std::size_t(row)].set(*working_, value);
+    effectChanged();
+}
+
+void CTextEffectPanelWnd::effectChanged()
+{
     enabledOf(effect_, *working_) = 1;
     Apply();
     // One notification names every target, so observers redraw once.
@@ -243,21 +467,45 @@ void CTextEffectPanelWnd::resizeEvent(QResizeEvent*)
     auto X = [](int v) { return CDpiHelper::ScaleXStep(v); };
     auto Y = [](int v) { return CDpiHelper::ScaleYStep(v); };
     const int labelWidth = effect_ <= 1 ? X(70) : X(65);
+    const int right = width() - X(35);
     int y = Y(10);
+    int previousBottom = y;
     for (std::size_t i = 0; i < rows_.size(); ++i, y += Y(24) + Y(15)) {
-        labels_[i]->setGeometry(X(35), y, labelWidth, Y(24));
-        const int right = width() - X(35);
-        if (rows_[i].kind == RowKind::Colour)
-            controls_[i]->setGeometry(width() - X(35) - X(62) - X(80), y, X(80), Y(24));
-        else
+        switch (rows_[i].kind) {
+        case RowKind::Colour:
+            labels_[i]->setGeometry(X(35), y, labelWidth, Y(24));
+            controls_[i]->setGeometry(right - X(62) - X(80), y, X(80), Y(24));
+            break;
+        case RowKind::Angle: {
+            labels_[i]->setGeometry(X(35), y, labelWidth, Y(24));
+            const AngleParts& a = angles_[i];
+            const int spinLeft = right - X(40) - X(20);
+            a.up->setGeometry(spinLeft, y, X(20), Y(24) / 2);
+            a.down->setGeometry(spinLeft, y + Y(24) / 2, X(20), Y(24) - Y(24) / 2);
+            a.field->setGeometry(spinLeft - X(50), y, X(50), Y(24));
+            a.dial->setGeometry(spinLeft - X(50) - X(10) - X(22), y, X(22), Y(24));
+            break;
+        }
+        case RowKind::LightSource: {
+            // Below the row before it, with the disc reaching up beside it.
+            const int top = previousBottom + Y(65 + 10 + 6);
+            labels_[i]->setGeometry(X(35), top, X(65) + X(20), Y(24));
+            controls_[i]->setGeometry(X(35) + X(65) + X(20) + X(12), top - Y(61), X(140), Y(140));
+            break;
+        }
+        default:
+            labels_[i]->setGeometry(X(35), y, labelWidth, Y(24));
             controls_[i]->setGeometry(right - X(142), y, X(142), Y(24));
+            break;
+        }
+        previousBottom = y + Y(24);
     }
 }
 
 void CTextEffectPanelWnd::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), rgb(CColorScheme::PropertyPaneBack()));
+    p.fillRect(rect(), rgb(CColorScheme::PageBack()));
     p.setPen(QPen(rgb(CColorScheme::ButtonBorder()), std::max(1, CDpiHelper::ScaleXStep(1))));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
@@ -299,8 +547,7 @@ CTextEffectBevelWnd::CTextEffectBevelWnd(QWidget* parent)
                                   &CTextStyleData::bevel, &TextBevel::elevation),
                            slider("TextEffectBevel", "IDS_TEXT_EFFECT_BEVEL_RADIUS", "Radius", 0, 100,
                                   &CTextStyleData::bevel, &TextBevel::radius),
-                           angle("TextEffectBevel", "IDS_TEXT_EFFECT_BEVEL_LIGHT_SOURCE", "Light Source",
-                                 &CTextStyleData::bevel)},
+                           lightSource()},
                           parent)
 {
 }

@@ -38,25 +38,12 @@ struct CaptionCommandFixture : CommandFixture {
     }
     // One step of the caption editor: the caption takes the new text, then
     // the command is run.
-    // The caret is left at "|" in text, else at the end, as the editor
-    // leaves it after typing.
-    void type(const std::shared_ptr<CTCaption>& target, int kind, QString text)
+    void type(const std::shared_ptr<CTCaption>& target, int kind, const QString& text)
     {
         CCaptionInfo before;
         before.CopyFrom(*target->GetContent());
-        const qsizetype bar = text.indexOf(u'|');
-        CaptionPlace caret;
-        if (bar >= 0) {
-            const QString head = text.left(bar);
-            caret.paragraph = int(head.count(QLatin1String("\r\n"))) + 1;
-            caret.position = int(head.size() - head.lastIndexOf(u'\n'));
-            text.remove(bar, 1);
-        }
         CCaptionInfo after;
         after.SetText(text);
-        if (bar < 0)
-            caret = after.GetEndPlace();
-        after.SetCaret(caret.paragraph, caret.position);
         target->SetCaptionContent(after);
         ASSERT_TRUE(RunCommand(std::make_shared<CCommandEditCaptionInfo>(doc, target, before, after, kind)));
     }
@@ -192,15 +179,16 @@ TEST_F(CaptionCommandFixture, TypingRunsFoldIntoOneStep)
     };
     const Case cases[] = {
         {"three characters", {{0, "a"}, {0, "ab"}, {0, "abc"}}, 1},
-        // A paragraph break is a step of its own, and typing after it
-        // starts the next, so that one undo takes back the break alone.
-        {"three characters, Enter, one more", {{0, "a"}, {0, "ab"}, {0, "abc"}, {0, "abc\r\n\r\n"}, {0, "abc\r\nd\r\n"}}, 3},
+        // A new paragraph leaves the plain text as it was, so it stays in
+        // the run, and so does the character typed after it.
+        {"three characters, Enter, one more", {{0, "a"}, {0, "ab"}, {0, "abc"}, {0, "abc\r\n\r\n"}, {0, "abc\r\nd\r\n"}}, 1},
         {"a run begun over a selection", {{5, "x"}, {0, "xy"}}, 1},
         {"a character then Backspace", {{0, "ab"}, {1, "a"}}, 2},
         {"three Backspaces then a character", {{1, "abc"}, {1, "ab"}, {1, "a"}, {0, "ab"}}, 2},
-        {"typing at the end then in the middle", {{0, "ab"}, {0, "aX|b"}}, 2},
-        {"typing on in the middle", {{0, "ac"}, {0, "ab|c"}, {0, "abx|c"}, {0, "abxy|c"}}, 2},
-        {"typing in the middle of a second paragraph", {{0, "a\r\nc\r\n"}, {0, "a\r\nb|c\r\n"}, {0, "a\r\nbx|c\r\n"}}, 2},
+        {"typing at the end then in the middle", {{0, "ab"}, {0, "aXb"}}, 2},
+        // Every character typed before the end of the text is a step.
+        {"typing on in the middle", {{0, "ac"}, {0, "abc"}, {0, "abxc"}, {0, "abxyc"}}, 4},
+        {"typing in the middle of a second paragraph", {{0, "a\r\nc\r\n"}, {0, "a\r\nbc\r\n"}, {0, "a\r\nbxc\r\n"}}, 3},
         {"letter case only", {{0, "ab"}, {0, "AB"}, {0, "ABc"}}, 1},
         {"a cut, a paste, a deletion never merge", {{3, "a"}, {4, "ab"}, {2, "a"}, {6, ""}}, 4},
     };
@@ -221,7 +209,7 @@ TEST_F(CaptionCommandFixture, TypingRunsFoldIntoOneStep)
             EXPECT_EQ(textOf(*caption), "");
             history.Redo();
             EXPECT_EQ(textOf(*caption).toUpper(),
-                      QString::fromUtf8(c.steps.back().text).remove(QLatin1String("\r\n")).remove(u'|').toUpper());
+                      QString::fromUtf8(c.steps.back().text).remove(QLatin1String("\r\n")).toUpper());
         }
     }
 }

@@ -10,71 +10,46 @@
 
 namespace {
 
-// A text in the tables below: paragraphs joined by "/", the caret at "|"
-// (none: at the end).  The text editor sees the plain text only.
-TypingState typingState(const char* form)
-{
-    const QString s = QString::fromUtf8(form);
-    TypingState state;
-    state.paragraphs = s.isEmpty() ? 0 : int(s.count(u'/')) + 1; // "": no paragraphs
-    const qsizetype bar = s.indexOf(u'|');
-    if (bar >= 0)
-        state.caret = int(bar - s.left(bar).count(u'/'));
-    state.text = QString(s).remove(u'/').remove(u'|');
-    return state;
-}
-
 TEST(TypingMerge, CaptionAndTextRules)
 {
+    // The texts are the plain texts after each edit: a caption's paragraph
+    // breaks do not show in them.
     struct Case {
         int lastKind;
-        const char* lastBefore; // nullptr: as lastAfter
-        const char* lastAfter;
+        const char* lastText;
         int newKind;
-        const char* newAfter;
+        const char* newText;
         bool caption, text; // merges under each editor's rule
     };
     const Case cases[] = {
-        {0, nullptr, "a|", 0, "ab|", true, true},      // one more character
-        {0, nullptr, "abc|", 0, "ABCd|", true, true},  // case does not count
-        {0, nullptr, "abc|", 0, "ABC|", true, true},
-        // Enter keeps the plain text.  In a caption the break is a step of
-        // its own (undo takes back the break alone), in the text editor it
-        // stays in the run.
-        {0, nullptr, "abc|", 0, "abc/|", false, true},
-        {0, "abc|", "abc/|", 0, "abc/d|", false, true}, // nothing folds into a caption's break
-        {0, nullptr, "ab|", 0, "abcd|", false, false},  // two more: not one typing step
-        {0, nullptr, "ab|", 0, "xbc|", false, false},
-        {0, nullptr, "a|", 0, "|", false, false},
-        {5, nullptr, "x|", 0, "xy|", true, false},     // a caption typing run may begin over a selection
-        {5, "a/b/c", "x|", 0, "xy|", true, false},     // also over one across paragraphs
-        {0, "", "a|", 0, "ab|", true, true},           // the first paragraph is no break
-        {0, nullptr, "ab|", 1, "a|", false, false},    // Backspace after typing
-        {1, nullptr, "ab|", 0, "abc|", false, false},  // typing after Backspace
-        {1, nullptr, "abc|", 1, "ab|", true, true},    // Backspace after Backspace
-        {6, nullptr, "ab|", 6, "|", false, false},     // Backspace over a selection never merges
-        {6, nullptr, "ab|", 0, "abc|", false, false},
-        {0, nullptr, "ab|", 6, "|", false, false},
-        {2, nullptr, "a|", 2, "a|", false, false},     // the text editor's keyboard commands
-        {4, nullptr, "a|", 4, "a|", false, false},
-        // A caption's run follows the caret, wherever it types.
-        {0, nullptr, "a|c", 0, "ab|c", true, false},
-        {0, nullptr, "a|c", 0, "AB|C", true, false},
-        {0, nullptr, "ab|/cd", 0, "abx|/cd", true, false},
-        {0, nullptr, "ab/|cd", 0, "ab/x|cd", true, false},
-        {0, nullptr, "abc|", 0, "ax|bc", false, false}, // the caret moved away first
-        {0, nullptr, "a|c", 0, "a|bc", false, false},   // a character not before the caret
-        {0, nullptr, "ab|cd", 0, "ab/|cd", false, true},  // a break in the middle
-        {0, nullptr, "a|", 0, "a\xF0\x9F\x98\x80|", true, false}, // a pair of halves is one character
-        {0, nullptr, "a|", 0, "ab\xF0\x9F\x98\x80|", false, false},
+        {0, "a", 0, "ab", true, true},      // one more character
+        {0, "abc", 0, "ABCd", true, true},  // case does not count
+        {0, "abc", 0, "ABC", true, true},
+        {0, "abc", 0, "abc", true, true},   // Enter keeps the plain text
+        {0, "ab", 0, "abcd", false, false}, // two more: not one typing step
+        {0, "ab", 0, "xbc", false, false},
+        {0, "ab", 0, "aXb", false, false},  // a character typed in the middle
+        {0, "ac", 0, "abc", false, false},
+        {0, "a", 0, "", false, false},
+        {5, "x", 0, "xy", true, false},     // a caption typing run may begin over a selection
+        {5, "x", 0, "x", true, false},
+        {5, "x", 5, "xy", false, false},    // but nothing folds in by replacing one
+        {0, "ab", 1, "a", false, false},    // Backspace after typing
+        {1, "ab", 0, "abc", false, false},  // typing after Backspace
+        {1, "abc", 1, "ab", true, true},    // Backspace after Backspace
+        {1, "abc", 1, "", true, true},      // whatever the texts
+        {6, "ab", 6, "", false, false},     // Backspace over a selection never merges
+        {6, "ab", 0, "abc", false, false},
+        {0, "ab", 6, "", false, false},
+        {2, "a", 2, "a", false, false},     // the text editor's keyboard commands
+        {4, "a", 4, "a", false, false},
     };
     for (const Case& c : cases) {
-        const TypingState lastAfter = typingState(c.lastAfter), next = typingState(c.newAfter);
-        const TypingState lastBefore = c.lastBefore ? typingState(c.lastBefore) : lastAfter;
-        EXPECT_EQ(TypingMerge::CaptionEditsMerge(c.lastKind, lastBefore, lastAfter, c.newKind, next), c.caption)
-            << c.lastKind << " " << c.lastAfter << " " << c.newKind << " " << c.newAfter;
-        EXPECT_EQ(TypingMerge::TextEditsMerge(c.lastKind, lastAfter.text, c.newKind, next.text), c.text)
-            << c.lastKind << " " << c.lastAfter << " " << c.newKind << " " << c.newAfter;
+        const QString last = QString::fromUtf8(c.lastText), next = QString::fromUtf8(c.newText);
+        EXPECT_EQ(TypingMerge::CaptionEditsMerge(c.lastKind, last, c.newKind, next), c.caption)
+            << c.lastKind << " " << c.lastText << " " << c.newKind << " " << c.newText;
+        EXPECT_EQ(TypingMerge::TextEditsMerge(c.lastKind, last, c.newKind, next), c.text)
+            << c.lastKind << " " << c.lastText << " " << c.newKind << " " << c.newText;
     }
 }
 

@@ -97,7 +97,7 @@ TEST_F(TextPanel, OpacityDragPreviewsAndReleaseRecordsTheTextValueFromBeforeTheD
     EXPECT_EQ(s->GetValueInt(), int(dragged));
 }
 
-TEST_F(TextPanel, RotationAndPositionTypedCommitOnceAndArrowsMerge)
+TEST_F(TextPanel, RotationAndPositionTypedCommitOnceAndEveryArrowClickIsAStep)
 {
     TypeAndEnter(panel->rotationEdit(0), QStringLiteral("30"));
     ASSERT_EQ(history.UndoCount(), 1);
@@ -105,12 +105,12 @@ TEST_F(TextPanel, RotationAndPositionTypedCommitOnceAndArrowsMerge)
     for (int i = 0; i < 3; ++i)
         QTest::mouseClick(panel->rotationArrow(0, true), Qt::LeftButton);
     panelinput::settle();
-    // As for a picture, the clicks of one arrow are one step.
-    EXPECT_EQ(history.UndoCount(), 2);
+    // Unlike a picture's, a text's update never merges: one step a click.
+    EXPECT_EQ(history.UndoCount(), 4);
     EXPECT_NEAR(Transform().transform.zRotate, 30.3f, 1e-4);
     history.Undo();
     panelinput::settle();
-    EXPECT_EQ(Transform().transform.zRotate, 30.0f) << "back to before the first click";
+    EXPECT_NEAR(Transform().transform.zRotate, 30.2f, 1e-4) << "undo takes back the last click only";
     history.Redo();
     panelinput::settle();
     EXPECT_NEAR(Transform().transform.zRotate, 30.3f, 1e-4);
@@ -121,10 +121,10 @@ TEST_F(TextPanel, RotationAndPositionTypedCommitOnceAndArrowsMerge)
     QTest::keyClicks(x, QStringLiteral("25"));
     panelinput::settle();
     EXPECT_EQ(Transform().transform.xOffset, 25.0f) << "typing previews";
-    EXPECT_EQ(history.UndoCount(), 2);
+    EXPECT_EQ(history.UndoCount(), 4);
     panel->positionEdit(1)->setFocus();
     panelinput::settle();
-    ASSERT_EQ(history.UndoCount(), 3) << "leaving the edit commits";
+    ASSERT_EQ(history.UndoCount(), 5) << "leaving the edit commits";
 
     history.Undo();
     panelinput::settle();
@@ -132,9 +132,8 @@ TEST_F(TextPanel, RotationAndPositionTypedCommitOnceAndArrowsMerge)
     EXPECT_EQ(x->text(), QStringLiteral("0"));
     history.Undo();
     panelinput::settle();
-    // The three clicks go together.
-    EXPECT_NEAR(Transform().transform.zRotate, 30.0f, 1e-4);
-    EXPECT_EQ(panel->rotationEdit(0)->text(), QStringLiteral("30.0"));
+    EXPECT_NEAR(Transform().transform.zRotate, 30.2f, 1e-4);
+    EXPECT_EQ(panel->rotationEdit(0)->text(), QStringLiteral("30.2"));
 }
 
 TEST_F(TextPanel, ResetIsOneCommandBackToTheDefaultsAndBlendNormal)

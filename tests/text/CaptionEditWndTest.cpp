@@ -108,23 +108,21 @@ TEST_F(CaptionEditorFixture, TypingAndBackspaceRunsMergeReplacingDoesNot)
     EXPECT_EQ(lastKind(), 0);
     press(Qt::Key_Return);
     EXPECT_EQ(lastKind(), 0) << "Enter is typing";
-    EXPECT_EQ(history().UndoCount(), 2) << "but a step of its own";
+    EXPECT_EQ(history().UndoCount(), 1) << "and folds into the run";
     press(Qt::Key_Backspace);
     press(Qt::Key_Backspace);
     EXPECT_EQ(describe(), "ab");
-    EXPECT_EQ(history().UndoCount(), 3) << "a Backspace run is one step";
+    EXPECT_EQ(history().UndoCount(), 2) << "a Backspace run is one step";
     editor->Caption()->SelectRange(1, 1, 1, 3, 1);
     type(QStringLiteral("x"));
     EXPECT_EQ(describe(), "x");
-    EXPECT_EQ(history().UndoCount(), 4);
+    EXPECT_EQ(history().UndoCount(), 3);
     EXPECT_EQ(lastKind(), 5) << "typing over a selection";
 
     history().Undo();
     EXPECT_EQ(caption->GetContent()->GetText(), "ab\r\n");
     history().Undo();
     EXPECT_EQ(caption->GetContent()->GetText(), "abc\r\n\r\n");
-    history().Undo();
-    EXPECT_EQ(caption->GetContent()->GetText(), "abc\r\n");
     history().Undo();
     EXPECT_EQ(caption->GetContent()->GetText(), "\r\n");
     EXPECT_FALSE(history().CanUndo());
@@ -162,17 +160,20 @@ TEST_F(CaptionEditorFixture, UndoStepsOfKeySequences)
     };
     const Case cases[] = {
         {"", {}, "abc", "abc", {""}},
-        {"", {}, "abc~d", "abc/d", {"abc/", "abc", ""}},
-        {"ab", {1, 3}, "~~", "ab//", {"ab/", "ab"}},
+        // A new paragraph keeps the plain text, so it stays in the run.
+        {"", {}, "abc~d", "abc/d", {""}},
+        {"ab", {1, 3}, "~~", "ab//", {"ab"}},
         {"ab", {1, 2}, "~x", "a/xb", {"a/b", "ab"}},
-        {"ac", {1, 2}, "bxy", "abxyc", {"ac"}},
-        {"ab/cd", {2, 2}, "xy", "ab/cxyd", {"ab/cd"}},
+        // Typing before the end of the text: a step for every character.
+        {"ac", {1, 2}, "bxy", "abxyc", {"abxc", "abc", "ac"}},
+        {"ab/cd", {2, 2}, "xy", "ab/cxyd", {"ab/cxd", "ab/cd"}},
         {"abc", {1, 4}, "d{{x", "abxcd", {"abcd", "abc"}},
         {"abc", {1, 2}, "x}y", "axbyc", {"axbc", "abc"}},
         {"abc", {1, 4}, "<<", "a", {"abc"}},
         {"abc", {1, 4}, "<<x", "ax", {"a", "abc"}},
-        {"abc", {1, 4}, "^xy", "xyc", {"abc"}},
-        {"ab", {1, 2}, "@x", "a@xb", {"ab"}},
+        {"abc", {1, 4}, "^xy", "xyc", {"xc", "abc"}},
+        {"ab", {1, 3}, "^xy", "xy", {"ab"}}, // a run begun over a selection
+        {"ab", {1, 2}, "@x", "a@xb", {"a@b", "ab"}},
     };
     const QString wide = QString::fromUcs4(U"\U0001F600");
     for (const Case& c : cases) {
@@ -200,7 +201,7 @@ TEST_F(CaptionEditorFixture, UndoStepsOfKeySequences)
         };
         for (const char* expected : c.undone) {
             history().Undo();
-            EXPECT_EQ(stored(), QString::fromUtf8(expected)) << label.toStdString();
+            EXPECT_EQ(stored(), QString::fromUtf8(expected).replace(u'@', wide)) << label.toStdString();
         }
         // Redo brings the last state back in as many steps.
         while (history().CanRedo())

@@ -3,17 +3,22 @@
 #include "TextFixture.h"
 
 #include "composition/ElementPicture.h"
+#include "core/CDpiHelper.h"
 #include "pimage/CDIBFactory.h"
 #include "text/CTextEffectPanelWnd.h"
 #include "text/CTextEffectWnd.h"
 #include "uicontrols/CColorScheme.h"
+#include "uicontrols/CMoAngleControl.h"
 #include "uicontrols/CMoColorPickerButton.h"
+#include "uicontrols/CMoNumberEdit.h"
 #include "uicontrols/CMoSelectTreeWnd.h"
 #include "uicontrols/CRoundButton.h"
 #include "uicontrols/CSkinResources.h"
+#include "uicontrols/CTipWindow.h"
 
 #include <QDesktopServices>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -174,6 +179,205 @@ TEST_F(TextEffects, EnterOnCancelCancels)
     EXPECT_EQ(dialog.result(), dialogresult::IDCANCEL);
     EXPECT_EQ(style().blur.enabled, 0) << "the opening look is back";
     EXPECT_EQ(history.UndoCount(), 0);
+}
+
+// A mouse event straight to a control; a move holds the left button.
+void mouseAt(QWidget* w, QEvent::Type type, QPoint at)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// An effect panel on the element, hosted by the fixture's message parent.
+struct EffectPanelHost {
+    std::shared_ptr<CTextStyleData> working = std::make_shared<CTextStyleData>();
+    CTextEffectPanelWnd* panel;
+    CTipWindow tip;
+    EffectPanelHost(CTextEffectPanelWnd* made, const std::shared_ptr<CTText>& text) : panel(made)
+    {
+        WriteDefaultEffects(*working);
+        panel->SetStyle(working);
+        panel->SetTargets({text});
+        panel->SetTipWindow(&tip);
+        panel->Load();
+        panel->resize(400, 300);
+        panel->show();
+        QApplication::setActiveWindow(panel->window());
+    }
+    CMoNumberEdit* field(int row) const { return panel->AngleField(row); }
+    void retype(int row, const QString& text) const
+    {
+        field(row)->setFocus();
+        field(row)->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(field(row), Qt::Key_Backspace);
+        else
+            QTest::keyClicks(field(row), text);
+    }
+};
+
+TEST_F(TextEffects, AngleFieldTypesLiveWarnsOutOfRangeAndCommitsOnEnter)
+{
+    EffectPanelHost host(new CTextEffectShadowWnd(&parent), text);
+    CMoNumberEdit* field = host.field(1);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), "45.0");
+    EXPECT_FLOAT_EQ(host.panel->AngleDial(1)->GetAngleDegrees(), 45.0f);
+    const QString warning = QStringLiteral("Please enter a number between 0.0 and 359.9");
+
+    // Emptied before any commit: the angle 0.0, with the warning.
+    Reset();
+    host.retype(1, QString());
+    EXPECT_FLOAT_EQ(style().shadow.angle, 0.0f);
+    EXPECT_EQ(style().shadow.enabled, 1) << "typing switches the effect on";
+    EXPECT_TRUE(host.tip.isPending());
+    EXPECT_EQ(host.tip.text(), warning);
+
+    host.retype(1, QStringLiteral("400"));
+    EXPECT_EQ(field->text(), "400") << "the text stays as typed";
+    EXPECT_FLOAT_EQ(style().shadow.angle, 359.9f) << "while the angle used is the top of the range";
+    EXPECT_NEAR(host.panel->AngleDial(1)->GetAngleDegrees(), 359.9f, 1e-3);
+    EXPECT_TRUE(host.tip.isPending());
+    EXPECT_GT(Announced(), 0);
+    EXPECT_GT(parent.count(WM_TEXTEFFECT_SHADOW_CHANGED), 0);
+
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->text(), "359.9");
+    EXPECT_FALSE(host.tip.isPending());
+
+    // Two decimal points: the committed value comes back on Enter, into
+    // the field and the style.
+    host.retype(1, QStringLiteral("12.3.4"));
+    EXPECT_FLOAT_EQ(style().shadow.angle, 12.3f) << "typing reads the leading number";
+    EXPECT_FALSE(host.tip.isPending());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->text(), "359.9");
+    EXPECT_FLOAT_EQ(style().shadow.angle, 359.9f);
+
+    // Emptied after a commit: the committed angle.
+    host.retype(1, QString());
+    EXPECT_FLOAT_EQ(style().shadow.angle, 359.9f);
+    EXPECT_TRUE(host.tip.isPending());
+
+    // Losing the focus commits once the field has been committed.
+    host.retype(1, QStringLiteral("90"));
+    host.panel->setFocus();
+    EXPECT_EQ(field->text(), "90.0");
+    EXPECT_FLOAT_EQ(style().shadow.angle, 90.0f);
+    EXPECT_FALSE(host.tip.isPending());
+    EXPECT_EQ(history.UndoCount(), 0) << "the panel records nothing; the dialog does on OK";
+}
+
+TEST_F(TextEffects, AngleSpinStepsATenthAndWrapsRound)
+{
+    struct Case {
+        bool shadow; // else the inner shadow panel
+        float start;
+        bool up;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {true, 359.9f, true, "0.0"},    {true, 0.0f, false, "359.9"}, {true, 359.8f, true, "359.9"},
+        {true, 45.0f, false, "44.9"},   {false, 359.9f, true, "0.0"}, {false, 0.0f, false, "359.9"},
+        {false, 10.0f, true, "10.1"},
+    };
+    for (const Case& c : cases) {
+        const int row = c.shadow ? 1 : 2;
+        EffectPanelHost host(c.shadow ? static_cast<CTextEffectPanelWnd*>(new CTextEffectShadowWnd(&parent))
+                                      : new CTextEffectInnerShadowWnd(&parent),
+                             text);
+        host.panel->SetRowValue(row, c.start);
+        Reset();
+        host.panel->AngleSpin(row, c.up)->click();
+        const float angle = c.shadow ? style().shadow.angle : style().innerShadow.angle;
+        const std::string label = std::to_string(c.start) + (c.up ? " up" : " down");
+        EXPECT_EQ(host.field(row)->text(), c.shown) << label;
+        EXPECT_NEAR(angle, QString::fromLatin1(c.shown).toFloat(), 1e-4) << label;
+        EXPECT_NEAR(host.panel->AngleDial(row)->GetAngleDegrees(), angle, 1e-3) << label;
+        EXPECT_EQ(Announced(), 1) << label;
+        delete host.panel;
+    }
+}
+
+TEST_F(TextEffects, AngleDialDragsTheAngleLiveAndHandsTheFieldTheFocus)
+{
+    EffectPanelHost host(new CTextEffectInnerShadowWnd(&parent), text);
+    CMoAngleControl* dial = host.panel->AngleDial(2);
+    ASSERT_TRUE(dial);
+    const QPoint centre = dial->centre();
+    // Straight up from the centre is 90 degrees.
+    Reset();
+    mouseAt(dial, QEvent::MouseButtonPress, centre + QPoint(0, -8));
+    QApplication::processEvents();
+    EXPECT_NEAR(style().innerShadow.angle, 90.0f, 0.5f) << "the angle follows the press";
+    EXPECT_EQ(host.field(2)->text(), QString::number(double(dial->GetAngleDegrees()), 'f', 1));
+    EXPECT_GT(Announced(), 0);
+    mouseAt(dial, QEvent::MouseMove, centre + QPoint(-8, 0));
+    QApplication::processEvents();
+    EXPECT_NEAR(style().innerShadow.angle, 180.0f, 0.5f) << "and every move";
+    mouseAt(dial, QEvent::MouseButtonRelease, centre + QPoint(-8, 0));
+    QApplication::processEvents();
+    EXPECT_EQ(host.field(2)->text(), "180.0");
+    EXPECT_TRUE(host.field(2)->hasFocus());
+}
+
+TEST_F(TextEffects, BevelLightSourceSetsDirectionAndWeight)
+{
+    style().bevel = {1, 80, 5, 90.0f, 0.3f};
+    auto working = std::make_shared<CTextStyleData>(style());
+    CTextEffectBevelWnd panel(&parent);
+    panel.SetStyle(working);
+    panel.SetTargets({text});
+    panel.Load();
+    panel.resize(400, 300);
+    panel.show();
+    CMoLightSourceControl* light = panel.LightSource();
+    ASSERT_TRUE(light);
+    EXPECT_EQ(panel.RowControl(2), light);
+    EXPECT_FLOAT_EQ(light->GetLightAngle(), 90.0f) << "loaded from the style";
+    EXPECT_FLOAT_EQ(light->GetLightDistance(), 0.3f);
+    EXPECT_EQ(light->size(), QSize(CDpiHelper::ScaleXStep(140), CDpiHelper::ScaleYStep(140)));
+
+    Reset();
+    const QPoint centre(light->width() / 2, light->height() / 2);
+    const int half = std::min(light->width(), light->height()) / 4;
+    mouseAt(light, QEvent::MouseButtonPress, centre + QPoint(half, 0));
+    QApplication::processEvents();
+    EXPECT_FLOAT_EQ(style().bevel.angle, 360.0f) << "straight to the right";
+    EXPECT_NEAR(style().bevel.weight, 0.5f, 0.02f);
+    EXPECT_EQ(Announced(), 1);
+    mouseAt(light, QEvent::MouseMove, centre + QPoint(0, 2 * half));
+    mouseAt(light, QEvent::MouseButtonRelease, centre + QPoint(0, 2 * half));
+    QApplication::processEvents();
+    EXPECT_FLOAT_EQ(style().bevel.angle, 270.0f) << "straight down";
+    EXPECT_NEAR(style().bevel.weight, 1.0f, 0.02f);
+    EXPECT_EQ(parent.count(WM_TEXTEFFECT_BEVEL_CHANGED), 3) << "press, move and release";
+    EXPECT_EQ(working->bevel.weight, style().bevel.weight);
+}
+
+TEST_F(TextEffects, EnterInAnAngleFieldCommitsAndLeavesTheDialogOpen)
+{
+    CTextEffectWnd dialog(text);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.ShowPanel(5);
+    CMoNumberEdit* field = dialog.Panel(5)->AngleField(1);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("30"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(field->text(), "30.0");
+    EXPECT_FLOAT_EQ(style().shadow.angle, 30.0f);
+    dialog.accept();
+    EXPECT_EQ(history.UndoCount(), 1) << "one step on OK, as for every other row";
+    history.Undo();
+    EXPECT_EQ(style().shadow.enabled, 0);
+    history.Redo();
+    EXPECT_EQ(style().shadow.enabled, 1);
+    EXPECT_FLOAT_EQ(style().shadow.angle, 30.0f);
 }
 
 TEST_F(TextEffects, HelpOpensOnlyWebPages)
