@@ -61,8 +61,8 @@ CPropertyAdjustmentLayerColorLUTSettingsWnd::~CPropertyAdjustmentLayerColorLUTSe
         std::lock_guard<std::mutex> held(relay_->lock);
         relay_->panel = nullptr;
     }
-    // Every check is asked to stop first; each is then given a bounded
-    // wait, and one blocked on an unreachable file is left to end alone.
+    // Every check is asked to stop and left to end by itself: none is
+    // waited for, and what it posts later reaches no one.
     if (check_)
         check_->RequestCancel();
     for (const auto& r : retired_)
