@@ -12,6 +12,16 @@ function(velmora_warnings target)
   endif()
 endfunction()
 
+# Each library and test program compiles the common headers once
+# (cmake/pch); their parse was most of the build's time.
+option(VELMORA_PCH "Precompile the common headers of each target" ON)
+function(velmora_precompile target header)
+  if(VELMORA_PCH)
+    target_precompile_headers(${target} PRIVATE
+      "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/${header}>")
+  endif()
+endfunction()
+
 # velmora_module(name [SHARED] [SUBDIRS dirs...] [DEPS targets...] [PRIVATE_DEPS targets...])
 # One static library per folder under src/, built from every source in it
 # and in the listed subfolders (a big module's parts). SHARED makes it
@@ -38,6 +48,21 @@ function(velmora_module name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
   velmora_warnings(${name})
+  velmora_precompile(${name} Common.h)
+endfunction()
+
+# What every test program is built with. The same for all of them, so that
+# they can share one precompiled header (GCC takes one only where the macros
+# it looked at are set as when it was made): each links the same Qt modules
+# and OpenMP, and the two test-data folder macros of Qt's test library,
+# which differ by folder and which no test reads, are dropped.  The tests'
+# own code is optimised less than the libraries it tests: it is a quarter of
+# the build's time and little of the tests'.
+function(velmora_test_flags exe)
+  target_link_libraries(${exe} PRIVATE Qt6::Widgets Qt6::Network Qt6::DBus Qt6::Test OpenMP::OpenMP_CXX
+                        GTest::gtest GTest::gmock)
+  target_compile_options(${exe} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR
+                         $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
 endfunction()
 
 # velmora_tests(module [DEPS targets...] [GUI])
@@ -52,9 +77,15 @@ function(velmora_tests module)
   else()
     target_link_libraries(${exe} PRIVATE velmora_testmain)
   endif()
-  target_link_libraries(${exe} PRIVATE ${module} ${T_DEPS} GTest::gtest GTest::gmock)
+  target_link_libraries(${exe} PRIVATE ${module} ${T_DEPS})
+  velmora_test_flags(${exe})
   target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   velmora_warnings(${exe})
+  if(TARGET velmora_testpch)
+    target_precompile_headers(${exe} REUSE_FROM velmora_testpch)
+  else()
+    velmora_precompile(${exe} Tests.h)
+  endif()
   # Labelled by module, so that a build of some test programs (the thread
   # sanitizer's) runs just theirs with ctest -L.
   gtest_discover_tests(${exe}

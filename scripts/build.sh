@@ -9,6 +9,9 @@ launcher=()
 # A compiler cache, where one is installed, makes rebuilds of a fresh tree quick.
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  # The precompiled headers carry their build's time and defines; the
+  # cache may take them as the inputs they are.
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 fi
 cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@"
 # VELMORA_BUILD_TARGETS: only these targets (space-separated), for a tree

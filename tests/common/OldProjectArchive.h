@@ -84,10 +84,19 @@ struct OldTrack {
     int kind = 1;
 };
 
+inline std::vector<OldTrack> fourTracks()
+{
+    std::vector<OldTrack> tracks;
+    for (int kind = 1; kind <= 4; ++kind)
+        tracks.push_back(OldTrack{0, kind});
+    return tracks;
+}
+
 struct OldArchive {
     QString version = QStringLiteral("2.0.0.1");
     std::vector<OldMedia> media;
-    std::vector<OldTrack> tracks{{0, 1}, {0, 2}, {0, 3}, {0, 4}};
+    // Built in a loop: GCC takes a braced list of these for uninitialised.
+    std::vector<OldTrack> tracks = fourTracks();
     std::vector<OldElement> elements;
     int fontIndex = 5;
 

@@ -51,7 +51,7 @@ Matrix3 calibration(const double m[4][4])
     return out;
 }
 
-std::array<double, 3> apply(const Matrix3& m, const std::array<double, 3>& v)
+std::array<double, 3> applyMatrix(const Matrix3& m, const std::array<double, 3>& v)
 {
     std::array<double, 3> out{};
     for (int r = 0; r < 3; ++r)
@@ -78,7 +78,7 @@ Matrix3 bradford(ChromaticityXY from, ChromaticityXY to)
     const Matrix3 b = {{{0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}}};
     Matrix3 bi;
     Invert(b, &bi);
-    const auto s = apply(b, xyToXYZ(from)), d = apply(b, xyToXYZ(to));
+    const auto s = applyMatrix(b, xyToXYZ(from)), d = applyMatrix(b, xyToXYZ(to));
     Matrix3 scale{};
     for (int i = 0; i < 3; ++i)
         scale[std::size_t(i)][std::size_t(i)] = d[std::size_t(i)] / s[std::size_t(i)];
@@ -109,7 +109,7 @@ SpaceMatrices deriveSpace(double wx, double wy, const double primaries[6])
     if (!Invert(p, &pi))
         return out;
     const auto white = xyToXYZ(ChromaticityXY{wx, wy});
-    const auto scale = apply(pi, white);
+    const auto scale = applyMatrix(pi, white);
     const cmsCIEXYZ source = {white[0], white[1], white[2]};
     for (int c = 0; c < 3; ++c) {
         const cmsCIEXYZ column = {p[0][std::size_t(c)] * scale[std::size_t(c)], p[1][std::size_t(c)] * scale[std::size_t(c)],
@@ -291,7 +291,7 @@ ChromaticityXY NeutralToXY(const DngCameraProfile& p, const double neutral[3])
         Matrix3 cameraToXYZ;
         if (!Invert(InterpolatedColorMatrix(p, xy), &cameraToXYZ))
             return xy;
-        const ChromaticityXY next = xyzToXY(apply(cameraToXYZ, n));
+        const ChromaticityXY next = xyzToXY(applyMatrix(cameraToXYZ, n));
         if (std::abs(next.x - xy.x) + std::abs(next.y - xy.y) < 1e-7)
             return next;
         xy = pass == 29 ? ChromaticityXY{(xy.x + next.x) / 2, (xy.y + next.y) / 2} : next;
@@ -307,7 +307,7 @@ Matrix3 CameraToPCS(const DngCameraProfile& p, ChromaticityXY white)
     // Scale the camera so that the white maps to Y = 1, then adapt to D50.
     Matrix3 xyzToCamera;
     Invert(cameraToXYZ, &xyzToCamera);
-    const auto neutral = apply(xyzToCamera, xyToXYZ(white));
+    const auto neutral = applyMatrix(xyzToCamera, xyToXYZ(white));
     Matrix3 balance{};
     for (std::size_t i = 0; i < 3; ++i)
         balance[i][i] = neutral[i];
@@ -316,7 +316,7 @@ Matrix3 CameraToPCS(const DngCameraProfile& p, ChromaticityXY white)
 
 std::array<double, 3> CameraWhite(const DngCameraProfile& p, ChromaticityXY white)
 {
-    auto c = apply(InterpolatedColorMatrix(p, white), xyToXYZ(white));
+    auto c = applyMatrix(InterpolatedColorMatrix(p, white), xyToXYZ(white));
     const double top = std::max({c[0], c[1], c[2]});
     if (!(top > 0) || !std::isfinite(top))
         return {1.0, 1.0, 1.0};
