@@ -4,6 +4,8 @@
 #include "pimage/CDIB.h"
 #include "pimage/Transpose8x8.h"
 
+#include "gfx/Parallel.h"
+
 #include <omp.h>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -14,6 +16,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <numbers>
 #include <vector>
 
@@ -259,15 +263,15 @@ bool buildTable(TapTable& table, int first, int end, int n, double scale, const 
         return false;
     }
     std::atomic<int> failed{0};
-#pragma omp parallel for schedule(static) if (parallel)
-    for (int i = 0; i < lists; ++i) {
+    gfx::runRowChunks(lists, parallel ? omp_get_max_threads() : 1, 0, [&](int i, int) {
         try {
             each[std::size_t(i)] = buildContributions(first + i, n, scale, kernel, srcFirst, count);
         } catch (...) {
             platform::traceException(QStringLiteral("filtered rescale: the contributions of %1 %2").arg(axis).arg(first + i));
             failed.store(1, std::memory_order_relaxed);
         }
-    }
+        return true;
+    });
     if (failed.load())
         return false;
     std::size_t total = 0;
@@ -584,125 +588,194 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
     // it: the ring then holds whole groups of eight, room for every group
     // that one row list reaches.
     const bool eight = direct && S == Sums::Byte && haveAvx2();
-    const int ring = eight ? (rowTable.widest + 16 + 7) / 8 * 8 : rowTable.widest;
     const std::size_t rowValues = std::size_t(dstW) * C;
-#pragma omp parallel num_threads(workers) if (parallel)
-    {
-        const int team = omp_get_num_threads();
+    // On more than one worker the horizontal pass of bytes goes first, into
+    // one buffer of every band row, in groups handed out as workers come
+    // free; the rows then read it.  Rings per worker would filter again the
+    // source rows that neighbouring runs share (a third more of the costlier
+    // pass at a few runs a worker).  Without the memory for it, rings.
+    std::unique_ptr<Buffer[]> whole;
+    if (workers > 1 && S == Sums::Byte)
+        whole.reset(new (std::nothrow) Buffer[rowValues * std::size_t(bandRows)]);
+    const int ring = whole ? bandRows : eight ? (rowTable.widest + 16 + 7) / 8 * 8 : rowTable.widest;
+
+    // What a worker keeps between the rows it runs.
+    struct Scratch {
+        bool ready = false;
         std::vector<Buffer> rows;
         std::vector<int> held;
         std::vector<std::uint8_t> turned, turnedOut, spare;
         std::vector<const Buffer*> taps;
         std::vector<std::int32_t> weights;
+    };
+    std::vector<Scratch> scratch(std::size_t(workers > 1 ? std::max(workers, gfx::workerCount()) : 1));
+    auto prepare = [&](Scratch& w) {
+        if (w.ready)
+            return true;
         try {
-            rows.resize(rowValues * std::size_t(ring));
-            held.assign(std::size_t(ring), -1);
+            if (!whole) {
+                w.rows.resize(rowValues * std::size_t(ring));
+                w.held.assign(std::size_t(ring), -1);
+            }
             if (eight) {
-                turned.resize(std::size_t(srcW) * C * 8);
-                turnedOut.resize(rowValues * 8);
-                spare.resize(rowValues);
+                w.turned.resize(std::size_t(srcW) * C * 8);
+                w.turnedOut.resize(rowValues * 8);
+                w.spare.resize(rowValues);
             }
         } catch (...) {
             platform::traceException(QStringLiteral("filtered rescale: %1 rows of %2 values").arg(ring).arg(rowValues));
             failed.store(1, std::memory_order_relaxed);
+            return false;
         }
-        const bool reporter = omp_get_thread_num() == 0 && progress.callback;
-        // The horizontal pass of band row r into its place in the ring.
-        auto filtered = [&](int r) -> const Buffer* {
-            const std::size_t slot = std::size_t(r % ring);
-            Buffer* out = rows.data() + slot * rowValues;
-            if (held[slot] == r)
-                return out;
-            const std::uint8_t* row = src.GetRow(band.srcFirst + r);
-            if constexpr (direct && S == Sums::Byte) {
+        w.ready = true;
+        return true;
+    };
+    // The horizontal pass of band row r (with AVX2, of the group of eight
+    // that holds it) into its place in `base`, ring rows long.
+    auto filter = [&](Scratch& w, Buffer* base, int r) {
+        Buffer* out = base + std::size_t(r % ring) * rowValues;
+        const std::uint8_t* row = src.GetRow(band.srcFirst + r);
+        if constexpr (direct && S == Sums::Byte) {
 #if defined(__x86_64__)
-                if (eight) {
-                    // The group of eight that holds r; a short last group
-                    // repeats its last row into lanes that are not kept.
-                    const int g = r / 8 * 8, count = std::min(8, bandRows - g);
-                    const std::uint8_t* in[8];
-                    std::uint8_t* to[8];
-                    for (int i = 0; i < 8; ++i) {
-                        in[i] = src.GetRow(band.srcFirst + g + std::min(i, count - 1));
-                        to[i] = i < count ? rows.data() + std::size_t((g + i) % ring) * rowValues : spare.data();
-                    }
-                    turnRows(in, srcW * C, turned.data());
-                    eightRowsOfBytes<C>(turned.data(), columnTable, dstW, turnedOut.data());
-                    turnBack(turnedOut.data(), int(rowValues), to);
+            if (eight) {
+                // A short last group repeats its last row into lanes that
+                // are not kept.
+                const int g = r / 8 * 8, count = std::min(8, bandRows - g);
+                const std::uint8_t* in[8];
+                std::uint8_t* to[8];
+                for (int i = 0; i < 8; ++i) {
+                    in[i] = src.GetRow(band.srcFirst + g + std::min(i, count - 1));
+                    to[i] = i < count ? base + std::size_t((g + i) % ring) * rowValues : w.spare.data();
+                }
+                turnRows(in, srcW * C, w.turned.data());
+                eightRowsOfBytes<C>(w.turned.data(), columnTable, dstW, w.turnedOut.data());
+                turnBack(w.turnedOut.data(), int(rowValues), to);
+                if (!w.held.empty())
                     for (int i = 0; i < count; ++i)
-                        held[std::size_t((g + i) % ring)] = g + i;
-                    return out;
-                }
-#endif
-                rowOfBytes<C>(row, columnTable, dstW, out);
-            } else {
-                for (int x = 0; x < dstW; ++x) {
-                    const int k0 = columnTable.start[std::size_t(x)];
-                    std::int32_t v[C];
-                    combine<C, S>(columnTable.taps.data() + k0, std::size_t(columnTable.start[std::size_t(x) + 1] - k0),
-                                  [&](int px, std::int32_t* ch) { sourceFetch(row, px, ch); }, v);
-                    for (int c = 0; c < C; ++c)
-                        out[std::size_t(x) * C + std::size_t(c)] = Buffer(v[c]);
-                }
+                        w.held[std::size_t((g + i) % ring)] = g + i;
+                return;
             }
-            held[slot] = r;
-            return out;
-        };
-        // Runs of rows, a few for every worker, handed out as workers come
-        // free, so that one held up on a busy machine does not keep the
-        // rest waiting; the source rows a run shares with its neighbour are
-        // filtered twice.
-        const int runs = team == 1 ? 1 : std::min(outRows, 3 * team);
-#pragma omp for schedule(dynamic, 1)
-        for (int run = 0; run < runs; ++run) {
-            const int y0 = int(std::int64_t(outRows) * run / runs), y1 = int(std::int64_t(outRows) * (run + 1) / runs);
-            for (int y = y0; y < y1; ++y) {
-                if (failed.load(std::memory_order_relaxed))
-                    break;
-                try {
-                    const int k0 = rowTable.start[std::size_t(y)], n = rowTable.start[std::size_t(y) + 1] - k0;
-                    const Contribution* list = rowTable.taps.data() + k0;
-                    taps.resize(std::size_t(n));
-                    weights.resize(std::size_t(n));
-                    for (int k = 0; k < n; ++k) {
-                        taps[std::size_t(k)] = filtered(list[k].pixel);
-                        weights[std::size_t(k)] = list[k].weight;
-                    }
-                    auto* out = reinterpret_cast<typename L::Pixel*>(dst.GetRow(band.dstTop + y));
-                    if constexpr (S == Sums::Byte) {
-                        columnOfBytes<C>(taps.data(), weights.data(), n, dstW, out);
-                    } else {
-                        // The same tap list read through the buffered rows in order.
-                        std::vector<Contribution> order(list, list + n);
-                        for (int k = 0; k < n; ++k)
-                            order[std::size_t(k)].pixel = k;
-                        for (int x = 0; x < dstW; ++x) {
-                            std::int32_t v[C];
-                            combine<C, S>(order.data(), order.size(),
-                                          [&](int k, std::int32_t* ch) {
-                                              const Buffer* b = taps[std::size_t(k)] + std::size_t(x) * C;
-                                              for (int c = 0; c < C; ++c)
-                                                  ch[c] = std::int32_t(b[c]);
-                                          },
-                                          v);
-                            for (int c = 0; c < C; ++c)
-                                out[std::size_t(x) * C + std::size_t(c)] = typename L::Pixel(v[c]);
-                        }
-                    }
-                } catch (...) {
-                    platform::traceException(QStringLiteral("filtered rescale: row %1").arg(band.dstTop + y));
-                    failed.store(1, std::memory_order_relaxed);
-                    break;
-                }
-                const int d = done.fetch_add(1) + 1;
-                if (reporter && mulDiv(d, 100, outRows) != mulDiv(d - 1, 100, outRows)) {
-                    const int value = progress.startPercent + mulDiv(d, progress.span, outRows);
-                    if (!progress.callback(progress.context, std::uint32_t(std::max(0, value)), 100))
-                        failed.store(1, std::memory_order_relaxed);
-                }
+#endif
+            rowOfBytes<C>(row, columnTable, dstW, out);
+        } else {
+            for (int x = 0; x < dstW; ++x) {
+                const int k0 = columnTable.start[std::size_t(x)];
+                std::int32_t v[C];
+                combine<C, S>(columnTable.taps.data() + k0, std::size_t(columnTable.start[std::size_t(x) + 1] - k0),
+                              [&](int px, std::int32_t* ch) { sourceFetch(row, px, ch); }, v);
+                for (int c = 0; c < C; ++c)
+                    out[std::size_t(x) * C + std::size_t(c)] = Buffer(v[c]);
             }
         }
+        if (!w.held.empty())
+            w.held[std::size_t(r % ring)] = r;
+    };
+    // Band row r horizontally filtered: from the whole buffer, or from the
+    // worker's ring, filtered there first when it is not held.
+    auto filtered = [&](Scratch& w, int r) -> const Buffer* {
+        if (whole)
+            return whole.get() + std::size_t(r) * rowValues;
+        Buffer* out = w.rows.data() + std::size_t(r % ring) * rowValues;
+        if (w.held[std::size_t(r % ring)] != r)
+            filter(w, w.rows.data(), r);
+        return out;
+    };
+    // Destination row y of the band, 1 as the calling thread reports.
+    auto destinationRow = [&](Scratch& w, int y, bool reporter) {
+        try {
+            const int k0 = rowTable.start[std::size_t(y)], n = rowTable.start[std::size_t(y) + 1] - k0;
+            const Contribution* list = rowTable.taps.data() + k0;
+            w.taps.resize(std::size_t(n));
+            w.weights.resize(std::size_t(n));
+            for (int k = 0; k < n; ++k) {
+                w.taps[std::size_t(k)] = filtered(w, list[k].pixel);
+                w.weights[std::size_t(k)] = list[k].weight;
+            }
+            auto* out = reinterpret_cast<typename L::Pixel*>(dst.GetRow(band.dstTop + y));
+            if constexpr (S == Sums::Byte) {
+                columnOfBytes<C>(w.taps.data(), w.weights.data(), n, dstW, out);
+            } else {
+                // The same tap list read through the buffered rows in order.
+                std::vector<Contribution> order(list, list + n);
+                for (int k = 0; k < n; ++k)
+                    order[std::size_t(k)].pixel = k;
+                for (int x = 0; x < dstW; ++x) {
+                    std::int32_t v[C];
+                    combine<C, S>(order.data(), order.size(),
+                                  [&](int k, std::int32_t* ch) {
+                                      const Buffer* b = w.taps[std::size_t(k)] + std::size_t(x) * C;
+                                      for (int c = 0; c < C; ++c)
+                                          ch[c] = std::int32_t(b[c]);
+                                  },
+                                  v);
+                    for (int c = 0; c < C; ++c)
+                        out[std::size_t(x) * C + std::size_t(c)] = typename L::Pixel(v[c]);
+                }
+            }
+        } catch (...) {
+            platform::traceException(QStringLiteral("filtered rescale: row %1").arg(band.dstTop + y));
+            failed.store(1, std::memory_order_relaxed);
+            return false;
+        }
+        const int d = done.fetch_add(1) + 1;
+        if (reporter && progress.callback && mulDiv(d, 100, outRows) != mulDiv(d - 1, 100, outRows)) {
+            const int value = progress.startPercent + mulDiv(d, progress.span, outRows);
+            if (!progress.callback(progress.context, std::uint32_t(std::max(0, value)), 100))
+                failed.store(1, std::memory_order_relaxed);
+        }
+        return failed.load(std::memory_order_relaxed) == 0;
+    };
+
+    if (workers == 1) {
+        Scratch& w = scratch[0];
+        for (int y = 0; y < outRows && prepare(w); ++y)
+            if (!destinationRow(w, y, true))
+                break;
+        return failed.load() == 0;
     }
+    // The pool's workers, not an OpenMP team: the caller waits only for
+    // the rows, never for a worker a loaded machine has not yet woken, and
+    // nobody spins.
+    if (whole) {
+        // Only the band rows some list reaches.
+        int lo = bandRows, hi = -1;
+        for (const Contribution& t : rowTable.taps)
+            lo = std::min(lo, t.pixel), hi = std::max(hi, t.pixel);
+        const int unit = eight ? 8 : 1, first = lo / unit, units = hi / unit - first + 1;
+        gfx::runRowChunks(units, workers, eight ? 2 : 16, [&](int u, int worker) {
+            Scratch& w = scratch[std::size_t(worker)];
+            if (!prepare(w))
+                return false;
+            try {
+                filter(w, whole.get(), (first + u) * unit);
+            } catch (...) {
+                platform::traceException(QStringLiteral("filtered rescale: source row %1").arg(band.srcFirst + (first + u) * unit));
+                failed.store(1, std::memory_order_relaxed);
+            }
+            return failed.load(std::memory_order_relaxed) == 0;
+        });
+        if (failed.load())
+            return false;
+        gfx::runRowChunks(outRows, workers, std::max(1, outRows / (8 * workers)), [&](int y, int worker) {
+            return destinationRow(scratch[std::size_t(worker)], y, worker == 0);
+        });
+        return failed.load() == 0;
+    }
+    // Runs of rows, a few for every worker, handed out as workers come
+    // free, so that one held up on a busy machine does not keep the rest
+    // waiting; the source rows a run shares with its neighbour are
+    // filtered twice.
+    const int runs = std::min(outRows, 3 * workers);
+    gfx::runRowChunks(runs, workers, 1, [&](int run, int worker) {
+        Scratch& w = scratch[std::size_t(worker)];
+        if (!prepare(w))
+            return false;
+        const int y0 = int(std::int64_t(outRows) * run / runs), y1 = int(std::int64_t(outRows) * (run + 1) / runs);
+        for (int y = y0; y < y1; ++y)
+            if (!destinationRow(w, y, worker == 0))
+                return false;
+        return true;
+    });
     return failed.load() == 0;
 }
 

@@ -246,6 +246,38 @@ TEST_F(ResampleTest, BandsWriteOnlyTheirRows)
     EXPECT_TRUE(samePixels(whole, shared)) << "two bands make the whole";
 }
 
+// One worker filters source rows in its own ring as the rows need them;
+// several filter every row once beforehand (bytes) or in rings of their own
+// runs (wider samples): the image must not depend on which.  Sizes large
+// enough for the workers to share the rows, a reduction and an enlargement,
+// an odd height so the last group of eight rows is short.
+TEST_F(ResampleTest, EveryWorkerCountGivesTheSameImage)
+{
+    struct Case {
+        int bits;
+        bool grey16;
+        int w, h;
+    };
+    const Case cases[] = {{24, false, 400, 251}, {8, false, 420, 203}, {32, false, 400, 219},
+                          {16, true, 410, 201},  {64, false, 400, 201}, {4, false, 400, 203}};
+    for (const Case& c : cases)
+        for (int method : {Lanczos3, Triangle})
+            for (auto [w, h] : {std::pair{c.w / 2 + 3, c.h / 2 - 1}, std::pair{c.w * 2 - 5, c.h * 2 + 7}}) {
+                const CDIBRef image = noise(c.w, c.h, c.bits, 7, c.grey16);
+                omp_set_num_threads(1);
+                const CDIBRef one = resample(image, w, h, method);
+                for (int threads : {3, omp_get_num_procs()}) {
+                    omp_set_num_threads(threads);
+                    const CDIBRef many = resample(image, w, h, method);
+                    ASSERT_FALSE(one.IsEmpty());
+                    ASSERT_FALSE(many.IsEmpty());
+                    EXPECT_TRUE(samePixels(one, many)) << c.bits << " bits, method " << method << ", " << w << " x "
+                                                       << h << ", " << threads << " workers";
+                }
+                omp_set_num_threads(omp_get_num_procs());
+            }
+}
+
 // ---------------------------------------------------------------- other roads
 
 TEST_F(ResampleTest, NearestGreyRoundsHalfToEven)
