@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <numbers>
 #include <vector>
@@ -292,6 +293,54 @@ bool buildTable(TapTable& table, int first, int end, int n, double scale, const 
     for (const ContributionList& list : each)
         table.taps.insert(table.taps.end(), list.begin(), list.end());
     return true;
+}
+
+// The weight lists of an axis depend only on its sizes, the kernel and the
+// band: a run of frames rescaled to one size builds them once (the sines of
+// a 4K frame's lists take about as long as a tenth of its rescale).  A few
+// recent tables are kept, none of more than a million taps.
+std::shared_ptr<const TapTable> tableFor(int first, int end, int n, double scale, const ResampleKernel& kernel,
+                                         int srcFirst, int count, bool parallel, const char* axis)
+{
+    struct Entry {
+        int first, end, n;
+        double scale;
+        ResampleKernel kernel;
+        int srcFirst, count;
+        std::shared_ptr<const TapTable> table;
+    };
+    static std::mutex mutex;
+    static std::vector<Entry> recent; // the most recently used last
+    constexpr std::size_t kKept = 6, kMostTaps = std::size_t(1) << 20;
+    auto same = [&](const Entry& e) {
+        return e.first == first && e.end == end && e.n == n && e.scale == scale && e.kernel.weight == kernel.weight
+               && e.kernel.support == kernel.support && e.srcFirst == srcFirst && e.count == count;
+    };
+    try {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            const auto hit = std::find_if(recent.begin(), recent.end(), same);
+            if (hit != recent.end()) {
+                std::rotate(hit, hit + 1, recent.end());
+                return recent.back().table;
+            }
+        }
+        auto table = std::make_shared<TapTable>();
+        if (!buildTable(*table, first, end, n, scale, kernel, srcFirst, count, parallel, axis))
+            return nullptr;
+        if (table->taps.size() <= kMostTaps) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (std::find_if(recent.begin(), recent.end(), same) == recent.end()) {
+                if (recent.size() >= kKept)
+                    recent.erase(recent.begin());
+                recent.push_back(Entry{first, end, n, scale, kernel, srcFirst, count, table});
+            }
+        }
+        return table;
+    } catch (...) {
+        platform::traceException(QStringLiteral("filtered rescale: the table of the %1").arg(axis));
+        return nullptr;
+    }
 }
 
 // The horizontal pass of one source row of byte pixels held as they are
@@ -576,10 +625,13 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
     const int outRows = band.dstBottom - band.dstTop;
     // Small images are not worth waking a team for.
     const bool parallel = std::int64_t(dstW) * (srcH + dstH) > kParallelWork;
-    TapTable rowTable, columnTable;
-    if (!buildTable(rowTable, band.dstTop, band.dstBottom, srcH, sy, kernel, band.srcFirst, bandRows, parallel, "rows")
-        || !buildTable(columnTable, 0, dstW, srcW, sx, kernel, 0, srcW, parallel, "columns"))
+    const std::shared_ptr<const TapTable> rowList =
+        tableFor(band.dstTop, band.dstBottom, srcH, sy, kernel, band.srcFirst, bandRows, parallel, "rows");
+    const std::shared_ptr<const TapTable> columnList =
+        rowList ? tableFor(0, dstW, srcW, sx, kernel, 0, srcW, parallel, "columns") : nullptr;
+    if (!columnList)
         return false;
+    const TapTable &rowTable = *rowList, &columnTable = *columnList;
 
     std::atomic<int> failed{0};
     std::atomic<int> done{0};
