@@ -1,4 +1,5 @@
 #include "pimage/FilteredRescale.h"
+#include "platform/PopulatePages.h"
 #include "platform/Trace.h"
 
 #include "pimage/CDIB.h"
@@ -380,59 +381,79 @@ void rowOfBytes(const std::uint8_t* __restrict row, const TapTable& columns, int
     }
 }
 
+constexpr std::size_t kTurnedPad = 32;
+
 #if defined(__x86_64__)
 // The horizontal pass of eight source rows at once, turned so that sample
 // q of row i is turned[q * 8 + i]: one vector holds a tap's sample of all
 // eight rows, so every weight is applied to eight rows in one step.  The
 // results, turned alike, go to out.  The sums are those of rowOfBytes,
-// lane by lane.
+// lane by lane.  Whether a row's taps all agree is kept over a tap's whole
+// pixel in one vector, read 32 bytes at a time: `turned` has kTurnedPad
+// bytes past its last pixel.
+
 template <int C>
 __attribute__((target("avx2"))) void eightRowsOfBytes(const std::uint8_t* __restrict turned, const TapTable& columns,
                                                       int width, std::uint8_t* __restrict out)
 {
+    static_assert(C == 1 || C == 3 || C == 4);
     const Contribution* taps = columns.taps.data();
     const int* start = columns.start.data();
     constexpr int colour = C == 4 ? 3 : C;
+    // The bytes of one pixel's eight rows; the rest of the vector is not.
+    alignas(32) static constexpr std::uint8_t kept[32] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0,
+        C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0,
+        C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0,
+        C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0, C > 3 ? 0xFF : 0, C > 3 ? 0xFF : 0,
+        C > 3 ? 0xFF : 0, C > 3 ? 0xFF : 0, C > 3 ? 0xFF : 0, C > 3 ? 0xFF : 0, C > 3 ? 0xFF : 0,
+        C > 3 ? 0xFF : 0};
+    const __m256i keep = _mm256_load_si256(reinterpret_cast<const __m256i*>(kept));
     for (int x = 0; x < width; ++x, out += C * 8) {
         const Contribution* t = taps + start[x];
         const int n = start[x + 1] - start[x];
         __m256i sum[C];
-        std::uint64_t first[C];
-        std::uint64_t differ = 0;
         const std::uint8_t* p = turned + std::size_t(t[0].pixel) * C * 8;
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        __m256i differ = _mm256_setzero_si256();
         __m256i w = _mm256_set1_epi32(t[0].weight);
-        for (int c = 0; c < C; ++c) {
-            std::memcpy(&first[c], p + c * 8, 8);
-            sum[c] = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(first[c]))), w);
-        }
+        for (int c = 0; c < C; ++c)
+            sum[c] = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + c * 8))), w);
         for (int k = 1; k < n; ++k) {
             p = turned + std::size_t(t[k].pixel) * C * 8;
             w = _mm256_set1_epi32(t[k].weight);
-            for (int c = 0; c < C; ++c) {
-                std::uint64_t v;
-                std::memcpy(&v, p + c * 8, 8);
-                differ |= v ^ first[c];
+            differ = _mm256_or_si256(
+                differ, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), first));
+            for (int c = 0; c < C; ++c)
                 sum[c] = _mm256_add_epi32(
-                    sum[c], _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(v))), w));
-            }
+                    sum[c],
+                    _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + c * 8))),
+                                       w));
         }
+        // A byte for each row, not zero where some channel's taps differ.
+        differ = _mm256_and_si256(differ, keep);
+        __m128i rows = _mm_or_si128(_mm256_castsi256_si128(differ), _mm256_extracti128_si256(differ, 1));
+        rows = _mm_or_si128(rows, _mm_srli_si128(rows, 8));
         // Rows whose taps all agree keep the first tap's value.
-        const __m128i same = _mm_cmpeq_epi8(_mm_cvtsi64_si128(std::int64_t(differ)), _mm_setzero_si128());
+        const __m128i same = _mm_cmpeq_epi8(rows, _mm_setzero_si128());
+        const __m128i firstLow = _mm256_castsi256_si128(first), firstHigh = _mm256_extracti128_si256(first, 1);
         for (int c = 0; c < colour; ++c) {
             const __m256i v = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(sum[c], 16), _mm256_setzero_si256()),
                                                _mm256_set1_epi32(255));
             const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-            const __m128i bytes = _mm_blendv_epi8(_mm_packus_epi16(words, words),
-                                                  _mm_cvtsi64_si128(std::int64_t(first[c])), same);
+            const __m128i own = c == 0 ? firstLow : c == 1 ? _mm_srli_si128(firstLow, 8) : firstHigh;
+            const __m128i bytes = _mm_blendv_epi8(_mm_packus_epi16(words, words), own, same);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c * 8), bytes);
         }
         if constexpr (C == 4) {
+            const std::uint64_t any = std::uint64_t(_mm_cvtsi128_si64(rows));
+            const std::uint64_t firstAlpha = std::uint64_t(_mm_cvtsi128_si64(_mm_srli_si128(firstHigh, 8)));
             alignas(32) std::int32_t alpha[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(alpha), sum[3]);
             for (int i = 0; i < 8; ++i)
-                out[24 + i] = (differ >> (8 * i)) & 0xFF
+                out[24 + i] = (any >> (8 * i)) & 0xFF
                                   ? std::uint8_t(std::clamp(int(std::lround(float(alpha[i]) * (1.0f / 65535.0f))), 0, 255))
-                                  : std::uint8_t(first[3] >> (8 * i));
+                                  : std::uint8_t(firstAlpha >> (8 * i));
         }
     }
 }
@@ -670,7 +691,7 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
                 w.held.assign(std::size_t(ring), -1);
             }
             if (eight) {
-                w.turned.resize(std::size_t(srcW) * C * 8);
+                w.turned.resize(std::size_t(srcW) * C * 8 + kTurnedPad);
                 w.turnedOut.resize(rowValues * 8);
                 w.spare.resize(rowValues);
             }
@@ -794,10 +815,18 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
         for (const Contribution& t : rowTable.taps)
             lo = std::min(lo, t.pixel), hi = std::max(hi, t.pixel);
         const int unit = eight ? 8 : 1, first = lo / unit, units = hi / unit - first + 1;
-        gfx::runRowChunks(units, workers, eight ? 2 : 16, [&](int u, int worker) {
+        const int chunk = eight ? 2 : 16;
+        gfx::runRowChunks(units, workers, chunk, [&](int u, int worker) {
             Scratch& w = scratch[std::size_t(worker)];
             if (!prepare(w))
                 return false;
+            // The buffer is fresh: each chunk makes its own rows present in
+            // one call rather than fault them in page by page.
+            if (u % chunk == 0) {
+                const int r0 = (first + u) * unit, r1 = std::min(bandRows, r0 + chunk * unit);
+                platform::PopulatePages(whole.get() + std::size_t(r0) * rowValues,
+                                        std::size_t(r1 - r0) * rowValues * sizeof(Buffer));
+            }
             try {
                 filter(w, whole.get(), (first + u) * unit);
             } catch (...) {
