@@ -223,27 +223,34 @@ TEST_F(ResampleTest, FilteredProgressRunsThroughTheRange)
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 }
 
+// The second size is large enough for the workers to share the rows.
 TEST_F(ResampleTest, BandsWriteOnlyTheirRows)
 {
-    CDIBRef image = noise(20, 30, 24);
-    CDIBRef whole = resample(image, 25, 16, Lanczos3);
-    CDIBRef shared = fill(make(25, 16, 24), 0);
-    for (int top : {0, 8}) {
-        CResample filter;
-        CResampleParams params;
-        params.width = 25;
-        params.height = 16;
-        params.destination = shared;
-        params.bandFirstRow = top;
-        params.bandEndRow = top + 8;
-        params.convertFormat = 0;
-        ASSERT_FALSE(filter.Apply(image, &params).IsEmpty());
-        if (top == 0) {
-            for (int y = 8; y < 16; ++y)
-                EXPECT_EQ(shared->GetRow(y)[5], 0) << "row " << y << " belongs to the other band";
+    struct Size {
+        int w, h, outW, outH;
+    };
+    for (const Size& z : {Size{20, 30, 25, 16}, Size{400, 300, 250, 160}}) {
+        CDIBRef image = noise(z.w, z.h, 24);
+        CDIBRef whole = resample(image, z.outW, z.outH, Lanczos3);
+        CDIBRef shared = fill(make(z.outW, z.outH, 24), 0);
+        const int half = z.outH / 2;
+        for (int top : {0, half}) {
+            CResample filter;
+            CResampleParams params;
+            params.width = z.outW;
+            params.height = z.outH;
+            params.destination = shared;
+            params.bandFirstRow = top;
+            params.bandEndRow = top + half;
+            params.convertFormat = 0;
+            ASSERT_FALSE(filter.Apply(image, &params).IsEmpty());
+            if (top == 0) {
+                for (int y = half; y < z.outH; ++y)
+                    EXPECT_EQ(shared->GetRow(y)[5], 0) << "row " << y << " belongs to the other band";
+            }
         }
+        EXPECT_TRUE(samePixels(whole, shared)) << "two bands make the whole, " << z.w << " x " << z.h;
     }
-    EXPECT_TRUE(samePixels(whole, shared)) << "two bands make the whole";
 }
 
 // One worker filters source rows in its own ring as the rows need them;
