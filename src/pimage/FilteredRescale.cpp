@@ -662,15 +662,33 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
     // that one row list reaches.
     const bool eight = direct && S == Sums::Byte && haveAvx2();
     const std::size_t rowValues = std::size_t(dstW) * C;
-    // On more than one worker the horizontal pass of bytes goes first, into
-    // one buffer of every band row, in groups handed out as workers come
-    // free; the rows then read it.  Rings per worker would filter again the
-    // source rows that neighbouring runs share (a third more of the costlier
-    // pass at a few runs a worker).  Without the memory for it, rings.
+    // On more than one worker the horizontal pass of bytes goes into one
+    // buffer of every band row, by groups that workers take first, and the
+    // destination rows read it after.  Rings per worker would filter again
+    // the source rows that neighbouring runs share (a third more of the
+    // costlier pass at a few runs a worker).  Without the memory for it,
+    // rings only.
     std::unique_ptr<Buffer[]> whole;
     if (workers > 1 && S == Sums::Byte)
         whole.reset(new (std::nothrow) Buffer[rowValues * std::size_t(bandRows)]);
-    const int ring = whole ? bandRows : eight ? (rowTable.widest + 16 + 7) / 8 * 8 : rowTable.widest;
+    const int ring = eight ? (rowTable.widest + 16 + 7) / 8 * 8 : rowTable.widest;
+    // Groups of the whole buffer (eight rows, or one without AVX2) from the
+    // first any list reaches; each flag set once its group is written.
+    const int unit = eight ? 8 : 1;
+    int firstUnit = 0, units = 0;
+    std::unique_ptr<std::atomic<bool>[]> written;
+    if (whole) {
+        int lo = bandRows, hi = -1;
+        for (const Contribution& t : rowTable.taps)
+            lo = std::min(lo, t.pixel), hi = std::max(hi, t.pixel);
+        firstUnit = lo / unit;
+        units = std::max(0, hi / unit - firstUnit + 1);
+        written.reset(new (std::nothrow) std::atomic<bool>[std::size_t(std::max(1, units))]);
+        if (!written)
+            whole.reset();
+        for (int u = 0; written && u < units; ++u)
+            written[std::size_t(u)].store(false, std::memory_order_relaxed);
+    }
 
     // What a worker keeps between the rows it runs.
     struct Scratch {
@@ -686,10 +704,8 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
         if (w.ready)
             return true;
         try {
-            if (!whole) {
-                w.rows.resize(rowValues * std::size_t(ring));
-                w.held.assign(std::size_t(ring), -1);
-            }
+            w.rows.resize(rowValues * std::size_t(ring));
+            w.held.assign(std::size_t(ring), -1);
             if (eight) {
                 w.turned.resize(std::size_t(srcW) * C * 8 + kTurnedPad);
                 w.turnedOut.resize(rowValues * 8);
@@ -704,9 +720,12 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
         return true;
     };
     // The horizontal pass of band row r (with AVX2, of the group of eight
-    // that holds it) into its place in `base`, ring rows long.
+    // that holds it) into its place in `base`: the worker's ring, or the
+    // whole buffer.
     auto filter = [&](Scratch& w, Buffer* base, int r) {
-        Buffer* out = base + std::size_t(r % ring) * rowValues;
+        const bool own = base == w.rows.data();
+        const int length = own ? ring : bandRows;
+        Buffer* out = base + std::size_t(r % length) * rowValues;
         const std::uint8_t* row = src.GetRow(band.srcFirst + r);
         if constexpr (direct && S == Sums::Byte) {
 #if defined(__x86_64__)
@@ -718,12 +737,12 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
                 std::uint8_t* to[8];
                 for (int i = 0; i < 8; ++i) {
                     in[i] = src.GetRow(band.srcFirst + g + std::min(i, count - 1));
-                    to[i] = i < count ? base + std::size_t((g + i) % ring) * rowValues : w.spare.data();
+                    to[i] = i < count ? base + std::size_t((g + i) % length) * rowValues : w.spare.data();
                 }
                 turnRows(in, srcW * C, w.turned.data());
                 eightRowsOfBytes<C>(w.turned.data(), columnTable, dstW, w.turnedOut.data());
                 turnBack(w.turnedOut.data(), int(rowValues), to);
-                if (!w.held.empty())
+                if (own)
                     for (int i = 0; i < count; ++i)
                         w.held[std::size_t((g + i) % ring)] = g + i;
                 return;
@@ -740,13 +759,15 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
                     out[std::size_t(x) * C + std::size_t(c)] = Buffer(v[c]);
             }
         }
-        if (!w.held.empty())
+        if (own)
             w.held[std::size_t(r % ring)] = r;
     };
-    // Band row r horizontally filtered: from the whole buffer, or from the
-    // worker's ring, filtered there first when it is not held.
+    // Band row r horizontally filtered: from the whole buffer once its group
+    // is written there, or else from the worker's ring, filtered there
+    // first when it is not held (a group still being written by a worker
+    // the machine has put aside is done again rather than waited for).
     auto filtered = [&](Scratch& w, int r) -> const Buffer* {
-        if (whole)
+        if (whole && written[std::size_t(r / unit - firstUnit)].load(std::memory_order_acquire))
             return whole.get() + std::size_t(r) * rowValues;
         Buffer* out = w.rows.data() + std::size_t(r % ring) * rowValues;
         if (w.held[std::size_t(r % ring)] != r)
@@ -810,35 +831,42 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
     // the rows, never for a worker a loaded machine has not yet woken, and
     // nobody spins.
     if (whole) {
-        // Only the band rows some list reaches.
-        int lo = bandRows, hi = -1;
-        for (const Contribution& t : rowTable.taps)
-            lo = std::min(lo, t.pixel), hi = std::max(hi, t.pixel);
-        const int unit = eight ? 8 : 1, first = lo / unit, units = hi / unit - first + 1;
-        const int chunk = eight ? 2 : 16;
-        gfx::runRowChunks(units, workers, chunk, [&](int u, int worker) {
+        // One batch: the groups of the whole buffer first, a few at a time,
+        // then the destination rows a few at a time, so that no worker
+        // waits for the others between the passes.
+        constexpr int kGroupsAChunk = 2;
+        const int groupChunks = (units + kGroupsAChunk - 1) / kGroupsAChunk;
+        const int rowsAChunk = std::max(1, outRows / (8 * workers));
+        const int rowChunks = (outRows + rowsAChunk - 1) / rowsAChunk;
+        gfx::runRowChunks(groupChunks + rowChunks, workers, 1, [&](int item, int worker) {
             Scratch& w = scratch[std::size_t(worker)];
             if (!prepare(w))
                 return false;
-            // The buffer is fresh: each chunk makes its own rows present in
-            // one call rather than fault them in page by page.
-            if (u % chunk == 0) {
-                const int r0 = (first + u) * unit, r1 = std::min(bandRows, r0 + chunk * unit);
-                platform::PopulatePages(whole.get() + std::size_t(r0) * rowValues,
-                                        std::size_t(r1 - r0) * rowValues * sizeof(Buffer));
+            if (item >= groupChunks) {
+                const int y0 = (item - groupChunks) * rowsAChunk, y1 = std::min(outRows, y0 + rowsAChunk);
+                for (int y = y0; y < y1; ++y)
+                    if (!destinationRow(w, y, worker == 0))
+                        return false;
+                return true;
             }
-            try {
-                filter(w, whole.get(), (first + u) * unit);
-            } catch (...) {
-                platform::traceException(QStringLiteral("filtered rescale: source row %1").arg(band.srcFirst + (first + u) * unit));
-                failed.store(1, std::memory_order_relaxed);
+            const int u0 = item * kGroupsAChunk, u1 = std::min(units, u0 + kGroupsAChunk);
+            // The buffer is fresh: its rows are made present in one call
+            // rather than faulted in page by page.
+            const int r0 = (firstUnit + u0) * unit, r1 = std::min(bandRows, (firstUnit + u1) * unit);
+            platform::PopulatePages(whole.get() + std::size_t(r0) * rowValues,
+                                    std::size_t(r1 - r0) * rowValues * sizeof(Buffer));
+            for (int u = u0; u < u1; ++u) {
+                try {
+                    filter(w, whole.get(), (firstUnit + u) * unit);
+                } catch (...) {
+                    platform::traceException(
+                        QStringLiteral("filtered rescale: source row %1").arg(band.srcFirst + (firstUnit + u) * unit));
+                    failed.store(1, std::memory_order_relaxed);
+                    return false;
+                }
+                written[std::size_t(u)].store(true, std::memory_order_release);
             }
             return failed.load(std::memory_order_relaxed) == 0;
-        });
-        if (failed.load())
-            return false;
-        gfx::runRowChunks(outRows, workers, std::max(1, outRows / (8 * workers)), [&](int y, int worker) {
-            return destinationRow(scratch[std::size_t(worker)], y, worker == 0);
         });
         return failed.load() == 0;
     }
