@@ -407,8 +407,11 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
 
     populateRows(out, H, std::size_t(W) * C * sizeof(Sample), T);
     // Pass 1: down the columns, source into target, a block of pixel
-    // columns at a time; blocks narrow enough for every worker to get a few.
-    const int block = std::clamp(W / std::max(1, 4 * T), 32, 1024);
+    // columns at a time, a worker's share of the width (at most 1024): each
+    // step reads whole lines of four rows far apart, and narrower blocks
+    // (a few a worker) read them in pieces the processor cannot see coming,
+    // which on all cores took half as much time again.
+    const int block = std::clamp(W / std::max(1, T), 32, 1024);
     const int blocks = (W + block - 1) / block;
     gfx::runRowChunks(blocks, T, 1, [&](int b, int worker) {
         thread_local std::vector<typename LineFilter<Sample, C, Integer>::Sum> state;
