@@ -410,7 +410,7 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
     // columns at a time, a worker's share of the width (at most 1024): each
     // step reads whole lines of four rows far apart, and narrower blocks
     // (a few a worker) read them in pieces the processor cannot see coming,
-    // which on all cores took half as much time again.
+    // on all cores cost about two fifths more processor time.
     const int block = std::clamp(W / std::max(1, T), 32, 1024);
     const int blocks = (W + block - 1) / block;
     gfx::runRowChunks(blocks, T, 1, [&](int b, int worker) {
