@@ -401,14 +401,13 @@ __attribute__((target("avx2"))) void eightRowsOfBytes(const std::uint8_t* __rest
     const int* start = columns.start.data();
     constexpr int colour = C == 4 ? 3 : C;
     // The bytes of one pixel's eight rows; the rest of the vector is not.
-    alignas(32) static constexpr std::uint8_t kept[32] = {
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0,
-        C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0,
-        C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0,
-        C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0, C > 1 ? 0xFF : 0, C > 3 ? 0xFF : 0, C > 3 ? 0xFF : 0,
-        C > 3 ? 0xFF : 0, C > 3 ? 0xFF : 0, C > 3 ? 0xFF : 0, C > 3 ? 0xFF : 0, C > 3 ? 0xFF : 0,
-        C > 3 ? 0xFF : 0};
-    const __m256i keep = _mm256_load_si256(reinterpret_cast<const __m256i*>(kept));
+    alignas(32) static constexpr std::array<std::uint8_t, 32> kept = [] {
+        std::array<std::uint8_t, 32> k{};
+        for (int i = 0; i < 8 * C && i < 32; ++i)
+            k[std::size_t(i)] = 0xFF;
+        return k;
+    }();
+    const __m256i keep = _mm256_load_si256(reinterpret_cast<const __m256i*>(kept.data()));
     for (int x = 0; x < width; ++x, out += C * 8) {
         const Contribution* t = taps + start[x];
         const int n = start[x + 1] - start[x];
