@@ -8,7 +8,8 @@
 // it works in and back), so start-up, reading and conversion do not count.
 // Five rounds, ours and ffmpeg's taking turns within each; prints the
 // shortest and the median of each side, their ratios (ours / ffmpeg, below
-// 1 is faster) and the load average.  Also the PSNR of our Lanczos3
+// 1 is faster), the median CPU time of each side (ffmpeg's by the same
+// slopes) and the load average.  Also the PSNR of our Lanczos3
 // against swscale's, and of a reference written here with swscale's pixel
 // centres ((i + 0.5) / s - 0.5, edges held) and the same kernel: the
 // resampler centres a reduction on i / s, half a source pixel off.
@@ -50,30 +51,42 @@ std::string shellRun(const std::string& command)
     return command + " 2>/dev/null";
 }
 
-double timed(const std::function<bool()>& run)
+// Wall and CPU seconds of one run (the CPU of this process, or with
+// `children` of the commands it waited for); -1 when it failed.
+struct Took {
+    double wall, cpu;
+};
+
+Took timed(const std::function<bool()>& run, bool children = false)
 {
-    const double start = bench::now();
-    return run() ? bench::now() - start : -1;
+    const int who = children ? RUSAGE_CHILDREN : RUSAGE_SELF;
+    const double start = bench::now(), cpu = bench::cpuSeconds(who);
+    if (!run())
+        return {-1, -1};
+    return {bench::now() - start, bench::cpuSeconds(who) - cpu};
 }
 
-double ffmpegRun(const std::string& file, const std::string& filter, int threads, int frames)
+Took ffmpegRun(const std::string& file, const std::string& filter, int threads, int frames)
 {
     const std::string command = "ffmpeg -v error -nostdin -threads " + std::to_string(threads) + " -filter_threads "
                                 + std::to_string(threads) + " -f rawvideo -pix_fmt rgb24 -s " + std::to_string(kW)
                                 + "x" + std::to_string(kH) + " -stream_loop " + std::to_string(frames - 1) + " -i "
                                 + file + " -vf '" + filter + "' -f null -";
-    return timed([&] { return std::system(shellRun(command).c_str()) == 0; });
+    return timed([&] { return std::system(shellRun(command).c_str()) == 0; }, true);
 }
 
 // Seconds a frame: the slope between two frame counts, less that of the
 // base chain.
-double ffmpegPerFrame(const std::string& file, const std::string& filter, const std::string& base, int threads)
+Took ffmpegPerFrame(const std::string& file, const std::string& filter, const std::string& base, int threads)
 {
-    const double a = ffmpegRun(file, filter, threads, kFewFrames), b = ffmpegRun(file, filter, threads, kManyFrames);
-    const double c = ffmpegRun(file, base, threads, kFewFrames), d = ffmpegRun(file, base, threads, kManyFrames);
-    if (a < 0 || b < 0 || c < 0 || d < 0)
-        return -1;
-    return std::max(1e-6, ((b - a) - (d - c)) / (kManyFrames - kFewFrames));
+    const Took a = ffmpegRun(file, filter, threads, kFewFrames), b = ffmpegRun(file, filter, threads, kManyFrames);
+    const Took c = ffmpegRun(file, base, threads, kFewFrames), d = ffmpegRun(file, base, threads, kManyFrames);
+    if (a.wall < 0 || b.wall < 0 || c.wall < 0 || d.wall < 0)
+        return {-1, -1};
+    auto slope = [&](double Took::*m) {
+        return std::max(1e-6, ((b.*m - a.*m) - (d.*m - c.*m)) / (kManyFrames - kFewFrames));
+    };
+    return {slope(&Took::wall), slope(&Took::cpu)};
 }
 
 std::vector<std::uint8_t> readCommand(const std::string& command, std::size_t bytes)
@@ -232,26 +245,28 @@ int main(int argc, char** argv)
                         psnr(lanczos(frame), sws), psnr(centredReference(frame, kOutW, kOutH), sws));
         }
     }
-    std::printf("%-36s %7s  %9s %9s  %9s %9s  %6s %6s  %s\n", "ours / ffmpeg (ms a frame)", "threads", "ours min",
-                "median", "ffmpeg min", "median", "min", "median", "load");
+    std::printf("%-36s %7s  %9s %9s  %9s %9s  %6s %6s  %9s %9s %6s  %s\n", "ours / ffmpeg (ms a frame)", "threads",
+                "ours min", "median", "ffmpeg min", "median", "min", "median", "cpu ours", "ffmpeg", "cpu", "load");
     for (const Pair& p : pairs) {
         if (!only.empty() && only != p.key)
             continue;
         for (int threads : {1, all}) {
             CImageFilter::SetProcessorCountForTests(threads);
             omp_set_num_threads(threads);
-            std::vector<double> ours, ffmpeg;
+            std::vector<double> ours, ffmpeg, oursCpu, ffmpegCpu;
             bool failed = false;
             for (int round = 0; round < kRounds && !failed; ++round) {
-                const double t = timed([&] {
+                const Took t = timed([&] {
                     CDIBRef out = p.ours(frame);
                     benchmark::DoNotOptimize(out.Get());
                     return !out.IsEmpty();
                 });
-                const double f = oursOnly ? 1.0 : ffmpegPerFrame(file, p.ffmpeg, p.base, threads);
-                failed = t < 0 || f < 0;
-                ours.push_back(t * 1e3);
-                ffmpeg.push_back(f * 1e3);
+                const Took f = oursOnly ? Took{1.0, 1.0} : ffmpegPerFrame(file, p.ffmpeg, p.base, threads);
+                failed = t.wall < 0 || f.wall < 0;
+                ours.push_back(t.wall * 1e3);
+                ffmpeg.push_back(f.wall * 1e3);
+                oursCpu.push_back(t.cpu * 1e3);
+                ffmpegCpu.push_back(f.cpu * 1e3);
             }
             if (failed) {
                 std::printf("%-36s %7d  failed\n", p.name, threads);
@@ -259,8 +274,9 @@ int main(int argc, char** argv)
             }
             const double om = *std::min_element(ours.begin(), ours.end()), od = median(ours);
             const double fm = *std::min_element(ffmpeg.begin(), ffmpeg.end()), fd = median(ffmpeg);
-            std::printf("%-36s %7d  %9.1f %9.1f  %9.1f %9.1f  %6.2f %6.2f  %.1f\n", p.name, threads, om, od, fm, fd,
-                        om / fm, od / fd, bench::loadAverage());
+            const double oc = median(oursCpu), fc = median(ffmpegCpu);
+            std::printf("%-36s %7d  %9.1f %9.1f  %9.1f %9.1f  %6.2f %6.2f  %9.1f %9.1f %6.2f  %.1f\n", p.name, threads,
+                        om, od, fm, fd, om / fm, od / fd, oc, fc, oc / fc, bench::loadAverage());
             std::fflush(stdout);
         }
     }

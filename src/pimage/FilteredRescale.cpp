@@ -1,8 +1,11 @@
 #include "pimage/FilteredRescale.h"
+#include "platform/PopulatePages.h"
 #include "platform/Trace.h"
 
 #include "pimage/CDIB.h"
 #include "pimage/Transpose8x8.h"
+
+#include "gfx/Parallel.h"
 
 #include <omp.h>
 #if defined(__x86_64__)
@@ -14,6 +17,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <numbers>
 #include <vector>
 
@@ -259,15 +265,15 @@ bool buildTable(TapTable& table, int first, int end, int n, double scale, const 
         return false;
     }
     std::atomic<int> failed{0};
-#pragma omp parallel for schedule(static) if (parallel)
-    for (int i = 0; i < lists; ++i) {
+    gfx::runRowChunks(lists, parallel ? omp_get_max_threads() : 1, 0, [&](int i, int) {
         try {
             each[std::size_t(i)] = buildContributions(first + i, n, scale, kernel, srcFirst, count);
         } catch (...) {
             platform::traceException(QStringLiteral("filtered rescale: the contributions of %1 %2").arg(axis).arg(first + i));
             failed.store(1, std::memory_order_relaxed);
         }
-    }
+        return true;
+    });
     if (failed.load())
         return false;
     std::size_t total = 0;
@@ -288,6 +294,54 @@ bool buildTable(TapTable& table, int first, int end, int n, double scale, const 
     for (const ContributionList& list : each)
         table.taps.insert(table.taps.end(), list.begin(), list.end());
     return true;
+}
+
+// The weight lists of an axis depend only on its sizes, the kernel and the
+// band: a run of frames rescaled to one size builds them once (the sines of
+// a 4K frame's lists take about as long as a tenth of its rescale).  A few
+// recent tables are kept, none of more than a million taps.
+std::shared_ptr<const TapTable> tableFor(int first, int end, int n, double scale, const ResampleKernel& kernel,
+                                         int srcFirst, int count, bool parallel, const char* axis)
+{
+    struct Entry {
+        int first, end, n;
+        double scale;
+        ResampleKernel kernel;
+        int srcFirst, count;
+        std::shared_ptr<const TapTable> table;
+    };
+    static std::mutex mutex;
+    static std::vector<Entry> recent; // the most recently used last
+    constexpr std::size_t kKept = 6, kMostTaps = std::size_t(1) << 20;
+    auto same = [&](const Entry& e) {
+        return e.first == first && e.end == end && e.n == n && e.scale == scale && e.kernel.weight == kernel.weight
+               && e.kernel.support == kernel.support && e.srcFirst == srcFirst && e.count == count;
+    };
+    try {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            const auto hit = std::find_if(recent.begin(), recent.end(), same);
+            if (hit != recent.end()) {
+                std::rotate(hit, hit + 1, recent.end());
+                return recent.back().table;
+            }
+        }
+        auto table = std::make_shared<TapTable>();
+        if (!buildTable(*table, first, end, n, scale, kernel, srcFirst, count, parallel, axis))
+            return nullptr;
+        if (table->taps.size() <= kMostTaps) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (std::find_if(recent.begin(), recent.end(), same) == recent.end()) {
+                if (recent.size() >= kKept)
+                    recent.erase(recent.begin());
+                recent.push_back(Entry{first, end, n, scale, kernel, srcFirst, count, table});
+            }
+        }
+        return table;
+    } catch (...) {
+        platform::traceException(QStringLiteral("filtered rescale: the table of the %1").arg(axis));
+        return nullptr;
+    }
 }
 
 // The horizontal pass of one source row of byte pixels held as they are
@@ -327,59 +381,78 @@ void rowOfBytes(const std::uint8_t* __restrict row, const TapTable& columns, int
     }
 }
 
+constexpr std::size_t kTurnedPad = 32;
+
 #if defined(__x86_64__)
 // The horizontal pass of eight source rows at once, turned so that sample
 // q of row i is turned[q * 8 + i]: one vector holds a tap's sample of all
 // eight rows, so every weight is applied to eight rows in one step.  The
 // results, turned alike, go to out.  The sums are those of rowOfBytes,
-// lane by lane.
+// lane by lane.  Whether a row's taps all agree is kept over a tap's whole
+// pixel in one vector, read 32 bytes at a time: `turned` has kTurnedPad
+// bytes past its last pixel.
+
 template <int C>
 __attribute__((target("avx2"))) void eightRowsOfBytes(const std::uint8_t* __restrict turned, const TapTable& columns,
                                                       int width, std::uint8_t* __restrict out)
 {
+    static_assert(C == 1 || C == 3 || C == 4);
     const Contribution* taps = columns.taps.data();
     const int* start = columns.start.data();
     constexpr int colour = C == 4 ? 3 : C;
+    // The bytes of one pixel's eight rows; the rest of the vector is not.
+    alignas(32) static constexpr std::array<std::uint8_t, 32> kept = [] {
+        std::array<std::uint8_t, 32> k{};
+        for (int i = 0; i < 8 * C && i < 32; ++i)
+            k[std::size_t(i)] = 0xFF;
+        return k;
+    }();
+    const __m256i keep = _mm256_load_si256(reinterpret_cast<const __m256i*>(kept.data()));
     for (int x = 0; x < width; ++x, out += C * 8) {
         const Contribution* t = taps + start[x];
         const int n = start[x + 1] - start[x];
         __m256i sum[C];
-        std::uint64_t first[C];
-        std::uint64_t differ = 0;
         const std::uint8_t* p = turned + std::size_t(t[0].pixel) * C * 8;
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        __m256i differ = _mm256_setzero_si256();
         __m256i w = _mm256_set1_epi32(t[0].weight);
-        for (int c = 0; c < C; ++c) {
-            std::memcpy(&first[c], p + c * 8, 8);
-            sum[c] = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(first[c]))), w);
-        }
+        for (int c = 0; c < C; ++c)
+            sum[c] = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + c * 8))), w);
         for (int k = 1; k < n; ++k) {
             p = turned + std::size_t(t[k].pixel) * C * 8;
             w = _mm256_set1_epi32(t[k].weight);
-            for (int c = 0; c < C; ++c) {
-                std::uint64_t v;
-                std::memcpy(&v, p + c * 8, 8);
-                differ |= v ^ first[c];
+            differ = _mm256_or_si256(
+                differ, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), first));
+            for (int c = 0; c < C; ++c)
                 sum[c] = _mm256_add_epi32(
-                    sum[c], _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(v))), w));
-            }
+                    sum[c],
+                    _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + c * 8))),
+                                       w));
         }
+        // A byte for each row, not zero where some channel's taps differ.
+        differ = _mm256_and_si256(differ, keep);
+        __m128i rows = _mm_or_si128(_mm256_castsi256_si128(differ), _mm256_extracti128_si256(differ, 1));
+        rows = _mm_or_si128(rows, _mm_srli_si128(rows, 8));
         // Rows whose taps all agree keep the first tap's value.
-        const __m128i same = _mm_cmpeq_epi8(_mm_cvtsi64_si128(std::int64_t(differ)), _mm_setzero_si128());
+        const __m128i same = _mm_cmpeq_epi8(rows, _mm_setzero_si128());
+        const __m128i firstLow = _mm256_castsi256_si128(first), firstHigh = _mm256_extracti128_si256(first, 1);
         for (int c = 0; c < colour; ++c) {
             const __m256i v = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(sum[c], 16), _mm256_setzero_si256()),
                                                _mm256_set1_epi32(255));
             const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-            const __m128i bytes = _mm_blendv_epi8(_mm_packus_epi16(words, words),
-                                                  _mm_cvtsi64_si128(std::int64_t(first[c])), same);
+            const __m128i own = c == 0 ? firstLow : c == 1 ? _mm_srli_si128(firstLow, 8) : firstHigh;
+            const __m128i bytes = _mm_blendv_epi8(_mm_packus_epi16(words, words), own, same);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c * 8), bytes);
         }
         if constexpr (C == 4) {
+            const std::uint64_t any = std::uint64_t(_mm_cvtsi128_si64(rows));
+            const std::uint64_t firstAlpha = std::uint64_t(_mm_cvtsi128_si64(_mm_srli_si128(firstHigh, 8)));
             alignas(32) std::int32_t alpha[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(alpha), sum[3]);
             for (int i = 0; i < 8; ++i)
-                out[24 + i] = (differ >> (8 * i)) & 0xFF
+                out[24 + i] = (any >> (8 * i)) & 0xFF
                                   ? std::uint8_t(std::clamp(int(std::lround(float(alpha[i]) * (1.0f / 65535.0f))), 0, 255))
-                                  : std::uint8_t(first[3] >> (8 * i));
+                                  : std::uint8_t(firstAlpha >> (8 * i));
         }
     }
 }
@@ -572,10 +645,13 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
     const int outRows = band.dstBottom - band.dstTop;
     // Small images are not worth waking a team for.
     const bool parallel = std::int64_t(dstW) * (srcH + dstH) > kParallelWork;
-    TapTable rowTable, columnTable;
-    if (!buildTable(rowTable, band.dstTop, band.dstBottom, srcH, sy, kernel, band.srcFirst, bandRows, parallel, "rows")
-        || !buildTable(columnTable, 0, dstW, srcW, sx, kernel, 0, srcW, parallel, "columns"))
+    const std::shared_ptr<const TapTable> rowList =
+        tableFor(band.dstTop, band.dstBottom, srcH, sy, kernel, band.srcFirst, bandRows, parallel, "rows");
+    const std::shared_ptr<const TapTable> columnList =
+        rowList ? tableFor(0, dstW, srcW, sx, kernel, 0, srcW, parallel, "columns") : nullptr;
+    if (!columnList)
         return false;
+    const TapTable &rowTable = *rowList, &columnTable = *columnList;
 
     std::atomic<int> failed{0};
     std::atomic<int> done{0};
@@ -584,125 +660,230 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
     // it: the ring then holds whole groups of eight, room for every group
     // that one row list reaches.
     const bool eight = direct && S == Sums::Byte && haveAvx2();
-    const int ring = eight ? (rowTable.widest + 16 + 7) / 8 * 8 : rowTable.widest;
     const std::size_t rowValues = std::size_t(dstW) * C;
-#pragma omp parallel num_threads(workers) if (parallel)
-    {
-        const int team = omp_get_num_threads();
+    // On more than one worker the horizontal pass of bytes goes into one
+    // buffer of every band row, by groups that workers take first, and the
+    // destination rows read it after.  Rings per worker would filter again
+    // the source rows that neighbouring runs share (a third more of the
+    // costlier pass at a few runs a worker).  Without the memory for it,
+    // rings only.
+    std::unique_ptr<Buffer[]> whole;
+    if (workers > 1 && S == Sums::Byte)
+        whole.reset(new (std::nothrow) Buffer[rowValues * std::size_t(bandRows)]);
+    const int ring = eight ? (rowTable.widest + 16 + 7) / 8 * 8 : rowTable.widest;
+    // Groups of the whole buffer (eight rows, or one without AVX2) from the
+    // first any list reaches; each flag set once its group is written.
+    const int unit = eight ? 8 : 1;
+    int firstUnit = 0, units = 0;
+    std::unique_ptr<std::atomic<bool>[]> written;
+    if (whole) {
+        int lo = bandRows, hi = -1;
+        for (const Contribution& t : rowTable.taps)
+            lo = std::min(lo, t.pixel), hi = std::max(hi, t.pixel);
+        firstUnit = lo / unit;
+        units = std::max(0, hi / unit - firstUnit + 1);
+        written.reset(new (std::nothrow) std::atomic<bool>[std::size_t(std::max(1, units))]);
+        if (!written)
+            whole.reset();
+        for (int u = 0; written && u < units; ++u)
+            written[std::size_t(u)].store(false, std::memory_order_relaxed);
+    }
+
+    // What a worker keeps between the rows it runs.
+    struct Scratch {
+        bool ready = false;
         std::vector<Buffer> rows;
         std::vector<int> held;
         std::vector<std::uint8_t> turned, turnedOut, spare;
         std::vector<const Buffer*> taps;
         std::vector<std::int32_t> weights;
+    };
+    std::vector<Scratch> scratch(std::size_t(workers > 1 ? std::max(workers, gfx::workerCount()) : 1));
+    auto prepare = [&](Scratch& w) {
+        if (w.ready)
+            return true;
         try {
-            rows.resize(rowValues * std::size_t(ring));
-            held.assign(std::size_t(ring), -1);
+            w.rows.resize(rowValues * std::size_t(ring));
+            w.held.assign(std::size_t(ring), -1);
             if (eight) {
-                turned.resize(std::size_t(srcW) * C * 8);
-                turnedOut.resize(rowValues * 8);
-                spare.resize(rowValues);
+                w.turned.resize(std::size_t(srcW) * C * 8 + kTurnedPad);
+                w.turnedOut.resize(rowValues * 8);
+                w.spare.resize(rowValues);
             }
         } catch (...) {
             platform::traceException(QStringLiteral("filtered rescale: %1 rows of %2 values").arg(ring).arg(rowValues));
             failed.store(1, std::memory_order_relaxed);
+            return false;
         }
-        const bool reporter = omp_get_thread_num() == 0 && progress.callback;
-        // The horizontal pass of band row r into its place in the ring.
-        auto filtered = [&](int r) -> const Buffer* {
-            const std::size_t slot = std::size_t(r % ring);
-            Buffer* out = rows.data() + slot * rowValues;
-            if (held[slot] == r)
-                return out;
-            const std::uint8_t* row = src.GetRow(band.srcFirst + r);
-            if constexpr (direct && S == Sums::Byte) {
+        w.ready = true;
+        return true;
+    };
+    // The horizontal pass of band row r (with AVX2, of the group of eight
+    // that holds it) into its place in `base`: the worker's ring, or the
+    // whole buffer.
+    auto filter = [&](Scratch& w, Buffer* base, int r) {
+        const bool own = base == w.rows.data();
+        const int length = own ? ring : bandRows;
+        Buffer* out = base + std::size_t(r % length) * rowValues;
+        const std::uint8_t* row = src.GetRow(band.srcFirst + r);
+        if constexpr (direct && S == Sums::Byte) {
 #if defined(__x86_64__)
-                if (eight) {
-                    // The group of eight that holds r; a short last group
-                    // repeats its last row into lanes that are not kept.
-                    const int g = r / 8 * 8, count = std::min(8, bandRows - g);
-                    const std::uint8_t* in[8];
-                    std::uint8_t* to[8];
-                    for (int i = 0; i < 8; ++i) {
-                        in[i] = src.GetRow(band.srcFirst + g + std::min(i, count - 1));
-                        to[i] = i < count ? rows.data() + std::size_t((g + i) % ring) * rowValues : spare.data();
-                    }
-                    turnRows(in, srcW * C, turned.data());
-                    eightRowsOfBytes<C>(turned.data(), columnTable, dstW, turnedOut.data());
-                    turnBack(turnedOut.data(), int(rowValues), to);
+            if (eight) {
+                // A short last group repeats its last row into lanes that
+                // are not kept.
+                const int g = r / 8 * 8, count = std::min(8, bandRows - g);
+                const std::uint8_t* in[8];
+                std::uint8_t* to[8];
+                for (int i = 0; i < 8; ++i) {
+                    in[i] = src.GetRow(band.srcFirst + g + std::min(i, count - 1));
+                    to[i] = i < count ? base + std::size_t((g + i) % length) * rowValues : w.spare.data();
+                }
+                turnRows(in, srcW * C, w.turned.data());
+                eightRowsOfBytes<C>(w.turned.data(), columnTable, dstW, w.turnedOut.data());
+                turnBack(w.turnedOut.data(), int(rowValues), to);
+                if (own)
                     for (int i = 0; i < count; ++i)
-                        held[std::size_t((g + i) % ring)] = g + i;
-                    return out;
-                }
-#endif
-                rowOfBytes<C>(row, columnTable, dstW, out);
-            } else {
-                for (int x = 0; x < dstW; ++x) {
-                    const int k0 = columnTable.start[std::size_t(x)];
-                    std::int32_t v[C];
-                    combine<C, S>(columnTable.taps.data() + k0, std::size_t(columnTable.start[std::size_t(x) + 1] - k0),
-                                  [&](int px, std::int32_t* ch) { sourceFetch(row, px, ch); }, v);
-                    for (int c = 0; c < C; ++c)
-                        out[std::size_t(x) * C + std::size_t(c)] = Buffer(v[c]);
-                }
+                        w.held[std::size_t((g + i) % ring)] = g + i;
+                return;
             }
-            held[slot] = r;
-            return out;
-        };
-        // Runs of rows, a few for every worker, handed out as workers come
-        // free, so that one held up on a busy machine does not keep the
-        // rest waiting; the source rows a run shares with its neighbour are
-        // filtered twice.
-        const int runs = team == 1 ? 1 : std::min(outRows, 3 * team);
-#pragma omp for schedule(dynamic, 1)
-        for (int run = 0; run < runs; ++run) {
-            const int y0 = int(std::int64_t(outRows) * run / runs), y1 = int(std::int64_t(outRows) * (run + 1) / runs);
-            for (int y = y0; y < y1; ++y) {
-                if (failed.load(std::memory_order_relaxed))
-                    break;
-                try {
-                    const int k0 = rowTable.start[std::size_t(y)], n = rowTable.start[std::size_t(y) + 1] - k0;
-                    const Contribution* list = rowTable.taps.data() + k0;
-                    taps.resize(std::size_t(n));
-                    weights.resize(std::size_t(n));
-                    for (int k = 0; k < n; ++k) {
-                        taps[std::size_t(k)] = filtered(list[k].pixel);
-                        weights[std::size_t(k)] = list[k].weight;
-                    }
-                    auto* out = reinterpret_cast<typename L::Pixel*>(dst.GetRow(band.dstTop + y));
-                    if constexpr (S == Sums::Byte) {
-                        columnOfBytes<C>(taps.data(), weights.data(), n, dstW, out);
-                    } else {
-                        // The same tap list read through the buffered rows in order.
-                        std::vector<Contribution> order(list, list + n);
-                        for (int k = 0; k < n; ++k)
-                            order[std::size_t(k)].pixel = k;
-                        for (int x = 0; x < dstW; ++x) {
-                            std::int32_t v[C];
-                            combine<C, S>(order.data(), order.size(),
-                                          [&](int k, std::int32_t* ch) {
-                                              const Buffer* b = taps[std::size_t(k)] + std::size_t(x) * C;
-                                              for (int c = 0; c < C; ++c)
-                                                  ch[c] = std::int32_t(b[c]);
-                                          },
-                                          v);
-                            for (int c = 0; c < C; ++c)
-                                out[std::size_t(x) * C + std::size_t(c)] = typename L::Pixel(v[c]);
-                        }
-                    }
-                } catch (...) {
-                    platform::traceException(QStringLiteral("filtered rescale: row %1").arg(band.dstTop + y));
-                    failed.store(1, std::memory_order_relaxed);
-                    break;
-                }
-                const int d = done.fetch_add(1) + 1;
-                if (reporter && mulDiv(d, 100, outRows) != mulDiv(d - 1, 100, outRows)) {
-                    const int value = progress.startPercent + mulDiv(d, progress.span, outRows);
-                    if (!progress.callback(progress.context, std::uint32_t(std::max(0, value)), 100))
-                        failed.store(1, std::memory_order_relaxed);
-                }
+#endif
+            rowOfBytes<C>(row, columnTable, dstW, out);
+        } else {
+            for (int x = 0; x < dstW; ++x) {
+                const int k0 = columnTable.start[std::size_t(x)];
+                std::int32_t v[C];
+                combine<C, S>(columnTable.taps.data() + k0, std::size_t(columnTable.start[std::size_t(x) + 1] - k0),
+                              [&](int px, std::int32_t* ch) { sourceFetch(row, px, ch); }, v);
+                for (int c = 0; c < C; ++c)
+                    out[std::size_t(x) * C + std::size_t(c)] = Buffer(v[c]);
             }
         }
+        if (own)
+            w.held[std::size_t(r % ring)] = r;
+    };
+    // Band row r horizontally filtered: from the whole buffer once its group
+    // is written there, or else from the worker's ring, filtered there
+    // first when it is not held (a group still being written by a worker
+    // the machine has put aside is done again rather than waited for).
+    auto filtered = [&](Scratch& w, int r) -> const Buffer* {
+        if (whole && written[std::size_t(r / unit - firstUnit)].load(std::memory_order_acquire))
+            return whole.get() + std::size_t(r) * rowValues;
+        Buffer* out = w.rows.data() + std::size_t(r % ring) * rowValues;
+        if (w.held[std::size_t(r % ring)] != r)
+            filter(w, w.rows.data(), r);
+        return out;
+    };
+    // Destination row y of the band, 1 as the calling thread reports.
+    auto destinationRow = [&](Scratch& w, int y, bool reporter) {
+        try {
+            const int k0 = rowTable.start[std::size_t(y)], n = rowTable.start[std::size_t(y) + 1] - k0;
+            const Contribution* list = rowTable.taps.data() + k0;
+            w.taps.resize(std::size_t(n));
+            w.weights.resize(std::size_t(n));
+            for (int k = 0; k < n; ++k) {
+                w.taps[std::size_t(k)] = filtered(w, list[k].pixel);
+                w.weights[std::size_t(k)] = list[k].weight;
+            }
+            auto* out = reinterpret_cast<typename L::Pixel*>(dst.GetRow(band.dstTop + y));
+            if constexpr (S == Sums::Byte) {
+                columnOfBytes<C>(w.taps.data(), w.weights.data(), n, dstW, out);
+            } else {
+                // The same tap list read through the buffered rows in order.
+                std::vector<Contribution> order(list, list + n);
+                for (int k = 0; k < n; ++k)
+                    order[std::size_t(k)].pixel = k;
+                for (int x = 0; x < dstW; ++x) {
+                    std::int32_t v[C];
+                    combine<C, S>(order.data(), order.size(),
+                                  [&](int k, std::int32_t* ch) {
+                                      const Buffer* b = w.taps[std::size_t(k)] + std::size_t(x) * C;
+                                      for (int c = 0; c < C; ++c)
+                                          ch[c] = std::int32_t(b[c]);
+                                  },
+                                  v);
+                    for (int c = 0; c < C; ++c)
+                        out[std::size_t(x) * C + std::size_t(c)] = typename L::Pixel(v[c]);
+                }
+            }
+        } catch (...) {
+            platform::traceException(QStringLiteral("filtered rescale: row %1").arg(band.dstTop + y));
+            failed.store(1, std::memory_order_relaxed);
+            return false;
+        }
+        const int d = done.fetch_add(1) + 1;
+        if (reporter && progress.callback && mulDiv(d, 100, outRows) != mulDiv(d - 1, 100, outRows)) {
+            const int value = progress.startPercent + mulDiv(d, progress.span, outRows);
+            if (!progress.callback(progress.context, std::uint32_t(std::max(0, value)), 100))
+                failed.store(1, std::memory_order_relaxed);
+        }
+        return failed.load(std::memory_order_relaxed) == 0;
+    };
+
+    if (workers == 1) {
+        Scratch& w = scratch[0];
+        for (int y = 0; y < outRows && prepare(w); ++y)
+            if (!destinationRow(w, y, true))
+                break;
+        return failed.load() == 0;
     }
+    // The pool's workers, not an OpenMP team: the caller waits only for
+    // the rows, never for a worker a loaded machine has not yet woken, and
+    // nobody spins.
+    if (whole) {
+        // One batch: the groups of the whole buffer first, a few at a time,
+        // then the destination rows a few at a time, so that no worker
+        // waits for the others between the passes.
+        constexpr int kGroupsAChunk = 2;
+        const int groupChunks = (units + kGroupsAChunk - 1) / kGroupsAChunk;
+        const int rowsAChunk = std::max(1, outRows / (8 * workers));
+        const int rowChunks = (outRows + rowsAChunk - 1) / rowsAChunk;
+        gfx::runRowChunks(groupChunks + rowChunks, workers, 1, [&](int item, int worker) {
+            Scratch& w = scratch[std::size_t(worker)];
+            if (!prepare(w))
+                return false;
+            if (item >= groupChunks) {
+                const int y0 = (item - groupChunks) * rowsAChunk, y1 = std::min(outRows, y0 + rowsAChunk);
+                for (int y = y0; y < y1; ++y)
+                    if (!destinationRow(w, y, worker == 0))
+                        return false;
+                return true;
+            }
+            const int u0 = item * kGroupsAChunk, u1 = std::min(units, u0 + kGroupsAChunk);
+            // The buffer is fresh: its rows are made present in one call
+            // rather than faulted in page by page.
+            const int r0 = (firstUnit + u0) * unit, r1 = std::min(bandRows, (firstUnit + u1) * unit);
+            platform::PopulatePages(whole.get() + std::size_t(r0) * rowValues,
+                                    std::size_t(r1 - r0) * rowValues * sizeof(Buffer));
+            for (int u = u0; u < u1; ++u) {
+                try {
+                    filter(w, whole.get(), (firstUnit + u) * unit);
+                } catch (...) {
+                    platform::traceException(
+                        QStringLiteral("filtered rescale: source row %1").arg(band.srcFirst + (firstUnit + u) * unit));
+                    failed.store(1, std::memory_order_relaxed);
+                    return false;
+                }
+                written[std::size_t(u)].store(true, std::memory_order_release);
+            }
+            return failed.load(std::memory_order_relaxed) == 0;
+        });
+        return failed.load() == 0;
+    }
+    // Runs of rows, a few for every worker, handed out as workers come
+    // free, so that one held up on a busy machine does not keep the rest
+    // waiting; the source rows a run shares with its neighbour are
+    // filtered twice.
+    const int runs = std::min(outRows, 3 * workers);
+    gfx::runRowChunks(runs, workers, 1, [&](int run, int worker) {
+        Scratch& w = scratch[std::size_t(worker)];
+        if (!prepare(w))
+            return false;
+        const int y0 = int(std::int64_t(outRows) * run / runs), y1 = int(std::int64_t(outRows) * (run + 1) / runs);
+        for (int y = y0; y < y1; ++y)
+            if (!destinationRow(w, y, worker == 0))
+                return false;
+        return true;
+    });
     return failed.load() == 0;
 }
 

@@ -8,6 +8,9 @@
 #include "gfx/Parallel.h"
 
 #include <omp.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -89,12 +92,80 @@ template <bool Ends, typename Sample>
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void floatTentStep8(float* S, float* D, const std::uint8_t* ahead,
-                                                                      const std::uint8_t* behind,
-                                                                      const std::uint8_t* centre,
-                                                                      const std::uint8_t* back, std::uint8_t* o,
-                                                                      int count, float L, float N, float half)
+#if defined(__x86_64__)
+// The step of bytes by hand, 32 columns a time: both differences the step
+// adds are whole numbers of a few hundred at most, exact in 16 bits, so they
+// are taken there and only they are turned into floats (two conversions a
+// column where the plain loop makes four), then used as the plain loop uses
+// them; a float holds them exactly, so every sum and byte is the same.
+__attribute__((target("avx2"), always_inline)) inline __m256i wordsOf(__m256i v, int upper)
 {
+    return _mm256_cvtepu8_epi16(upper ? _mm256_extracti128_si256(v, 1) : _mm256_castsi256_si128(v));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256 floatsOf(__m256i words, int upper)
+{
+    return _mm256_cvtepi32_ps(
+        _mm256_cvtepi16_epi32(upper ? _mm256_extracti128_si256(words, 1) : _mm256_castsi256_si128(words)));
+}
+
+__attribute__((target("avx2"))) void floatTentStep8Avx2(float* __restrict S, float* __restrict D,
+                                                        const std::uint8_t* __restrict ahead,
+                                                        const std::uint8_t* __restrict behind,
+                                                        const std::uint8_t* __restrict centre,
+                                                        const std::uint8_t* __restrict back,
+                                                        std::uint8_t* __restrict o, int count, float L, float N,
+                                                        float half)
+{
+    const __m256 l = _mm256_set1_ps(L), n = _mm256_set1_ps(N), h = _mm256_set1_ps(half);
+    const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int j = 0;
+    for (; j + 32 <= count; j += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ahead + j));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(behind + j));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(centre + j));
+        const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(back + j));
+        __m256i out[4];
+        for (int upper = 0; upper < 2; ++upper) {
+            const __m256i aw = wordsOf(a, upper), cw = wordsOf(c, upper);
+            const __m256i across = _mm256_sub_epi16(aw, wordsOf(b, upper));
+            const __m256i bend = _mm256_add_epi16(_mm256_sub_epi16(aw, _mm256_add_epi16(cw, cw)), wordsOf(k, upper));
+            for (int q = 0; q < 2; ++q) {
+                float* s = S + j + 16 * upper + 8 * q;
+                float* d = D + j + 16 * upper + 8 * q;
+                const __m256 dOld = _mm256_loadu_ps(d);
+                const __m256 sum =
+                    _mm256_add_ps(_mm256_loadu_ps(s), _mm256_add_ps(dOld, _mm256_mul_ps(l, floatsOf(across, q))));
+                _mm256_storeu_ps(s, sum);
+                _mm256_storeu_ps(d, _mm256_add_ps(dOld, floatsOf(bend, q)));
+                const __m256 v = _mm256_add_ps(_mm256_div_ps(sum, n), h);
+                out[2 * upper + q] = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, zero), top));
+            }
+        }
+        const __m256i packed =
+            _mm256_packus_epi16(_mm256_packs_epi32(out[0], out[1]), _mm256_packs_epi32(out[2], out[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + j), _mm256_permutevar8x32_epi32(packed, order));
+    }
+    floatTentStep<false>(S + j, D + j, ahead + j, behind + j, centre + j, back + j, nullptr, nullptr, o + j, count - j,
+                         L, 0.0f, 0.0f, N, half);
+}
+
+bool haveAvx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
+void floatTentStep8(float* S, float* D, const std::uint8_t* ahead, const std::uint8_t* behind,
+                    const std::uint8_t* centre, const std::uint8_t* back, std::uint8_t* o, int count, float L, float N,
+                    float half)
+{
+#if defined(__x86_64__)
+    if (haveAvx2())
+        return floatTentStep8Avx2(S, D, ahead, behind, centre, back, o, count, L, N, half);
+#endif
     floatTentStep<false>(S, D, ahead, behind, centre, back, nullptr, nullptr, o, count, L, 0.0f, 0.0f, N, half);
 }
 
@@ -336,8 +407,11 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
 
     populateRows(out, H, std::size_t(W) * C * sizeof(Sample), T);
     // Pass 1: down the columns, source into target, a block of pixel
-    // columns at a time; blocks narrow enough for every worker to get a few.
-    const int block = std::clamp(W / std::max(1, 4 * T), 32, 1024);
+    // columns at a time, a worker's share of the width (at most 1024): each
+    // step reads whole lines of four rows far apart, and narrower blocks
+    // (a few a worker) read them in pieces the processor cannot see coming,
+    // on all cores cost about two fifths more processor time.
+    const int block = std::clamp(W / std::max(1, T), 32, 1024);
     const int blocks = (W + block - 1) / block;
     gfx::runRowChunks(blocks, T, 1, [&](int b, int worker) {
         thread_local std::vector<typename LineFilter<Sample, C, Integer>::Sum> state;

@@ -223,27 +223,66 @@ TEST_F(ResampleTest, FilteredProgressRunsThroughTheRange)
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 }
 
+// The second size is large enough for the workers to share the rows.
 TEST_F(ResampleTest, BandsWriteOnlyTheirRows)
 {
-    CDIBRef image = noise(20, 30, 24);
-    CDIBRef whole = resample(image, 25, 16, Lanczos3);
-    CDIBRef shared = fill(make(25, 16, 24), 0);
-    for (int top : {0, 8}) {
-        CResample filter;
-        CResampleParams params;
-        params.width = 25;
-        params.height = 16;
-        params.destination = shared;
-        params.bandFirstRow = top;
-        params.bandEndRow = top + 8;
-        params.convertFormat = 0;
-        ASSERT_FALSE(filter.Apply(image, &params).IsEmpty());
-        if (top == 0) {
-            for (int y = 8; y < 16; ++y)
-                EXPECT_EQ(shared->GetRow(y)[5], 0) << "row " << y << " belongs to the other band";
+    struct Size {
+        int w, h, outW, outH;
+    };
+    for (const Size& z : {Size{20, 30, 25, 16}, Size{400, 300, 250, 160}}) {
+        CDIBRef image = noise(z.w, z.h, 24);
+        CDIBRef whole = resample(image, z.outW, z.outH, Lanczos3);
+        CDIBRef shared = fill(make(z.outW, z.outH, 24), 0);
+        const int half = z.outH / 2;
+        for (int top : {0, half}) {
+            CResample filter;
+            CResampleParams params;
+            params.width = z.outW;
+            params.height = z.outH;
+            params.destination = shared;
+            params.bandFirstRow = top;
+            params.bandEndRow = top + half;
+            params.convertFormat = 0;
+            ASSERT_FALSE(filter.Apply(image, &params).IsEmpty());
+            if (top == 0) {
+                for (int y = half; y < z.outH; ++y)
+                    EXPECT_EQ(shared->GetRow(y)[5], 0) << "row " << y << " belongs to the other band";
+            }
         }
+        EXPECT_TRUE(samePixels(whole, shared)) << "two bands make the whole, " << z.w << " x " << z.h;
     }
-    EXPECT_TRUE(samePixels(whole, shared)) << "two bands make the whole";
+}
+
+// One worker filters source rows in its own ring as the rows need them;
+// several filter every row once beforehand (bytes) or in rings of their own
+// runs (wider samples): the image must not depend on which.  Sizes large
+// enough for the workers to share the rows, a reduction and an enlargement,
+// an odd height so the last group of eight rows is short.
+TEST_F(ResampleTest, EveryWorkerCountGivesTheSameImage)
+{
+    struct Case {
+        int bits;
+        bool grey16;
+        int w, h;
+    };
+    const Case cases[] = {{24, false, 400, 251}, {8, false, 420, 203}, {32, false, 400, 219},
+                          {16, true, 410, 201},  {64, false, 400, 201}, {4, false, 400, 203}};
+    for (const Case& c : cases)
+        for (int method : {Lanczos3, Triangle})
+            for (auto [w, h] : {std::pair{c.w / 2 + 3, c.h / 2 - 1}, std::pair{c.w * 2 - 5, c.h * 2 + 7}}) {
+                const CDIBRef image = noise(c.w, c.h, c.bits, 7, c.grey16);
+                omp_set_num_threads(1);
+                const CDIBRef one = resample(image, w, h, method);
+                for (int threads : {3, omp_get_num_procs()}) {
+                    omp_set_num_threads(threads);
+                    const CDIBRef many = resample(image, w, h, method);
+                    ASSERT_FALSE(one.IsEmpty());
+                    ASSERT_FALSE(many.IsEmpty());
+                    EXPECT_TRUE(samePixels(one, many)) << c.bits << " bits, method " << method << ", " << w << " x "
+                                                       << h << ", " << threads << " workers";
+                }
+                omp_set_num_threads(omp_get_num_procs());
+            }
 }
 
 // ---------------------------------------------------------------- other roads
