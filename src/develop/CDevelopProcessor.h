@@ -46,6 +46,15 @@ public:
     static constexpr int kStageSlots = 6;
     const pimage::CDIBRef& StageCache(int slot) const { return m_stageCache[std::size_t(slot)]; }
 
+    // The whole mosaic of a full-chain request demosaiced ahead of the
+    // chain (which then skips its demosaic), for a caller that hands the
+    // mosaic over: it is let go as soon as its copy is made, not when the
+    // run ends.  Anything else comes back as it is.
+    pimage::CDIBRef DemosaicAhead(pimage::CDIBRef mosaic, const CDevelopParams& settings);
+    // Whether a stage may write its result into the picture it reads:
+    // nothing else holds it, or it is the source the caller handed over.
+    bool MayWriteInto(const pimage::CDIBRef& image) const;
+
     // Stages, each empty on failure or a stop.
     pimage::CDIBRef DemosaicRegion(pimage::CDIBRef raw, const pimage::RECT& rect, const CDevelopParams& settings,
                                    int quality, bool useInputAsIs);

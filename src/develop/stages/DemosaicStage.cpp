@@ -60,6 +60,9 @@ CDIBRef CDevelopProcessor::DemosaicRegion(CDIBRef raw, const pimage::RECT& rect,
         if (cancelled.load())
             return CDIBRef();
     }
+    // Let go of the mosaic: when the caller handed it over, its memory is
+    // free for the stages after the copy.
+    raw.Reset();
     pimage::CDemosaikParams p;
     if (info.CfaLayout == CDemosaik::kPattern6x6) {
         // The sensor's layout, moved to the region's first row and column.

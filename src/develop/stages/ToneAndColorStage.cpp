@@ -410,6 +410,9 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, const
         std::vector<std::uint16_t> buffer(std::size_t(std::max(1, right - left)) * 4);
         std::vector<std::uint16_t> rawRow(raw ? buffer.size() : 0);
         std::vector<int> clipped(c.fusedRows || c.fusedFirstPass ? buffer.size() / 4 : 0);
+        // Toned in its own rows, a fused row is read from a copy: its pixels
+        // past the clip level are read again after the row is written.
+        std::vector<std::uint16_t> source(c.input == c.output ? std::size_t(std::max(0, right)) * 4 : 0);
         std::vector<const std::uint8_t*> rows[kMaskKinds], rawRows[kMaskKinds];
         const int thread = omp_get_thread_num();
         auto rowDone = [&](int y) {
@@ -434,6 +437,10 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, const
             if (c.fusedRows || (!raw && c.fusedFirstPass)) {
                 // The whole picture from its first column, with no masks.
                 auto* out = reinterpret_cast<std::uint16_t*>(c.output->GetRow(outputHeight - 1 - y));
+                if (!source.empty()) {
+                    std::memcpy(source.data(), in, source.size() * sizeof(std::uint16_t));
+                    in = source.data();
+                }
                 const int n = RunRawToneRow(c.fused, in, out, right, clipped.data());
                 for (int i = 0; i < n; ++i) {
                     const int x = clipped[std::size_t(i)];
@@ -844,7 +851,13 @@ CDIBRef CDevelopProcessor::ApplyRawTonePasses(const CDIBRef& input, pimage::RECT
         return CDIBRef();
     prepareFusedRows(b, a);
     *handled = true;
-    const CDIBRef output = newToneOutput(b);
+    // A picture nothing reads again is toned in its own rows: a fresh block
+    // of its size would cost a page fault a page.
+    CDIBRef output = input;
+    if (MayWriteInto(input))
+        b.output = input.Get();
+    else
+        output = newToneOutput(b);
     if (output.IsEmpty())
         return CDIBRef();
     toneAndColorRows(b, settings, &a);
