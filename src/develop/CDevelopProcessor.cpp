@@ -555,13 +555,17 @@ CDIBRef CDevelopProcessor::DemosaicAhead(CDIBRef mosaic, const CDevelopParams& c
     shares.RangeOf(kDemosaicShare, &settings.progressStart, &settings.progressEnd);
     if (!reportAt(settings, settings.progressStart))
         return CDIBRef();
+    // Demosaiced in its own rows: no copy, and no fresh block whose every
+    // page the kernel clears first.
     const pimage::RECT whole{0, 0, mosaic->GetWidth(), mosaic->GetHeight()};
-    return DemosaicRegion(std::move(mosaic), whole, settings, 1, false);
+    return demosaic(std::move(mosaic), whole, settings, 1, false, true);
 }
 
 bool CDevelopProcessor::MayWriteInto(const CDIBRef& image) const
 {
-    if (image.IsEmpty() || image->IsView() || image->IsBorrowed())
+    // (A view's rows are another picture's; rows borrowed from a decoder's
+    // page are writable, and the caller's to hand over.)
+    if (image.IsEmpty() || image->IsView())
         return false;
     if (pimage::GetDIBFactoryHandle()->IsSoleHandle(image))
         return true;

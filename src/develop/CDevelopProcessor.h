@@ -194,6 +194,9 @@ private:
     // pictures, which is left as it is when opaque and copied otherwise;
     // empty when that copy cannot be made.
     pimage::CDIBRef opaqueResult(const pimage::CDIBRef& image) const;
+    // DemosaicRegion, or with intoInput the whole of raw in its own rows.
+    pimage::CDIBRef demosaic(pimage::CDIBRef raw, const pimage::RECT& rect, const CDevelopParams& settings, int quality,
+                             bool useInputAsIs, bool intoInput);
     bool PrepareToneStage(const pimage::CDIBRef& input, pimage::RECT& region, const CDevelopParams& settings,
                           const ToneStageArgs& args, ToneStageContext& c);
     pimage::CDIBRef newToneOutput(ToneStageContext& c);

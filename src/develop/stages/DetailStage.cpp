@@ -142,9 +142,8 @@ CDIBRef CDevelopProcessor::ApplyDetail(CDIBRef image, const pimage::RECT* region
                 m_sharpen = std::make_unique<pimage::CUnsharpMask>();
             else if (!std::equal(noise, noise + 3, m_lastNoise))
                 m_sharpen->ClearCaches();
-            // A picture with rows of its own that nothing else reads again
-            // is sharpened in place: a fresh block of its size would cost a
-            // page fault a page.
+            // A picture nothing else reads again is sharpened in place: a
+            // fresh block of its size would cost a page fault a page.
             p.inPlace = MayWriteInto(image) ? 1 : 0;
             image = m_sharpen->Apply(image, &p);
             std::copy(noise, noise + 3, m_lastNoise);
