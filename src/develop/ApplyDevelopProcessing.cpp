@@ -3,6 +3,7 @@
 #include "develop/CDevelopProcessor.h"
 #include "develop/settings/ReadDevelopSettings.h"
 #include "develop/stages/HalfSizeMosaic.h"
+#include "pimage/CDIBFactory.h"
 #include "pimage/DIBOperations.h"
 
 #include <QDebug>
@@ -108,7 +109,10 @@ CDIBRef ApplyDevelopProcessing(const DevelopEntryArgs& args)
 CDIBRef ApplyDevelopProcessing(DevelopEntryArgs&& args)
 {
     CDIBRef source = std::move(args.source);
-    return develop(std::move(source), args, true);
+    // Handed over only when no one else holds a handle to it.
+    const pimage::CDIBFactoryHandle factory = pimage::GetDIBFactoryHandle();
+    const bool alone = factory && factory->IsOnlyHandle(source);
+    return develop(std::move(source), args, alone);
 }
 
 } // namespace develop
