@@ -220,14 +220,19 @@ int main(int argc, char** argv)
     }
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     const std::string ourTiff = (dir.path() + QStringLiteral("/ours.tif")).toStdString();
+    const std::string theirTiff = dng + ".tiff"; // where dcraw_emu writes
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     const int threadCounts[2] = {1, cores};
     Series ours[2], reference[2];
     for (int round = 0, n = rounds(); round < n; ++round)
         for (int k = 0; k < 2; ++k) {
             ours[k].loads.push_back(bench::loadAverage());
+            // The last run's TIFF goes before the clock starts: the file
+            // system's freeing of its blocks is no part of a develop.
+            std::remove(ourTiff.c_str());
             ours[k].runs.push_back(runChild({self, "--develop", dng, ourTiff}, threadCounts[k]));
             reference[k].loads.push_back(bench::loadAverage());
+            std::remove(theirTiff.c_str());
             reference[k].runs.push_back(runChild({"dcraw_emu", "-w", "-6", "-T", "-q", "3", dng}, threadCounts[k]));
         }
     std::printf("DevelopRaw 6000 x 4000 14-bit RGGB DNG, %d rounds taking turns, min / median\n", rounds());
