@@ -2,12 +2,16 @@
 // tests' generator) developed with default settings to a 16-bit TIFF: ours
 // (opened through the raw decoder plug-in) against LibRaw's dcraw_emu with a
 // comparable development (camera white balance, AHD, 16-bit TIFF:
-// -w -6 -T -q 3).  Each runs in a child process; wall seconds and peak
-// memory (ru_maxrss from wait4) are printed side by side, the best of three
-// runs taking turns, first with one thread (OMP_NUM_THREADS=1), then with all
-// cores; a fingerprint of our TIFF shows that a speed change kept the pixels.
+// -w -6 -T -q 3).  Each runs in a child process, ours and the reference
+// taking turns, first with one thread (OMP_NUM_THREADS=1), then with all
+// cores, five rounds (VELMORA_BENCH_ROUNDS): the minimum and median of the
+// wall seconds, CPU seconds and peak memory (ru_maxrss from wait4, the
+// largest of the child and its helpers) are printed beside the load, then
+// how much faster each side is with all cores and our peak against the
+// reference's.  A fingerprint of our TIFF shows that a change kept the pixels.
 #include "BenchClock.h"
 #include "pimage/CDIBFactory.h"
+#include "pimage/RowBlocks.h"
 #include "plugins/CPlugInManager.h"
 #include "plugins/ImageLoading.h"
 #include "plugins/ImagePlugInStartup.h"
@@ -26,6 +30,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -36,6 +41,7 @@ namespace {
 struct ChildRun {
     bool ok = false;
     double seconds = 0;
+    double cpuSeconds = 0;
     long peakKilobytes = 0;
 };
 
@@ -62,6 +68,8 @@ ChildRun runChild(const std::vector<std::string>& argv, int threads)
     if (wait4(pid, &status, 0, &usage) != pid)
         return out;
     out.seconds = bench::now() - start;
+    out.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     out.peakKilobytes = usage.ru_maxrss;
     out.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return out;
@@ -86,16 +94,31 @@ int developToTiff(const char* input, const char* output)
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
-    std::vector<std::uint16_t> row(std::size_t(w) * 3);
-    for (int y = 0; y < h; ++y) {
-        const auto* s = reinterpret_cast<const std::uint16_t*>(dib->GetRow(h - 1 - y));
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c)
-                row[std::size_t(3 * x + c)] = s[4 * x + c];
-        if (TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0) < 0) {
-            TIFFClose(tif);
-            return 3;
+    constexpr int kStripRows = 16, kBandRows = 16 * kStripRows;
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kStripRows);
+    // A band of rows is converted on all threads, then written a strip at
+    // a time: one thread alone would make the writing a large part of a run
+    // on many cores.
+    const std::size_t rowSamples = std::size_t(w) * 3;
+    std::vector<std::uint16_t> band(rowSamples * kBandRows);
+    for (int y0 = 0; y0 < h; y0 += kBandRows) {
+        const int rows = std::min(kBandRows, h - y0);
+        pimage::ForEachRowBlock(0, rows, [&](int i, int) {
+            const auto* s = reinterpret_cast<const std::uint16_t*>(dib->GetRow(h - 1 - (y0 + i)));
+            std::uint16_t* d = band.data() + rowSamples * std::size_t(i);
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    d[3 * x + c] = s[4 * x + c];
+            return true;
+        });
+        for (int r = 0; r < rows; r += kStripRows) {
+            const int n = std::min(kStripRows, rows - r);
+            const tmsize_t bytes = tmsize_t(rowSamples * std::size_t(n) * 2);
+            if (TIFFWriteEncodedStrip(tif, std::uint32_t((y0 + r) / kStripRows),
+                                      band.data() + rowSamples * std::size_t(r), bytes) != bytes) {
+                TIFFClose(tif);
+                return 3;
+            }
         }
     }
     TIFFClose(tif);
@@ -117,17 +140,65 @@ std::uint64_t fileFingerprint(const std::string& path)
     return h;
 }
 
-// The shortest wall time and the largest peak of three runs; one failure
-// fails them all.
-void keepBest(ChildRun* best, const ChildRun& run, int round)
-{
-    if (round == 0) {
-        *best = run;
-        return;
+// The runs of one side at one thread count, with the load seen at each.
+struct Series {
+    std::vector<ChildRun> runs;
+    std::vector<double> loads;
+    bool ok() const
+    {
+        return !runs.empty() && std::all_of(runs.begin(), runs.end(), [](const ChildRun& r) { return r.ok; });
     }
-    best->ok = best->ok && run.ok;
-    best->seconds = std::min(best->seconds, run.seconds);
-    best->peakKilobytes = std::max(best->peakKilobytes, run.peakKilobytes);
+    template <typename Field>
+    std::vector<double> sorted(Field field) const
+    {
+        std::vector<double> v;
+        for (const ChildRun& r : runs)
+            v.push_back(field(r));
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    template <typename Field>
+    double minimum(Field field) const
+    {
+        const std::vector<double> v = sorted(field);
+        return v.empty() ? 0 : v.front();
+    }
+    template <typename Field>
+    double median(Field field) const
+    {
+        const std::vector<double> v = sorted(field);
+        if (v.empty())
+            return 0;
+        const std::size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+};
+
+double wallOf(const ChildRun& r)
+{
+    return r.seconds;
+}
+double cpuOf(const ChildRun& r)
+{
+    return r.cpuSeconds;
+}
+double megabytesOf(const ChildRun& r)
+{
+    return double(r.peakKilobytes) / 1024.0;
+}
+
+void printSide(const char* name, const Series& s)
+{
+    std::printf("  %-9s %s wall %5.2f / %5.2f s  cpu %5.2f / %5.2f s  peak %4.0f / %4.0f MB\n", name,
+                s.ok() ? "ok  " : "FAIL", s.minimum(wallOf), s.median(wallOf), s.minimum(cpuOf), s.median(cpuOf),
+                s.minimum(megabytesOf), s.median(megabytesOf));
+}
+
+int rounds()
+{
+    const char* v = std::getenv("VELMORA_BENCH_ROUNDS");
+    const int n = v ? std::atoi(v) : 0;
+    return n >= 1 && n <= 100 ? n : 5;
 }
 
 } // namespace
@@ -148,19 +219,39 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
-    const std::string ours = (dir.path() + QStringLiteral("/ours.tif")).toStdString();
+    const std::string ourTiff = (dir.path() + QStringLiteral("/ours.tif")).toStdString();
+    const std::string theirTiff = dng + ".tiff"; // where dcraw_emu writes
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    std::printf("DevelopRaw 6000 x 4000 14-bit RGGB DNG, load %.1f\n", bench::loadAverage());
-    for (int threads : {1, cores}) {
-        ChildRun a, b;
-        for (int round = 0; round < 3; ++round) {
-            keepBest(&a, runChild({self, "--develop", dng, ours}, threads), round);
-            keepBest(&b, runChild({"dcraw_emu", "-w", "-6", "-T", "-q", "3", dng}, threads), round);
+    const int threadCounts[2] = {1, cores};
+    Series ours[2], reference[2];
+    for (int round = 0, n = rounds(); round < n; ++round)
+        for (int k = 0; k < 2; ++k) {
+            ours[k].loads.push_back(bench::loadAverage());
+            // The last run's TIFF goes before the clock starts: the file
+            // system's freeing of its blocks is no part of a develop.
+            std::remove(ourTiff.c_str());
+            ours[k].runs.push_back(runChild({self, "--develop", dng, ourTiff}, threadCounts[k]));
+            reference[k].loads.push_back(bench::loadAverage());
+            std::remove(theirTiff.c_str());
+            reference[k].runs.push_back(runChild({"dcraw_emu", "-w", "-6", "-T", "-q", "3", dng}, threadCounts[k]));
         }
-        std::printf("threads %2d  ours %s %7.2f s %7ld MB   dcraw_emu %s %7.2f s %7ld MB   ratio %.2f\n", threads,
-                    a.ok ? "ok  " : "FAIL", a.seconds, a.peakKilobytes / 1024, b.ok ? "ok  " : "FAIL", b.seconds,
-                    b.peakKilobytes / 1024, b.ok && b.seconds > 0 ? a.seconds / b.seconds : 0.0);
-        std::printf("  our TIFF fingerprint %016llx\n", static_cast<unsigned long long>(fileFingerprint(ours)));
+    std::printf("DevelopRaw 6000 x 4000 14-bit RGGB DNG, %d rounds taking turns, min / median\n", rounds());
+    for (int k = 0; k < 2; ++k) {
+        const auto [lo, hi] = std::minmax_element(ours[k].loads.begin(), ours[k].loads.end());
+        std::printf("threads %2d  load %.1f to %.1f\n", threadCounts[k], *lo, *hi);
+        printSide("ours", ours[k]);
+        printSide("dcraw_emu", reference[k]);
     }
+    auto speedUp = [](const Series* s) {
+        const double many = s[1].median(wallOf);
+        return many > 0 ? s[0].median(wallOf) / many : 0.0;
+    };
+    std::printf("1 to %d threads, median wall: ours %.2fx faster, dcraw_emu %.2fx faster\n", cores, speedUp(ours),
+                speedUp(reference));
+    const double ourPeak = std::max(ours[0].median(megabytesOf), ours[1].median(megabytesOf));
+    const double theirPeak = std::max(reference[0].median(megabytesOf), reference[1].median(megabytesOf));
+    std::printf("peak memory, larger median: ours %.0f MB, dcraw_emu %.0f MB, ratio %.2f\n", ourPeak, theirPeak,
+                theirPeak > 0 ? ourPeak / theirPeak : 0.0);
+    std::printf("our TIFF fingerprint %016llx\n", static_cast<unsigned long long>(fileFingerprint(ourTiff)));
     return 0;
 }

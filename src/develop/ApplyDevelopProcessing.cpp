@@ -3,6 +3,7 @@
 #include "develop/CDevelopProcessor.h"
 #include "develop/settings/ReadDevelopSettings.h"
 #include "develop/stages/HalfSizeMosaic.h"
+#include "pimage/CDIBFactory.h"
 #include "pimage/DIBOperations.h"
 
 #include <QDebug>
@@ -31,9 +32,7 @@ void applyMaskImages(CDevelopParams* settings, const DevelopMaskImages& masks, i
         }
 }
 
-} // namespace
-
-CDIBRef ApplyDevelopProcessing(const DevelopEntryArgs& args)
+CDIBRef develop(CDIBRef source, const DevelopEntryArgs& args, bool handedOver)
 {
     const bool raw = args.raw && args.rawInfo;
     CDevelopParams settings(raw);
@@ -47,6 +46,7 @@ CDIBRef ApplyDevelopProcessing(const DevelopEntryArgs& args)
     request.EightBitOutput = args.eightBitOutput ? 1 : 0;
     request.IsRaw = raw ? 1 : 0;
     request.FromEntry = 1;
+    request.SourceHandedOver = handedOver ? 1 : 0;
     request.Rect = args.region;
     if (raw) {
         if (args.cameraValues)
@@ -67,7 +67,9 @@ CDIBRef ApplyDevelopProcessing(const DevelopEntryArgs& args)
     }
     CDevelopProcessor processor;
     processor.SetRenderRequest(request);
-    CDIBRef source = args.source;
+    settings.progressCallback = args.progressCallback;
+    settings.progressContext = args.progressContext;
+    settings.convertFormat = args.baseOption;
     if (raw && args.halfSize) {
         // The mosaic's cells become pixels: the develop runs at half the
         // size, its radii scaled to match.
@@ -78,10 +80,13 @@ CDIBRef ApplyDevelopProcessing(const DevelopEntryArgs& args)
         }
         request.Scale = args.scale * 0.5;
         processor.SetRenderRequest(request);
+    } else if (handedOver) {
+        // The mosaic and its demosaiced copy are never held at once past
+        // the copy.
+        source = processor.DemosaicAhead(std::move(source), settings);
+        if (source.IsEmpty())
+            return source;
     }
-    settings.progressCallback = args.progressCallback;
-    settings.progressContext = args.progressContext;
-    settings.convertFormat = args.baseOption;
     CDIBRef result = processor.Apply(source, &settings);
     if (result.IsEmpty()) {
         if (!processor.Refusal().isEmpty())
@@ -92,6 +97,22 @@ CDIBRef ApplyDevelopProcessing(const DevelopEntryArgs& args)
     // The processor handles alpha itself (no repair after its run): its run
     // left a 16-bit colour result opaque, so no further pass is needed here.
     return result;
+}
+
+} // namespace
+
+CDIBRef ApplyDevelopProcessing(const DevelopEntryArgs& args)
+{
+    return develop(args.source, args, false);
+}
+
+CDIBRef ApplyDevelopProcessing(DevelopEntryArgs&& args)
+{
+    CDIBRef source = std::move(args.source);
+    // Handed over only when no one else holds a handle to it.
+    const pimage::CDIBFactoryHandle factory = pimage::GetDIBFactoryHandle();
+    const bool alone = factory && factory->IsOnlyHandle(source);
+    return develop(std::move(source), args, alone);
 }
 
 } // namespace develop

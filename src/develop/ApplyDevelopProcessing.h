@@ -42,5 +42,10 @@ struct DevelopEntryArgs {
 // failed or was stopped from the progress callback; a 64-bit raw result has
 // opaque alpha.  The source is never changed.
 pimage::CDIBRef ApplyDevelopProcessing(const DevelopEntryArgs& args);
+// The same for a caller that hands its source over: when args.source is
+// the only handle to its picture, the run writes into it and lets go of it
+// as soon as it can, so that a raw mosaic and the develop's pictures are
+// not all held at once (else the source is left as it is).
+pimage::CDIBRef ApplyDevelopProcessing(DevelopEntryArgs&& args);
 
 } // namespace develop

@@ -124,6 +124,38 @@ struct ProgressShares {
     }
 };
 
+// The full chain's stages' shares of the progress range.
+ProgressShares chainShares(const CDevelopParams& settings, const RawDevelopInput& r)
+{
+    const bool raw = r.IsRaw != 0;
+    const bool toneNeeded = raw || anyToneGroupActive(settings);
+    const bool demosaic = r.DemosaicEnabled != 0 && r.RawInfo.CfaLayout != 0;
+    const bool geometry = NeedsGeometry(settings, r);
+    const bool lighting = IsLightingActive(settings);
+    const bool sharpenMasks = NeedsSharpening(settings, r);
+    const bool lensOpcodes = raw && !IsWarpNoOp(r.RawInfo.RenderParams.Warp);
+    const bool cloneHeal = settings.m_pCloneHeal->Active && !settings.m_pCloneHeal->Strokes.empty();
+    const bool redEye = settings.m_pRedEye->Active != 0;
+    const auto& nr = *settings.m_pNoiseReduction;
+    const bool noise = nr.Active && (nr.Luma != 0 || nr.Color != 0 || r.NoiseOverrideA || r.NoiseOverrideB ||
+                                     r.NoiseOverrideC);
+    ProgressShares shares;
+    const double lens = IsLensCorrectionActive(settings) ? 6 : 1;
+    const double turn = (IsPerspectiveActive(settings) || IsStraightenActive(settings)) ? 2 : 0;
+    shares.weight[kDemosaicShare] = demosaic ? 3 : 0;
+    shares.weight[kGeometryShare] = geometry ? lens + turn : 0;
+    shares.weight[kLightingShare] = lighting ? shares.weight[kGeometryShare] * (raw ? 1 : 0) + 1 : 0;
+    shares.weight[kToneShare1] = shares.weight[kToneShare2] = toneNeeded ? 0.5 : 0;
+    shares.weight[kDetailShare] = (sharpenMasks ? 1 : 0) + (noise ? 5 : 0);
+    shares.weight[kRedEyeShare] = redEye ? 1 : 0;
+    shares.weight[kLensOpcodeShare] = lensOpcodes ? 5 : 0;
+    shares.weight[kCloneHealShare] = cloneHeal ? 3 : 0;
+    for (double w : shares.weight)
+        shares.total += w;
+    shares.total += lighting ? 1 : 0; // the analysis's own share is counted, no stage takes it
+    return shares;
+}
+
 } // namespace
 
 bool IsWarpNoOp(const DngWarpRectilinear& w)
@@ -509,6 +541,42 @@ CDIBRef CDevelopProcessor::RegionPiece(const CDIBRef& input, const CDevelopParam
     return ApplyGeometryToRegion(piece, settings, &full, &R, target, true, false);
 }
 
+CDIBRef CDevelopProcessor::DemosaicAhead(CDIBRef mosaic, const CDevelopParams& callerSettings)
+{
+    const RawDevelopInput& r = m_request;
+    // The chain demosaics the whole mosaic first under just these terms.
+    if (mosaic.IsEmpty() || r.Mode != 0 || !r.IsRaw || !r.DemosaicEnabled || r.RawInfo.CfaLayout == 0 ||
+        !IsRectEmpty(r.Rect) || hasMark(mosaic, kMarkDemosaiced))
+        return mosaic;
+    CDevelopParams settings(callerSettings);
+    ProgressShares shares = chainShares(settings, r);
+    shares.start = callerSettings.progressStart;
+    shares.end = callerSettings.progressEnd;
+    shares.RangeOf(kDemosaicShare, &settings.progressStart, &settings.progressEnd);
+    if (!reportAt(settings, settings.progressStart))
+        return CDIBRef();
+    // Demosaiced in its own rows: no copy, and no fresh block whose every
+    // page the kernel clears first.
+    const pimage::RECT whole{0, 0, mosaic->GetWidth(), mosaic->GetHeight()};
+    return demosaic(std::move(mosaic), whole, settings, 1, false, true);
+}
+
+bool CDevelopProcessor::MayWriteInto(const CDIBRef& image) const
+{
+    // (A view's rows are another picture's; rows borrowed from a decoder's
+    // page are writable, and the caller's to hand over.)
+    if (image.IsEmpty() || image->IsView())
+        return false;
+    if (pimage::GetDIBFactoryHandle()->IsSoleHandle(image))
+        return true;
+    if (!m_request.SourceHandedOver || (image.Get() != m_callerPictures[0] && image.Get() != m_callerPictures[1]))
+        return false;
+    for (const CDIBRef& kept : m_stageCache)
+        if (kept.Get() == image.Get())
+            return false;
+    return true;
+}
+
 CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopParams& callerSettings)
 {
     CDevelopParams settings(callerSettings);
@@ -518,30 +586,13 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
     const bool demosaic = r.DemosaicEnabled != 0 && r.RawInfo.CfaLayout != 0;
     const bool geometry = NeedsGeometry(settings, r);
     const bool lighting = IsLightingActive(settings);
-    const bool sharpenMasks = NeedsSharpening(settings, r);
     const bool lensOpcodes = raw && !IsWarpNoOp(r.RawInfo.RenderParams.Warp);
     const bool cloneHeal = settings.m_pCloneHeal->Active && !settings.m_pCloneHeal->Strokes.empty();
     const bool redEye = settings.m_pRedEye->Active != 0;
-    const auto& nr = *settings.m_pNoiseReduction;
-    const bool noise = nr.Active && (nr.Luma != 0 || nr.Color != 0 || r.NoiseOverrideA || r.NoiseOverrideB ||
-                                     r.NoiseOverrideC);
 
-    ProgressShares shares;
+    ProgressShares shares = chainShares(settings, r);
     shares.start = callerSettings.progressStart;
     shares.end = callerSettings.progressEnd;
-    const double lens = IsLensCorrectionActive(settings) ? 6 : 1;
-    const double turn = (IsPerspectiveActive(settings) || IsStraightenActive(settings)) ? 2 : 0;
-    shares.weight[kDemosaicShare] = demosaic ? 3 : 0;
-    shares.weight[kGeometryShare] = geometry ? lens + turn : 0;
-    shares.weight[kLightingShare] = lighting ? shares.weight[kGeometryShare] * (raw ? 1 : 0) + 1 : 0;
-    shares.weight[kToneShare1] = shares.weight[kToneShare2] = toneNeeded ? 0.5 : 0;
-    shares.weight[kDetailShare] = (sharpenMasks ? 1 : 0) + (noise ? 5 : 0);
-    shares.weight[kRedEyeShare] = redEye ? 1 : 0;
-    shares.weight[kLensOpcodeShare] = lensOpcodes ? 5 : 0;
-    shares.weight[kCloneHealShare] = cloneHeal ? 3 : 0;
-    for (double w : shares.weight)
-        shares.total += w;
-    shares.total += lighting ? 1 : 0; // the analysis's own share is counted, no stage takes it
 
     // Each stage gets its share of the range; one that is not built yet
     // passes its image on, after asking the callback whether to go on.

@@ -46,6 +46,15 @@ public:
     static constexpr int kStageSlots = 6;
     const pimage::CDIBRef& StageCache(int slot) const { return m_stageCache[std::size_t(slot)]; }
 
+    // The whole mosaic of a full-chain request demosaiced ahead of the
+    // chain (which then skips its demosaic), for a caller that hands the
+    // mosaic over: it is let go as soon as its copy is made, not when the
+    // run ends.  Anything else comes back as it is.
+    pimage::CDIBRef DemosaicAhead(pimage::CDIBRef mosaic, const CDevelopParams& settings);
+    // Whether a stage may write its result into the picture it reads:
+    // nothing else holds it, or it is the source the caller handed over.
+    bool MayWriteInto(const pimage::CDIBRef& image) const;
+
     // Stages, each empty on failure or a stop.
     pimage::CDIBRef DemosaicRegion(pimage::CDIBRef raw, const pimage::RECT& rect, const CDevelopParams& settings,
                                    int quality, bool useInputAsIs);
@@ -185,6 +194,9 @@ private:
     // pictures, which is left as it is when opaque and copied otherwise;
     // empty when that copy cannot be made.
     pimage::CDIBRef opaqueResult(const pimage::CDIBRef& image) const;
+    // DemosaicRegion, or with intoInput the whole of raw in its own rows.
+    pimage::CDIBRef demosaic(pimage::CDIBRef raw, const pimage::RECT& rect, const CDevelopParams& settings, int quality,
+                             bool useInputAsIs, bool intoInput);
     bool PrepareToneStage(const pimage::CDIBRef& input, pimage::RECT& region, const CDevelopParams& settings,
                           const ToneStageArgs& args, ToneStageContext& c);
     pimage::CDIBRef newToneOutput(ToneStageContext& c);

@@ -37,6 +37,9 @@ struct RawDevelopInput {
     int DemosaicFlag = 0;
     int HistogramBeforeTone = 0;
     int BrushEditing = 0;
+    // The caller gave its source up: nothing reads it after the run, so
+    // the stages may write into it (see CDevelopProcessor::MayWriteInto).
+    int SourceHandedOver = 0;
     CloneHealCacheHolder RequestCloneHealCache;
     DevelopRequestCurves Curves = IdentityCurves();
 

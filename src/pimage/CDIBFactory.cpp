@@ -207,6 +207,14 @@ bool CDIBFactory::IsSoleHandle(const CDIBRef& image)
     std::lock_guard<std::recursive_mutex> lock(lock_);
     if (image.IsEmpty() || image->IsView() || image->IsBorrowed())
         return false;
+    return IsOnlyHandle(image);
+}
+
+bool CDIBFactory::IsOnlyHandle(const CDIBRef& image)
+{
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (image.IsEmpty())
+        return false;
     int registered = 0;
     if (const auto it = registry_.find(image->GetAddress()); it != registry_.end()) {
         for (const DIBRegistration& r : it->second) {

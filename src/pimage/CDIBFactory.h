@@ -42,6 +42,9 @@ public:
     // rows, no other image over its block): a filter may then change it in
     // place without anyone else seeing it.
     bool IsSoleHandle(const CDIBRef& image);
+    // True when image is the one handle of its picture besides the
+    // registry's, whoever owns its rows.
+    bool IsOnlyHandle(const CDIBRef& image);
 
     // Registered images (for tests and the report).
     int RegistrationCount();

@@ -58,6 +58,9 @@ public:
     int OpenImageCount() const;
 
     bool IsIsolated() const { return isolated_.load(); }
+    // Whether the image is open in a helper process, which holds its own
+    // copy of the bytes (or maps the file).
+    bool HoldsOwnBytes(std::uint64_t handle) const { return sessionOf(handle) != nullptr; }
     void SetIsolated(bool on) { isolated_.store(on); }
     // Why the last isolated call failed (empty when none has).
     QString LastIsolationFailure() const;

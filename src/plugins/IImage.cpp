@@ -318,6 +318,10 @@ bool IImage::DecodePage(const DecodeRequest& request)
         CloseDecoder();
         return false;
     }
+    // A decoder in a helper process has the bytes of its own: ours would
+    // only take room while the page is decoded and developed.
+    if (decoder_->HoldsOwnBytes(imageHandle_))
+        source_->DropBytes();
     decoderSession_ = std::make_unique<PageDecoder>(decoder_, imageHandle_);
     Page* page = nullptr;
     if (ReadPageInfo(currentPage_) == 0)

@@ -157,6 +157,13 @@ void FileImageSource::Close()
     size_ = available_ = 0;
 }
 
+void FileImageSource::DropBytes()
+{
+    std::free(buffer_.release());
+    data_ = nullptr;
+    size_ = available_ = 0;
+}
+
 QString FileImageSource::GetName(int* flag) const
 {
     if (flag)

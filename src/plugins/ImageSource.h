@@ -12,6 +12,9 @@ public:
     virtual int IsIntelByteOrder() const { return 1; }
     bool EnsureAvailable(std::uint64_t n);
     virtual void Close() {}
+    // The bytes are not read again until the next Open: a source that
+    // holds them may free them.
+    virtual void DropBytes() {}
     // The name; the flag is 1 when the name is not a file's path.
     virtual QString GetName(int* flag) const
     {
@@ -44,6 +47,9 @@ public:
     bool Open() override;
     int IsIntelByteOrder() const override { return intelByteOrder_; }
     void Close() override;
+    // Frees the bytes outright, not into the block cache: nothing opens
+    // the file again soon.
+    void DropBytes() override;
     QString GetName(int* flag) const override;
     void SetName(const QString& name) override { path_ = name; }
 

@@ -500,7 +500,6 @@ bool PageDecoder::developPage(CDIBRef* image, const PageDecodeRequest& request, 
     if (params_.reserved84 != 0 || image->IsEmpty() || (raw ? params_.developSettings : settings).isEmpty())
         return true;
     develop::DevelopEntryArgs args;
-    args.source = *image;
     args.raw = raw && params_.hasRawInfo;
     args.cameraValues = params_.hasCameraValues ? params_.cameraValues : nullptr;
     args.rawInfo = params_.hasRawInfo ? &params_.rawInfo : nullptr;
@@ -516,6 +515,10 @@ bool PageDecoder::developPage(CDIBRef* image, const PageDecodeRequest& request, 
                     2 * std::int64_t(th) <= (*image)->GetHeight();
     args.baseOption = 1;
     args.eightBitOutput = !(request.flags & kRequestAllowDeep);
-    *image = develop::ApplyDevelopProcessing(args);
+    // The decoded page is handed over: the develop's result replaces it, so
+    // the develop may let go of it (a raw mosaic) before its own pictures
+    // are made.
+    args.source = std::move(*image);
+    *image = develop::ApplyDevelopProcessing(std::move(args));
     return !image->IsEmpty();
 }

@@ -1,10 +1,12 @@
 #include "DevelopImageTest.h"
+#include "DevelopTestSupport.h"
 
 #include "develop/ApplyDevelopProcessing.h"
 #include "develop/CDevelopProcessor.h"
 
 #include <omp.h>
 
+#include <string>
 #include <vector>
 
 using develop::ApplyDevelopProcessing;
@@ -81,6 +83,31 @@ struct StopAt {
 };
 
 } // namespace
+
+// A mosaic handed over with no other handle to it is developed in its own
+// rows, to the picture a mosaic the caller keeps gives, with and without a
+// change of exposure; a mosaic the caller keeps is left as it was.
+TEST_F(DevelopProcessorTest, HandedOverMosaicDevelopsInItsOwnRowsAsAKeptOne)
+{
+    info.Pattern = 3; // three colours: the rows take the fused tone road
+    const int values[3] = {9000, 16000, 15000};
+    const QString documents[] = {QString(),
+                                 SettingsDocument().i("Exposure.Active", 1).f("Exposure.Exposure", -1.5).text()};
+    for (const QString& document : documents) {
+        const std::string name = document.isEmpty() ? "defaults" : "less exposure";
+        const CDIBRef kept = mosaic(64, 48, values);
+        const CDIBRef copy = factory->CopyDIB(kept);
+        DevelopEntryArgs args = rawArgs(kept);
+        args.settingsDocument = document;
+        const CDIBRef expected = ApplyDevelopProcessing(args);
+        ASSERT_FALSE(expected.IsEmpty()) << name;
+        EXPECT_TRUE(sameImage(kept, copy)) << "a mosaic the caller keeps was changed " << name;
+        args.source = factory->CopyDIB(kept);
+        const CDIBRef out = ApplyDevelopProcessing(std::move(args));
+        ASSERT_FALSE(out.IsEmpty()) << name;
+        EXPECT_TRUE(sameImage(out, expected)) << name;
+    }
+}
 
 TEST_F(DevelopProcessorTest, RawInputIsDemosaicedOnceMarkedAndOpaque)
 {

@@ -111,11 +111,17 @@ TEST(RawDecoder, DeliversTheMosaicInItsColoursChannelsBlackSubtracted)
     struct Case {
         const char* phase;
         int height; // odd and even: the stored-row phase follows the parity
+        // With a linearization table (here one that changes nothing) the
+        // samples are unpacked by LibRaw, not read as they lie.
+        bool linearized;
     };
-    const Case cases[] = {{"RGGB", 24}, {"GRBG", 24}, {"GBRG", 25}, {"BGGR", 25}, {"RGGB", 23}};
+    const Case cases[] = {{"RGGB", 24, false}, {"GRBG", 24, false}, {"GBRG", 25, false},
+                          {"BGGR", 25, false}, {"RGGB", 23, false}, {"GBRG", 25, true}};
     for (const Case& c : cases) {
         DngFixture f = BayerPatchFixture(30, c.height, 6);
         f.cfa = BayerPhase(c.phase);
+        for (int v = 0; c.linearized && v <= f.white; ++v)
+            f.linearization.push_back(std::uint16_t(v));
         FillMosaic(&f, [&](int y, int x, int colour) { return f.black + 1000 * (colour + 1) + (x + y) % 5; });
         RawOpen open(raw, DngBytes(f));
         ASSERT_EQ(open.openResult, 0) << c.phase;
@@ -394,4 +400,51 @@ TEST(OpcodeList, ReadsTheWarpAndRefusesMalformedLists)
     five[4 + 16 + 8 + 16 + 3] = 5; // five planes
     EXPECT_FALSE(develop::ReadOpcodeList(reinterpret_cast<const std::uint8_t*>(five.constData()),
                                          std::size_t(five.size()), &read));
+}
+
+// Only samples stored as they are meant (16 bits, one a site, uncompressed,
+// strips that follow each other, no table or masked area to apply) are read
+// as they lie; the rest is left to LibRaw.
+TEST(DngExtraTags, TellsSamplesThatCanBeReadAsTheyLie)
+{
+    struct Case {
+        const char* what;
+        bool linearized, maskedAreas, shortStrip;
+        bool plain;
+    };
+    const Case cases[] = {{"plain", false, false, false, true},
+                          {"linearization table", true, false, false, false},
+                          {"masked areas", false, true, false, false},
+                          {"strip shorter than the picture", false, false, true, false}};
+    for (const Case& c : cases) {
+        DngFixture f = BayerPatchFixture(20, 12, 4);
+        for (int v = 0; c.linearized && v <= f.white; ++v)
+            f.linearization.push_back(std::uint16_t(v));
+        if (c.shortStrip)
+            f.declaredHeight = 13;
+        QByteArray bytes = DngBytes(f);
+        if (c.maskedAreas) {
+            // The first calibration illuminant's entry renamed a masked
+            // areas tag: its presence alone is what counts here.
+            const QByteArray illuminant("\x5a\xc6\x03\x00\x01\x00\x00\x00", 8); // 50778, short, 1
+            const int at = bytes.indexOf(illuminant);
+            ASSERT_GE(at, 0);
+            bytes[at] = char(50830 & 0xff);
+            bytes[at + 1] = char(50830 >> 8);
+        }
+        develop::DngExtraTags extra;
+        ASSERT_TRUE(develop::ReadDngExtraTags(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                              std::size_t(bytes.size()), 3, &extra))
+            << c.what;
+        EXPECT_EQ(extra.PlainRaw, c.plain) << c.what;
+        if (!c.plain)
+            continue;
+        EXPECT_EQ(extra.PlainRawWidth, 20u);
+        EXPECT_EQ(extra.PlainRawHeight, 12u);
+        EXPECT_TRUE(extra.PlainRawLittleEndian);
+        // The first sample is the top row's first.
+        ASSERT_LE(extra.PlainRawOffset + 2, std::uint64_t(bytes.size()));
+        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.constData()) + extra.PlainRawOffset;
+        EXPECT_EQ(int(p[0] | p[1] << 8), int(f.mosaic[0]));
+    }
 }

@@ -204,6 +204,8 @@ QByteArray DngBytes(const DngFixture& f)
     t.Ascii(50708, f.uniqueModel);
     t.Bytes(50710, 1, QByteArray("\x00\x01\x02", 3));
     t.Short(50711, {1});
+    if (!f.linearization.empty())
+        t.Short(50712, f.linearization);
     t.Long(50714, {std::uint32_t(f.black)});
     t.Long(50717, {std::uint32_t(f.white)});
     t.Rational(50721, std::vector<double>(f.colorMatrix1, f.colorMatrix1 + 9), true);

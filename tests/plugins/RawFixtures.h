@@ -31,6 +31,7 @@ struct DngFixture {
     double fNumber = 4.0;
     int orientation = 1; // EXIF
     QByteArray opcodeList3; // empty: no tag
+    std::vector<std::uint16_t> linearization; // the linearization table; empty: no tag
     int declaredWidth = 0, declaredHeight = 0; // sizes the tags claim, when not 0
 };
 

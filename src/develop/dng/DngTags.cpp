@@ -31,8 +31,9 @@ constexpr int kMaxEntries = 4096;
 struct PictureFields {
     std::uint32_t subfileType = 0;
     std::uint32_t width = 0, height = 0, bits = 0, samples = 1, compression = 1, photometric = 0;
-    std::uint32_t tileWidth = 0, tileLength = 0;
+    std::uint32_t tileWidth = 0, tileLength = 0, sampleFormat = 1;
     std::size_t offsets = 0, counts = 0; // entry positions of the strip or tile arrays, 0 none
+    bool changesSamples = false; // a linearization table or masked areas
 };
 
 // The values of a short or long array entry, by index; false past its end.
@@ -81,12 +82,43 @@ bool rawDataFits(const TiffBytes& tiff, const PictureFields& f)
     return total >= needed;
 }
 
+constexpr std::uint16_t kTagLinearizationTable = 50712;
+constexpr std::uint16_t kTagMaskedAreas = 50830;
+
+// Where a raw picture of 16-bit samples, one a site and stored uncompressed
+// in strips that follow each other, starts; false for any other layout.
+bool plainRawStart(const TiffBytes& tiff, const PictureFields& f, std::uint64_t* start)
+{
+    if (f.compression != 1 || f.bits != 16 || f.samples != 1 || f.sampleFormat != 1 || f.tileWidth || f.tileLength ||
+        f.changesSamples || !f.offsets || !f.counts || f.width == 0 || f.height == 0)
+        return false;
+    const std::uint32_t pieces = tiff.U32(f.offsets + 4);
+    if (pieces == 0 || pieces != tiff.U32(f.counts + 4) || pieces > (1u << 20))
+        return false;
+    std::uint32_t first = 0;
+    if (!arrayValue(tiff, f.offsets, 0, &first))
+        return false;
+    std::uint64_t next = first;
+    for (std::uint32_t i = 0; i < pieces; ++i) {
+        std::uint32_t at = 0, bytes = 0;
+        if (!arrayValue(tiff, f.offsets, i, &at) || !arrayValue(tiff, f.counts, i, &bytes) || at != next)
+            return false;
+        next += bytes;
+    }
+    const std::uint64_t needed = std::uint64_t(f.width) * f.height * 2;
+    if (next - first < needed || !tiff.Has(first, needed))
+        return false;
+    *start = first;
+    return true;
+}
+
 struct Walker {
     const TiffBytes& tiff;
     int colorPlanes;
     DngExtraTags* out;
     int visited = 0;
     bool broken = false;
+    bool sampleTables = false; // a linearization table or masked areas anywhere
 
     void pictureField(std::size_t e, std::uint16_t tag, PictureFields* f) const
     {
@@ -104,6 +136,8 @@ struct Walker {
         case 323: f->tileLength = has ? v : 0; break;
         case 273: case 324: f->offsets = e; break;
         case 279: case 325: f->counts = e; break;
+        case 339: f->sampleFormat = has ? v : 0; break;
+        case kTagLinearizationTable: case kTagMaskedAreas: f->changesSamples = true; break;
         default: break;
         }
     }
@@ -171,6 +205,16 @@ struct Walker {
         const bool raw = picture.photometric == 32803 || picture.photometric == 34892;
         if (!broken && raw && picture.subfileType == 0 && !rawDataFits(tiff, picture))
             out->RawDataShort = true;
+        sampleTables = sampleTables || picture.changesSamples;
+        std::uint64_t start = 0;
+        if (!broken && picture.photometric == 32803 && picture.subfileType == 0 && !out->PlainRaw &&
+            plainRawStart(tiff, picture, &start)) {
+            out->PlainRaw = true;
+            out->PlainRawOffset = start;
+            out->PlainRawWidth = picture.width;
+            out->PlainRawHeight = picture.height;
+            out->PlainRawLittleEndian = tiff.LittleEndian();
+        }
         for (std::uint32_t s : subs)
             ifd(s, depth + 1, true);
     }
@@ -230,6 +274,8 @@ bool ReadDngExtraTags(const std::uint8_t* data, std::size_t size, int colorPlane
         return false;
     Walker w{tiff, colorPlanes, out};
     w.ifd(ifd0, 0, false);
+    if (w.sampleTables)
+        out->PlainRaw = false;
     return !w.broken;
 }
 

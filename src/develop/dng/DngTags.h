@@ -36,6 +36,13 @@ struct DngExtraTags {
     // The raw picture's strips or tiles lie past the end of the file, or
     // (stored uncompressed) hold fewer bytes than its declared size needs.
     bool RawDataShort = false;
+    // The raw picture is one run of 16-bit samples, one a site, row after
+    // row from PlainRawOffset, with no table or masked area that changes
+    // what they mean: a reader may take them as they lie.
+    bool PlainRaw = false;
+    std::uint64_t PlainRawOffset = 0;
+    std::uint32_t PlainRawWidth = 0, PlainRawHeight = 0;
+    bool PlainRawLittleEndian = true;
 };
 // False when the TIFF structure is broken or the opcode list malformed;
 // a file without these tags gives true with nothing set.

@@ -43,6 +43,7 @@ public:
     }
     const std::uint8_t* At(std::size_t o) const { return data_ + o; }
     std::size_t Size() const { return size_; }
+    bool LittleEndian() const { return little_; }
 
 private:
     const std::uint8_t* data_;

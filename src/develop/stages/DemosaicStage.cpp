@@ -18,12 +18,22 @@ using pimage::CDIBRef;
 CDIBRef CDevelopProcessor::DemosaicRegion(CDIBRef raw, const pimage::RECT& rect, const CDevelopParams& settings,
                                           int quality, bool useInputAsIs)
 {
+    return demosaic(std::move(raw), rect, settings, quality, useInputAsIs, false);
+}
+
+CDIBRef CDevelopProcessor::demosaic(CDIBRef raw, const pimage::RECT& rect, const CDevelopParams& settings, int quality,
+                                    bool useInputAsIs, bool intoInput)
+{
     if (raw.IsEmpty() || raw->GetPixelFormat() != pimage::PF_RGBA64)
         return CDIBRef();
     ++m_stageRuns.demosaic;
     const RawSensorInfo& info = m_request.RawInfo;
     CDIBRef working;
-    if (useInputAsIs) {
+    if (intoInput) {
+        if (raw->GetUserFlags() & kMarkDemosaiced)
+            return raw;
+        working = raw;
+    } else if (useInputAsIs) {
         if (raw->GetUserFlags() & kMarkDemosaiced)
             return raw;
         working = raw;
@@ -60,10 +70,13 @@ CDIBRef CDevelopProcessor::DemosaicRegion(CDIBRef raw, const pimage::RECT& rect,
         if (cancelled.load())
             return CDIBRef();
     }
+    // Let go of the mosaic: when the caller handed it over, its memory is
+    // free for the stages after the copy.
+    raw.Reset();
     pimage::CDemosaikParams p;
     if (info.CfaLayout == CDemosaik::kPattern6x6) {
         // The sensor's layout, moved to the region's first row and column.
-        const int top = useInputAsIs ? 0 : rect.top, left = useInputAsIs ? 0 : rect.left;
+        const int top = useInputAsIs || intoInput ? 0 : rect.top, left = useInputAsIs || intoInput ? 0 : rect.left;
         for (int m = 0; m < 6; ++m)
             for (int c = 0; c < 6; ++c)
                 p.layout6x6[std::size_t(m)][std::size_t(c)] = info.Cfa6x6[(m + top) % 6][(c + left) % 6];
@@ -84,9 +97,10 @@ CDIBRef CDevelopProcessor::DemosaicRegion(CDIBRef raw, const pimage::RECT& rect,
     for (int k = 0; k < 4; ++k)
         p.channelGains[std::size_t(k)] = std::isfinite(gains[k]) && gains[k] > 0 ? gains[k] : 1.0;
     p.applyChannelGains = 1;
-    // In place only on this stage's own copy: a stop must not leave a shared
-    // or cached mosaic half demosaiced.
-    p.inPlace = useInputAsIs ? 0 : 1;
+    // In place only on this stage's own copy or a mosaic nothing reads
+    // again: a stop must not leave a shared or cached mosaic half
+    // demosaiced.
+    p.inPlace = useInputAsIs && !intoInput ? 0 : 1;
     CDIBRef result = m_pDemosaik->Apply(working, &p);
     // The filter holds on to the last picture it worked on; a fresh one
     // (it keeps nothing else between runs) lets that picture go as soon as

@@ -142,10 +142,9 @@ CDIBRef CDevelopProcessor::ApplyDetail(CDIBRef image, const pimage::RECT* region
                 m_sharpen = std::make_unique<pimage::CUnsharpMask>();
             else if (!std::equal(noise, noise + 3, m_lastNoise))
                 m_sharpen->ClearCaches();
-            // A picture nothing else holds, with rows of its own, is
-            // sharpened in place: a fresh block of its size would cost a
-            // page fault a page.
-            p.inPlace = pimage::GetDIBFactoryHandle()->IsSoleHandle(image) ? 1 : 0;
+            // A picture nothing else reads again is sharpened in place: a
+            // fresh block of its size would cost a page fault a page.
+            p.inPlace = MayWriteInto(image) ? 1 : 0;
             image = m_sharpen->Apply(image, &p);
             std::copy(noise, noise + 3, m_lastNoise);
             if (image.IsEmpty())

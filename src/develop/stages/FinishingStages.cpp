@@ -72,7 +72,7 @@ CDIBRef CDevelopProcessor::opaqueResult(const CDIBRef& image) const
 {
     if (image.IsEmpty())
         return CDIBRef();
-    if (image.Get() == m_callerPictures[0] || image.Get() == m_callerPictures[1])
+    if ((image.Get() == m_callerPictures[0] || image.Get() == m_callerPictures[1]) && !MayWriteInto(image))
         return pimage::OpaqueDIB(image);
     pimage::SetDIBAlpha(image, 1.0f);
     return image;

@@ -9,6 +9,7 @@
 #include "develop/tables/PrepareToneTables.h"
 #include "develop/tables/SmallCurveTables.h"
 #include "develop/tables/ToneTableBuilders.h"
+#include "gfx/Parallel.h"
 #include "pimage/BlendModes.h"
 #include "pimage/CAdjustmentMaskSet.h"
 #include "pimage/CDIBFactory.h"
@@ -393,6 +394,9 @@ void passB(const ToneStageContext& c, const std::uint16_t* buffered, int x, cons
     out[3] = 0;
 }
 
+// The rows a row worker takes at a time in the tone sweep.
+constexpr int kToneChunkRows = 4;
+
 // One thread's share of the rows of the processing rectangle.
 // With raw, each row first takes the raw steps of that context from its
 // input into a row of the thread's own, which c then reads as its input.
@@ -405,35 +409,60 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, const
     const int inputHeight = c.input->GetHeight(), outputHeight = c.output->GetHeight();
     const int rowClip = int(std::trunc(kMax * c.exposureValue));
     const int rawClip = raw ? int(std::trunc(kMax * raw->exposureValue)) : 0;
-#pragma omp parallel num_threads(threads)
-    {
-        std::vector<std::uint16_t> buffer(std::size_t(std::max(1, right - left)) * 4);
-        std::vector<std::uint16_t> rawRow(raw ? buffer.size() : 0);
-        std::vector<int> clipped(c.fusedRows || c.fusedFirstPass ? buffer.size() / 4 : 0);
+    // Each worker's rows of its own, made when it takes its first rows.
+    struct Scratch {
+        bool made = false;
+        std::vector<std::uint16_t> buffer, rawRow, source;
+        std::vector<int> clipped;
         std::vector<const std::uint8_t*> rows[kMaskKinds], rawRows[kMaskKinds];
-        const int thread = omp_get_thread_num();
-        auto rowDone = [&](int y) {
+    };
+    std::vector<Scratch> scratch(static_cast<std::size_t>(threads));
+    // The rows go to the row workers in small chunks taken in turn: an
+    // OpenMP team's even shares and join wait for its slowest member, which
+    // on a loaded machine left most of the team idle.
+    gfx::runRowChunks(bottom - top, std::max(1, omp_get_max_threads()), kToneChunkRows, [&](int row, int thread) {
+        const int y = top + row;
+        Scratch& own = scratch[std::size_t(thread)];
+        if (!own.made) {
+            own.buffer.resize(std::size_t(std::max(1, right - left)) * 4);
+            own.rawRow.resize(raw ? own.buffer.size() : 0);
+            own.clipped.resize(c.fusedRows || c.fusedFirstPass ? own.buffer.size() / 4 : 0);
+            // Toned in its own rows, a fused row is read from a copy: its
+            // pixels past the clip level are read again after the row is
+            // written.
+            own.source.resize(c.input == c.output ? std::size_t(std::max(0, right)) * 4 : 0);
+            own.made = true;
+        }
+        std::vector<std::uint16_t>& buffer = own.buffer;
+        std::vector<std::uint16_t>& rawRow = own.rawRow;
+        std::vector<std::uint16_t>& source = own.source;
+        std::vector<int>& clipped = own.clipped;
+        auto& rows = own.rows;
+        auto& rawRows = own.rawRows;
+        auto rowDone = [&](int doneRow) {
             const int done = c.rowsDone.fetch_add(1) + 1;
-            if (thread == 0 && y % 10 == 0 && settings.progressCallback) {
+            if (thread == 0 && doneRow % 10 == 0 && settings.progressCallback) {
                 const double f = (double(done) / height * (c.progressEnd - c.progressStart) + c.progressStart) * 100;
                 const int percent = std::isfinite(f) ? int(std::clamp(std::round(f), 0.0, 1e6)) : 0;
                 if (settings.progressCallback(settings.progressContext, std::uint32_t(percent), 100) == 0)
                     c.cancelled.store(1);
             }
         };
-#pragma omp for schedule(static)
-        for (int y = top; y < bottom; ++y) {
             if (c.cancelled.load(std::memory_order_relaxed))
-                continue;
+                return true;
             const bool outputRow = y >= c.region.top && y < c.region.bottom;
             const bool statisticsRow = c.statistics && y % c.statStep == 0;
             if (!outputRow && !statisticsRow)
-                continue;
+                return true;
             const auto* in = reinterpret_cast<const std::uint16_t*>(
                 c.input->GetRow(inputHeight - 1 - (y - c.inputOffsetY)));
             if (c.fusedRows || (!raw && c.fusedFirstPass)) {
                 // The whole picture from its first column, with no masks.
                 auto* out = reinterpret_cast<std::uint16_t*>(c.output->GetRow(outputHeight - 1 - y));
+                if (!source.empty()) {
+                    std::memcpy(source.data(), in, source.size() * sizeof(std::uint16_t));
+                    in = source.data();
+                }
                 const int n = RunRawToneRow(c.fused, in, out, right, clipped.data());
                 for (int i = 0; i < n; ++i) {
                     const int x = clipped[std::size_t(i)];
@@ -447,7 +476,7 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, const
                     passB(c, second, x, rows, nullptr, nullptr, nullptr, nullptr, nullptr, out + std::size_t(x) * 4);
                 }
                 rowDone(y);
-                continue;
+                return true;
             }
             if (raw && c.fusedFirstPass) {
                 // As the fused rows above, into the thread's row.
@@ -519,8 +548,8 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, const
                 }
             }
             rowDone(y);
-        }
-    }
+            return true;
+        });
 }
 
 // The table as 16-bit levels: clamped where every reader clamps, else
@@ -844,7 +873,13 @@ CDIBRef CDevelopProcessor::ApplyRawTonePasses(const CDIBRef& input, pimage::RECT
         return CDIBRef();
     prepareFusedRows(b, a);
     *handled = true;
-    const CDIBRef output = newToneOutput(b);
+    // A picture nothing reads again is toned in its own rows: a fresh block
+    // of its size would cost a page fault a page.
+    CDIBRef output = input;
+    if (MayWriteInto(input))
+        b.output = input.Get();
+    else
+        output = newToneOutput(b);
     if (output.IsEmpty())
         return CDIBRef();
     toneAndColorRows(b, settings, &a);
@@ -1091,7 +1126,8 @@ bool CDevelopProcessor::PrepareToneStage(const CDIBRef& input, pimage::RECT& reg
     // Statistics of the whole image, for the histograms the editor shows.
     c.statistics = r.ForceToneStage && !args.NoStatistics && args.LocalEffects && !args.IsRegionPass &&
                    !(anyTuning && r.BrushEditing);
-    const int threads = std::max(1, omp_get_max_threads());
+    // A block for each row worker that may take rows (see toneAndColorRows).
+    const int threads = std::max({1, omp_get_max_threads(), gfx::workerCount()});
     if (c.statistics) {
         c.processRect = pimage::RECT{0, 0, width, height};
         c.statStep = std::max(1, int(std::trunc(std::sqrt(double(width) * height * 1e-5))));

@@ -1,5 +1,8 @@
 #include "develop/tables/DevelopToneTables.h"
 
+#include "develop/tables/TransferTable.h"
+#include "pimage/RowBlocks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -75,21 +78,24 @@ void FillChannelLuts(DevelopToneTables& tables, const double gains[4], double sc
         lut.resize(n);
     if (hr > 0)
         tables.HighlightLut.resize(n);
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < n; ++i) {
-        const double t = std::min(std::max(i, 0), white) * scale;
-        double x[4];
-        for (int k = 0; k < 4; ++k)
-            x[k] = gains[k] * t;
-        if (hr > 0) {
-            tables.HighlightLut[std::size_t(i)] = int(std::trunc(tables.HighlightResponse(i * r2, hr) + 0.5));
-            for (double& v : x)
-                v *= r1;
+    // Blocks of levels on the row workers (see FillTransferTable).
+    pimage::ForEachRowBlock(0, (n + kTableBlock - 1) / kTableBlock, [&](int block, int) {
+        for (int i = block * kTableBlock, end = std::min(n, (block + 1) * kTableBlock); i < end; ++i) {
+            const double t = std::min(std::max(i, 0), white) * scale;
+            double x[4];
+            for (int k = 0; k < 4; ++k)
+                x[k] = gains[k] * t;
+            if (hr > 0) {
+                tables.HighlightLut[std::size_t(i)] = int(std::trunc(tables.HighlightResponse(i * r2, hr) + 0.5));
+                for (double& v : x)
+                    v *= r1;
+            }
+            for (int k = 0; k < 4; ++k)
+                tables.ChannelLut[k][std::size_t(i)] =
+                    std::uint16_t(std::clamp(std::trunc(x[k] + 0.5), 0.0, double(std::clamp(maxValue, 0, 65535))));
         }
-        for (int k = 0; k < 4; ++k)
-            tables.ChannelLut[k][std::size_t(i)] =
-                std::uint16_t(std::clamp(std::trunc(x[k] + 0.5), 0.0, double(std::clamp(maxValue, 0, 65535))));
-    }
+        return true;
+    }, 2);
 }
 
 } // namespace develop

@@ -2,6 +2,9 @@
 
 #include "develop/tables/SmallCurveTables.h"
 
+#include "develop/tables/TransferTable.h"
+#include "pimage/RowBlocks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -43,13 +46,17 @@ bool BuildOutputCurveTables(std::uint16_t* out, const DevelopCurveChannel& maste
         exponent[k] = 1.0 / (usableGamma(master.gamma) * (masterOnly ? 1.0 : usableGamma(channels[k]->gamma)));
     }
     const int top = size - 1;
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < size; ++i)
-        for (int k = 0; k < 3; ++k) {
-            const int v = std::clamp(t0[std::size_t(std::clamp(t[k][std::size_t(i)], 0, top))], 0, top);
-            const double e = std::trunc(std::pow(double(v) / top, exponent[k]) * top + 0.5);
-            out[std::size_t(k) * std::size_t(size) + std::size_t(i)] = std::uint16_t(std::clamp(e, 0.0, double(top)));
-        }
+    // Blocks of levels on the row workers (see FillTransferTable).
+    pimage::ForEachRowBlock(0, (size + kTableBlock - 1) / kTableBlock, [&](int b, int) {
+        for (int i = b * kTableBlock, end = std::min(size, (b + 1) * kTableBlock); i < end; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const int v = std::clamp(t0[std::size_t(std::clamp(t[k][std::size_t(i)], 0, top))], 0, top);
+                const double e = std::trunc(std::pow(double(v) / top, exponent[k]) * top + 0.5);
+                out[std::size_t(k) * std::size_t(size) + std::size_t(i)] =
+                    std::uint16_t(std::clamp(e, 0.0, double(top)));
+            }
+        return true;
+    }, 2);
     return true;
 }
 

@@ -1,5 +1,8 @@
 #include "develop/tables/TransferTable.h"
 
+#include "pimage/RowBlocks.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace develop {
@@ -30,9 +33,15 @@ bool FillTransferTable(int count, int kind, std::int32_t* out)
 {
     if (!out || count < 1 || kind < kSRGBEncode || kind > kGamma22Decode)
         return false;
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < count; ++i)
-        out[i] = std::int32_t(std::trunc(double(count) * transfer(kind, double(i) / double(count))));
+    // Blocks of levels on the row workers: an OpenMP team's join waits for
+    // its slowest member, which on a loaded machine made this short loop
+    // take many times its work.
+    pimage::ForEachRowBlock(0, (count + kTableBlock - 1) / kTableBlock, [&](int b, int) {
+        const int end = std::min(count, (b + 1) * kTableBlock);
+        for (int i = b * kTableBlock; i < end; ++i)
+            out[i] = std::int32_t(std::trunc(double(count) * transfer(kind, double(i) / double(count))));
+        return true;
+    }, 2);
     return true;
 }
 

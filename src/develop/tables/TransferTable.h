@@ -12,4 +12,8 @@ enum TransferKind { kSRGBEncode = 0, kSRGBDecode, kGamma18Encode, kGamma18Decode
 // count below 1 writes nothing and gives false.
 bool FillTransferTable(int count, int kind, std::int32_t* out);
 
+// The levels a worker takes at a time when a table of levels is filled
+// on the row workers.
+constexpr int kTableBlock = 1024;
+
 } // namespace develop

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 using namespace kpl;
 using develop::RawSensorInfo;
@@ -27,6 +28,12 @@ struct RawImage {
     const std::uint8_t* data = nullptr; // the host's bytes, valid while the image is open
     std::size_t size = 0;
     bool unpacked = false;
+    // The file's 16-bit samples of the visible picture's first row, when
+    // they can be read as they lie (LibRaw's unpacking is then skipped: it
+    // reads them one at a time on one thread).
+    const std::uint8_t* plainSamples = nullptr;
+    std::size_t plainPitch = 0; // samples a stored row
+    bool plainLittleEndian = true;
     RawSensorInfo sensor;
     std::u16string settings;
     RawInfoBlock block{};
@@ -203,6 +210,17 @@ bool describe(RawImage& image, std::int32_t* error)
         }
         if (extra.HasWarp)
             rp.Warp = extra.Warp;
+        // Only a plain Bayer picture as LibRaw sized it, its black levels
+        // the same everywhere.
+        const unsigned* cb = d.color.cblack;
+        const bool blackPattern = cb[4] && cb[5] && cb[4] * cb[5] <= LIBRAW_CBLACK_SIZE - 6;
+        if (extra.PlainRaw && filters >= 1000 && !blackPattern && extra.PlainRawWidth == d.sizes.raw_width &&
+            extra.PlainRawHeight == d.sizes.raw_height) {
+            image.plainPitch = extra.PlainRawWidth;
+            image.plainSamples = image.data + extra.PlainRawOffset +
+                                 2 * (std::size_t(d.sizes.top_margin) * image.plainPitch + d.sizes.left_margin);
+            image.plainLittleEndian = extra.PlainRawLittleEndian;
+        }
         for (int k = 0; k < 2; ++k)
             if (extra.ReductionRows[k]) {
                 std::memcpy(k ? rp.Profile.ReductionMatrix2 : rp.Profile.ReductionMatrix1, extra.Reduction[k],
@@ -235,7 +253,7 @@ bool describe(RawImage& image, std::int32_t* error)
 std::int32_t decodePage(RawImage& image, PageDecodeResult* result)
 {
     LibRaw& raw = *image.raw;
-    if (!image.unpacked) {
+    if (!image.unpacked && !image.plainSamples) {
         if (raw.unpack() != LIBRAW_SUCCESS)
             return kErrCorrupt;
         image.unpacked = true;
@@ -247,6 +265,7 @@ std::int32_t decodePage(RawImage& image, PageDecodeResult* result)
     if (w != image.sensor.Width || h != image.sensor.Height || top + h > d.sizes.raw_height ||
         left + w > d.sizes.raw_width)
         return kErrCorrupt;
+    const std::uint8_t* plain = image.plainSamples;
     const int planes = image.sensor.Pattern;
     const unsigned* cb = d.color.cblack;
     auto blackAt = [&](int row, int col, int colour) {
@@ -268,8 +287,9 @@ std::int32_t decodePage(RawImage& image, PageDecodeResult* result)
     // Without a black pattern a Bayer row repeats every two columns, so its
     // channels and black levels are looked up once a row.
     const bool blackPattern = cb[4] && cb[5] && cb[4] * cb[5] <= LIBRAW_CBLACK_SIZE - 6;
-    if (rd.raw_image && d.idata.filters && d.idata.filters != 9 && !blackPattern) {
+    if ((plain || rd.raw_image) && d.idata.filters && d.idata.filters != 9 && !blackPattern) {
         const std::size_t pitch = rd.sizes.raw_pitch ? rd.sizes.raw_pitch / 2 : std::size_t(d.sizes.raw_width);
+        const bool little = image.plainLittleEndian;
         // Each worker fills a run of rows, whose pages it makes present first
         // in one go (the picture is one block).
 #pragma omp parallel
@@ -282,8 +302,19 @@ std::int32_t decodePage(RawImage& image, PageDecodeResult* result)
                 const std::uintptr_t lo = std::min(a, b), hi = std::max(a, b) + 8 * std::size_t(w);
                 platform::PopulatePages(reinterpret_cast<void*>(lo), hi - lo);
             }
+            // A plain file's row is read into a row of the worker's own.
+            std::vector<std::uint16_t> samples(plain ? std::size_t(w) : 0);
             for (int y = y0; y < y1; ++y) {
-                const std::uint16_t* s = rd.raw_image + std::size_t(y + top) * pitch + std::size_t(left);
+                const std::uint16_t* s = nullptr;
+                if (plain) {
+                    const std::uint8_t* b = plain + 2 * std::size_t(y) * image.plainPitch;
+                    for (int x = 0; x < w; ++x)
+                        samples[std::size_t(x)] = little ? std::uint16_t(b[2 * x] | b[2 * x + 1] << 8)
+                                                         : std::uint16_t(b[2 * x] << 8 | b[2 * x + 1]);
+                    s = samples.data();
+                } else {
+                    s = rd.raw_image + std::size_t(y + top) * pitch + std::size_t(left);
+                }
                 auto* out = reinterpret_cast<std::uint16_t*>(p.Row(y));
                 int channel[2];
                 unsigned black[2];
@@ -301,6 +332,8 @@ std::int32_t decodePage(RawImage& image, PageDecodeResult* result)
                     out[4 * x + channel[0]] = level(s[x], black[0]);
             }
         }
+    } else if (plain) {
+        return kErrCorrupt; // (a plain picture has no black pattern)
     } else if (rd.raw_image && d.idata.filters) {
         const std::size_t pitch = rd.sizes.raw_pitch ? rd.sizes.raw_pitch / 2 : std::size_t(d.sizes.raw_width);
         for (int y = 0; y < h; ++y) {
