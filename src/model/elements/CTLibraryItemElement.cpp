@@ -9,6 +9,7 @@
 #include "model/controllers/MediaElementMouse.h"
 #include "model/IViewer.h"
 #include "model/TimeCompare.h"
+#include "model/ElementPaintCache.h"
 #include "model/TimelineSkin.h"
 
 #include <QPainter>
@@ -172,7 +173,7 @@ void CTLibraryItemElement::DrawLabel(QPainter& dc, QPoint origin)
     dc.save();
     dc.setFont(TimelineSkin::Of(this).labelFont);
     dc.setPen(ColorFromColorRef(0xC8C8C8));
-    dc.drawText(r.ToQRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, displayName_);
+    ElementPaint::DrawLabel(dc, r.ToQRect(), displayName_);
     dc.restore();
 }
 

@@ -9,6 +9,7 @@
 #include "model/CTDocument.h"
 #include "model/IViewer.h"
 #include "model/TimeCompare.h"
+#include "model/ElementPaintCache.h"
 #include "model/TimelineSkin.h"
 
 #include <QPainter>
@@ -127,7 +128,7 @@ void CTMedia::DrawLabel(QPainter& dc, QPoint origin)
     dc.save();
     dc.setFont(TimelineSkin::Of(this).labelFont);
     dc.setPen(ColorFromColorRef(0xC8C8C8));
-    dc.drawText(r.ToQRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, fileName_);
+    ElementPaint::DrawLabel(dc, r.ToQRect(), fileName_);
     dc.restore();
 }
 

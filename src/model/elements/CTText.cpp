@@ -9,6 +9,7 @@
 #include "model/CTDocument.h"
 #include "model/IViewer.h"
 #include "model/TimeCompare.h"
+#include "model/ElementPaintCache.h"
 #include "model/TimelineSkin.h"
 #include "model/controllers/CBehaviorPropertyController.h"
 #include "model/controllers/CPropertyController.h"
@@ -378,7 +379,7 @@ void CTText::DrawLabel(QPainter& dc, QPoint origin)
     dc.save();
     dc.setFont(TimelineSkin::Of(this).labelFont);
     dc.setPen(TimelineSkin::Of(this).labelText);
-    dc.drawText(r.ToQRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
+    ElementPaint::DrawLabel(dc, r.ToQRect(), label);
     dc.restore();
 }
 

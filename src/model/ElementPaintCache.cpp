@@ -1,0 +1,180 @@
+#include "model/ElementPaintCache.h"
+
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace ElementPaint {
+namespace {
+
+QPainterPath barPath(const QRectF& r, qreal rx, qreal ry, bool squareTop)
+{
+    QPainterPath path;
+    path.addRoundedRect(r, rx, ry);
+    if (squareTop)
+        path.addRect(QRectF(r.left(), r.top(), r.width(), std::min<qreal>(r.height(), ry + 1)));
+    path.setFillRule(Qt::WindingFill);
+    return path.simplified();
+}
+
+// A picture of the shape laid over the target is the same as filling it
+// there when the picture holds colour times coverage and lands on whole
+// pixels of a premultiplied target, the colour opaque and nothing faded.
+bool drawsAsPicture(const QPainter& dc, const QColor& colour)
+{
+    const QImage* target = dynamic_cast<const QImage*>(dc.device());
+    if (!target || target->format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    if (colour.alpha() != 255 || dc.opacity() != 1.0 || dc.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform& t = dc.deviceTransform();
+    return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
+}
+
+struct BarKey {
+    int w, h;
+    qreal rx, ry;
+    bool squareTop;
+    QRgb rgb;
+    bool operator==(const BarKey& o) const
+    {
+        return w == o.w && h == o.h && rx == o.rx && ry == o.ry && squareTop == o.squareTop && rgb == o.rgb;
+    }
+};
+
+size_t qHash(const BarKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.w, k.h, k.rx, k.ry, k.squareTop, k.rgb);
+}
+
+// Bars wider than this are few in a view and are filled in place.
+constexpr int kMaxPictureWidth = 1024;
+constexpr qsizetype kMaxPictureBytes = 16 << 20;
+
+const QImage& barPicture(const BarKey& key, const QColor& colour)
+{
+    thread_local QHash<BarKey, QImage> pictures;
+    thread_local qsizetype bytes = 0;
+    if (const auto it = pictures.constFind(key); it != pictures.constEnd())
+        return *it;
+    if (bytes > kMaxPictureBytes) {
+        pictures.clear();
+        bytes = 0;
+    }
+    QImage picture(key.w, key.h, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(0);
+    {
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.fillPath(barPath(QRectF(0, 0, key.w, key.h), key.rx, key.ry, key.squareTop), colour);
+    }
+    bytes += picture.sizeInBytes();
+    return *pictures.insert(key, std::move(picture));
+}
+
+struct LabelLayout {
+    QFont font;
+    int dpi = 0;
+    std::shared_ptr<QTextLayout> layout;
+};
+
+constexpr qsizetype kMaxLabels = 4096;
+
+// The painter's own single-line layout of text, made once per text and font.
+const QTextLayout& labelLayout(const QString& text, const QFont& font, int dpi)
+{
+    thread_local QHash<QString, std::vector<LabelLayout>> labels;
+    thread_local qsizetype count = 0;
+    if (const auto it = labels.constFind(text); it != labels.constEnd())
+        for (const LabelLayout& l : *it)
+            if (l.dpi == dpi && l.font == font)
+                return *l.layout;
+    if (count >= kMaxLabels) {
+        labels.clear();
+        count = 0;
+    }
+    QString shown = text;
+    shown.replace(u'\r', u' ').replace(u'\n', u' ');
+    auto layout = std::make_shared<QTextLayout>(shown, font);
+    QTextOption option(Qt::AlignLeft);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    option.setTextDirection(Qt::LeftToRight);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout->endLayout();
+    ++count;
+    std::vector<LabelLayout>& slot = labels[text];
+    slot.push_back(LabelLayout{font, dpi, std::move(layout)});
+    return *slot.back().layout;
+}
+
+// Text the painter's own layout would break or treat specially.
+bool plainSingleLine(const QString& text)
+{
+    for (const QChar c : text)
+        if (c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c.unicode() == 0x9C)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void FillRoundedBar(QPainter& dc, const QRect& r, qreal rx, qreal ry, const QColor& colour, bool squareTop)
+{
+    if (r.width() > 0 && r.height() > 0 && r.width() <= kMaxPictureWidth && r.height() <= kMaxPictureWidth &&
+        drawsAsPicture(dc, colour)) {
+        dc.drawImage(r.topLeft(), barPicture(BarKey{r.width(), r.height(), rx, ry, squareTop, colour.rgba()}, colour));
+        return;
+    }
+    dc.save();
+    dc.setRenderHint(QPainter::Antialiasing, true);
+    dc.fillPath(barPath(QRectF(r), rx, ry, squareTop), colour);
+    dc.restore();
+}
+
+void DrawLabel(QPainter& dc, const QRect& r, const QString& text)
+{
+    constexpr int kFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    if (text.isEmpty() || dc.layoutDirection() != Qt::LeftToRight || !plainSingleLine(text) || !dc.device()) {
+        dc.drawText(r, kFlags, text);
+        return;
+    }
+    const QTextLayout& layout = labelLayout(text, dc.font(), dc.device()->logicalDpiY());
+    if (layout.lineCount() != 1) {
+        dc.drawText(r, kFlags, text);
+        return;
+    }
+    const QTextLine line = layout.lineAt(0);
+    const QRectF box(r);
+    const qreal height = line.ascent() + line.descent();
+    qreal yoff = (box.height() - height) / 2;
+    // Vertically centred text lands on whole device pixels.
+    if (dc.transform().type() <= QTransform::TxScale) {
+        const qreal scale = dc.transform().m22();
+        if (scale != 0)
+            yoff = -qRound(-yoff * scale) / scale;
+    }
+    const QRectF bounds(box.x(), box.y() + yoff, line.naturalTextWidth(), height);
+    const bool cut = !box.contains(bounds);
+    if (cut) {
+        dc.save();
+        dc.setClipRect(box, Qt::IntersectClip);
+    }
+    line.draw(&dc, QPointF(box.x(), box.y() + yoff));
+    if (cut)
+        dc.restore();
+}
+
+} // namespace ElementPaint
