@@ -81,19 +81,20 @@ const QImage& barPicture(const BarKey& key, const QColor& colour)
 struct LabelLayout {
     QFont font;
     int dpi = 0;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
     std::shared_ptr<QTextLayout> layout;
 };
 
 constexpr qsizetype kMaxLabels = 4096;
 
 // The painter's own single-line layout of text, made once per text and font.
-const QTextLayout& labelLayout(const QString& text, const QFont& font, int dpi)
+const QTextLayout& labelLayout(const QString& text, const QFont& font, int dpi, Qt::LayoutDirection direction)
 {
     thread_local QHash<QString, std::vector<LabelLayout>> labels;
     thread_local qsizetype count = 0;
     if (const auto it = labels.constFind(text); it != labels.constEnd())
         for (const LabelLayout& l : *it)
-            if (l.dpi == dpi && l.font == font)
+            if (l.dpi == dpi && l.direction == direction && l.font == font)
                 return *l.layout;
     if (count >= kMaxLabels) {
         labels.clear();
@@ -104,7 +105,7 @@ const QTextLayout& labelLayout(const QString& text, const QFont& font, int dpi)
     auto layout = std::make_shared<QTextLayout>(shown, font);
     QTextOption option(Qt::AlignLeft);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
-    option.setTextDirection(Qt::LeftToRight);
+    option.setTextDirection(direction);
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
     layout->beginLayout();
@@ -116,7 +117,7 @@ const QTextLayout& labelLayout(const QString& text, const QFont& font, int dpi)
     layout->endLayout();
     ++count;
     std::vector<LabelLayout>& slot = labels[text];
-    slot.push_back(LabelLayout{font, dpi, std::move(layout)});
+    slot.push_back(LabelLayout{font, dpi, direction, std::move(layout)});
     return *slot.back().layout;
 }
 
@@ -147,11 +148,12 @@ void FillRoundedBar(QPainter& dc, const QRect& r, qreal rx, qreal ry, const QCol
 void DrawLabel(QPainter& dc, const QRect& r, const QString& text)
 {
     constexpr int kFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-    if (text.isEmpty() || dc.layoutDirection() != Qt::LeftToRight || !plainSingleLine(text) || !dc.device()) {
+    // Right to left, the painter's left alignment turns to the right.
+    if (text.isEmpty() || dc.layoutDirection() == Qt::RightToLeft || !plainSingleLine(text) || !dc.device()) {
         dc.drawText(r, kFlags, text);
         return;
     }
-    const QTextLayout& layout = labelLayout(text, dc.font(), dc.device()->logicalDpiY());
+    const QTextLayout& layout = labelLayout(text, dc.font(), dc.device()->logicalDpiY(), dc.layoutDirection());
     if (layout.lineCount() != 1) {
         dc.drawText(r, kFlags, text);
         return;
@@ -159,13 +161,7 @@ void DrawLabel(QPainter& dc, const QRect& r, const QString& text)
     const QTextLine line = layout.lineAt(0);
     const QRectF box(r);
     const qreal height = line.ascent() + line.descent();
-    qreal yoff = (box.height() - height) / 2;
-    // Vertically centred text lands on whole device pixels.
-    if (dc.transform().type() <= QTransform::TxScale) {
-        const qreal scale = dc.transform().m22();
-        if (scale != 0)
-            yoff = -qRound(-yoff * scale) / scale;
-    }
+    const qreal yoff = (box.height() - height) / 2;
     const QRectF bounds(box.x(), box.y() + yoff, line.naturalTextWidth(), height);
     const bool cut = !box.contains(bounds);
     if (cut) {

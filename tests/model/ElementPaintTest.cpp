@@ -42,12 +42,14 @@ struct Setup {
     QTransform transform;
     QRect clip; // empty: none
     qreal ratio;
+    Qt::LayoutDirection direction;
 };
 
 const Setup kSetups[] = {
-    {"plain", QTransform(), QRect(), 1.0},
-    {"shifted and clipped", QTransform::fromTranslate(-37, -12), QRect(10, 5, 150, 70), 1.0},
-    {"scaled", QTransform(), QRect(), 2.0},
+    {"plain", QTransform(), QRect(), 1.0, Qt::LayoutDirectionAuto},
+    {"shifted and clipped", QTransform::fromTranslate(-37, -12), QRect(10, 5, 150, 70), 1.0, Qt::LeftToRight},
+    {"scaled", QTransform(), QRect(), 2.0, Qt::LayoutDirectionAuto},
+    {"right to left", QTransform(), QRect(), 1.0, Qt::RightToLeft},
 };
 
 // Paints with each setup twice, once each way, and expects the same pixels.
@@ -60,6 +62,7 @@ void expectSame(const std::function<void(QPainter&, bool kept)>& paint, const st
         for (QImage* image : {&a, &b}) {
             QPainter p(image);
             p.setTransform(s.transform);
+            p.setLayoutDirection(s.direction);
             if (!s.clip.isEmpty())
                 p.setClipRect(s.clip);
             paint(p, image == &b);
@@ -129,6 +132,7 @@ TEST(ElementPaint, LabelsMatchAFreshLayout)
         QStringLiteral("A much longer file name than the clip has room for.mp4"),
         QStringLiteral("  spaced  "),
         QStringLiteral("Ünïcødé \u0645\u0644\u0641.png"),
+        QStringLiteral("\u0645\u0644\u0641 first.png"),
         QStringLiteral("two\nlines\r\nof text"),
         QStringLiteral("tab\there"),
         QString(),
