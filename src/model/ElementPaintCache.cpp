@@ -148,6 +148,10 @@ void FillRoundedBar(QPainter& dc, const QRect& r, qreal rx, qreal ry, const QCol
 void DrawLabel(QPainter& dc, const QRect& r, const QString& text)
 {
     constexpr int kFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    // A box turned inside out, a clip narrower than its label's inset, has
+    // no room for any of the text.
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
     // Right to left, the painter's left alignment turns to the right.
     if (text.isEmpty() || dc.layoutDirection() == Qt::RightToLeft || !plainSingleLine(text) || !dc.device()) {
         dc.drawText(r, kFlags, text);

@@ -17,7 +17,8 @@ void FillRoundedBar(QPainter& dc, const QRect& r, qreal rx, qreal ry, const QCol
 
 // One line of text, left-aligned and centred vertically in r and cut at its
 // edges, as QPainter::drawText draws it with AlignLeft | AlignVCenter |
-// TextSingleLine, in the painter's font and pen.
+// TextSingleLine, in the painter's font and pen; nothing when r is empty or
+// inside out.
 void DrawLabel(QPainter& dc, const QRect& r, const QString& text);
 
 } // namespace ElementPaint

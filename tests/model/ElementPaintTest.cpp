@@ -143,7 +143,6 @@ TEST(ElementPaint, LabelsMatchAFreshLayout)
         QRect(5, 60, 60, 9),   // lower than the text
         QRect(40, 3, 1, 30),
         QRect(90, 20, 0, 30),  // empty
-        QRect(90, 20, -20, 30), // a clip narrower than its label's inset
         QRect(-30, 70, 80, 44), // past the left edge
     };
     for (const QFont& font : fonts)
@@ -160,4 +159,18 @@ TEST(ElementPaint, LabelsMatchAFreshLayout)
                     },
                     text.toStdString() + " in " + std::to_string(r.width()) + "x" + std::to_string(r.height()) +
                         ", font " + font.key().toStdString());
+}
+
+// A clip narrower than its label's inset turns the label's box inside out;
+// the painter would still show slivers of the first letters beside it.
+TEST(ElementPaint, AnInsideOutLabelShowsNothing)
+{
+    QImage image = background(QSize(200, 100));
+    const QImage before = image;
+    QPainter p(&image);
+    p.setPen(Qt::white);
+    for (const QRect& r : {QRect(90, 20, -20, 30), QRect(90, 20, -65, 30), QRect(10, 60, 50, -4)})
+        ElementPaint::DrawLabel(p, r, QStringLiteral("A much longer file name than the clip has room for.mp4"));
+    p.end();
+    EXPECT_TRUE(image == before);
 }

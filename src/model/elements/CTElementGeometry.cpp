@@ -190,9 +190,16 @@ void CTElement::FillClippedRoundedBar(QPainter& dc, const TRect& view, QPoint or
         rx = CDpiHelper::ScaleXStep(2);
         ry = CDpiHelper::ScaleYStep(2);
     }
+    const QRect bar = r.Offset(-origin.x(), -origin.y()).ToQRect();
+    const QRect window = client.Offset(-origin.x(), -origin.y()).ToQRect();
+    // A bar inside the window needs no cut.
+    if (window.contains(bar)) {
+        fillRounded(dc, bar, rx, ry, color, cornerFlags == 8);
+        return;
+    }
     dc.save();
-    dc.setClipRect(client.Offset(-origin.x(), -origin.y()).ToQRect(), Qt::IntersectClip);
-    fillRounded(dc, r.Offset(-origin.x(), -origin.y()).ToQRect(), rx, ry, color, cornerFlags == 8);
+    dc.setClipRect(window, Qt::IntersectClip);
+    fillRounded(dc, bar, rx, ry, color, cornerFlags == 8);
     dc.restore();
 }
 

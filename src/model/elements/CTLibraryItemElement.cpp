@@ -170,6 +170,8 @@ void CTLibraryItemElement::DrawThumbnail(QPainter& dc, QPoint origin)
 void CTLibraryItemElement::DrawLabel(QPainter& dc, QPoint origin)
 {
     const TRect r = ToViewRect(labelRect_).Offset(-origin.x(), -origin.y());
+    if (r.IsEmpty())
+        return;
     dc.save();
     dc.setFont(TimelineSkin::Of(this).labelFont);
     dc.setPen(ColorFromColorRef(0xC8C8C8));

@@ -125,6 +125,8 @@ QString CTMedia::GetTooltipText() const
 void CTMedia::DrawLabel(QPainter& dc, QPoint origin)
 {
     const TRect r = ToViewRect(labelRect_).Offset(-origin.x(), -origin.y());
+    if (r.IsEmpty())
+        return;
     dc.save();
     dc.setFont(TimelineSkin::Of(this).labelFont);
     dc.setPen(ColorFromColorRef(0xC8C8C8));

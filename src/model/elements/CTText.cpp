@@ -373,6 +373,8 @@ void CTText::DrawLabel(QPainter& dc, QPoint origin)
     if (!text || !text->GetStyle())
         return;
     const TRect r = ToViewRect(labelRect_).Offset(-origin.x(), -origin.y());
+    if (r.IsEmpty())
+        return;
     // One line: the line breaks of the text are shown as spaces.
     QString label = text->GetStyle()->content;
     label.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
