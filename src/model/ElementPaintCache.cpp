@@ -1,17 +1,28 @@
 #include "model/ElementPaintCache.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QThread>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 namespace ElementPaint {
 namespace {
+
+// The kept pictures and layouts belong to the thread that paints windows,
+// and live to the end of the program: fonts and layouts outlive the
+// application object, whose font engines they would otherwise release late.
+bool keeps()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
 
 QPainterPath barPath(const QRectF& r, qreal rx, qreal ry, bool squareTop)
 {
@@ -59,12 +70,12 @@ constexpr qsizetype kMaxPictureBytes = 16 << 20;
 
 const QImage& barPicture(const BarKey& key, const QColor& colour)
 {
-    thread_local QHash<BarKey, QImage> pictures;
-    thread_local qsizetype bytes = 0;
-    if (const auto it = pictures.constFind(key); it != pictures.constEnd())
+    static auto* const pictures = new QHash<BarKey, QImage>;
+    static qsizetype bytes = 0;
+    if (const auto it = pictures->constFind(key); it != pictures->constEnd())
         return *it;
     if (bytes > kMaxPictureBytes) {
-        pictures.clear();
+        pictures->clear();
         bytes = 0;
     }
     QImage picture(key.w, key.h, QImage::Format_ARGB32_Premultiplied);
@@ -75,7 +86,7 @@ const QImage& barPicture(const BarKey& key, const QColor& colour)
         p.fillPath(barPath(QRectF(0, 0, key.w, key.h), key.rx, key.ry, key.squareTop), colour);
     }
     bytes += picture.sizeInBytes();
-    return *pictures.insert(key, std::move(picture));
+    return *pictures->insert(key, std::move(picture));
 }
 
 struct LabelLayout {
@@ -90,14 +101,14 @@ constexpr qsizetype kMaxLabels = 4096;
 // The painter's own single-line layout of text, made once per text and font.
 const QTextLayout& labelLayout(const QString& text, const QFont& font, int dpi, Qt::LayoutDirection direction)
 {
-    thread_local QHash<QString, std::vector<LabelLayout>> labels;
-    thread_local qsizetype count = 0;
-    if (const auto it = labels.constFind(text); it != labels.constEnd())
+    static auto* const labels = new QHash<QString, std::vector<LabelLayout>>;
+    static qsizetype count = 0;
+    if (const auto it = labels->constFind(text); it != labels->constEnd())
         for (const LabelLayout& l : *it)
             if (l.dpi == dpi && l.direction == direction && l.font == font)
                 return *l.layout;
     if (count >= kMaxLabels) {
-        labels.clear();
+        labels->clear();
         count = 0;
     }
     QString shown = text;
@@ -116,7 +127,7 @@ const QTextLayout& labelLayout(const QString& text, const QFont& font, int dpi, 
     }
     layout->endLayout();
     ++count;
-    std::vector<LabelLayout>& slot = labels[text];
+    std::vector<LabelLayout>& slot = (*labels)[text];
     slot.push_back(LabelLayout{font, dpi, direction, std::move(layout)});
     return *slot.back().layout;
 }
@@ -135,7 +146,7 @@ bool plainSingleLine(const QString& text)
 void FillRoundedBar(QPainter& dc, const QRect& r, qreal rx, qreal ry, const QColor& colour, bool squareTop)
 {
     if (r.width() > 0 && r.height() > 0 && r.width() <= kMaxPictureWidth && r.height() <= kMaxPictureWidth &&
-        drawsAsPicture(dc, colour)) {
+        keeps() && drawsAsPicture(dc, colour)) {
         dc.drawImage(r.topLeft(), barPicture(BarKey{r.width(), r.height(), rx, ry, squareTop, colour.rgba()}, colour));
         return;
     }
@@ -153,7 +164,8 @@ void DrawLabel(QPainter& dc, const QRect& r, const QString& text)
     if (r.width() <= 0 || r.height() <= 0)
         return;
     // Right to left, the painter's left alignment turns to the right.
-    if (text.isEmpty() || dc.layoutDirection() == Qt::RightToLeft || !plainSingleLine(text) || !dc.device()) {
+    if (text.isEmpty() || dc.layoutDirection() == Qt::RightToLeft || !plainSingleLine(text) || !dc.device() ||
+        !keeps()) {
         dc.drawText(r, kFlags, text);
         return;
     }
