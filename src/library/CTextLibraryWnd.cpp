@@ -79,17 +79,27 @@ QImage TextPresetPicture(const CTextStyleData& style)
     return drawn;
 }
 
-CTextGridItem::CTextGridItem(int i, TextItemPtr item, QImage image)
-    : CMoMiniVideoPreviewCtrl(i, -1), preset(std::move(item)), picture(std::move(image))
+CTextGridItem::CTextGridItem(int i, TextItemPtr item, std::function<QImage(const TextItemPtr&)> makePicture)
+    : CMoMiniVideoPreviewCtrl(i, -1), preset(std::move(item)), makePicture_(std::move(makePicture))
 {
     displayName = preset ? preset->GetDisplayName() : QString();
+}
+
+const QImage& CTextGridItem::Picture() const
+{
+    if (!made_) {
+        made_ = true;
+        if (makePicture_ && preset)
+            picture_ = makePicture_(preset);
+    }
+    return picture_;
 }
 
 void CTextGridItem::Draw(QPainter& p) const
 {
     p.fillRect(itemRect, themeColor(CColorScheme::MediaItemBack()));
     p.fillRect(thumbRect, Qt::black);
-    drawCentred(p, picture, thumbRect);
+    drawCentred(p, Picture(), thumbRect);
     const QRect band(thumbRect.left(), thumbRect.bottom() + 1, thumbRect.width(),
                      std::max(0, captionRect.top() - thumbRect.bottom() - 1));
     p.fillRect(band, themeColor(CColorScheme::LibraryTextAccent()));
@@ -117,7 +127,7 @@ void CTextGridItem::DrawDragImage(QPainter& p, bool, int) const
     const QRect box(thumbRect.topLeft() - itemRect.topLeft(), thumbRect.size());
     p.fillRect(cell, themeColor(CColorScheme::LibraryItemHoverBack()));
     p.fillRect(box, Qt::black);
-    drawCentred(p, picture, box);
+    drawCentred(p, Picture(), box);
     const int band = std::max(1, CDpiHelper::ScaleYStep(2));
     p.fillRect(QRect(box.left(), box.bottom() + 1, box.width(), band), themeColor(CColorScheme::LibraryTextAccent()));
     const QRect label(0, box.bottom() + 1 + band, cell.width(), std::max(0, cell.height() - box.bottom() - 1 - band));
@@ -302,7 +312,8 @@ void CTextLibraryWnd::rebuildCells()
     const CTextStylePresetManager& m = CTextStylePresetManager::Instance();
     for (int i = 0; i < m.GetShownCount(); ++i)
         if (TextItemPtr preset = m.GetShown(i); preset && preset->style)
-            shown_.push_back(std::make_unique<CTextGridItem>(i, preset, pictureOf(preset)));
+            shown_.push_back(std::make_unique<CTextGridItem>(
+                i, preset, [this](const TextItemPtr& p) { return pictureOf(p); }));
     std::vector<CMoMiniVideoPreviewCtrl*> cells;
     for (const auto& cell : shown_)
         cells.push_back(cell.get());

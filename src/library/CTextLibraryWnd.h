@@ -19,14 +19,21 @@ class QMenu;
 // over the cell's ground, the accent band and the display name.
 class CTextGridItem final : public CMoMiniVideoPreviewCtrl {
 public:
-    CTextGridItem(int index, TextItemPtr preset, QImage picture);
+    // The picture is made by makePicture when the cell first needs it: most
+    // cells of a pane not on show never do.
+    CTextGridItem(int index, TextItemPtr preset, std::function<QImage(const TextItemPtr&)> makePicture);
 
     void Draw(QPainter& painter) const override;
     void DrawDragImage(QPainter& painter, bool tileLayout, int count) const override;
+    const QImage& Picture() const;
 
     const TextItemPtr preset;
-    const QImage picture;
     bool selected = false;
+
+private:
+    std::function<QImage(const TextItemPtr&)> makePicture_;
+    mutable QImage picture_;
+    mutable bool made_ = false;
 };
 
 // The preview picture of a preset: its own picture file, or, when it has

@@ -191,7 +191,7 @@ TEST_F(TextLibraryTest, AClickSelectsAndTheCellUnderThePointerGetsTheLighterFram
     EXPECT_LT(hover.red(), accent.red());
     // The preset's picture is drawn from its style, centred on black.
     const QRect thumb = pane->Shown()[size_t(first)]->thumbRect;
-    const QImage own = pane->Shown()[size_t(first)]->picture;
+    const QImage own = pane->Shown()[size_t(first)]->Picture();
     ASSERT_FALSE(own.isNull());
     ASSERT_LE(own.width(), thumb.width());
     ASSERT_LE(own.height(), thumb.height());
@@ -376,14 +376,14 @@ TEST_F(TextLibraryTest, TheShippedPresetsAreReadFromTheProgramFolderWithPictures
         EXPECT_FALSE(cell->preset->style->nameKey.isEmpty()) << cell->displayName.toStdString();
         EXPECT_FALSE(keys.contains(cell->preset->style->nameKey)) << cell->displayName.toStdString();
         keys.insert(cell->preset->style->nameKey);
-        ASSERT_FALSE(cell->picture.isNull()) << cell->displayName.toStdString();
-        EXPECT_LE(cell->picture.width(), 120);
-        EXPECT_LE(cell->picture.height(), 70);
+        ASSERT_FALSE(cell->Picture().isNull()) << cell->displayName.toStdString();
+        EXPECT_LE(cell->Picture().width(), 120);
+        EXPECT_LE(cell->Picture().height(), 70);
         // Something is drawn, on one line: the word runs across, not down.
         QRect inked;
-        for (int y = 0; y < cell->picture.height(); ++y)
-            for (int x = 0; x < cell->picture.width(); ++x)
-                if (cell->picture.pixelColor(x, y).alpha() > 0)
+        for (int y = 0; y < cell->Picture().height(); ++y)
+            for (int x = 0; x < cell->Picture().width(); ++x)
+                if (cell->Picture().pixelColor(x, y).alpha() > 0)
                     inked |= QRect(x, y, 1, 1);
         EXPECT_FALSE(inked.isEmpty()) << cell->displayName.toStdString();
         EXPECT_GT(inked.width(), inked.height()) << cell->displayName.toStdString();

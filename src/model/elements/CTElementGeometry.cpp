@@ -6,11 +6,11 @@
 #include "model/controllers/CPropertyController.h"
 #include "model/CTDocument.h"
 #include "model/DragImageInfo.h"
+#include "model/ElementPaintCache.h"
 #include "model/IViewer.h"
 #include "model/TimelineSkin.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 int rowHeight()
@@ -18,17 +18,9 @@ int rowHeight()
     return CDpiHelper::ScaleYStep(17);
 }
 
-void fillRounded(QPainter& dc, const QRectF& r, qreal rx, qreal ry, const QColor& color, bool bottomOnly = false)
+void fillRounded(QPainter& dc, const QRect& r, qreal rx, qreal ry, const QColor& color, bool bottomOnly = false)
 {
-    QPainterPath path;
-    path.addRoundedRect(r, rx, ry);
-    if (bottomOnly)
-        path.addRect(QRectF(r.left(), r.top(), r.width(), std::min<qreal>(r.height(), ry + 1)));
-    path.setFillRule(Qt::WindingFill);
-    dc.save();
-    dc.setRenderHint(QPainter::Antialiasing, true);
-    dc.fillPath(path.simplified(), color);
-    dc.restore();
+    ElementPaint::FillRoundedBar(dc, r, rx, ry, color, bottomOnly);
 }
 
 void outlineRounded(QPainter& dc, const TRect& r, int rx, int ry, const QColor& color, int width)
@@ -198,9 +190,16 @@ void CTElement::FillClippedRoundedBar(QPainter& dc, const TRect& view, QPoint or
         rx = CDpiHelper::ScaleXStep(2);
         ry = CDpiHelper::ScaleYStep(2);
     }
+    const QRect bar = r.Offset(-origin.x(), -origin.y()).ToQRect();
+    const QRect window = client.Offset(-origin.x(), -origin.y()).ToQRect();
+    // A bar inside the window needs no cut.
+    if (window.contains(bar)) {
+        fillRounded(dc, bar, rx, ry, color, cornerFlags == 8);
+        return;
+    }
     dc.save();
-    dc.setClipRect(client.Offset(-origin.x(), -origin.y()).ToQRect(), Qt::IntersectClip);
-    fillRounded(dc, r.Offset(-origin.x(), -origin.y()).ToQRect(), rx, ry, color, cornerFlags == 8);
+    dc.setClipRect(window, Qt::IntersectClip);
+    fillRounded(dc, bar, rx, ry, color, cornerFlags == 8);
     dc.restore();
 }
 
@@ -305,8 +304,8 @@ void CTElement::DrawTransitionDropZone(QPainter& dc, QPoint origin)
     QColor faint = zone;
     faint.setAlpha(100);
     const int radius = CDpiHelper::ScaleXStep(3);
-    fillRounded(dc, QRectF(r.left, r.top, z, r.Height()), radius, radius, faint);
-    fillRounded(dc, QRectF(r.right - z, r.top, z, r.Height()), radius, radius, faint);
+    fillRounded(dc, QRect(r.left, r.top, z, r.Height()), radius, radius, faint);
+    fillRounded(dc, QRect(r.right - z, r.top, z, r.Height()), radius, radius, faint);
     DrawSelectionFrame(dc, origin);
 }
 

@@ -238,11 +238,18 @@ void CTImage::DrawThumbnail(QPainter& dc, QPoint origin)
     if (available <= 0)
         return;
     const int w = std::min(r.Width(), available);
+    const QRect box(r.left, r.top, w, r.Height());
+    const QColor& back = IsEnabled() ? TimelineSkin::Of(this).elementBorder : TimelineSkin::Of(this).rowBack;
+    const bool ghost = ShowsDragGhost() && IsDragging();
+    // Only the picture needs the cut; the frame behind it is the box itself.
+    if (thumbnail.isNull() && !ghost) {
+        dc.fillRect(box, back);
+        return;
+    }
     dc.save();
-    dc.setClipRect(QRect(r.left, r.top, w, r.Height()));
-    dc.setOpacity(ShowsDragGhost() && IsDragging() ? 0.34 : 1.0);
-    dc.fillRect(QRect(r.left, r.top, w, r.Height()), IsEnabled() ? TimelineSkin::Of(this).elementBorder
-                                                                  : TimelineSkin::Of(this).rowBack);
+    dc.setClipRect(box);
+    dc.setOpacity(ghost ? 0.34 : 1.0);
+    dc.fillRect(box, back);
     if (!thumbnail.isNull())
         dc.drawImage(r.ToQRect(), thumbnail);
     dc.restore();

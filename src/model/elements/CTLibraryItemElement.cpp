@@ -9,6 +9,7 @@
 #include "model/controllers/MediaElementMouse.h"
 #include "model/IViewer.h"
 #include "model/TimeCompare.h"
+#include "model/ElementPaintCache.h"
 #include "model/TimelineSkin.h"
 
 #include <QPainter>
@@ -169,10 +170,12 @@ void CTLibraryItemElement::DrawThumbnail(QPainter& dc, QPoint origin)
 void CTLibraryItemElement::DrawLabel(QPainter& dc, QPoint origin)
 {
     const TRect r = ToViewRect(labelRect_).Offset(-origin.x(), -origin.y());
+    if (r.IsEmpty())
+        return;
     dc.save();
     dc.setFont(TimelineSkin::Of(this).labelFont);
     dc.setPen(ColorFromColorRef(0xC8C8C8));
-    dc.drawText(r.ToQRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, displayName_);
+    ElementPaint::DrawLabel(dc, r.ToQRect(), displayName_);
     dc.restore();
 }
 

@@ -9,6 +9,7 @@
 #include "model/CTDocument.h"
 #include "model/IViewer.h"
 #include "model/TimeCompare.h"
+#include "model/ElementPaintCache.h"
 #include "model/TimelineSkin.h"
 #include "model/controllers/CBehaviorPropertyController.h"
 #include "model/controllers/CPropertyController.h"
@@ -372,13 +373,15 @@ void CTText::DrawLabel(QPainter& dc, QPoint origin)
     if (!text || !text->GetStyle())
         return;
     const TRect r = ToViewRect(labelRect_).Offset(-origin.x(), -origin.y());
+    if (r.IsEmpty())
+        return;
     // One line: the line breaks of the text are shown as spaces.
     QString label = text->GetStyle()->content;
     label.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
     dc.save();
     dc.setFont(TimelineSkin::Of(this).labelFont);
     dc.setPen(TimelineSkin::Of(this).labelText);
-    dc.drawText(r.ToQRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
+    ElementPaint::DrawLabel(dc, r.ToQRect(), label);
     dc.restore();
 }
 
