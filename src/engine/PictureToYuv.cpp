@@ -1,6 +1,10 @@
 #include "engine/PictureToYuv.h"
 
+#include "engine/YuvToBgra.h"
+
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -216,6 +220,86 @@ void convertBgraToYuv420(const std::uint8_t* src, std::ptrdiff_t srcStride, int 
         lumaRow(a, ya, width, done);
         lumaRow(b, yb, width, done);
         chromaRow(a, b, u, v, width, done / 2);
+    }
+}
+
+void convertBgraToYuv420Keeping(const std::uint8_t* src, std::ptrdiff_t srcStride, int width, int height,
+                                const std::uint8_t* const planes[3], const int planeStride[3],
+                                std::uint8_t* const dst[3], const int dstStride[3])
+{
+    if (!src || width <= 0 || height <= 0)
+        return;
+    if (!planes || !planes[0] || !planes[1] || !planes[2]) {
+        convertBgraToYuv420(src, srcStride, width, height, dst, dstStride, 0, yuv420RowPairs(height));
+        return;
+    }
+    // A row pair is compared whole, then in segments of sixteen pixels, then
+    // in blocks: away from what was drawn, rows are kept whole.
+    constexpr int kSegment = 16;
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    std::vector<std::uint8_t> shown(2 * rowBytes);
+    const int pairs = yuv420RowPairs(height);
+    for (int pair = 0; pair < pairs; ++pair) {
+        const int y0 = 2 * pair;
+        if (y0 + 1 >= height) {
+            // An odd bottom row has no whole blocks.
+            convertBgraToYuv420(src, srcStride, width, height, dst, dstStride, pair, 1);
+            continue;
+        }
+        const std::uint8_t* rows[2] = {src + std::ptrdiff_t(y0) * srcStride, src + std::ptrdiff_t(y0 + 1) * srcStride};
+        const std::uint8_t* in[3] = {planes[0] + std::ptrdiff_t(y0) * planeStride[0],
+                                     planes[1] + std::ptrdiff_t(pair) * planeStride[1],
+                                     planes[2] + std::ptrdiff_t(pair) * planeStride[2]};
+        convertYuv420RowToBgra(in[0], in[1], in[2], width, shown.data());
+        convertYuv420RowToBgra(in[0] + planeStride[0], in[1], in[2], width, shown.data() + rowBytes);
+        std::uint8_t* out[3] = {dst[0] + std::ptrdiff_t(y0) * dstStride[0], dst[1] + std::ptrdiff_t(pair) * dstStride[1],
+                                dst[2] + std::ptrdiff_t(pair) * dstStride[2]};
+        const int outStride[3] = {dstStride[0], 0, 0};
+        // Copies the samples of blocks [from, to) of this pair.
+        const auto keep = [&](int from, int to) {
+            for (int r = 0; r < 2; ++r)
+                std::memcpy(out[0] + r * dstStride[0] + 2 * from, in[0] + r * planeStride[0] + 2 * from,
+                            std::size_t(2 * (to - from)));
+            std::memcpy(out[1] + from, in[1] + from, std::size_t(to - from));
+            std::memcpy(out[2] + from, in[2] + from, std::size_t(to - from));
+        };
+        const auto same = [&](int x, int pixels) {
+            return std::memcmp(rows[0] + 4 * x, shown.data() + 4 * x, std::size_t(4 * pixels)) == 0
+                   && std::memcmp(rows[1] + 4 * x, shown.data() + rowBytes + 4 * x, std::size_t(4 * pixels)) == 0;
+        };
+        const int whole = width & ~1;
+        if (same(0, whole)) {
+            keep(0, whole / 2);
+        } else {
+            int keptFrom = -1; // the first block of the run of kept blocks
+            const auto endRun = [&](int to) {
+                if (keptFrom >= 0)
+                    keep(keptFrom, to);
+                keptFrom = -1;
+            };
+            for (int x = 0; x < whole; x += kSegment) {
+                const int n = std::min(kSegment, whole - x);
+                if (same(x, n)) {
+                    if (keptFrom < 0)
+                        keptFrom = x / 2;
+                    continue;
+                }
+                std::uint8_t* const into[3] = {out[0] + x, out[1] + x / 2, out[2] + x / 2};
+                convertBgraToYuv420(rows[0] + 4 * x, srcStride, n, 2, into, outStride, 0, 1);
+                for (int b = x; b < x + n; b += 2) {
+                    if (!same(b, 2))
+                        endRun(b / 2);
+                    else if (keptFrom < 0)
+                        keptFrom = b / 2;
+                }
+            }
+            endRun(whole / 2);
+        }
+        if (whole < width) {
+            // The odd right column's block.
+            std::uint8_t* const into[3] = {out[0] + whole, out[1] + whole / 2, out[2] + whole / 2};
+            convertBgraToYuv420(rows[0] + 4 * whole, srcStride, 1, 2, into, outStride, 0, 1);
+        }
     }
 }
 

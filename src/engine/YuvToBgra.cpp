@@ -181,6 +181,29 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 } // namespace
 
+namespace {
+
+void convertRow(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, std::uint8_t* out, int width,
+                const Factors& f, bool mayStream)
+{
+    int x = 0;
+#if defined(__x86_64__)
+    // A whole picture is written before anyone reads it again, and far
+    // exceeds the caches: aligned rows bypass them, which spares reading
+    // every line in before it is overwritten.
+    const bool stream = mayStream && (reinterpret_cast<std::uintptr_t>(out) & 15) == 0;
+    if (kHasAvx2)
+        x = stream ? pixelsAvx2<true>(y, u, v, out, width, f) : pixelsAvx2<false>(y, u, v, out, width, f);
+    x += stream ? pixelsSse2<true>(y + x, u + x / 2, v + x / 2, out + 4 * x, width - x, f)
+                : pixelsSse2<false>(y + x, u + x / 2, v + x / 2, out + 4 * x, width - x, f);
+#else
+    (void)mayStream;
+#endif
+    pixelsPlain(y, u, v, out, x, width, f);
+}
+
+} // namespace
+
 void convertYuv420ToBgra(const std::uint8_t* const src[3], const int srcStride[3], int width, int height,
                          bool fullRange, std::uint8_t* dst, std::ptrdiff_t dstStride, int firstRow, int rowCount)
 {
@@ -188,28 +211,21 @@ void convertYuv420ToBgra(const std::uint8_t* const src[3], const int srcStride[3
         return;
     const Factors& f = fullRange ? kFull : kLimited;
     const int last = std::min(height, firstRow + std::max(0, rowCount));
-    for (int row = firstRow; row < last; ++row) {
-        const std::uint8_t* y = src[0] + std::ptrdiff_t(row) * srcStride[0];
-        const std::uint8_t* u = src[1] + std::ptrdiff_t(row / 2) * srcStride[1];
-        const std::uint8_t* v = src[2] + std::ptrdiff_t(row / 2) * srcStride[2];
-        std::uint8_t* out = dst + std::ptrdiff_t(row) * dstStride;
-        int x = 0;
-#if defined(__x86_64__)
-        // A whole picture is written before anyone reads it again, and far
-        // exceeds the caches: aligned rows bypass them, which spares reading
-        // every line in before it is overwritten.
-        const bool stream = (reinterpret_cast<std::uintptr_t>(out) & 15) == 0;
-        if (kHasAvx2)
-            x = stream ? pixelsAvx2<true>(y, u, v, out, width, f) : pixelsAvx2<false>(y, u, v, out, width, f);
-        x += stream ? pixelsSse2<true>(y + x, u + x / 2, v + x / 2, out + 4 * x, width - x, f)
-                    : pixelsSse2<false>(y + x, u + x / 2, v + x / 2, out + 4 * x, width - x, f);
-#endif
-        pixelsPlain(y, u, v, out, x, width, f);
-    }
+    for (int row = firstRow; row < last; ++row)
+        convertRow(src[0] + std::ptrdiff_t(row) * srcStride[0], src[1] + std::ptrdiff_t(row / 2) * srcStride[1],
+                   src[2] + std::ptrdiff_t(row / 2) * srcStride[2], dst + std::ptrdiff_t(row) * dstStride, width, f,
+                   true);
 #if defined(__x86_64__)
     // The streamed rows are seen by other threads only after this.
     _mm_sfence();
 #endif
+}
+
+void convertYuv420RowToBgra(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, int width,
+                            std::uint8_t* out)
+{
+    if (y && u && v && out && width > 0)
+        convertRow(y, u, v, out, width, kLimited, false);
 }
 
 } // namespace KerboVE

@@ -16,4 +16,9 @@ namespace KerboVE {
 void convertYuv420ToBgra(const std::uint8_t* const src[3], const int srcStride[3], int width, int height,
                          bool fullRange, std::uint8_t* dst, std::ptrdiff_t dstStride, int firstRow, int rowCount);
 
+// One limited-range row as convertYuv420ToBgra gives it (u and v the row's
+// chroma row), left in the caches for a caller that reads it at once.
+void convertYuv420RowToBgra(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, int width,
+                            std::uint8_t* out);
+
 } // namespace KerboVE
