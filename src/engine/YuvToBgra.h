@@ -21,4 +21,11 @@ void convertYuv420ToBgra(const std::uint8_t* const src[3], const int srcStride[3
 void convertYuv420RowToBgra(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, int width,
                             std::uint8_t* out);
 
+// Compares a limited-range row's conversion (as convertYuv420RowToBgra gives
+// it) with the BGRA `row` in runs of sixteen pixels, the last run what is
+// left: same[i] is 1 where pixels 16i .. 16i + 15 all match, else 0.
+// Nothing is stored but the marks.
+void compareYuv420RowWithBgra(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, int width,
+                              const std::uint8_t* row, std::uint8_t* same);
+
 } // namespace KerboVE

@@ -247,6 +247,10 @@ TEST(PictureToYuv, KeptPlanesWhereNothingWasDrawn)
             for (int x = x0; x < x1; ++x)
                 if (x != x0 + 1 || y != y0 + 1)
                     shown.at(x, y)[2] = std::uint8_t(shown.at(x, y)[2] ^ 0x40);
+        // And one pixel near the right edge, in the last whole block or so.
+        const int px = c.w - 2;
+        if (px >= x1)
+            shown.at(px, 0)[0] = std::uint8_t(shown.at(px, 0)[0] ^ 0x20);
         const Yuv plain = convert(shown);
         Yuv kept(c.w, c.h);
         const std::size_t row = std::size_t(c.w) * 4;
@@ -261,7 +265,8 @@ TEST(PictureToYuv, KeptPlanesWhereNothingWasDrawn)
         for (int by = 0; by < kept.ch; ++by)
             for (int bx = 0; bx < kept.cw; ++bx) {
                 const bool whole = 2 * bx + 1 < c.w && 2 * by + 1 < c.h;
-                const bool drawn = 2 * bx + 1 >= x0 && 2 * bx < x1 && 2 * by + 1 >= y0 && 2 * by < y1;
+                const bool drawn = (2 * bx + 1 >= x0 && 2 * bx < x1 && 2 * by + 1 >= y0 && 2 * by < y1)
+                                   || (px >= x1 && by == 0 && bx == px / 2);
                 const Yuv& want = whole && !drawn ? decoded : plain;
                 const std::size_t ci = std::size_t(by) * kept.cw + bx;
                 ASSERT_EQ(kept.u[ci], want.u[ci]) << c.w << "x" << c.h << " block " << bx << "," << by;
