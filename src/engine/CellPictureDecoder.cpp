@@ -68,6 +68,7 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
         p.opened = true;
         p.reader.setCancelFlag(cancel_);
         p.reader.setPreviewScaling(scale_ > 0);
+        p.reader.setKeepSourcePlanes(keepPlanes_);
         // A thread count set by the owner (the produce's own) wins.
         if (!p.reader.open(cell->GetCellMedia()->GetPath(), nullptr, threads_ > 0 ? threads_ : cellDecoderThreads())) {
             // An interrupted open is tried again next time.

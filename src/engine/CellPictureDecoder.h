@@ -27,6 +27,9 @@ public:
     // Decoder threads for the cells opened from now on (0: one per core,
     // at most eight).
     void setDecoderThreads(int threads) { threads_ = threads; }
+    // Pictures hold the decoded planes they were converted from (see
+    // VideoFrameReader::setKeepSourcePlanes), for cells opened from now on.
+    void setKeepSourcePlanes(bool keep) { keepPlanes_ = keep; }
 
     // The picture of a cell at a timeline time: the last source frame at or
     // before SourceTimeAt(t) + 100 ns, rows bottom-up; null when the file is
@@ -65,6 +68,7 @@ private:
     float scale_;
     const std::atomic<bool>* cancel_;
     int threads_ = 0;
+    bool keepPlanes_ = false;
     std::map<const KerboVECell*, std::unique_ptr<Cell>> cells_;
 };
 

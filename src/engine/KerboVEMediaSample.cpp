@@ -43,6 +43,7 @@ void KerboVEMediaSample::SetPosition(int64_t offset, int64_t remaining)
 void KerboVEMediaSample::SetData(const void* bytes, int64_t count, bool copy)
 {
     stamp_.store(nextStamp(), std::memory_order_relaxed);
+    planes_.reset();
     if (count <= 0 || !bytes) {
         external_ = nullptr;
         externalSize_ = 0;
@@ -85,6 +86,7 @@ KerboVEMediaSample* KerboVEMediaSample::Duplicate() const
     s->bottomUp_ = bottomUp_;
     s->opaque_ = opaque_;
     s->source_ = source_;
+    s->planes_ = planes_;
     s->stamp_.store(nextStamp(), std::memory_order_relaxed);
     s->sampleRate_ = sampleRate_;
     s->channels_ = channels_;
@@ -127,6 +129,7 @@ KerboVEMediaSample* KerboVEMediaSample::reusePicture(KerboVEMediaSample* old, in
         old->bottomUp_ = bottomUp;
         old->opaque_ = false;
         old->source_ = SourceFrame();
+        old->planes_.reset();
         old->length_ = static_cast<int64_t>(old->data_.size());
         old->offset_ = 0;
         old->stamp_.store(nextStamp(), std::memory_order_relaxed);

@@ -23,6 +23,17 @@ struct SourceFrame {
     bool Holds(double t) const { return IsKnown() && t >= from && t < to; }
 };
 
+// The 8-bit 4:2:0 limited-range planes a picture was converted from (at its
+// own size, top row first), held by `keep`: an encoder that takes such
+// planes takes them as they are wherever the picture still shows what they
+// convert to.
+struct SourcePlanes {
+    const uint8_t* data[3] = {};
+    int stride[3] = {};
+    int width = 0, height = 0;
+    std::shared_ptr<const void> keep;
+};
+
 namespace SampleKind {
 enum Enum { Video = 1, Audio = 2 };
 }
@@ -78,6 +89,10 @@ public:
     // when the sample is reused for another picture.
     const SourceFrame& GetSourceFrame() const { return source_; }
     void SetSourceFrame(SourceFrame source) { source_ = std::move(source); }
+    // Given by the decoder that converted the picture when asked to;
+    // drawing on the picture keeps them, reusing it forgets them.
+    const std::shared_ptr<const SourcePlanes>& GetSourcePlanes() const { return planes_; }
+    void SetSourcePlanes(std::shared_ptr<const SourcePlanes> planes) { planes_ = std::move(planes); }
     uint8_t* Row(int32_t memoryRow) { return touch() + static_cast<size_t>(memoryRow) * stride_; }
     const uint8_t* Row(int32_t memoryRow) const { return base() + static_cast<size_t>(memoryRow) * stride_; }
 
@@ -137,6 +152,7 @@ private:
     bool bottomUp_ = false;
     bool opaque_ = false;
     SourceFrame source_;
+    std::shared_ptr<const SourcePlanes> planes_;
     int32_t sampleRate_ = 0, channels_ = 0, bitsPerSample_ = 0;
 };
 

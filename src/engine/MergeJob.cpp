@@ -117,6 +117,7 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
     // back long enough to leave the encoder waiting.  Four keep well ahead
     // of the encoder's pace.
     decoder.setDecoderThreads(kProduceDecoderThreads);
+    decoder.setKeepSourcePlanes(out.takesYuv420());
     KerboVERef<KerboVEMediaSample> black;
     KerboVEFrameInput input;
 

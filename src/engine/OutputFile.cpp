@@ -651,8 +651,13 @@ bool OutputFile::writeVideo(const KerboVEMediaSample& picture, int64_t index, st
     // The usual intake, at the frame's own size, is converted here: the
     // general scaler took as long as composing the frame.
     if (dst == AV_PIX_FMT_YUV420P && picture.GetWidth() == vframe_->width && picture.GetHeight() == vframe_->height) {
-        convertBgraToYuv420(src[0], srcStride[0], vframe_->width, vframe_->height, vframe_->data, vframe_->linesize, 0,
-                            yuv420RowPairs(vframe_->height));
+        const std::shared_ptr<const SourcePlanes>& planes = picture.GetSourcePlanes();
+        if (planes && planes->width == vframe_->width && planes->height == vframe_->height)
+            convertBgraToYuv420Keeping(src[0], srcStride[0], vframe_->width, vframe_->height, planes->data,
+                                       planes->stride, vframe_->data, vframe_->linesize);
+        else
+            convertBgraToYuv420(src[0], srcStride[0], vframe_->width, vframe_->height, vframe_->data,
+                                vframe_->linesize, 0, yuv420RowPairs(vframe_->height));
     } else if (!scaler_.convert(src, srcStride, picture.GetWidth(), picture.GetHeight(), AV_PIX_FMT_BGRA,
                                 vframe_->data, vframe_->linesize, vframe_->width, vframe_->height, dst)) {
         *error = "cannot convert the frame";

@@ -81,6 +81,9 @@ public:
               std::string* error);
     bool hasVideo() const { return bool(venc_); }
     bool hasAudio() const { return bool(aenc_); }
+    // The encoder takes 8-bit 4:2:0 pictures: a picture's SourcePlanes can
+    // reach it as they are.
+    bool takesYuv420() const { return venc_ && vframe_ && !gif_ && vframe_->format == AV_PIX_FMT_YUV420P; }
     int videoWidth() const { return venc_ ? venc_->width : 0; }
     int videoHeight() const { return venc_ ? venc_->height : 0; }
     int audioRate() const { return aenc_ ? aenc_->sample_rate : 0; }

@@ -1,6 +1,10 @@
 #include "engine/PictureToYuv.h"
 
+#include "engine/YuvToBgra.h"
+
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -216,6 +220,85 @@ void convertBgraToYuv420(const std::uint8_t* src, std::ptrdiff_t srcStride, int 
         lumaRow(a, ya, width, done);
         lumaRow(b, yb, width, done);
         chromaRow(a, b, u, v, width, done / 2);
+    }
+}
+
+void convertBgraToYuv420Keeping(const std::uint8_t* src, std::ptrdiff_t srcStride, int width, int height,
+                                const std::uint8_t* const planes[3], const int planeStride[3],
+                                std::uint8_t* const dst[3], const int dstStride[3])
+{
+    if (!src || width <= 0 || height <= 0)
+        return;
+    if (!planes || !planes[0] || !planes[1] || !planes[2]) {
+        convertBgraToYuv420(src, srcStride, width, height, dst, dstStride, 0, yuv420RowPairs(height));
+        return;
+    }
+    // Runs of sixteen pixels are compared as they are converted, nothing
+    // stored; only runs drawn on are looked at block by block.
+    constexpr int kRun = 16;
+    const int whole = width & ~1;
+    const int runs = (whole + kRun - 1) / kRun;
+    std::vector<std::uint8_t> same(2 * std::size_t(std::max(runs, 1)));
+    std::uint8_t shown[2][kRun * 4];
+    const int pairs = yuv420RowPairs(height);
+    for (int pair = 0; pair < pairs; ++pair) {
+        const int y0 = 2 * pair;
+        if (y0 + 1 >= height) {
+            // An odd bottom row has no whole blocks.
+            convertBgraToYuv420(src, srcStride, width, height, dst, dstStride, pair, 1);
+            continue;
+        }
+        const std::uint8_t* rows[2] = {src + std::ptrdiff_t(y0) * srcStride, src + std::ptrdiff_t(y0 + 1) * srcStride};
+        const std::uint8_t* in[3] = {planes[0] + std::ptrdiff_t(y0) * planeStride[0],
+                                     planes[1] + std::ptrdiff_t(pair) * planeStride[1],
+                                     planes[2] + std::ptrdiff_t(pair) * planeStride[2]};
+        std::uint8_t* out[3] = {dst[0] + std::ptrdiff_t(y0) * dstStride[0], dst[1] + std::ptrdiff_t(pair) * dstStride[1],
+                                dst[2] + std::ptrdiff_t(pair) * dstStride[2]};
+        const int outStride[3] = {dstStride[0], 0, 0};
+        if (whole > 0) {
+            compareYuv420RowWithBgra(in[0], in[1], in[2], whole, rows[0], same.data());
+            compareYuv420RowWithBgra(in[0] + planeStride[0], in[1], in[2], whole, rows[1], same.data() + runs);
+        }
+        // Copies the samples of blocks [from, to) of this pair.
+        const auto keep = [&](int from, int to) {
+            for (int r = 0; r < 2; ++r)
+                std::memcpy(out[0] + r * dstStride[0] + 2 * from, in[0] + r * planeStride[0] + 2 * from,
+                            std::size_t(2 * (to - from)));
+            std::memcpy(out[1] + from, in[1] + from, std::size_t(to - from));
+            std::memcpy(out[2] + from, in[2] + from, std::size_t(to - from));
+        };
+        int keptFrom = -1; // the first block of the run of kept blocks
+        const auto endRun = [&](int to) {
+            if (keptFrom >= 0)
+                keep(keptFrom, to);
+            keptFrom = -1;
+        };
+        for (int i = 0; i < runs; ++i) {
+            const int x = i * kRun, n = std::min(kRun, whole - x);
+            if (same[std::size_t(i)] && same[std::size_t(runs + i)]) {
+                if (keptFrom < 0)
+                    keptFrom = x / 2;
+                continue;
+            }
+            std::uint8_t* const into[3] = {out[0] + x, out[1] + x / 2, out[2] + x / 2};
+            convertBgraToYuv420(rows[0] + 4 * x, srcStride, n, 2, into, outStride, 0, 1);
+            for (int r = 0; r < 2; ++r)
+                convertYuv420RowToBgra(in[0] + r * planeStride[0] + x, in[1] + x / 2, in[2] + x / 2, n, shown[r]);
+            for (int b = 0; b < n; b += 2) {
+                const bool kept = std::memcmp(rows[0] + 4 * (x + b), shown[0] + 4 * b, 8) == 0
+                                  && std::memcmp(rows[1] + 4 * (x + b), shown[1] + 4 * b, 8) == 0;
+                if (!kept)
+                    endRun((x + b) / 2);
+                else if (keptFrom < 0)
+                    keptFrom = (x + b) / 2;
+            }
+        }
+        endRun(whole / 2);
+        if (whole < width) {
+            // The odd right column's block.
+            std::uint8_t* const into[3] = {out[0] + whole, out[1] + whole / 2, out[2] + whole / 2};
+            convertBgraToYuv420(rows[0] + 4 * whole, srcStride, 1, 2, into, outStride, 0, 1);
+        }
     }
 }
 

@@ -18,6 +18,17 @@ namespace KerboVE {
 void convertBgraToYuv420(const std::uint8_t* src, std::ptrdiff_t srcStride, int width, int height,
                          std::uint8_t* const dst[3], const int dstStride[3], int firstPair, int pairCount);
 
+// As convertBgraToYuv420, for a picture made from 8-bit 4:2:0 limited-range
+// planes of its size by convertYuv420ToBgra and drawn on since: each 2 x 2
+// block that still shows exactly what its samples convert to takes those
+// samples as they are.  A trip through 8-bit BGRA moves about half the
+// samples of a decoded frame by a step or more (and clipped colours by
+// more), noise the encoder would spend its time and bits on; what was not
+// drawn on reaches it as it was decoded, which shows the same pixels.
+void convertBgraToYuv420Keeping(const std::uint8_t* src, std::ptrdiff_t srcStride, int width, int height,
+                                const std::uint8_t* const planes[3], const int planeStride[3],
+                                std::uint8_t* const dst[3], const int dstStride[3]);
+
 // The row pairs of a picture `height` rows high.
 inline int yuv420RowPairs(int height)
 {

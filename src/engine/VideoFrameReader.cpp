@@ -282,6 +282,24 @@ void rotateInto(const KerboVEMediaSample& src, KerboVEMediaSample& dst, int rota
 
 } // namespace
 
+void VideoFrameReader::keepPlanesOf(const AVFrame* frame, KerboVEMediaSample& out)
+{
+    // A new reference to the decoder's buffers, no copy: decoded frames are
+    // never written again.
+    std::shared_ptr<const AVFrame> held(av_frame_clone(frame), [](AVFrame* f) { av_frame_free(&f); });
+    if (!held)
+        return;
+    auto planes = std::make_shared<SourcePlanes>();
+    for (int i = 0; i < 3; ++i) {
+        planes->data[i] = held->data[i];
+        planes->stride[i] = held->linesize[i];
+    }
+    planes->width = held->width;
+    planes->height = held->height;
+    planes->keep = std::move(held);
+    out.SetSourcePlanes(std::move(planes));
+}
+
 bool VideoFrameReader::convertThroughScratch(const AVFrame* frame, KerboVEMediaSample& out, int w, int h,
                                              AVPixelFormat dstFmt, size_t rowBytes, bool flip)
 {
@@ -342,6 +360,8 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
         const std::ptrdiff_t stride = out->GetStride();
         convertYuv420ToBgra(frame->data, frame->linesize, w, h, srcFmt == AV_PIX_FMT_YUVJ420P,
                             flip ? out->Row(h - 1) : out->Row(0), flip ? -stride : stride, 0, h);
+        if (keepPlanes_ && srcFmt == AV_PIX_FMT_YUV420P && rotation == 0)
+            keepPlanesOf(frame, *out);
     } else if (w % 32 == 0 && size_t(out->GetStride()) == rowBytes) {
         // swscale stores whole vector blocks (8 pixels and more) at the end
         // of a row, past a packed row's last byte. Rows that end on a block

@@ -28,6 +28,9 @@ public:
     // Shrinks pictures the cheap way of previews (proxy pictures) rather
     // than the fine way of produced frames.
     void setPreviewScaling(bool preview) { scaler_.setPreview(preview); }
+    // Pictures converted from 4:2:0 frames at their own size hold those
+    // frames' planes (SourcePlanes), for an encoder that takes them.
+    void setKeepSourcePlanes(bool keep) { keepPlanes_ = keep; }
     bool isOpen() const { return bool(decoder_); }
     // False for a reader opened for its first picture without the probe.
     bool knowsTimes() const { return !firstPictureOnly_; }
@@ -69,6 +72,7 @@ public:
 
 private:
     bool openWith(const std::u16string& path, std::string* error, int threads, bool headerOnly);
+    void keepPlanesOf(const AVFrame* frame, KerboVEMediaSample& out);
     bool convertThroughScratch(const AVFrame* frame, KerboVEMediaSample& out, int w, int h, AVPixelFormat dstFmt,
                                size_t rowBytes, bool flip);
     bool seekTo(double t);
@@ -91,6 +95,7 @@ private:
     bool fromStart_ = false;    // decoding has gone on from the first packet
     int decodedSinceStart_ = 0;
     bool singlePicture_ = false; // the file holds one frame
+    bool keepPlanes_ = false;
     bool firstPictureOnly_ = false;
     ff::FramePtr current_;  // the last frame handed out, or decoded with time <= target
     ff::FramePtr ahead_;    // decoded past the target, kept for the next call

@@ -1,6 +1,7 @@
 #include "engine/YuvToBgra.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -141,10 +142,37 @@ VELMORA_AVX2 inline void put(std::uint8_t* p, __m256i v)
     }
 }
 
+// What becomes of sixteen converted pixels (two registers of eight) at p:
+// stored, stored past the caches, or compared with the pixels there
+// (marks[i] says whether pixels 16i .. 16i + 15 matched).
+struct Stored {
+    VELMORA_AVX2 static void take(std::uint8_t* p, __m256i a, __m256i b, std::uint8_t*, int)
+    {
+        put<false>(p, a);
+        put<false>(p + 32, b);
+    }
+};
+struct Streamed {
+    VELMORA_AVX2 static void take(std::uint8_t* p, __m256i a, __m256i b, std::uint8_t*, int)
+    {
+        put<true>(p, a);
+        put<true>(p + 32, b);
+    }
+};
+struct Compared {
+    VELMORA_AVX2 static void take(std::uint8_t* p, __m256i a, __m256i b, std::uint8_t* marks, int run)
+    {
+        const __m256i same =
+            _mm256_and_si256(_mm256_cmpeq_epi8(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))),
+                             _mm256_cmpeq_epi8(b, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))));
+        marks[run] = _mm256_movemask_epi8(same) == -1;
+    }
+};
+
 // Thirty-two pixels a step, the same arithmetic.
-template <bool Stream>
+template <typename Sink>
 VELMORA_AVX2 int pixelsAvx2(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, std::uint8_t* out,
-                            int width, const Factors& f)
+                            int width, const Factors& f, std::uint8_t* marks = nullptr)
 {
     const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255), alpha = _mm256_set1_epi16(-256);
     const __m256i offset = _mm256_set1_epi16(kChromaOffset), yOffset = _mm256_set1_epi16(f.yOffset);
@@ -168,9 +196,8 @@ VELMORA_AVX2 int pixelsAvx2(const std::uint8_t* y, const std::uint8_t* u, const 
             const __m256i r = _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(yy, doubled(rt, half)), zero), top);
             const __m256i bg = _mm256_or_si256(b, _mm256_slli_epi16(g, 8)), ra = _mm256_or_si256(r, alpha);
             const __m256i lo = _mm256_unpacklo_epi16(bg, ra), hi = _mm256_unpackhi_epi16(bg, ra);
-            std::uint8_t* p = out + 4 * (x + 16 * half);
-            put<Stream>(p, _mm256_permute2x128_si256(lo, hi, 0x20));
-            put<Stream>(p + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
+            Sink::take(out + 4 * (x + 16 * half), _mm256_permute2x128_si256(lo, hi, 0x20),
+                       _mm256_permute2x128_si256(lo, hi, 0x31), marks, x / 16 + half);
         }
     }
     return x;
@@ -181,6 +208,29 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 } // namespace
 
+namespace {
+
+void convertRow(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, std::uint8_t* out, int width,
+                const Factors& f, bool mayStream)
+{
+    int x = 0;
+#if defined(__x86_64__)
+    // A whole picture is written before anyone reads it again, and far
+    // exceeds the caches: aligned rows bypass them, which spares reading
+    // every line in before it is overwritten.
+    const bool stream = mayStream && (reinterpret_cast<std::uintptr_t>(out) & 15) == 0;
+    if (kHasAvx2)
+        x = stream ? pixelsAvx2<Streamed>(y, u, v, out, width, f) : pixelsAvx2<Stored>(y, u, v, out, width, f);
+    x += stream ? pixelsSse2<true>(y + x, u + x / 2, v + x / 2, out + 4 * x, width - x, f)
+                : pixelsSse2<false>(y + x, u + x / 2, v + x / 2, out + 4 * x, width - x, f);
+#else
+    (void)mayStream;
+#endif
+    pixelsPlain(y, u, v, out, x, width, f);
+}
+
+} // namespace
+
 void convertYuv420ToBgra(const std::uint8_t* const src[3], const int srcStride[3], int width, int height,
                          bool fullRange, std::uint8_t* dst, std::ptrdiff_t dstStride, int firstRow, int rowCount)
 {
@@ -188,28 +238,40 @@ void convertYuv420ToBgra(const std::uint8_t* const src[3], const int srcStride[3
         return;
     const Factors& f = fullRange ? kFull : kLimited;
     const int last = std::min(height, firstRow + std::max(0, rowCount));
-    for (int row = firstRow; row < last; ++row) {
-        const std::uint8_t* y = src[0] + std::ptrdiff_t(row) * srcStride[0];
-        const std::uint8_t* u = src[1] + std::ptrdiff_t(row / 2) * srcStride[1];
-        const std::uint8_t* v = src[2] + std::ptrdiff_t(row / 2) * srcStride[2];
-        std::uint8_t* out = dst + std::ptrdiff_t(row) * dstStride;
-        int x = 0;
-#if defined(__x86_64__)
-        // A whole picture is written before anyone reads it again, and far
-        // exceeds the caches: aligned rows bypass them, which spares reading
-        // every line in before it is overwritten.
-        const bool stream = (reinterpret_cast<std::uintptr_t>(out) & 15) == 0;
-        if (kHasAvx2)
-            x = stream ? pixelsAvx2<true>(y, u, v, out, width, f) : pixelsAvx2<false>(y, u, v, out, width, f);
-        x += stream ? pixelsSse2<true>(y + x, u + x / 2, v + x / 2, out + 4 * x, width - x, f)
-                    : pixelsSse2<false>(y + x, u + x / 2, v + x / 2, out + 4 * x, width - x, f);
-#endif
-        pixelsPlain(y, u, v, out, x, width, f);
-    }
+    for (int row = firstRow; row < last; ++row)
+        convertRow(src[0] + std::ptrdiff_t(row) * srcStride[0], src[1] + std::ptrdiff_t(row / 2) * srcStride[1],
+                   src[2] + std::ptrdiff_t(row / 2) * srcStride[2], dst + std::ptrdiff_t(row) * dstStride, width, f,
+                   true);
 #if defined(__x86_64__)
     // The streamed rows are seen by other threads only after this.
     _mm_sfence();
 #endif
+}
+
+void convertYuv420RowToBgra(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, int width,
+                            std::uint8_t* out)
+{
+    if (y && u && v && out && width > 0)
+        convertRow(y, u, v, out, width, kLimited, false);
+}
+
+void compareYuv420RowWithBgra(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, int width,
+                              const std::uint8_t* row, std::uint8_t* same)
+{
+    if (!y || !u || !v || !row || !same || width <= 0)
+        return;
+    int x = 0;
+#if defined(__x86_64__)
+    if (kHasAvx2)
+        x = pixelsAvx2<Compared>(y, u, v, const_cast<std::uint8_t*>(row), width, kLimited, same);
+#endif
+    // The rest a run at a time, through a run's room.
+    std::uint8_t shown[16 * 4];
+    for (; x < width; x += 16) {
+        const int n = std::min(16, width - x);
+        pixelsPlain(y + x, u + x / 2, v + x / 2, shown, 0, n, kLimited);
+        same[x / 16] = std::memcmp(shown, row + 4 * x, std::size_t(4 * n)) == 0;
+    }
 }
 
 } // namespace KerboVE

@@ -16,4 +16,16 @@ namespace KerboVE {
 void convertYuv420ToBgra(const std::uint8_t* const src[3], const int srcStride[3], int width, int height,
                          bool fullRange, std::uint8_t* dst, std::ptrdiff_t dstStride, int firstRow, int rowCount);
 
+// One limited-range row as convertYuv420ToBgra gives it (u and v the row's
+// chroma row), left in the caches for a caller that reads it at once.
+void convertYuv420RowToBgra(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, int width,
+                            std::uint8_t* out);
+
+// Compares a limited-range row's conversion (as convertYuv420RowToBgra gives
+// it) with the BGRA `row` in runs of sixteen pixels, the last run what is
+// left: same[i] is 1 where pixels 16i .. 16i + 15 all match, else 0.
+// Nothing is stored but the marks.
+void compareYuv420RowWithBgra(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, int width,
+                              const std::uint8_t* row, std::uint8_t* same);
+
 } // namespace KerboVE

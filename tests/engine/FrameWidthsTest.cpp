@@ -5,6 +5,7 @@
 
 #include "engine/IKerboVideoEngine.h"
 #include "engine/VideoFrameReader.h"
+#include "engine/YuvToBgra.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 using namespace KerboVE;
 using fixtures::u16;
@@ -198,4 +200,58 @@ TEST_F(FrameWidths, BottomUpSamplesHoldTheSamePictureOnBothRoads)
                 ASSERT_EQ(std::memcmp(down->Row(y), up->Row(29 - y), rowBytes), 0) << width << " row " << y;
         }
     }
+}
+
+// The planes a produce's picture keeps are the decoded frame's own: they
+// convert to the picture's rows, stay as they were while the reader decodes
+// on, and go when the picture is reused; pictures not converted from their
+// own frame's 4:2:0 planes at its size keep none.
+TEST_F(FrameWidths, PicturesKeepTheirOwnFramesPlanes)
+{
+    const int w = 96, h = 30;
+    VideoFrameReader reader;
+    reader.setKeepSourcePlanes(true);
+    std::string error;
+    ASSERT_TRUE(reader.open(u16(clipOfWidth(w, h)), &error)) << error;
+    auto first = KerboVERef<KerboVEMediaSample>::adopt(reader.sampleAt(0.0, PixelFormat::BGRA32, w, h, 0, true));
+    ASSERT_TRUE(first);
+    const std::shared_ptr<const SourcePlanes> planes = first->GetSourcePlanes();
+    ASSERT_TRUE(planes);
+    ASSERT_EQ(planes->width, w);
+    ASSERT_EQ(planes->height, h);
+    std::vector<uint8_t> luma;
+    for (int y = 0; y < h; ++y)
+        luma.insert(luma.end(), planes->data[0] + y * planes->stride[0], planes->data[0] + y * planes->stride[0] + w);
+    std::vector<uint8_t> rows(size_t(w) * h * 4);
+    convertYuv420ToBgra(planes->data, planes->stride, w, h, false, rows.data(), w * 4, 0, h);
+    for (int y = 0; y < h; ++y)
+        ASSERT_EQ(std::memcmp(first->Row(h - 1 - y), rows.data() + size_t(y) * w * 4, size_t(w) * 4), 0) << y;
+
+    // Later frames (testsrc moves) into other pictures.
+    for (double t : {0.1, 0.2})
+        ASSERT_TRUE(KerboVERef<KerboVEMediaSample>::adopt(reader.sampleAt(t, PixelFormat::BGRA32, w, h, 0, true)));
+    for (int y = 0; y < h; ++y)
+        ASSERT_EQ(std::memcmp(planes->data[0] + y * planes->stride[0], luma.data() + size_t(y) * w, size_t(w)), 0)
+            << y;
+
+    // Fitted into a smaller box, turned, or grey: no planes of that size.
+    for (auto [bw, bh, turn, format] : {std::tuple{48, 15, 0, PixelFormat::BGRA32}, std::tuple{w, h, 90, PixelFormat::BGRA32},
+                                        std::tuple{w, h, 0, PixelFormat::Gray8}}) {
+        auto other = KerboVERef<KerboVEMediaSample>::adopt(reader.sampleAt(0.0, format, bw, bh, turn, true));
+        ASSERT_TRUE(other);
+        EXPECT_FALSE(other->GetSourcePlanes()) << bw << " " << turn << " " << format;
+    }
+
+    KerboVEMediaSample* held = first.detach();
+    KerboVEMediaSample* reused = KerboVEMediaSample::reusePicture(held, w, h, 32, true);
+    EXPECT_EQ(reused, held);
+    EXPECT_FALSE(reused->GetSourcePlanes());
+    reused->Release();
+    held->Release();
+
+    VideoFrameReader plain;
+    ASSERT_TRUE(plain.open(u16(clipOfWidth(w, h)), &error)) << error;
+    auto without = KerboVERef<KerboVEMediaSample>::adopt(plain.sampleAt(0.0, PixelFormat::BGRA32, w, h, 0, true));
+    ASSERT_TRUE(without);
+    EXPECT_FALSE(without->GetSourcePlanes());
 }

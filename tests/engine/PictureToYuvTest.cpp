@@ -1,4 +1,5 @@
 #include "engine/PictureToYuv.h"
+#include "engine/YuvToBgra.h"
 
 #include <gtest/gtest.h>
 
@@ -216,5 +217,65 @@ TEST(PictureToYuv, MatchesTheGeneralScalerOnSmoothPictures)
         EXPECT_LE(largestDifference(ours.y, theirs.y), 1) << w;
         EXPECT_LE(largestDifference(ours.u, theirs.u), 1) << w;
         EXPECT_LE(largestDifference(ours.v, theirs.v), 1) << w;
+    }
+}
+
+// Decoded planes through BGRA and back, as a produced frame goes: blocks
+// nobody drew on give the planes' own samples (the trip alone would move
+// many of them, and clip the colours outside RGB), blocks drawn on give
+// what the plain conversion gives; odd edges are converted.
+TEST(PictureToYuv, KeptPlanesWhereNothingWasDrawn)
+{
+    struct Case {
+        int w, h;
+        bool bottomUp;
+    } cases[] = {{1920, 6, false}, {37, 9, true}, {16, 2, false}, {2, 2, true}, {1, 1, false}, {33, 3, false}};
+    for (const Case& c : cases) {
+        // Random limited-range samples: many lie outside RGB and clip.
+        Yuv decoded(c.w, c.h);
+        unsigned seed = unsigned(c.w * 31 + c.h);
+        for (std::vector<std::uint8_t>* plane : {&decoded.y, &decoded.u, &decoded.v})
+            for (std::uint8_t& s : *plane) {
+                seed = seed * 1103515245u + 12345u;
+                s = std::uint8_t(16 + (seed >> 16) % 225);
+            }
+        Bgra shown(c.w, c.h);
+        convertYuv420ToBgra(decoded.planes, decoded.strides, c.w, c.h, false, shown.rows.data(), c.w * 4, 0, c.h);
+        // A drawn rectangle, one pixel of it the colour already there.
+        const int x0 = std::min(3, c.w - 1), x1 = std::min(21, c.w), y0 = std::min(1, c.h - 1), y1 = std::min(4, c.h);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (x != x0 + 1 || y != y0 + 1)
+                    shown.at(x, y)[2] = std::uint8_t(shown.at(x, y)[2] ^ 0x40);
+        // And one pixel near the right edge, in the last whole block or so.
+        const int px = c.w - 2;
+        if (px >= x1)
+            shown.at(px, 0)[0] = std::uint8_t(shown.at(px, 0)[0] ^ 0x20);
+        const Yuv plain = convert(shown);
+        Yuv kept(c.w, c.h);
+        const std::size_t row = std::size_t(c.w) * 4;
+        std::vector<std::uint8_t> memory(shown.rows);
+        if (c.bottomUp)
+            for (int y = 0; y < c.h; ++y)
+                std::copy_n(shown.rows.data() + y * row, row, memory.data() + (c.h - 1 - y) * row);
+        const std::uint8_t* const from[3] = {decoded.planes[0], decoded.planes[1], decoded.planes[2]};
+        convertBgraToYuv420Keeping(c.bottomUp ? memory.data() + (c.h - 1) * row : memory.data(),
+                                   c.bottomUp ? -std::ptrdiff_t(row) : std::ptrdiff_t(row), c.w, c.h, from,
+                                   decoded.strides, kept.planes, kept.strides);
+        for (int by = 0; by < kept.ch; ++by)
+            for (int bx = 0; bx < kept.cw; ++bx) {
+                const bool whole = 2 * bx + 1 < c.w && 2 * by + 1 < c.h;
+                const bool drawn = (2 * bx + 1 >= x0 && 2 * bx < x1 && 2 * by + 1 >= y0 && 2 * by < y1)
+                                   || (px >= x1 && by == 0 && bx == px / 2);
+                const Yuv& want = whole && !drawn ? decoded : plain;
+                const std::size_t ci = std::size_t(by) * kept.cw + bx;
+                ASSERT_EQ(kept.u[ci], want.u[ci]) << c.w << "x" << c.h << " block " << bx << "," << by;
+                ASSERT_EQ(kept.v[ci], want.v[ci]) << c.w << "x" << c.h << " block " << bx << "," << by;
+                for (int y = 2 * by; y < std::min(2 * by + 2, c.h); ++y)
+                    for (int x = 2 * bx; x < std::min(2 * bx + 2, c.w); ++x) {
+                        const std::size_t i = std::size_t(y) * c.w + x;
+                        ASSERT_EQ(kept.y[i], want.y[i]) << c.w << "x" << c.h << " at " << x << "," << y;
+                    }
+            }
     }
 }
