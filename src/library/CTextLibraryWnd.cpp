@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <set>
 
@@ -304,6 +305,10 @@ QImage CTextLibraryWnd::pictureOf(const TextItemPtr& preset)
     return picture;
 }
 
+namespace {
+constexpr int kPicturesAheadDelayMs = 5000;
+}
+
 void CTextLibraryWnd::rebuildCells()
 {
     grid_->ClearSelection();
@@ -318,6 +323,22 @@ void CTextLibraryWnd::rebuildCells()
     for (const auto& cell : shown_)
         cells.push_back(cell.get());
     grid_->SetItems(cells);
+    // Made on first draw only, the pictures of a whole pane would be made
+    // when the pane is first opened, holding up the click or drag that
+    // opened it; made here at once, they would hold up the program's start
+    // and the project it opens. So they are made a few seconds on, one a
+    // turn of the event loop.
+    nextPicture_ = 0;
+    const unsigned generation = ++cellsGeneration_;
+    QTimer::singleShot(kPicturesAheadDelayMs, this, [this, generation] { makeNextPicture(generation); });
+}
+
+void CTextLibraryWnd::makeNextPicture(unsigned generation)
+{
+    if (generation != cellsGeneration_ || nextPicture_ >= shown_.size())
+        return;
+    shown_[nextPicture_++]->Picture();
+    QTimer::singleShot(0, this, [this, generation] { makeNextPicture(generation); });
 }
 
 void CTextLibraryWnd::ShowCategory(int id)

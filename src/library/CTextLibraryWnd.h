@@ -109,12 +109,17 @@ public:
 
 private:
     void rebuildCells();
+    void makeNextPicture(unsigned generation);
     void startDrag(int position);
     TextItemPtr selectedPreset() const;
     QImage pictureOf(const TextItemPtr& preset);
 
     LibraryServices services_;
     std::vector<std::unique_ptr<CTextGridItem>> shown_;
+    // The cells' pictures are made ahead while the program is idle, one a
+    // turn; a rebuild of the cells starts that anew.
+    unsigned cellsGeneration_ = 0;
+    std::size_t nextPicture_ = 0;
     // Pictures drawn from the styles, kept while their presets live.
     std::map<const CTextItem*, std::pair<std::weak_ptr<CTextItem>, QImage>> pictures_;
     CMoCategorySelectWnd* selector_ = nullptr;
