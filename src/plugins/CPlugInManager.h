@@ -179,7 +179,6 @@ private:
     // UI thread only, like the windows themselves.
     std::shared_ptr<IPlugInHostWindows> windows_;
     QPointer<QObject> progressOwner_;
-    bool progressOpen_ = false;
     // The error questions' receiver on the UI thread; questions still queued
     // when the manager goes go with it.
     std::unique_ptr<QObject> uiContext_;
