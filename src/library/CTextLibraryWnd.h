@@ -19,8 +19,9 @@ class QMenu;
 // over the cell's ground, the accent band and the display name.
 class CTextGridItem final : public CMoMiniVideoPreviewCtrl {
 public:
-    // The picture is made by makePicture when the cell first needs it: most
-    // cells of a pane not on show never do.
+    // The picture is made by makePicture when the cell first needs it, or
+    // ahead by the pane (CTextLibraryWnd::makeNextPicture), whichever comes
+    // first.
     CTextGridItem(int index, TextItemPtr preset, std::function<QImage(const TextItemPtr&)> makePicture);
 
     void Draw(QPainter& painter) const override;
