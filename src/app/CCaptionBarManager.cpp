@@ -8,6 +8,7 @@
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/CTipWindow.h"
+#include "uicontrols/SystemMoveResize.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -345,7 +346,7 @@ void CCaptionBarManager::mousePressEvent(QMouseEvent* event)
         // The move starts once the pointer travels, so that the window
         // manager does not take the clicks of a double click.
         if (const Qt::Edges edges = edgesAt(at))
-            handle->startSystemResize(edges);
+            uicontrols::startSystemMoveResize(handle, event->globalPosition(), edges);
         else
             movePendingFrom_ = at;
         return;
@@ -382,7 +383,7 @@ void CCaptionBarManager::mouseMoveEvent(QMouseEvent* event)
         if ((event->position().toPoint() - *movePendingFrom_).manhattanLength() >= QApplication::startDragDistance()) {
             movePendingFrom_.reset();
             if (QWindow* handle = window()->windowHandle())
-                handle->startSystemMove();
+                uicontrols::startSystemMoveResize(handle, event->globalPosition());
         }
         return;
     }

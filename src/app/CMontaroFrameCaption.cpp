@@ -5,6 +5,7 @@
 #include "canvas/CCanvasWnd.h"
 #include "canvas/CMoEditablePreviewWnd.h"
 #include "document/CProject.h"
+#include "uicontrols/SystemMoveResize.h"
 
 #include <QLayout>
 #include <QMenu>
@@ -112,5 +113,5 @@ bool CMontaroFrame::startBorderResize(const QEvent* event)
         edges |= Qt::RightEdge;
     if (at.y() >= height() - b)
         edges |= Qt::BottomEdge;
-    return edges && windowHandle()->startSystemResize(edges);
+    return edges && uicontrols::startSystemMoveResize(windowHandle(), press->globalPosition(), edges);
 }

@@ -4,6 +4,7 @@
 #include "platform/Colorref.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CSkinResources.h"
+#include "uicontrols/SystemMoveResize.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -108,7 +109,7 @@ void CPreviewCaptionStrip::mousePressEvent(QMouseEvent* event)
         return;
     }
     QWindow* handle = window()->windowHandle();
-    if (handle == nullptr || !handle->startSystemMove()) {
+    if (!uicontrols::startSystemMoveResize(handle, event->globalPosition())) {
         moving_ = true;
         moveOffset_ = event->globalPosition().toPoint() - window()->pos();
     }

@@ -4,6 +4,7 @@
 #include "platform/Colorref.h"
 #include "recorder/RecorderTexts.h"
 #include "uicontrols/CMoButton.h"
+#include "uicontrols/SystemMoveResize.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -116,7 +117,7 @@ void CCustomBaseDlg::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && IsCaptionPoint(event->position().toPoint())) {
         // The window manager moves the window where it can; elsewhere the
         // dialog follows the mouse itself.
-        if (windowHandle() && windowHandle()->startSystemMove())
+        if (uicontrols::startSystemMoveResize(windowHandle(), event->globalPosition()))
             return;
         dragging_ = true;
         dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();

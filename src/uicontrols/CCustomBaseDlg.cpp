@@ -6,6 +6,7 @@
 #include "uicontrols/CMoButton.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/OwnerDraw.h"
+#include "uicontrols/SystemMoveResize.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -114,7 +115,7 @@ void CCustomBaseDlg::mousePressEvent(QMouseEvent* event)
         // The window system moves the window where it can; otherwise follow
         // the pointer ourselves.
         QWindow* handle = windowHandle();
-        if (handle == nullptr || !handle->startSystemMove()) {
+        if (!uicontrols::startSystemMoveResize(handle, event->globalPosition())) {
             dragging_ = true;
             dragOffset_ = event->globalPosition().toPoint() - pos();
         }

@@ -4,6 +4,7 @@
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/OwnerDraw.h"
+#include "uicontrols/SystemMoveResize.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -328,10 +329,10 @@ void CMoDialog::mousePressEvent(QMouseEvent* event)
     const Qt::Edges edges = edgesAt(local);
     if (edges) {
         if (handle != nullptr)
-            handle->startSystemResize(edges);
+            uicontrols::startSystemMoveResize(handle, event->globalPosition(), edges);
         return;
     }
-    if (handle == nullptr || !handle->startSystemMove()) {
+    if (!uicontrols::startSystemMoveResize(handle, event->globalPosition())) {
         moving_ = true;
         moveOffset_ = event->globalPosition().toPoint() - pos();
     }

@@ -79,23 +79,39 @@ placed_at() {
   near "$X" "$2" 2 && near "$Y" "$3" 2 && near "$WIDTH" "$4" 2 && near "$HEIGHT" "$5" 2
 }
 
-# Presses at a point, moves in steps by (dx, dy) and releases. With a fifth
-# argument the pointer first travels that far to the right, as a caption
-# drag must before the window follows it.
+# Presses at a point, moves in steps by (dx, dy) and holds the button until
+# the window shows the drag (`until`, a condition on its geometry, or 30
+# seconds), then releases.  The window manager sizes and moves only on
+# motion, and a busy editor may hand it the drag late, so while it holds
+# the pointer steps a pixel aside and back.  With `start` > 0 the pointer
+# first travels that far to the right, as a caption drag must before the
+# window follows it.  With `busy` the editor is stopped from the press until
+# the pointer has travelled, as a busy program would be.
 drag() {
-  local x=$1 y=$2 dx=$3 dy=$4 start=${5:-0}
+  local x=$1 y=$2 dx=$3 dy=$4 start=$5 until=$6 busy=${7:-}
   xdotool mousemove --sync "$x" "$y"
   sleep 0.2
+  [ -n "$busy" ] && kill -STOP "$editor_pid"
   xdotool mousedown 1
-  sleep 0.2
+  [ -z "$busy" ] && sleep 0.2
   if [ "$start" -gt 0 ]; then
     x=$((x + start))
     xdotool mousemove --sync "$x" "$y"
-    sleep 0.3
+    [ -z "$busy" ] && sleep 0.3
   fi
   for step in 1 2 3 4 5 6 7 8 9 10; do
     xdotool mousemove --sync $((x + dx * step / 10)) $((y + dy * step / 10))
-    sleep 0.05
+    [ -z "$busy" ] && sleep 0.05
+  done
+  [ -n "$busy" ] && kill -CONT "$editor_pid"
+  local aside=0
+  for _ in $(seq 1 150); do
+    sleep 0.1
+    eval "$until" && break
+    aside=$((1 - aside))
+    xdotool mousemove --sync $((x + dx + aside)) $((y + dy))
+    sleep 0.1
+    xdotool mousemove --sync $((x + dx)) $((y + dy))
   done
   sleep 0.2
   xdotool mouseup 1
@@ -167,19 +183,26 @@ near "$WIDTH" 1100 && near "$HEIGHT" 860 || fail "the restored window is ${WIDTH
 shot "restored"
 
 x0=$X y0=$Y
-drag $((X + WIDTH / 2 - 40)) $((Y + 12)) 150 90 16
+drag $((X + WIDTH / 2 - 40)) $((Y + 12)) 150 90 16 \
+  'geometry "$editor_window"; near "$X" $((x0 + 150)) 6 && near "$Y" $((y0 + 90)) 6'
 geometry "$editor_window"
 near "$X" $((x0 + 150)) 6 && near "$Y" $((y0 + 90)) 6 || fail "the caption drag moved the window to $X,$Y from $x0,$y0"
 shot "moved"
 
 w0=$WIDTH h0=$HEIGHT
-drag $((X + WIDTH - 1)) $((Y + HEIGHT / 2)) 120 0
+drag $((X + WIDTH - 1)) $((Y + HEIGHT / 2)) 120 0 0 'geometry "$editor_window"; near "$WIDTH" $((w0 + 120)) 6'
 geometry "$editor_window"
 near "$WIDTH" $((w0 + 120)) 6 || fail "the right border made the window $WIDTH wide from $w0"
 near "$HEIGHT" "$h0" 2 || fail "the right border changed the height to $HEIGHT"
-drag $((X + WIDTH / 2)) $((Y + HEIGHT - 1)) 0 -80
+drag $((X + WIDTH / 2)) $((Y + HEIGHT - 1)) 0 -80 0 'geometry "$editor_window"; near "$HEIGHT" $((h0 - 80)) 6'
 geometry "$editor_window"
 near "$HEIGHT" $((h0 - 80)) 6 || fail "the bottom border made the window $HEIGHT high from $h0"
+# The editor sees the press only after the pointer has travelled: the
+# border still follows from where the press was.
+w1=$WIDTH
+drag $((X + WIDTH - 1)) $((Y + HEIGHT / 2)) -120 0 0 'geometry "$editor_window"; [ "$WIDTH" -ne "$w1" ]' busy
+geometry "$editor_window"
+near "$WIDTH" $((w1 - 120)) 6 || fail "a border drag the editor saw late made the window $WIDTH wide from $w1"
 shot "sized"
 
 # A double click on the empty caption maximises, another one gives the
@@ -206,7 +229,7 @@ sleep 0.5
 # Moved by its own caption strip.
 geometry "$detached"
 px=$X py=$Y
-drag $((X + 200)) $((Y + 12)) 80 50
+drag $((X + 200)) $((Y + 12)) 80 50 0 'geometry "$detached"; near "$X" $((px + 80)) 6 && near "$Y" $((py + 50)) 6'
 geometry "$detached"
 near "$X" $((px + 80)) 6 && near "$Y" $((py + 50)) 6 || fail "the display window's caption moved it to $X,$Y from $px,$py"
 # Sized as the main window was, to a size of its own.
