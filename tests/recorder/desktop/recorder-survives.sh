@@ -146,7 +146,13 @@ target=$work/out/Capture-1.mp4
 count=$(counted "$work/full.log")
 duration=$(probe "$target" v:0 stream=duration)
 within "$count" 0.5 60 || fail "the recorder counted $count s before the disk was full"
-within "$duration" "$(awk -v c="$count" 'BEGIN { print c - 0.5 }')" "$(awk -v c="$count" 'BEGIN { print c + 0.5 }')" ||
+# The frames still on their way to the disk when it filled are lost with
+# it: at most the capture's 50 frame slots and the encoder's tenth of a
+# second, more of them the busier the machine.  Nothing else may be missing.
+rate=$(probe "$target" v:0 stream=r_frame_rate)
+pending=$(awk -v r="$rate" 'BEGIN { split(r, f, "/"); print 50 * f[2] / f[1] + 0.1 }')
+within "$duration" "$(awk -v c="$count" -v p="$pending" 'BEGIN { print c - 0.5 - p }')" \
+  "$(awk -v c="$count" 'BEGIN { print c + 0.5 }')" ||
   fail "the saved recording lasts $duration s, not the $count s recorded before the disk was full"
 frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$target")
 [ "${frames:-0}" -gt 0 ] || fail "the saved recording does not play"
