@@ -615,13 +615,20 @@ void CTranscribe::removeWorkFolder()
     RemoveWorkFolder(workFolder_);
 }
 
+QStringList CTranscribe::KeptFiles() const
+{
+    const std::lock_guard<std::mutex> guard(keptLock_);
+    return keptFiles_;
+}
+
 QString CTranscribe::SaveFailureMessage() const
 {
-    QString message = keptFiles_.isEmpty()
+    const QStringList keptFiles = KeptFiles();
+    QString message = keptFiles.isEmpty()
                           ? text("IDS_MESSAGE_SAVE_FAILED", "The recording could not be saved as %1.").arg(TargetPath())
                           : text("IDS_MESSAGE_SAVE_FAILED_KEPT",
                                  "The recording could not be saved as %1. Its files are kept:\n%2")
-                                .arg(TargetPath(), keptFiles_.join(QLatin1Char('\n')));
+                                .arg(TargetPath(), keptFiles.join(QLatin1Char('\n')));
     if (captureStopped_)
         message = text("IDS_MESSAGE_CAPTURE_STOPPED", "The recording stopped: %1.")
                       .arg(CaptureStopReasonText(CaptureStopReason(), languageFile_)) +
@@ -704,7 +711,10 @@ bool CTranscribe::SaveRecording(bool discardOnCancel, bool ask)
     }
     done_ = true;
     saving_ = true;
-    keptFiles_.clear();
+    {
+        const std::lock_guard<std::mutex> guard(keptLock_);
+        keptFiles_.clear();
+    }
     setString(&record_.TargetPath, path);
     percent_.store(0);
     // A sound library that could not finish its file (a full disk) left
@@ -759,10 +769,12 @@ void CTranscribe::finish(int state, int code)
         // placeholders hold nothing and are not named.
         for (const RecordString s : {video_.TempVideoPath, audio_.MicrophoneFile, audio_.SystemAudioFile}) {
             const QString p = stringOf(s);
-            if (sizeOf(p) > 0)
+            if (sizeOf(p) > 0) {
+                const std::lock_guard<std::mutex> guard(keptLock_);
                 keptFiles_.append(p);
-            else if (!p.isEmpty())
+            } else if (!p.isEmpty()) {
                 QFile::remove(p);
+            }
         }
     }
     saveState_.store(state);

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class QWidget;
@@ -175,7 +176,7 @@ public:
     // The sound files the save mixes, in order.
     QStringList MixInputFiles() const;
     // Files kept after a failed save, the ones that hold data, for the message.
-    QStringList KeptFiles() const { return keptFiles_; }
+    QStringList KeptFiles() const;
     // What the user is told after a failed save: the target and the kept files.
     QString SaveFailureMessage() const;
     RecordingSettings& Record() { return record_; }
@@ -252,6 +253,8 @@ private:
     QString tempFolder_, outputFolder_, workFolder_;
     bool madeWorkFolder_ = false;
     QString lastError_;
+    // Filled by the save's worker, read by the window.
+    mutable std::mutex keptLock_;
     QStringList keptFiles_;
 
     std::unique_ptr<CMaskWnd> marker_;
