@@ -410,7 +410,8 @@ TEST(PreviewController, RequestsWaitForACommandAndThoseQueuedBeforeItAreDropped)
     ASSERT_TRUE(WaitFor([&] { return p.player->heldSeeks.load() == 1; })) << "the first request is being served";
     p.controller->PushRequest(Preview::Request(PreviewRequestKind::RenderAtTime, 7.0, 1));
     p.controller->PushCommand(p.Command(3.0));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The command thread has taken the command before the held seek ends.
+    ASSERT_TRUE(WaitFor([&] { return p.controller->QueuedCommands() == 0; }));
     p.player->holdSeeks = false;
     ASSERT_TRUE(WaitFor([&] { return p.recorder.Read([&] { return p.recorder.rebuilt; }) == 1; }));
     p.controller->PushRequest(Preview::Request(PreviewRequestKind::RenderAtTime, 5.0, 1));

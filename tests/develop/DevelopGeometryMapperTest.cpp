@@ -299,13 +299,31 @@ TEST(DevelopGeometryMapper, DamagedSettingsGiveDefinedPoints)
     p.m_pCrop->Active = 1;
     p.m_pCrop->Left = -3, p.m_pCrop->Right = 7, p.m_pCrop->Top = std::nan(""), p.m_pCrop->Bottom = 1e300;
     for (SIZE size : {SIZE{0, 0}, SIZE{1, 1}, SIZE{50, 40}}) {
+        SCOPED_TRACE(testing::Message() << size.cx << " x " << size.cy);
         CDevelopGeometryMapper m(&p, size, 0, false);
         m.ComputeSizes();
-        POINT q;
+        // Every stage's size is a real picture size, no larger than the
+        // source could turn into.
+        const long reach = 2 * (long(size.cx) + long(size.cy)) + 2;
+        for (const SIZE& s : {m.m_sizeRotated, m.m_sizeCropped, m.m_sizeStraightened, m.m_sizePerspectiveOut,
+                              m.m_sizeOutput}) {
+            EXPECT_GE(s.cx, 0);
+            EXPECT_GE(s.cy, 0);
+            EXPECT_LE(s.cx, reach);
+            EXPECT_LE(s.cy, reach);
+        }
+        POINT q{-12345, -12345};
         m.MapPoint({0, 0}, &q);
-        double rel[4];
-        pimage::RECT r;
-        m.MapCircle(0.5, 0.5, 1e9, {10, 10}, rel, &r);
-        m.MapCircle(0.5, 0.5, -1, size, rel, &r);
+        EXPECT_LE(std::abs(long(q.x)), 2 * reach) << "the corner maps near the picture";
+        EXPECT_LE(std::abs(long(q.y)), 2 * reach);
+        for (double radius : {1e9, -1.0}) {
+            double rel[4] = {std::nan(""), std::nan(""), std::nan(""), std::nan("")};
+            pimage::RECT r{};
+            m.MapCircle(0.5, 0.5, radius, radius > 0 ? SIZE{10, 10} : size, rel, &r);
+            for (double v : rel)
+                EXPECT_TRUE(std::isfinite(v)) << "radius " << radius;
+            EXPECT_LE(r.left, r.right) << "radius " << radius;
+            EXPECT_LE(r.top, r.bottom) << "radius " << radius;
+        }
     }
 }

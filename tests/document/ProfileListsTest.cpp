@@ -224,12 +224,14 @@ TEST(LutCheckWorker, AFinishedWorkerIsJoinedAndALateOneIsAskedToStop)
     // No grace: a check that takes a moment to end after the request is
     // left to it at once, and still ends.
     auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto mayEnd = std::make_shared<std::atomic<bool>>(false);
     {
         CLutCheckWorker lingering(
-            [ended](const std::atomic<bool>& cancel) {
+            [ended, mayEnd](const std::atomic<bool>& cancel) {
                 while (!cancel.load())
                     std::this_thread::yield();
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                while (!mayEnd->load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 *ended = true;
             },
             false, 0, 0);
@@ -237,7 +239,8 @@ TEST(LutCheckWorker, AFinishedWorkerIsJoinedAndALateOneIsAskedToStop)
         EXPECT_TRUE(lingering.CancelRequested());
         EXPECT_FALSE(ended->load());
     }
-    for (int i = 0; i < 500 && !ended->load(); ++i)
+    mayEnd->store(true);
+    for (int i = 0; i < 3000 && !ended->load(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(ended->load());
 }

@@ -7,6 +7,10 @@
 #include "gfx/ToneMapEffects.h"
 #include "gfx/TransitionEffects.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -40,12 +44,48 @@ BitmapPtr scene(int w, int h, DxgiFormat f)
     return b;
 }
 
+// Any format read back through the render layer's rows, eight bits a
+// channel, for a picture a person can look at.
+QImage viewable(const Bitmap& b)
+{
+    QImage image(b.width(), b.height(), QImage::Format_RGBA8888);
+    std::vector<F4> row(static_cast<std::size_t>(b.width()));
+    for (int y = 0; y < b.height(); ++y) {
+        loadRow(b, y, 0, b.width(), row.data());
+        uchar* out = image.scanLine(y);
+        for (int x = 0; x < b.width(); ++x) {
+            const F4& p = row[std::size_t(x)];
+            const float c[4] = {p.r, p.g, p.b, p.a};
+            for (int k = 0; k < 4; ++k)
+                out[4 * x + k] = uchar(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f);
+        }
+    }
+    return image;
+}
+
+// A checksum says only that a byte moved; the pictures show which.  Where
+// the single worker met the checksum its picture stands for the expected one.
+void keepFailedPicture(const char* what, int workers, const Bitmap& produced, const Bitmap* expected,
+                       const Bitmap& input)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/test-artifacts/gfx");
+    QDir().mkpath(folder);
+    QString stem = QString::fromUtf8(what);
+    stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]+")), QStringLiteral("_"));
+    stem = folder + QStringLiteral("/checksum-%1-workers%2").arg(stem).arg(workers);
+    viewable(produced).save(stem + QStringLiteral("-produced.png"));
+    viewable(input).save(stem + QStringLiteral("-input.png"));
+    if (expected)
+        viewable(*expected).save(stem + QStringLiteral("-expected.png"));
+}
+
 // Runs the effect on one thread and on all cores; both give the checksum.
 // With clamped edges a border effect in front makes the effect read edge
 // pixels beyond the picture.
 void expectChecksum(const std::function<EffectPtr()>& make, const BitmapPtr& input, std::uint64_t expected,
                     const char* what, bool clampEdges = false)
 {
+    BitmapPtr matched;
     for (int workers : {1, 0}) {
         setWorkerCount(workers);
         const EffectPtr e = make();
@@ -60,8 +100,12 @@ void expectChecksum(const std::function<EffectPtr()>& make, const BitmapPtr& inp
         }
         const Surface out = e->Evaluate();
         ASSERT_TRUE(out.bitmap) << what;
-        EXPECT_EQ(checksum(*out.bitmap), expected) << what << ", workers " << workers << ": 0x" << std::hex
-                                                   << checksum(*out.bitmap);
+        const std::uint64_t sum = checksum(*out.bitmap);
+        EXPECT_EQ(sum, expected) << what << ", workers " << workers << ": 0x" << std::hex << sum;
+        if (sum == expected && !matched)
+            matched = out.bitmap;
+        else if (sum != expected)
+            keepFailedPicture(what, workers, *out.bitmap, matched.get(), *input);
     }
     setWorkerCount(0);
 }

@@ -9,6 +9,11 @@
 #include "pimage/CPerspectiveCorrection.h"
 #include "pimage/CUnsharpMask.h"
 #include "pimage/ColourFilters.h"
+#include "pimage/DIBInterchange.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
 
 #include <cinttypes>
 #include <cstdio>
@@ -27,6 +32,22 @@ std::uint64_t checksum(const CDIBRef& d)
             h = (h ^ row[i]) * 1099511628211ull;
     }
     return h;
+}
+
+// A checksum says only that a byte moved; the pictures show which.  Where
+// one thread count met the checksum its picture stands for the expected one.
+void keepFailedPicture(const char* name, int threads, const CDIBRef& produced, const CDIBRef& expected,
+                       const CDIBRef& input)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/test-artifacts/pimage");
+    QDir().mkpath(folder);
+    QString stem = QString::fromUtf8(name);
+    stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]+")), QStringLiteral("_"));
+    stem = folder + QStringLiteral("/checksum-%1-%2threads").arg(stem).arg(threads);
+    QImageFromDIB(produced).save(stem + QStringLiteral("-produced.png"));
+    QImageFromDIB(input).save(stem + QStringLiteral("-input.png"));
+    if (!expected.IsEmpty())
+        QImageFromDIB(expected).save(stem + QStringLiteral("-expected.png"));
 }
 
 class ClassicFilterFixedResults : public FilterTest {
@@ -52,12 +73,17 @@ protected:
                     for (int k = 0; k < picture->GetStride(); ++k)
                         picture->GetRow(y)[k] &= t.mask;
             }
+            CDIBRef matched;
             for (int threads : {1, 2, 3, all}) {
                 CImageFilter::SetProcessorCountForTests(threads);
                 const CDIBRef out = run(t, picture);
                 ASSERT_FALSE(out.IsEmpty()) << t.name;
-                EXPECT_EQ(checksum(out), t.expected)
-                    << t.name << ", " << threads << " threads: 0x" << std::hex << checksum(out);
+                const std::uint64_t sum = checksum(out);
+                EXPECT_EQ(sum, t.expected) << t.name << ", " << threads << " threads: 0x" << std::hex << sum;
+                if (sum == t.expected && matched.IsEmpty())
+                    matched = out;
+                else if (sum != t.expected)
+                    keepFailedPicture(t.name, threads, out, matched, picture);
             }
         }
     }
