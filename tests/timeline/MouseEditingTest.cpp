@@ -830,7 +830,25 @@ TEST(MouseEditing, Screenshot)
     f.doc->GetRightMarker()->time = 2.5;
     f.doc->GetPlayheadItem()->time = 3.5;
     f.doc->UpdateMarkerPositions();
-    f.window->grab().save(TimelineArtifactDir() + "/timeline-window.png");
+    const QImage shot = f.window->grab().toImage();
+    shot.save(TimelineArtifactDir() + "/timeline-window.png");
+
+    // What a user reads off it: both clips stand out of their track, the
+    // selected one differs from the other, and the playhead stands at 3.5 s.
+    const QPoint onA = f.On(f.a), onB = f.On(f.b);
+    // Between the clips and past the range's right edge at 2.5 s.
+    const int gapX = f.b->GetViewRect().left - (f.b->GetViewRect().left - f.a->GetViewRect().right) / 4;
+    const QColor gap = shot.pixelColor(gapX, onA.y());
+    EXPECT_NE(shot.pixelColor(onA), gap) << "the selected clip is drawn";
+    EXPECT_NE(shot.pixelColor(onB), gap) << "the other clip is drawn";
+    EXPECT_NE(shot.pixelColor(onA), shot.pixelColor(onB)) << "the selection shows";
+    const TRect b = f.b->GetViewRect();
+    const int playheadX = b.left + (b.right - b.left) / 2; // 3.5 s is the middle of the clip at 3..4 s
+    const int y = b.top + 3;
+    bool playheadSeen = false;
+    for (int x = playheadX - 2; x <= playheadX + 2; ++x)
+        playheadSeen |= shot.pixelColor(x, y) != shot.pixelColor(playheadX + 12, y);
+    EXPECT_TRUE(playheadSeen) << "a line at the playhead crosses the clip at 3.5 s";
 }
 
 } // namespace

@@ -51,6 +51,42 @@ grab() {
 }
 pixels() { python3 "$here/pixels.py" "$@"; }
 
+# Grabs the screen as NAME until the pixel at X Y differs from the grab
+# BASE, for at most SECONDS: a busy editor shows a change late, never on a
+# fixed beat.
+wait_change() {
+  local base=$1 name=$2 x=$3 y=$4 limit=${5:-30} i
+  for i in $(seq 1 $((limit * 4))); do
+    grab "$name"
+    pixels differs "$work/$base.raw" "$work/$name.raw" "$x" "$y" && return 0
+    sleep 0.25
+  done
+  return 1
+}
+# The same for any pixel of the area X0 Y0 X1 Y1.
+wait_area_change() {
+  local base=$1 name=$2 x0=$3 y0=$4 x1=$5 y1=$6 limit=${7:-30} i
+  for i in $(seq 1 $((limit * 4))); do
+    grab "$name"
+    pixels changed "$work/$base.raw" "$work/$name.raw" "$x0" "$y0" "$x1" "$y1" && return 0
+    sleep 0.25
+  done
+  return 1
+}
+# Grabs the screen as NAME until two grabs in a row agree at X Y: what the
+# editor draws after an action has settled.
+wait_still() {
+  local name=$1 x=$2 y=$3 limit=${4:-30} i
+  grab "$name"
+  for i in $(seq 1 $((limit * 4))); do
+    sleep 0.25
+    cp "$work/$name.raw" "$work/$name-previous.raw"
+    grab "$name"
+    pixels differs "$work/$name-previous.raw" "$work/$name.raw" "$x" "$y" || return 0
+  done
+  return 1
+}
+
 wait_window() {
   local id
   for _ in $(seq 1 600); do
@@ -156,11 +192,15 @@ captions_tab="68 456"
 media_tab="60 78"
 
 # --- Import -------------------------------------------------------------------
+grab before-import
 xdotool key --clearmodifiers ctrl+m
 dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialog"
 type_into_dialog "$dialog" "$clip"
 wait_no_window '^Add Media Files$' || fail "the import dialog stayed open"
-sleep 2
+# shellcheck disable=SC2086
+wait_change before-import imported $bin_item || fail "My Media shows no item after the import"
+# shellcheck disable=SC2086
+wait_still imported $bin_item || fail "the imported item's picture never settled"
 
 # --- A drop on an empty track, then one beside the clip -----------------------
 grab before-drop
@@ -168,13 +208,11 @@ x1=$((origin_x + 230))
 # shellcheck disable=SC2086
 drag $bin_item "$x1" "$track1_y"
 answer_match_question
-sleep 0.5
-grab first-drop
-shot first-drop
 # Without any click the track shows the clip from the pointer on, and the
 # track's own colour just before it.
-pixels differs "$work/before-drop.raw" "$work/first-drop.raw" $((x1 + 6)) "$track1_y" ||
+wait_change before-drop first-drop $((x1 + 6)) "$track1_y" ||
   fail "the track does not show the dropped clip at the pointer"
+shot first-drop
 pixels differs "$work/before-drop.raw" "$work/first-drop.raw" $((x1 - 6)) "$track1_y" &&
   fail "the track shows something before the pointer"
 
@@ -184,11 +222,9 @@ first_begin=$(clip_begins | head -n 1)
 x2=$((x1 + 230))
 # shellcheck disable=SC2086
 drag $bin_item "$x2" "$track1_y"
-sleep 0.8
-grab second-drop
-shot second-drop
-pixels differs "$work/first-drop.raw" "$work/second-drop.raw" $((x2 + 6)) "$track1_y" ||
+wait_change first-drop second-drop $((x2 + 6)) "$track1_y" ||
   fail "the track does not show the second clip at the pointer"
+shot second-drop
 pixels differs "$work/before-drop.raw" "$work/second-drop.raw" $((x1 + 6)) "$track1_y" ||
   fail "the first clip is no longer shown"
 save second-drop
@@ -220,11 +256,16 @@ EOF
 # --- Typing -------------------------------------------------------------------
 # A text style dropped into the empty area above the tracks opens the text
 # pane; its text is replaced by typing.
+grab before-text-tab
 # shellcheck disable=SC2086
 xdotool mousemove $text_tab click 1
-sleep 0.8
+wait_change before-text-tab text-tab 230 179 || fail "the Text tab did not open"
+wait_still text-tab 230 179 || fail "the Text tab never settled"
 drag 230 179 $((origin_x + 40)) "$above_y"
-sleep 1
+# The dropped style reaches the timeline and opens the text pane, whose
+# edit box takes the click.
+wait_area_change text-tab text-pane "$origin_x" 700 1585 990 || fail "the dropped text style is not on the timeline"
+wait_still text-pane 690 518 || fail "the text pane never settled"
 xdotool mousemove 690 518 click 1
 sleep 0.3
 xdotool key --clearmodifiers ctrl+a
@@ -238,11 +279,14 @@ texts=$(elements | jq -s -c '[.[] | select(._type == "TEXT") | .textstyledata.te
 [ "$texts" = '["Hello world"]' ] || fail "the text is $texts, not \"Hello world\""
 
 # A caption added from the Captions tab takes the typing.
+grab before-captions-tab
 # shellcheck disable=SC2086
 xdotool mousemove $captions_tab click 1
-sleep 0.8
+wait_change before-captions-tab captions-tab 388 623 || fail "the Captions tab did not open"
+wait_still captions-tab 388 623 || fail "the Captions tab never settled"
 xdotool mousemove 388 623 click 1
-sleep 1
+# The new caption shows on the timeline before it takes keys.
+wait_area_change captions-tab caption-added "$origin_x" 700 1585 990 || fail "the caption did not reach the timeline"
 shot caption-added
 before=$(player_time)
 xdotool type --delay 60 "Hello world"
@@ -255,9 +299,11 @@ captions=$(elements | jq -s -c '[.[] | select(._type == "CAPTION") | .. | object
 [ "$captions" = '["Hello world"]' ] || fail "the caption's text is $captions, not \"Hello world\""
 
 # --- The third filter, flicked onto the first clip ------------------------------
+grab before-filters-tab
 # shellcheck disable=SC2086
 xdotool mousemove $filters_tab click 1
-sleep 0.8
+wait_change before-filters-tab filters-tab 230 242 || fail "the Filters tab did not open"
+wait_still filters-tab 230 242 || fail "the Filters tab never settled"
 target_x=$((x1 + 40))
 xdotool mousemove --sync 230 242
 xdotool mousedown 1
@@ -267,7 +313,6 @@ xdotool mousemove --sync $(((230 + target_x) / 2)) $(((330 + track1_y) / 2))
 xdotool mousemove --sync "$target_x" "$track1_y"
 sleep 0.4
 xdotool mouseup 1
-sleep 1
 shot filter-flicked
 save filter-flicked
 # The filter kinds of the first clip's layers: Exposure is kind 5.
@@ -287,8 +332,8 @@ sleep 0.5
 xdotool key space
 sleep 2
 xdotool key space
-sleep 1.5
-grab played
+# Stopped: the canvas shows one frame in two grabs in a row.
+wait_still played 1030 350 || fail "the canvas kept changing after playback stopped"
 shot played
 # The picture on the canvas: its bright box inside the canvas pane.
 read -r cx0 cy0 cx1 cy1 < <(pixels bounds "$work/played.raw" 470 62 1590 635) || fail "the canvas shows nothing"
@@ -324,12 +369,15 @@ for _ in 1 2 3 4 5 6 7 8; do
   xdotool mousemove 69 750 click 1
   sleep 0.3
 done
-sleep 0.8
-grab many-tracks
-shot many-tracks
 # The bar runs down the right edge of the track area: a thumb is a run of
 # another colour between the two arrows, and nothing of it is black.
-runs=$(pixels column "$work/many-tracks.raw" 1591 775 985)
+for _ in $(seq 1 120); do
+  grab many-tracks
+  runs=$(pixels column "$work/many-tracks.raw" 1591 775 985)
+  [ "$(echo "$runs" | wc -l)" -ge 3 ] && break
+  sleep 0.25
+done
+shot many-tracks
 echo "$runs" >"$artifacts/journey-scroll-column.txt"
 [ "$(echo "$runs" | wc -l)" -ge 3 ] || fail "the timeline's scroll bar shows no thumb: $runs"
 echo "$runs" | awk '$3 + $4 + $5 < 15 && $2 - $1 > 20 { bad = 1 } END { exit bad }' ||

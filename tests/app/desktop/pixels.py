@@ -9,6 +9,7 @@ x11grab writes it with -f rawvideo -pix_fmt rgb24.
   pixels.py bounds GRAB X0 Y0 X1 Y1  the box "x0 y0 x1 y1" of pixels brighter than 40 inside the area
   pixels.py differs A B X Y          exit 0 when the pixel differs by more than 24 in a channel
   pixels.py apart GRAB X1 Y1 X2 Y2   exit 0 when the two pixels differ by more than 24 in a channel
+  pixels.py changed A B X0 Y0 X1 Y1  exit 0 when any pixel inside the area differs by more than 24
 """
 import sys
 
@@ -62,6 +63,17 @@ def main(argv):
         a, b = load(argv[2]), load(argv[3])
         x, y = int(argv[4]), int(argv[5])
         sys.exit(0 if distance(pixel(a, x, y), pixel(b, x, y)) > 24 else 1)
+    elif what == "changed":
+        a, b = load(argv[2]), load(argv[3])
+        x0, y0, x1, y1 = (int(v) for v in argv[4:8])
+        for y in range(y0, y1 + 1):
+            row = y * WIDTH * 3
+            if a[row + x0 * 3:row + (x1 + 1) * 3] == b[row + x0 * 3:row + (x1 + 1) * 3]:
+                continue
+            for x in range(x0, x1 + 1):
+                if distance(pixel(a, x, y), pixel(b, x, y)) > 24:
+                    sys.exit(0)
+        sys.exit(1)
     elif what == "apart":
         data = load(argv[2])
         x1, y1, x2, y2 = (int(v) for v in argv[3:7])
