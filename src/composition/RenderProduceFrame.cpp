@@ -31,10 +31,14 @@ KerboVE::KerboVEMediaSample* takeSample(ProduceFrameContext& c, int width, int h
 // Whether a frame may be composed on the sample's own rows: a video frame
 // decoded for this very frame (it says which frame it is, which a still
 // handed over every frame does not) laid out as the produced frame is.
+// A frame decoded for this call: one that names its source frame, or one
+// scaled to the frame's size that carries the planes it was made from (the
+// cell decoders hand out kept still pictures with neither).
 bool mayComposeOn(const KerboVE::KerboVEMediaSample& s, int width, int height)
 {
     return s.GetKind() == KerboVE::SampleKind::Video && s.GetWidth() == width && s.GetHeight() == height
-           && s.GetBitsPerPixel() == 32 && s.IsBottomUp() && s.IsOpaque() && s.GetSourceFrame().IsKnown();
+           && s.GetBitsPerPixel() == 32 && s.IsBottomUp() && s.IsOpaque()
+           && (s.GetSourceFrame().IsKnown() || s.GetSourcePlanes());
 }
 
 int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const KerboVE::KerboVEFrameInput& input,

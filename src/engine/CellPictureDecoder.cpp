@@ -86,8 +86,13 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
     int bw = 0, bh = 0;
     boxFor(p, rotation, &bw, &bh);
     if (cell->GetCellMedia()->GetMediaType() == CellMediaType::StillPicture) {
-        if (!p.still)
+        if (!p.still) {
             p.still = KerboVERef<KerboVEMediaSample>::adopt(p.reader.sampleAt(0, format, bw, bh, rotation, true));
+            // Handed out again for every frame: nobody may compose on it
+            // as on a frame decoded for its call.
+            if (p.still)
+                p.still->SetSourcePlanes(nullptr);
+        }
         return p.still;
     }
     // 100 ns into the frame, as every caller of single frames does.

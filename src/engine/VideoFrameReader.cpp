@@ -300,6 +300,22 @@ void VideoFrameReader::keepPlanesOf(const AVFrame* frame, KerboVEMediaSample& ou
     out.SetSourcePlanes(std::move(planes));
 }
 
+ff::FramePtr VideoFrameReader::scaledPlanes(const AVFrame* frame, int w, int h)
+{
+    ff::FramePtr scaled = ff::makeFrame();
+    if (!scaled)
+        return {};
+    scaled->width = w;
+    scaled->height = h;
+    scaled->format = AV_PIX_FMT_YUV420P;
+    if (av_frame_get_buffer(scaled.get(), 0) < 0)
+        return {};
+    if (!scaler_.convert(frame->data, frame->linesize, frame->width, frame->height, AVPixelFormat(frame->format),
+                         scaled->data, scaled->linesize, w, h, AV_PIX_FMT_YUV420P))
+        return {};
+    return scaled;
+}
+
 bool VideoFrameReader::convertThroughScratch(const AVFrame* frame, KerboVEMediaSample& out, int w, int h,
                                              AVPixelFormat dstFmt, size_t rowBytes, bool flip)
 {
@@ -362,6 +378,18 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
                             flip ? out->Row(h - 1) : out->Row(0), flip ? -stride : stride, 0, h);
         if (keepPlanes_ && srcFmt == AV_PIX_FMT_YUV420P && rotation == 0)
             keepPlanesOf(frame, *out);
+    } else if (!grey && keepPlanes_ && rotation == 0 && h % 2 == 0 && srcFmt == AV_PIX_FMT_YUV420P) {
+        // An encoder that takes 4:2:0 gets a scaled frame scaled in its own
+        // format, as a plain scaler gives it: through 8-bit BGRA, saturated
+        // colours outside its gamut would be clipped and reach the encoder
+        // paler, where nothing was drawn on them.
+        const ff::FramePtr scaled = scaledPlanes(frame, w, h);
+        if (!scaled)
+            return nullptr;
+        const std::ptrdiff_t stride = out->GetStride();
+        convertYuv420ToBgra(scaled->data, scaled->linesize, w, h, false, flip ? out->Row(h - 1) : out->Row(0),
+                            flip ? -stride : stride, 0, h);
+        keepPlanesOf(scaled.get(), *out);
     } else if (w % 32 == 0 && size_t(out->GetStride()) == rowBytes) {
         // swscale stores whole vector blocks (8 pixels and more) at the end
         // of a row, past a packed row's last byte. Rows that end on a block

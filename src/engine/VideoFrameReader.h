@@ -75,6 +75,9 @@ private:
     void keepPlanesOf(const AVFrame* frame, KerboVEMediaSample& out);
     bool convertThroughScratch(const AVFrame* frame, KerboVEMediaSample& out, int w, int h, AVPixelFormat dstFmt,
                                size_t rowBytes, bool flip);
+    // A 4:2:0 frame scaled to w x h in its own format; a new frame each
+    // time, since the planes of the pictures made from it are kept.
+    ff::FramePtr scaledPlanes(const AVFrame* frame, int w, int h);
     bool seekTo(double t);
     // Opens the file again at its first packet.
     bool restart();

@@ -92,6 +92,38 @@ double FramePsnr(const QImage& shown, const QByteArray& bgra)
     return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
+// Every frame of a video file as 8-bit 4:2:0 planes of the given size,
+// scaled by ffmpeg's own scaler where the file has another size: what an
+// ffmpeg job hands its encoder.
+std::vector<QByteArray> DecodeFramesYuv420(const QString& path, int width, int height)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-vf", QStringLiteral("scale=%1:%2").arg(width).arg(height),
+                                       "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"});
+    std::vector<QByteArray> frames;
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return frames;
+    const QByteArray all = p.readAllStandardOutput();
+    const int size = width * height * 3 / 2;
+    for (int at = 0; at + size <= all.size(); at += size)
+        frames.push_back(all.mid(at, size));
+    return frames;
+}
+
+// PSNR over every sample of two pictures of the same planes.
+double SamplePsnr(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size() || a.isEmpty())
+        return 0;
+    double sum = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const double d = double(std::uint8_t(a[i])) - double(std::uint8_t(b[i]));
+        sum += d * d;
+    }
+    const double mse = sum / double(a.size());
+    return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
 QImage BgraImage(const QByteArray& bgra, int width, int height)
 {
     return QImage(reinterpret_cast<const uchar*>(bgra.constData()), width, height, QImage::Format_ARGB32).copy();
@@ -136,6 +168,16 @@ struct RunFixture : ::testing::Test {
         ASSERT_FALSE(a.isEmpty());
         ASSERT_FALSE(b.isEmpty());
         CTDocument::SetProjectCanvasValues(ProjectCanvasValues{kW, kH, 1.0f});
+        d = std::make_unique<StackDocument>(2, Services());
+        top = d->Clip(1, 0, 1, ElementTypeCode::Video, a);
+        bottom = d->Clip(2, 0, 1, ElementTypeCode::Video, b);
+        // Both tracks show: the upper one is translucent.
+        top->GetController()->GetImageProperty()->opacity = 60;
+        d->doc->SetProduceRange(0, 1);
+    }
+    // A document's services whose produce keeps each composed frame.
+    DocumentServices Services()
+    {
         DocumentServices services;
         services.produceFrames = MakeProduceFrameHook([this] {
             ProduceRendererSetup setup;
@@ -151,12 +193,7 @@ struct RunFixture : ::testing::Test {
             };
             return setup;
         });
-        d = std::make_unique<StackDocument>(2, services);
-        top = d->Clip(1, 0, 1, ElementTypeCode::Video, a);
-        bottom = d->Clip(2, 0, 1, ElementTypeCode::Video, b);
-        // Both tracks show: the upper one is translucent.
-        top->GetController()->GetImageProperty()->opacity = 60;
-        d->doc->SetProduceRange(0, 1);
+        return services;
     }
     void TearDown() override
     {
@@ -261,6 +298,31 @@ TEST_F(RunFixture, TheTimelineIsProducedToEachFormat)
     // Nothing but the produced files is left in the folder.
     EXPECT_EQ(FolderEntries(out),
               (QStringList{"clip.mp4", "clip.webm", "forever.gif", "sound.mp3", "three.gif"}));
+}
+
+// Footage drawn smaller than its size, with saturated colours the 8-bit
+// RGB of the composition cannot hold: the produced frames are the source
+// as a plain scaler gives it, not a paler copy.
+TEST_F(RunFixture, ASaturatedClipDrawnSmallerKeepsItsColours)
+{
+    const QString saturated = media.Make(
+        QStringLiteral("green.mp4"),
+        {"-f", "lavfi", "-i", "color=c=0x10e020:size=640x360:rate=30:duration=1,noise=alls=60", "-pix_fmt",
+         "yuv420p", "-c:v", "libx264", "-qp", "0"});
+    ASSERT_FALSE(saturated.isEmpty());
+    d = std::make_unique<StackDocument>(1, Services());
+    d->Clip(1, 0, 1, ElementTypeCode::Video, saturated);
+    d->doc->SetProduceRange(0, 1);
+    const QString out = home.file(QStringLiteral("green-small.mp4"));
+    ProduceOutputSettings s = Output(out, "mp4", "h264", "aac");
+    s.videoBitRateKbps = 20000;
+    ASSERT_EQ(Produce(s), ProduceStatus::Complete);
+    const std::vector<QByteArray> produced = DecodeFramesYuv420(out, kW, kH);
+    const std::vector<QByteArray> scaled = DecodeFramesYuv420(saturated, kW, kH);
+    ASSERT_GE(produced.size(), 29u);
+    ASSERT_GE(scaled.size(), 29u);
+    for (std::size_t n : {std::size_t(2), std::size_t(15), std::size_t(27)})
+        EXPECT_GE(SamplePsnr(produced[n], scaled[n]), 40.0) << "frame " << n;
 }
 
 TEST_F(RunFixture, ACancelledOrFailedProduceLeavesTheOldFileAndNoOther)
