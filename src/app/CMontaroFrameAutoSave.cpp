@@ -41,7 +41,7 @@ QString CMontaroFrame::CloseKeepingRecoveryCopy()
         QString error;
         path = WriteRecoveryCopy(*document_, *p, captions_, &error);
         if (path.isEmpty())
-            platform::trace(QStringLiteral("recovery copy: %1").arg(error));
+            platform::traceFailure(QStringLiteral("recovery copy: %1").arg(error));
     }
     askToSaveOnClose_ = false;
     close();

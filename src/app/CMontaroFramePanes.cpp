@@ -48,9 +48,9 @@
 #include "platform/WindowMessages.h"
 #include "text/CCaptionWnd.h"
 #include "text/CTextWnd.h"
+#include "app/PlayheadWarning.h"
 #include "uicontrols/CColorScheme.h"
 
-#include <QToolTip>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -734,7 +734,7 @@ bool CMontaroFrame::SetTimelineScrollRange(int position, int range)
 
 std::function<void(const QString& text, int width, int height)> CMontaroFrame::playheadWarning()
 {
-    return [self = QPointer<CMontaroFrame>(this)](const QString& text, int, int) {
+    return [self = QPointer<CMontaroFrame>(this)](const QString& text, int width, int height) {
         if (!self || !self->panes_ || !self->panes_->viewer || !self->document_)
             return;
         CTrackViewer* viewer = self->panes_->viewer;
@@ -742,8 +742,8 @@ std::function<void(const QString& text, int width, int height)> CMontaroFrame::p
         const IViewer* view = doc.GetViewer();
         const double t = doc.GetPlayheadItem() ? doc.GetPlayheadItem()->time : 0.0;
         const int x = view ? view->TimeToPixels(t, true, 0) - doc.GetScrollX() : 0;
-        const QPoint at = viewer->mapToGlobal(QPoint(std::clamp(x, 0, std::max(0, viewer->width() - 1)), 0));
-        QToolTip::showText(at, text, viewer);
+        ShowPlayheadWarning(self->panes_->warning, viewer, std::clamp(x, 0, std::max(0, viewer->width() - 1)), text,
+                            width, height);
     };
 }
 

@@ -10,6 +10,7 @@
 #include "timeline/CTrackViewer.h"
 #include "commands/CElementClipboard.h"
 #include "core/CObservable.h"
+#include "uicontrols/CCustomTooltipWnd.h"
 #include "uicontrols/CMoScrollControl.h"
 #include "app/CMontaroFrameLayout.h"
 
@@ -80,6 +81,8 @@ struct FramePanes : QObject {
     CTrackViewer* viewer = nullptr;          // the edit area's
     // The timeline's clipboards belong to the document they copy from.
     std::unique_ptr<TimelineClipboards> clipboards;
+    // Why the last timeline edit was refused, while it shows.
+    std::unique_ptr<CCustomTooltipWnd> warning;
     CMoScrollControl* scrollBar = nullptr;
     std::shared_ptr<CMoEditablePreviewController> controller;
     std::shared_ptr<CPreviewPlaybackService> playback;

@@ -23,7 +23,7 @@ bool RecordingReceiver::Handle(const QJsonObject& message, QJsonObject* answer)
     if (!path.isString())
         return false;
     if (!Acceptable(path.toString())) {
-        platform::trace(QStringLiteral("editor: refused recording %1").arg(path.toString()));
+        platform::traceWarning(QStringLiteral("editor: refused recording %1").arg(path.toString()));
         return true;
     }
     // Answered at once: the import may ask the user something, and the
@@ -51,10 +51,10 @@ bool RecordingReceiver::Acceptable(const QString& path)
 bool RecordingReceiver::Import(const QString& path)
 {
     if (!Acceptable(path)) {
-        platform::trace(QStringLiteral("editor: refused recording %1").arg(path));
+        platform::traceWarning(QStringLiteral("editor: refused recording %1").arg(path));
         return false;
     }
     const bool ok = importer_ && importer_(path);
-    platform::trace(QStringLiteral("editor: %1 recording %2").arg(ok ? QStringLiteral("imported") : QStringLiteral("could not import"), path));
+    (ok ? platform::trace : platform::traceWarning)(QStringLiteral("editor: %1 recording %2").arg(ok ? QStringLiteral("imported") : QStringLiteral("could not import"), path));
     return ok;
 }

@@ -6,6 +6,7 @@
 
 #include "core/CCommandLineManager.h"
 #include "core/CMultiLanguage.h"
+#include "platform/MessageEvent.h"
 #include "platform/Trace.h"
 #include "uicontrols/CCustomMsgBox.h"
 
@@ -15,6 +16,8 @@
 namespace HandOver {
 
 namespace {
+// The frame's message for a second start: raise the window.
+constexpr unsigned kActivateInstance = 1262;
 const QString kRecords = QStringLiteral("records");
 const QString kToken = QStringLiteral("activationToken");
 
@@ -139,11 +142,9 @@ bool Receive(CMontaroFrame& frame, const QString& activationToken, const std::ve
     // The desktop raises a window only for the start the user made.
     if (!activationToken.isEmpty())
         qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
-    if (frame.isMinimized())
-        frame.showNormal();
-    frame.show();
-    frame.raise();
-    frame.activateWindow();
+    // Before the data, as the second start sends it: the frame shows itself
+    // maximised and in front.
+    platform::sendMessage(&frame, kActivateInstance);
     if (records.empty())
         return true;
     QStringList paths;
@@ -212,7 +213,7 @@ void Serve(platform::LocalInstance& instance, CMontaroFrame& frame, RecordingRec
                          QString token;
                          std::vector<HandOverRecord> records;
                          if (!Parse(message, &token, &records)) {
-                             platform::trace(QStringLiteral("editor: refused a hand-over message"));
+                             platform::traceWarning(QStringLiteral("editor: refused a hand-over message"));
                              return;
                          }
                          (*answer)[QStringLiteral("ack")] = Receive(frame, token, records);

@@ -226,7 +226,6 @@ bool AddFreezeFrame(CTDocument& doc, std::vector<FreezeFramePtr>* added)
     ElementList selected;
     doc.CollectSelected(selected);
     std::vector<CCommandAddFreezeFrameProperty::Entry> entries;
-    const double option = TimingDuration(&CTimingOptions::freezeFrameDuration, 1.0);
     for (const ElementPtr& e : selected) {
         if (!e->CanAddFreezeFrameAt(t))
             continue;
@@ -235,8 +234,8 @@ bool AddFreezeFrame(CTDocument& doc, std::vector<FreezeFramePtr>* added)
             CPropertyController::CreateProperty(e->GetController(), PropertyTypeId::FreezeFrame));
         if (!frame)
             continue;
-        double length = option;
-        SnapTimeToFrame(length, DocumentQueries::GetFrameRate(doc));
+        double length =
+            SnappedTimingDuration(&CTimingOptions::freezeFrameDuration, 1.0, DocumentQueries::GetFrameRate(doc));
         if (ElementPtr next = e->GetNextSibling()) {
             const double gap = next->GetBeginTime() - e->GetEndTime();
             if (IsStrictlyAfter(length, gap))

@@ -9,6 +9,7 @@
 #include "model/controllers/CBehaviorPropertyController.h"
 #include "model/properties/CAnimationProperty.h"
 #include "core/CDpiHelper.h"
+#include "core/CFrameRateTable.h"
 #include "core/CTimingOptions.h"
 #include "model/CTDocument.h"
 #include "model/IViewer.h"
@@ -71,8 +72,8 @@ void PreviewTransition(CTDocument& doc, const ElementPtr& target, int x, int typ
 {
     if (!target || type < 0)
         return;
-    double length = TimingDuration(&CTimingOptions::transitionDuration, 2.0);
-    SnapTimeToFrame(length);
+    double length = SnappedTimingDuration(&CTimingOptions::transitionDuration, 2.0,
+                                          CFrameRateTable::Instance().GetCurrent().fps);
     const int zone = TransitionDropZone(*target, x);
     if (zone == 0)
         return;

@@ -110,7 +110,7 @@ void CLayerDecodeThread::stopLocked()
     } else {
         // A decode that does not come back must not hang the editor; the
         // thread holds its own references to everything it uses.
-        platform::trace(QStringLiteral("The layer decode thread did not end in time and was left running"));
+        platform::traceWarning(QStringLiteral("The layer decode thread did not end in time and was left running"));
         thread_.detach();
     }
     run_.reset();
@@ -152,7 +152,7 @@ void CLayerDecodeThread::DecodeMediaThread(std::vector<BoundaryFrame> frames, La
                 if (services.repaint)
                     services.repaint();
             } else {
-                platform::trace(QStringLiteral("A transition frame of media %1 at %2 s could not be cached")
+                platform::traceWarning(QStringLiteral("A transition frame of media %1 at %2 s could not be cached")
                                     .arg(frame.key.mediaId)
                                     .arg(frame.key.Seconds()));
             }

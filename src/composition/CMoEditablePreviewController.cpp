@@ -187,7 +187,7 @@ void PreviewControllerCore::joinThread(std::thread& thread, std::future<void>& d
     }
     // An engine call that does not come back must not hang the editor's
     // exit; the thread is left to end on its own.
-    platform::trace(QStringLiteral("A preview thread did not end in time and was left running"));
+    platform::traceWarning(QStringLiteral("A preview thread did not end in time and was left running"));
     thread.detach();
 }
 
@@ -601,7 +601,7 @@ void PreviewControllerCore::startPrefetch()
         startThread(audioThread_, audioDone_, &PreviewControllerCore::audioPrefetchLoop);
     } else if (services_.audio) {
         // Playback goes on without sound, on the video clock.
-        platform::trace(QStringLiteral("The preview plays without sound: %1").arg(QString::fromStdString(error)));
+        platform::traceWarning(QStringLiteral("The preview plays without sound: %1").arg(QString::fromStdString(error)));
     }
 }
 

@@ -67,7 +67,7 @@ void joinBounded(std::thread& thread, std::future<void>& done)
         thread.join();
         return;
     }
-    platform::trace(QStringLiteral("A clip player thread did not end in time and was left running"));
+    platform::traceWarning(QStringLiteral("A clip player thread did not end in time and was left running"));
     thread.detach();
 }
 

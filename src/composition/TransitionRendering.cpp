@@ -355,6 +355,6 @@ pimage::CDIBRef CMoLayerRenderer::neighbourFrame(const CTElement& neighbour, Lay
     // Only a video frame is decoded on a miss; a still waits for the
     // layer decode thread.
     if (!sources.frames->Get(key, &picture, &size, type != ElementTypeCode::Video))
-        platform::trace(QStringLiteral("Get Frame From Cache failed"));
+        platform::traceWarning(QStringLiteral("Get Frame From Cache failed"));
     return picture;
 }

@@ -100,10 +100,17 @@ double TimingDuration(double CTimingOptions::*field, double fallback)
     return timing ? timing->*field : fallback;
 }
 
+double SnappedTimingDuration(double CTimingOptions::*field, double fallback, double fps)
+{
+    auto lock = LockOptions<CTimingOptions>();
+    double& d = lock.Get() ? lock.Get()->*field : fallback;
+    SnapTimeToFrame(d, fps);
+    return d;
+}
+
 double DefaultElementLength(double CTimingOptions::*field, double fallback, double fps)
 {
-    double d = TimingDuration(field, fallback);
-    SnapTimeToFrame(d, fps);
+    const double d = SnappedTimingDuration(field, fallback, fps);
     if (!(fps > 0))
         return d;
     const double c = std::trunc(d * fps + 0.01) / fps;

@@ -27,6 +27,10 @@ public:
 // One default duration of the options in force, or the fallback when the
 // options are not there (tests, tools).
 double TimingDuration(double CTimingOptions::*field, double fallback);
+// One default duration snapped to the frame grid at fps in the options
+// themselves, so that the value kept, shown and saved is the one the
+// timeline uses; the fallback snapped when the options are not there.
+double SnappedTimingDuration(double CTimingOptions::*field, double fallback, double fps);
 // The length a new element of a kind takes: that default duration snapped
 // to the frame grid at fps, ending on the frame nearest to it (the later on
 // a tie).  The duration itself when there is no frame rate.

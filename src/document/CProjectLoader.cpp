@@ -270,7 +270,7 @@ ProjectLoadResult CProjectLoader::Run(ProjectLoadJob& job, const Progress& progr
     // The window may not have heard that the load ended: it is told again,
     // as a failure, so that it neither waits on nor installs a load whose
     // hand-over broke.
-    platform::trace(QStringLiteral("The project load's completion failed: %1").arg(why));
+    platform::traceFailure(QStringLiteral("The project load's completion failed: %1").arg(why));
     ProjectLoadResult failed;
     failed.failure = TimelineFailed;
     failed.reason = QStringLiteral("the load's completion failed: %1").arg(why);

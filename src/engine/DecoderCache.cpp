@@ -86,7 +86,7 @@ KerboVEMediaSample* DecoderCache::sampleAt(const std::u16string& path, double t,
             if (reader->open(path, &error, kDecoderThreads)) {
                 e->reader = std::move(reader);
             } else {
-                platform::trace(QString::fromStdString("engine: " + error));
+                platform::traceWarning(QString::fromStdString("engine: " + error));
                 failed = true;
             }
         }

@@ -96,7 +96,7 @@ public:
         auto out = std::make_unique<OutputFile>();
         std::string error;
         if (!out->open(option->GetOutputPath(), &vs, nullptr, &error)) {
-            platform::trace(QString::fromStdString("engine encoder: " + error));
+            platform::traceFailure(QString::fromStdString("engine encoder: " + error));
             return false;
         }
         fps_ = av_q2d(out->frameRate());
@@ -123,7 +123,7 @@ public:
         if (!out_->writeVideo(*sample, index, &error)) {
             // Traced once: a full disk refuses every frame after the first.
             if (writeError_.load() == 0)
-                platform::trace(QString::fromStdString("engine encoder: " + error));
+                platform::traceFailure(QString::fromStdString("engine encoder: " + error));
             writeError_.store(out_->writeError());
             return false;
         }
@@ -139,7 +139,7 @@ public:
         std::string error;
         const bool ok = out_->finish(&error);
         if (!ok)
-            platform::trace(QString::fromStdString("engine encoder: " + error));
+            platform::traceFailure(QString::fromStdString("engine encoder: " + error));
         out_.reset();
         return ok;
     }

@@ -36,7 +36,7 @@ public:
             *failure = MediaOpenFailure::None;
         KerboVEMediaInfo* info = openMediaInfo(path, !full, &error, failure);
         if (!info)
-            platform::trace(QString::fromStdString("engine: " + error));
+            platform::traceWarning(QString::fromStdString("engine: " + error));
         return info;
     }
 

@@ -168,7 +168,7 @@ private:
                     lost_ = true;
                 }
                 arrived_.notify_all();
-                platform::trace(QStringLiteral("webcam: the device stopped delivering pictures"));
+                platform::traceWarning(QStringLiteral("webcam: the device stopped delivering pictures"));
                 return;
             }
         }

@@ -151,7 +151,7 @@ void CHoverPreviewWorker::run()
         try {
             play(request);
         } catch (const std::exception& e) {
-            platform::trace(QStringLiteral("A hover preview failed: %1").arg(QString::fromUtf8(e.what())));
+            platform::traceWarning(QStringLiteral("A hover preview failed: %1").arg(QString::fromUtf8(e.what())));
             // One failing clip is not tried again until it is asked for anew.
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [&] { return changed(request.generation); });

@@ -8,6 +8,7 @@
 #include "core/CMultiLanguage.h"
 #include "document/DocumentQueries.h"
 #include "library/CMediaBinSubWnd.h"
+#include "library/CContentPackManager.h"
 #include "library/CMoCategorySelectWnd.h"
 #include "library/OpenFileLocation.h"
 #include "media/CMediaBinManager.h"
@@ -185,6 +186,8 @@ void CMediaBinWnd::fillLibraryCategories()
             name = mediaText("IDS_MEDIA_LIBRARY_CATEGORY_ALL", "All");
         else if (c == 1)
             name = mediaText("IDS_MEDIA_LIBRARY_CATEGORY_DEFAULT", "Default");
+        else
+            name = CContentPackManager::Instance().Title(c);
         selector_->AddCategory({c, name, count, c > 1 ? 1 : 2});
     }
 }
@@ -235,12 +238,8 @@ void CMediaBinWnd::Layout(const QRect& r)
     const int header = HeaderHeight();
     for (int mode : {ListMode, ThumbnailMode})
         views_[MyMedia][mode]->setGeometry(r.left(), header, r.width(), std::max(0, t0 - header));
-    // The selector only once a pack brought a category of its own.
-    bool packs = false;
-    if (library_)
-        for (const MediaItemPtr& item : library_->GetItems())
-            packs = packs || item->GetLibraryGroup() > 1;
-    const int selectorH = packs ? CDpiHelper::ScaleYStep(40) : 0;
+    // The selector only once a pack is installed.
+    const int selectorH = CContentPackManager::Instance().Installed().empty() ? 0 : CDpiHelper::ScaleYStep(40);
     selector_->setGeometry(r.left(), header, r.width(), selectorH);
     for (int mode : {ListMode, ThumbnailMode})
         views_[Library][mode]->setGeometry(r.left(), header + selectorH, r.width(),

@@ -115,7 +115,7 @@ void CMediaDecodeQueue::Stop()
             t.join();
 }
 
-bool CMediaDecodeQueue::takeNext(MediaDecodeRequest* request)
+bool CMediaDecodeQueue::takeNext(MediaDecodeRequest* request, std::uint64_t* ticket)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     wake_.wait(lock, [this] { return stop_.load() || !urgent_.empty() || !normal_.empty(); });
@@ -125,21 +125,44 @@ bool CMediaDecodeQueue::takeNext(MediaDecodeRequest* request)
     *request = std::move(list.front());
     list.pop_front();
     running_.push_back(request->mediaId);
+    *ticket = nextTicket_++;
     return true;
 }
 
-void CMediaDecodeQueue::finished(std::int32_t id)
+void CMediaDecodeQueue::finished(std::int32_t id, std::uint64_t ticket, bool report)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     const auto it = std::find(running_.begin(), running_.end(), id);
     if (it != running_.end())
         running_.erase(it);
+    done_[ticket] = report ? id : -1;
+    // Another worker is reporting: it reaches this one in its turn.
+    if (reporting_)
+        return;
+    reporting_ = true;
+    for (auto next = done_.find(nextReport_); next != done_.end() && !stop_.load(); next = done_.find(nextReport_)) {
+        const std::int32_t due = next->second;
+        done_.erase(next);
+        ++nextReport_;
+        if (due < 0 || !owner_.decoded)
+            continue;
+        lock.unlock();
+        try {
+            owner_.decoded(due);
+        } catch (const std::exception& e) {
+            platform::traceWarning(QStringLiteral("media decode report: %1").arg(QString::fromLocal8Bit(e.what())));
+        }
+        lock.lock();
+    }
+    reporting_ = false;
 }
 
 void CMediaDecodeQueue::run()
 {
     MediaDecodeRequest request;
-    while (takeNext(&request)) {
+    std::uint64_t ticket = 0;
+    while (takeNext(&request, &ticket)) {
+        bool report = false;
         try {
             MediaItemPtr item = owner_.find ? owner_.find(request.mediaId) : nullptr;
             if (item) {
@@ -147,14 +170,12 @@ void CMediaDecodeQueue::run()
                 if (stop_.load())
                     return;
             }
-            // The item may be queued again from here on: it is processed
-            // before its report goes out.
-            finished(request.mediaId);
-            if (item && owner_.decoded)
-                owner_.decoded(request.mediaId);
+            report = item != nullptr;
         } catch (const std::exception& e) {
-            finished(request.mediaId);
-            platform::trace(QStringLiteral("media decode: %1").arg(QString::fromLocal8Bit(e.what())));
+            platform::traceWarning(QStringLiteral("media decode: %1").arg(QString::fromLocal8Bit(e.what())));
         }
+        // The item may be queued again from here on: it is processed
+        // before its report goes out.
+        finished(request.mediaId, ticket, report);
     }
 }

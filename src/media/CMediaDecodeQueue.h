@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,15 +18,18 @@ struct MediaDecodeRequest {
 
 // Decodes media items in the background, urgent requests first.  Several
 // workers take the requests in the queue's order (each item is decoded by
-// one of them); with one they also end in that order.  Requests carry media
-// ids; a worker finds the item through its owner when it takes a request,
-// so an item that left the bin meanwhile is simply skipped.
+// one of them), and the decodes are reported in that same order, whichever
+// worker ends first: thumbnails appear urgent ones first, each list first in
+// first out.  Requests carry media ids; a worker finds the item through its
+// owner when it takes a request, so an item that left the bin meanwhile is
+// simply skipped.
 class CMediaDecodeQueue {
 public:
     struct Owner {
         // The item of an id, or null (under the owner's own lock).
         std::function<MediaItemPtr(std::int32_t mediaId)> find;
-        // After each decode unless stopping; on the worker thread.
+        // After each decode unless stopping, in the order the requests were
+        // taken; on a worker thread, one report at a time, no lock held.
         std::function<void(std::int32_t mediaId)> decoded;
     };
 
@@ -56,17 +60,26 @@ public:
 
 private:
     void run();
-    bool takeNext(MediaDecodeRequest* request);
-    void finished(std::int32_t id);
+    bool takeNext(MediaDecodeRequest* request, std::uint64_t* ticket);
+    // The request of that ticket is done (reported when `report`); the
+    // reports due are made in ticket order.
+    void finished(std::int32_t id, std::uint64_t ticket, bool report);
 
     Owner owner_;
-    mutable std::mutex mutex_; // guards urgent_, normal_ and running_
+    mutable std::mutex mutex_; // guards the lists, running_ and the report order
     std::condition_variable wake_;
     std::deque<MediaDecodeRequest> urgent_;
     std::deque<MediaDecodeRequest> normal_;
     // Taken by a worker and not yet reported: such an item is not queued
     // again, so no two workers ever decode it at once.
     std::vector<std::int32_t> running_;
+    // Tickets in the order requests are taken; the finished ones wait in
+    // `done_` (media id, or -1 for nothing to report) until every earlier
+    // one is reported by the one worker whose turn `reporting_` marks.
+    std::uint64_t nextTicket_ = 0;
+    std::uint64_t nextReport_ = 0;
+    std::map<std::uint64_t, std::int32_t> done_;
+    bool reporting_ = false;
     std::atomic<bool> accepting_{false};
     std::atomic<bool> stop_{false};
     std::vector<std::thread> threads_;

@@ -92,7 +92,7 @@ CDIBRef CDIBFactory::GetDIB(int width, int height, int bitsPerPixel, int colors,
         return dib;
     } catch (...) {
         const long long kb = (std::int64_t(bitsPerPixel) * width * height + 4096) / 8192;
-        platform::trace(QStringLiteral("CDIBFactory::GetDIB: DIB allocation failed (%1 x %2 x %3 BPP - %4 KB)")
+        platform::traceFailure(QStringLiteral("CDIBFactory::GetDIB: DIB allocation failed (%1 x %2 x %3 BPP - %4 KB)")
                             .arg(width)
                             .arg(height)
                             .arg(bitsPerPixel)

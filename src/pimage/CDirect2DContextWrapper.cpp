@@ -130,7 +130,7 @@ BitmapPtr CDirect2DContextWrapper::GetD2DBitmapFromDIB(const CDIBRef& dibIn, int
     HRESULT hr = context_->CreateBitmap(size, work->GetBits(), std::uint32_t(work->GetStride()), format,
                                         AlphaMode::Premultiplied, BITMAP_OPTIONS_NONE, &bitmap);
     if (hr == E_OUTOFMEMORY) {
-        platform::trace(QStringLiteral("   *** CreateBitmap failed! Not enough VRAM available!  About to try freeing up some memory ***"));
+        platform::traceWarning(QStringLiteral("   *** CreateBitmap failed! Not enough VRAM available!  About to try freeing up some memory ***"));
         for (auto it = pool_.begin(); it != pool_.end();) {
             if (!it->second->inUse) {
                 platform::trace(QStringLiteral("   *** Deleted an unused GPU bitmap ***"));

@@ -155,7 +155,7 @@ CDIBRef CResample::Run(const CDIBRef& source, const CFilterParams* params)
             CDIBRef scaled = IP_HighQualityCubicOnGPU(source, *p);
             if (!scaled.IsEmpty())
                 return scaled;
-            platform::trace(QStringLiteral("IP_HighQualityCubicOnGPU resampling failed to resize a %1 x %2, %3 bit "
+            platform::traceWarning(QStringLiteral("IP_HighQualityCubicOnGPU resampling failed to resize a %1 x %2, %3 bit "
                                            "image to %4 x %5")
                                 .arg(source->GetWidth())
                                 .arg(source->GetHeight())

@@ -108,7 +108,7 @@ BitmapPtr ApplyEffectChains(const BitmapPtr& input, const LayerCompositeParams& 
             dc.DrawImage(drawn);
         } else {
             if (output)
-                platform::trace(QStringLiteral("An adjustment effect could not run; the layer is drawn without it"));
+                platform::traceWarning(QStringLiteral("An adjustment effect could not run; the layer is drawn without it"));
             dc.DrawImage(Surface{current, false});
         }
         current = out;

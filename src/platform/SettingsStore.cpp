@@ -59,7 +59,7 @@ IniSettingsMap loadSettingsFile(const QString& path)
     QByteArray bytes;
     QString error;
     if (!readSettingsFile(path, &bytes, &error)) {
-        trace(QStringLiteral("settings: %1").arg(error));
+        traceWarning(QStringLiteral("settings: %1").arg(error));
         return {};
     }
     return parseIniSettings(bytes);

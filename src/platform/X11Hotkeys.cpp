@@ -131,7 +131,7 @@ bool X11Hotkeys::grab(std::uint8_t keycode, unsigned modifiers)
             // BadAccess: another client holds the key; anything else is
             // just as fatal for this grab.
             if (error->error_code != kBadAccess)
-                trace(QStringLiteral("hotkeys: grab failed with X error %1").arg(error->error_code));
+                traceWarning(QStringLiteral("hotkeys: grab failed with X error %1").arg(error->error_code));
             std::free(error);
             break;
         }

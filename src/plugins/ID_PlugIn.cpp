@@ -127,7 +127,7 @@ std::int32_t ID_PlugIn::isolatedCall(std::uint64_t handle, const std::shared_ptr
         isolationFailure_ = why;
     }
     const QString path = manager_ ? manager_->Quarantine().OpenImagePath(this, handle) : QString();
-    platform::trace(QStringLiteral("PIM: %1 failed on %2: %3")
+    platform::traceWarning(QStringLiteral("PIM: %1 failed on %2: %3")
                         .arg(FileName(), path.isEmpty() ? QStringLiteral("a picture in memory") : path, why));
     // A file rewritten under the decoder is not taken to be damaged.
     if (!session->InputChanged())
@@ -148,7 +148,7 @@ std::int32_t ID_PlugIn::openIsolated(const ImageOpenRecord& request, const QStri
             std::lock_guard<std::mutex> lock(openMutex_);
             isolationFailure_ = why;
         }
-        platform::trace(QStringLiteral("PIM: %1 cannot decode %2: %3").arg(FileName(), path, why));
+        platform::traceWarning(QStringLiteral("PIM: %1 cannot decode %2: %3").arg(FileName(), path, why));
         return kDecoderNotAvailable;
     }
     ++inFlight_;
@@ -160,7 +160,7 @@ std::int32_t ID_PlugIn::openIsolated(const ImageOpenRecord& request, const QStri
             std::lock_guard<std::mutex> lock(openMutex_);
             isolationFailure_ = why;
         }
-        platform::trace(QStringLiteral("PIM: %1 failed opening %2: %3")
+        platform::traceWarning(QStringLiteral("PIM: %1 failed opening %2: %3")
                             .arg(FileName(), path.isEmpty() ? QStringLiteral("a picture in memory") : path, why));
         if (!session->InputChanged())
             OnOpenException(path);
@@ -254,7 +254,7 @@ std::int32_t ID_PlugIn::CloseImage(std::uint64_t handle)
         if (!failedBefore)
             r = session->Close();
         if (!failedBefore && session->Failed()) {
-            platform::trace(QStringLiteral("PIM: %1 failed closing an image: %2").arg(FileName(), session->FailureReason()));
+            platform::traceWarning(QStringLiteral("PIM: %1 failed closing an image: %2").arg(FileName(), session->FailureReason()));
             OnException(handle);
             r = kDecoderNotAvailable;
         }

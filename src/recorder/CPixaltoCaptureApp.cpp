@@ -71,7 +71,7 @@ CPixaltoCaptureApp::~CPixaltoCaptureApp()
     // The window's end saves and tells the user (SaveOptions); this is for
     // a run that ended some other way.
     if (!optionsSaved_ && !options_->SaveAll())
-        platform::trace(QStringLiteral("recorder: the settings could not be saved at exit"));
+        platform::traceFailure(QStringLiteral("recorder: the settings could not be saved at exit"));
     options_.reset();
     driveList_->Clear();
 }

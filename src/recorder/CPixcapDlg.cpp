@@ -1256,7 +1256,7 @@ void CPixcapDlg::onCaptureStopped()
     const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::steady_clock::now().time_since_epoch())
                                  .count();
-    platform::trace(QStringLiteral("recorder: warned that the recording stopped (%1), %2 ms after the first refused "
+    platform::traceWarning(QStringLiteral("recorder: warned that the recording stopped (%1), %2 ms after the first refused "
                                    "frame")
                         .arg(warning)
                         .arg(refused > 0 ? now - refused : -1));
@@ -1369,7 +1369,7 @@ void CPixcapDlg::onSaveProgress(int code, int percent)
         }
         emit recordingSaved(target);
     } else if (code == SaveEnd::Failed) {
-        platform::trace(QStringLiteral("recorder: the save failed: %1").arg(controller_->SaveFailureMessage()));
+        platform::traceFailure(QStringLiteral("recorder: the save failed: %1").arg(controller_->SaveFailureMessage()));
     }
     if (quitAfterSave_) {
         done(QDialog::Rejected);

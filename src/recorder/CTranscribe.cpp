@@ -376,7 +376,7 @@ std::chrono::steady_clock::time_point CTranscribe::now() const
 void CTranscribe::fail(const QString& why)
 {
     lastError_ = why;
-    platform::trace(QStringLiteral("recorder: ") + why);
+    platform::traceFailure(QStringLiteral("recorder: ") + why);
 }
 
 bool CTranscribe::loadWatermark()
@@ -877,7 +877,7 @@ void CTranscribe::mixAndMuxWorker()
         runner->SetCallback(this);
         const bool ok = runner->Run(option);
         if (!ok)
-            platform::trace(QStringLiteral("recorder: save job failed: ") + QString::fromStdString(runner->GetLastError()));
+            platform::traceFailure(QStringLiteral("recorder: save job failed: ") + QString::fromStdString(runner->GetLastError()));
         return ok;
     };
 

@@ -61,7 +61,7 @@ void CWebApp::SetOpenLinksInside(bool inside)
 bool CWebApp::Navigate(const QUrl& url)
 {
     if (!IsWebAddress(url)) {
-        platform::trace(QStringLiteral("sign-in host: refused to open %1").arg(url.scheme()));
+        platform::traceWarning(QStringLiteral("sign-in host: refused to open %1").arg(url.scheme()));
         return false;
     }
     if (m_nNavState == 1)

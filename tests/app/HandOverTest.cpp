@@ -1,6 +1,7 @@
 #include "FrameFixture.h"
 
 #include "app/SingleInstance.h"
+#include "common/RunEventsUntil.h"
 #include "core/CCommandLineManager.h"
 #include "document/CProject.h"
 #include "uicontrols/CCustomBaseDlg.h"
@@ -112,9 +113,12 @@ TEST_F(HandOverTest, AProjectOpensUnlessTheSaveQuestionIsCancelledOrAProduceRuns
     EXPECT_FALSE(HandOver::Receive(frame(), {}, {{2, older}, {2, media}}));
     EXPECT_EQ(current(), before);
 
-    // Without arguments the frame is only raised.
+    // Without arguments the frame is only raised, maximised as its own
+    // message for a second start shows it, also from minimised.
+    frame().showMinimized();
     EXPECT_TRUE(HandOver::Receive(frame(), {}, {}));
     EXPECT_TRUE(frame().isVisible());
+    EXPECT_TRUE(RunEventsUntil([&] { return frame().isMaximized() && !frame().isMinimized(); }));
     EXPECT_EQ(current(), before);
 
     dialogs().messageAnswers = {IDNO};

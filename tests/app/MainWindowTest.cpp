@@ -27,6 +27,7 @@
 #include "timeline/LibraryDragState.h"
 #include "uicontrols/IDragDropRender.h"
 #include "uicontrols/CColorScheme.h"
+#include "uicontrols/CCustomTooltipWnd.h"
 #include "uicontrols/SkinTestSupport.h"
 
 #include <QAction>
@@ -39,7 +40,6 @@
 #include <QUrl>
 #include <QSignalSpy>
 #include <QTest>
-#include <QToolTip>
 
 #include <chrono>
 #include <cstdlib>
@@ -632,7 +632,8 @@ TEST_F(MainWindow, TheEditMenuSharesTheTimelineClipboardsAndTakesAnimationsFirst
     EXPECT_EQ(animationCount(b), 0);
     EXPECT_EQ(PictureOf(doc()).elements.size(), 3u);
 
-    // Bars of two clips are refused with the tip above the playhead.
+    // Bars of two clips are refused with the titled warning above the
+    // playhead.
     AnimationPtr onA = placeAnimation(a, 0.2, 0.8), onB = placeAnimation(b, 3.2, 3.8);
     doc().Select(0);
     a->Select(1);
@@ -642,9 +643,16 @@ TEST_F(MainWindow, TheEditMenuSharesTheTimelineClipboardsAndTakesAnimationsFirst
     clips->animations.clear();
     ASSERT_TRUE(frame().RunCommand(CMontaroFrame::ID_COPY));
     EXPECT_TRUE(clips->animations.empty());
-    EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("To copy multiple animations, they must be on the same clip."));
-    QToolTip::hideText();
+    CCustomTooltipWnd* warning = frame().findChild<CCustomTooltipWnd*>();
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->title, QStringLiteral("Warning"));
+    EXPECT_EQ(warning->text, QStringLiteral("To copy multiple animations, they must be on the same clip."));
+    EXPECT_EQ(warning->size(), QSize(445, 85));
+    const CTrackViewer* viewer = frame().findChild<CTrackViewer*>();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(warning->geometry().bottom(), viewer->mapToGlobal(QPoint(0, 4)).y()) << "standing above the timeline";
+    warning->Hide();
 }
 
 // Remove All from My Media takes every file the timeline does not use and

@@ -65,3 +65,36 @@ TEST(Timing, StoredAsMicroseconds)
     EXPECT_EQ(key.QueryDword("AnnotationDuration", 0), 0xFFFFFFFFu); // clamped, not wrapped
     EXPECT_EQ(DurationToStored(-1), 0u);
 }
+
+// A default duration is snapped in the options themselves: what the page
+// shows and the store keeps is the length the timeline used.
+TEST(Timing, ADefaultDurationSnapsInTheOptionsAndIsSavedSnapped)
+{
+    TempHome home;
+    {
+        COptions options;
+        COptions::SetInstance(&options);
+        const double at2997 = DefaultElementLength(&CTimingOptions::imageDuration, 5.0, 29.97);
+        EXPECT_NEAR(at2997, 150 / 29.97, 1e-12);
+        {
+            COptionsGroupLock<CTimingOptions> timing(options.GetTimingOptions());
+            EXPECT_NEAR(timing->imageDuration, 150 / 29.97, 1e-12) << "the group keeps the snapped value";
+            EXPECT_EQ(timing->captionDuration, 4.0) << "the durations not read stay as they were";
+        }
+        EXPECT_NEAR(SnappedTimingDuration(&CTimingOptions::animationDuration, 1.0, 29.97), 30 / 29.97, 1e-12);
+        EXPECT_TRUE(options.SaveAll());
+        COptions::SetInstance(nullptr);
+    }
+    DualRegistryKey key;
+    key.Open(HKEY_CURRENT_USER, kProductSubKey);
+    EXPECT_EQ(key.QueryDword("ImageDuration", 0), 5005005u);
+    EXPECT_EQ(key.QueryDword("AnimationDuration", 0), 1001001u);
+
+    // At 30 fps the stored 5.005 s is 150 frames again.
+    COptions options;
+    COptions::SetInstance(&options);
+    EXPECT_DOUBLE_EQ(DefaultElementLength(&CTimingOptions::imageDuration, 5.0, 30), 5.0);
+    COptions::SetInstance(nullptr);
+    // Without options the fallback is snapped and nothing is kept.
+    EXPECT_NEAR(SnappedTimingDuration(&CTimingOptions::imageDuration, 5.0, 29.97), 150 / 29.97, 1e-12);
+}

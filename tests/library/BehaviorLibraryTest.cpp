@@ -36,6 +36,8 @@ protected:
         ASSERT_TRUE(writeTestFile(folder + "/a.json", Preset(101, 0, "Fly In")));
         ASSERT_TRUE(writeTestFile(folder + "/b.json", Preset(102, 0, "Drop In")));
         ASSERT_TRUE(writeTestFile(folder + "/c.json", Preset(201, 1, "Pulse")));
+        // A type no list shows: projects still find it by its id.
+        ASSERT_TRUE(writeTestFile(folder + "/g.json", Preset(401, 3, "Unlisted")));
         // Damaged presets are skipped, the rest still load.
         ASSERT_TRUE(writeTestFile(folder + "/d.json", R"({"id": "x", "type": [1], "default_caption": 5})"));
         ASSERT_TRUE(writeTestFile(folder + "/e.json", "null"));
@@ -159,6 +161,24 @@ TEST_F(BehaviorLibraryTest, ARecordFromTheManagerIsTheCallersOwnCopy)
     EXPECT_NE(m.List(0).front()->defaultCaption, QStringLiteral("Also changed"));
     EXPECT_TRUE(m.Exists(101));
     EXPECT_FALSE(m.Exists(999));
+}
+
+TEST_F(BehaviorLibraryTest, APresetOfAnUnlistedTypeIsFoundByItsIdAndListedNowhere)
+{
+    CBehaviorPresetManager& m = CBehaviorPresetManager::Instance();
+    ASSERT_TRUE(m.Exists(401));
+    const BehaviorDataPtr unlisted = m.Find(401);
+    ASSERT_TRUE(unlisted);
+    EXPECT_EQ(unlisted->type, 3);
+    EXPECT_EQ(unlisted->defaultCaption, QStringLiteral("Unlisted"));
+    for (int type = 0; type < 3; ++type)
+        for (const BehaviorDataPtr& preset : m.List(type))
+            EXPECT_NE(preset->id, 401) << type;
+    for (int type = 0; type < 3; ++type) {
+        clickType(type);
+        const std::vector<int> shown = shownIds();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), 401), 0) << type;
+    }
 }
 
 TEST(ShippedBehaviors, FiveOfEachTypeWithStableIdsEndingAtTheLastKeyframe)

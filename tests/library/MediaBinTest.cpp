@@ -9,8 +9,10 @@
 #include "media/MediaDetailsDialogs.h"
 #include "composition/CPreviewImageDialog.h"
 #include "core/CAdvancedOptions.h"
+#include "library/CContentPackManager.h"
 #include "library/CMediaBinSubWnd.h"
 #include "library/CMediaBinWnd.h"
+#include "library/CMoCategorySelectWnd.h"
 #include "library/OpenFileLocation.h"
 #include "media/CMediaBinManager.h"
 #include "media/MediaMessages.h"
@@ -716,4 +718,53 @@ TEST_F(MediaBinTest, ARawPhotoComesInAsAPictureWithADevelopedThumbnail)
     EXPECT_GT(left.red(), left.green() + 40) << left.name().toStdString();
     EXPECT_GT(left.red(), left.blue() + 40) << left.name().toStdString();
     EXPECT_GT(right.blue(), right.red() + 40) << right.name().toStdString();
+}
+
+TEST_F(MediaBinTest, PackCategoriesCarryTheInstalledPacksTitleAndTheSelectorShowsOnceAPackIsInstalled)
+{
+    auto library = std::dynamic_pointer_cast<CMediaBinManager>(MakeMediaBinManager());
+    ASSERT_TRUE(library);
+    QStringList failed;
+    library->AddLibraryFiles({Fixtures().toneUpper}, &failed, {}, {}, {1}, 1);
+    library->AddLibraryFiles({Fixtures().beep, Fixtures().toneLower}, &failed, {}, {}, {1, 2}, 7);
+    library->AddLibraryFiles({Fixtures().clip}, &failed, {}, {}, {1}, 9);
+    ASSERT_TRUE(failed.isEmpty()) << failed.join(", ").toStdString();
+    CMediaInfoManager::SetInstance(library);
+    CContentPackManager::Instance().Reset();
+    struct Restore {
+        ~Restore()
+        {
+            CContentPackManager::Instance().Reset();
+            CMediaInfoManager::SetInstance(nullptr);
+        }
+    } restore;
+
+    // Items of a pack alone do not bring the selector; the installed list does.
+    pane->Reload();
+    pane->Refresh();
+    EXPECT_EQ(pane->Selector()->height(), 0);
+    ContentPackInfo travel;
+    travel.id = 7;
+    travel.title = QStringLiteral("Travel");
+    CContentPackManager::Instance().AddInstalled(travel);
+    pane->Refresh();
+    EXPECT_EQ(pane->Selector()->height(), 40);
+    EXPECT_EQ(pane->View(CMediaBinWnd::Library, CMediaBinWnd::ThumbnailMode)->y(), pane->HeaderHeight() + 40);
+
+    struct Expected {
+        int id;
+        QString name;
+        int count, group;
+    };
+    const std::vector<Expected> expected{{0, "All", 4, 2}, {1, "Default", 1, 2}, {7, "Travel", 2, 1}, {9, "", 1, 1}};
+    const std::vector<CMoCategorySelectWnd::Entry>& entries = pane->Selector()->Entries();
+    ASSERT_EQ(entries.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(entries[i].id, expected[i].id);
+        EXPECT_EQ(entries[i].name, expected[i].name) << "a pack no longer installed has no name";
+        EXPECT_EQ(entries[i].count, expected[i].count);
+        EXPECT_EQ(entries[i].group, expected[i].group);
+    }
+    library->StopWorkers();
 }

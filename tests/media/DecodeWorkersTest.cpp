@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 
 TEST(MediaDecodeWorkers, SeveralWorkersDecodeEveryItemOnceAndStopTogether)
 {
@@ -101,4 +102,111 @@ TEST(MediaDecodeWorkers, AnItemBeingDecodedIsNotQueuedAgain)
     queue.Stop();
     EXPECT_EQ(reports, 1);
     EXPECT_TRUE(items[0]->IsProcessed());
+}
+
+namespace {
+
+// An item whose decode waits until the test lets it end, so that the test
+// decides which of the four workers finishes first.
+class GatedItem : public CMediaItem {
+public:
+    struct Gate {
+        std::mutex mutex; // guards the sets and the reports
+        std::condition_variable changed;
+        std::set<std::int32_t> started, released, returned;
+        std::vector<std::int32_t> reports;
+    };
+    GatedItem(std::int32_t itemId, int priority, Gate& gate)
+        : CMediaItem(QStringLiteral("/gated/%1.mp4").arg(itemId)), gate_(gate)
+    {
+        id = itemId;
+        decodePriority = priority;
+    }
+    bool Decode(bool) override
+    {
+        std::unique_lock<std::mutex> lock(gate_.mutex);
+        gate_.started.insert(id);
+        gate_.changed.notify_all();
+        gate_.changed.wait(lock, [&] { return gate_.released.count(id) > 0; });
+        SetProcessed(true);
+        SetState(MediaState::Decoded);
+        gate_.returned.insert(id);
+        gate_.changed.notify_all();
+        return true;
+    }
+
+private:
+    Gate& gate_;
+};
+
+} // namespace
+
+// Four workers decode side by side, yet the decodes are reported in the
+// queue's order, urgent first and each list first in first out, whichever
+// worker ends first; an item that left the bin holds nobody up.
+TEST(MediaDecodeWorkers, FourWorkersReportInTheQueuesOrderWhicheverEndsFirst)
+{
+    GatedItem::Gate gate;
+    std::vector<MediaItemPtr> items;
+    for (const auto& [id, priority] : std::vector<std::pair<int, int>>{
+             {1, 0}, {2, 0}, {3, 1}, {4, 0}, {9, 0}, {5, 0}, {6, 1}, {7, 0}, {8, 0}})
+        items.push_back(std::make_shared<GatedItem>(id, priority, gate));
+    CMediaDecodeQueue queue(CMediaDecodeQueue::Owner{[&](std::int32_t id) -> MediaItemPtr {
+                                                         for (const MediaItemPtr& item : items)
+                                                             if (item->id == id && id != 9) // 9 left the bin
+                                                                 return item;
+                                                         return nullptr;
+                                                     },
+                                                     [&](std::int32_t id) {
+                                                         std::lock_guard<std::mutex> lock(gate.mutex);
+                                                         gate.reports.push_back(id);
+                                                         gate.changed.notify_all();
+                                                     }},
+                            4);
+    // Whatever fails, no worker is left waiting when the queue joins them.
+    struct ReleaseAll {
+        GatedItem::Gate& gate;
+        ~ReleaseAll()
+        {
+            {
+                std::lock_guard<std::mutex> lock(gate.mutex);
+                for (std::int32_t id = 1; id <= 9; ++id)
+                    gate.released.insert(id);
+            }
+            gate.changed.notify_all();
+        }
+    } releaseAll{gate};
+    ASSERT_EQ(queue.WorkerCount(), 4);
+    queue.Enqueue(items);
+
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        return gate.changed.wait_for(lock, std::chrono::seconds(30), done);
+    };
+    const std::vector<std::vector<std::int32_t>> rounds{{3, 6, 1, 2}, {4, 5, 7, 8}};
+    std::vector<std::int32_t> expected;
+    for (const std::vector<std::int32_t>& round : rounds) {
+        // The four workers hold the next four requests in the queue's order.
+        ASSERT_TRUE(waitFor([&] {
+            return std::all_of(round.begin(), round.end(), [&](int id) { return gate.started.count(id) > 0; });
+        })) << "the workers take the requests in order";
+        // The last taken ends first, the first taken last.
+        for (auto id = round.rbegin(); id != round.rend(); ++id) {
+            {
+                std::lock_guard<std::mutex> lock(gate.mutex);
+                if (*id == round.front()) {
+                    EXPECT_EQ(gate.reports, expected) << "nothing later is reported before the round's first";
+                }
+                gate.released.insert(*id);
+            }
+            gate.changed.notify_all();
+            ASSERT_TRUE(waitFor([&] { return gate.returned.count(*id) > 0; }));
+        }
+        expected.insert(expected.end(), round.begin(), round.end());
+        ASSERT_TRUE(waitFor([&] { return gate.reports.size() == expected.size(); }));
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        EXPECT_EQ(gate.reports, expected);
+    }
+    queue.Stop();
+    EXPECT_EQ(gate.reports, (std::vector<std::int32_t>{3, 6, 1, 2, 4, 5, 7, 8}));
 }

@@ -956,7 +956,7 @@ LocalLevelsTuning LoadLocalLevelsTuning()
         return tuning;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxTuningFileBytes) {
-        platform::trace(QStringLiteral("local levels tuning: %1 cannot be read, the defaults stay").arg(path));
+        platform::traceWarning(QStringLiteral("local levels tuning: %1 cannot be read, the defaults stay").arg(path));
         return tuning;
     }
     const platform::IniProfile ini = platform::IniProfile::parse(file.read(kMaxTuningFileBytes));
@@ -1370,7 +1370,7 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
                 });
         } catch (const std::system_error&) {
             // A chain that never started is not waited for.
-            platform::trace(QStringLiteral("local levels: a chain thread could not be started"));
+            platform::traceWarning(QStringLiteral("local levels: a chain thread could not be started"));
             cancel.store(true);
             for (int i = started; i < 2; ++i)
                 ended[i].store(true);

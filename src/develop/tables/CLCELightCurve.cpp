@@ -73,7 +73,7 @@ LCETuning LoadLCETuning()
         return tuning;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxTuningFileBytes) {
-        platform::trace(QStringLiteral("light curve tuning: %1 cannot be read, the defaults stay").arg(path));
+        platform::traceWarning(QStringLiteral("light curve tuning: %1 cannot be read, the defaults stay").arg(path));
         return tuning;
     }
     const platform::IniProfile ini = platform::IniProfile::parse(file.read(kMaxTuningFileBytes));

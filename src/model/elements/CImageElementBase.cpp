@@ -47,8 +47,7 @@ bool CImageElementBase<Base>::CanAcceptAnimation() const
 {
     if (!this->IsEditable())
         return false;
-    double d = TimingDuration(&CTimingOptions::animationDuration, 1.0);
-    SnapTimeToFrame(d, this->GetFrameRate());
+    const double d = SnappedTimingDuration(&CTimingOptions::animationDuration, 1.0, this->GetFrameRate());
     return !IsStrictlyBefore(this->GetEndTime() - this->GetBeginTime(), d);
 }
 

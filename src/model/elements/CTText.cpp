@@ -140,8 +140,7 @@ bool CTText::CanAcceptAnimation() const
 {
     if (!IsEditable())
         return false;
-    double d = TimingDuration(&CTimingOptions::animationDuration, 1.0);
-    SnapTimeToFrame(d, GetFrameRate());
+    const double d = SnappedTimingDuration(&CTimingOptions::animationDuration, 1.0, GetFrameRate());
     return !IsStrictlyBefore(end_ - begin_, d);
 }
 

@@ -126,8 +126,7 @@ bool CAnimationPropertyController::PreviewDrop(int presetType, double t, const T
     const CTElement* element = owner_ ? owner_->GetOwnerElement() : nullptr;
     if (!element)
         return false;
-    double d = TimingDuration(&CTimingOptions::animationDuration, 1.0);
-    SnapTimeToFrame(d, frameRate());
+    double d = SnappedTimingDuration(&CTimingOptions::animationDuration, 1.0, frameRate());
     if (!FitNewAnimation(t, d))
         return false;
     const int kind =
