@@ -336,6 +336,74 @@ TEST(FrameOverlays, OverlaysAtOnePlaceAreStackedNotDrawnOverEachOther)
     EXPECT_NEAR((red.first + wm.second) / 2.0, H / 2.0, 1.0);
 }
 
+// The three overlays stacked at one code in a region too small for the
+// stack: the caption and the time stamp stay whole inside the frame, the
+// watermark below them is whole when the stack fits without its margins and
+// cut at the frame's bottom when it does not fit at all.
+TEST(FrameOverlays, AStackTallerThanTheRegionKeepsItsTopInTheFrame)
+{
+    constexpr int W = 160, H = 74;
+    const int textH = RenderTextOverlay(QStringLiteral("Caption"), dejaVu(14), 0, 0, false, false).height();
+    ASSERT_GT(textH, 0);
+    struct Case {
+        int code;
+        int watermarkH;
+        bool whole;
+    };
+    // Caption, stamp and the two 5-pixel gaps take 2 * textH + 10 rows.
+    const int room = H - 2 * textH - 10;
+    const Case cases[] = {{9, room, true}, {9, room + 10, false}, {6, room, true},
+                          {6, room + 10, false}, {3, room, true}, {3, room + 10, false}};
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> green(std::size_t(30 * c.watermarkH), 0xFF00FF00u);
+        RecordPicture picture{30, c.watermarkH, 120, reinterpret_cast<std::uint8_t*>(green.data())};
+        RecordingSettings settings{};
+        settings.CaptionEnabled = 1;
+        char16_t caption[] = u"Caption";
+        settings.CaptionText = caption;
+        settings.CaptionFont = dejaVu(14);
+        // Each text in its box's colour, so the boxes are solid.
+        settings.CaptionBackColor = settings.CaptionTextColor = 0x0000FF; // red
+        settings.TimeStampEnabled = 1;
+        settings.TimeStampFont = dejaVu(14);
+        settings.TimeStampBackColor = settings.TimeStampTextColor = 0xFF0000; // blue
+        settings.WatermarkEnabled = 1;
+        settings.WatermarkImage = &picture;
+        settings.WatermarkOpacity = 100;
+        settings.CaptionPosition = settings.TimeStampPosition = settings.WatermarkPosition = c.code;
+        std::vector<std::uint32_t> frame(W * H, 0xFF000000);
+        FrameOverlays overlays(&settings);
+        overlays.Draw(reinterpret_cast<std::uint8_t*>(frame.data()), W, H);
+        // The rows in which a colour fills a run of 20 pixels.
+        auto rowsOf = [&](std::uint32_t colour) {
+            int first = -1, last = -1;
+            for (int y = 0; y < H; ++y) {
+                int run = 0, best = 0;
+                for (int x = 0; x < W; ++x) {
+                    run = frame[std::size_t(y * W + x)] == colour ? run + 1 : 0;
+                    best = std::max(best, run);
+                }
+                if (best >= 20) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                }
+            }
+            return std::pair{first, last};
+        };
+        const auto red = rowsOf(0xFFFF0000u), blue = rowsOf(0xFF0000FFu), wm = rowsOf(0xFF00FF00u);
+        const std::string at = "code " + std::to_string(c.code) + ", watermark " + std::to_string(c.watermarkH);
+        EXPECT_EQ(red.first, 0) << at << ": the caption starts at the top edge";
+        EXPECT_EQ(red.second, textH - 1) << at << ": the caption is whole";
+        EXPECT_EQ(blue.first, textH + 5) << at;
+        EXPECT_EQ(blue.second, 2 * textH + 4) << at << ": the time stamp is whole";
+        EXPECT_EQ(wm.first, 2 * textH + 10) << at;
+        EXPECT_EQ(wm.second, H - 1) << at;
+        if (c.whole) {
+            EXPECT_EQ(wm.second - wm.first + 1, c.watermarkH) << at << ": the watermark is whole";
+        }
+    }
+}
+
 } // namespace
 
 namespace {
