@@ -3,6 +3,7 @@
 #include "capture/PointerShapes.h"
 #include "capture/TempVideoName.h"
 #include "capture/X11Screen.h"
+#include "capture/YuvFrameQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -175,6 +178,65 @@ TEST(FrameQueue, KeepsOrderAndReportsGrowth)
     ASSERT_TRUE(q.TakeFront(&f));
     EXPECT_EQ(f.id, 0);
     EXPECT_EQ(q.Length(), 9);
+}
+
+// The converted frames' queue: its capacity is what its byte bound holds
+// (between 2 and 50 frames), its buffers are made only as they are first
+// needed, and an encoder that takes nothing finds every frame up to the
+// bound, in order, and none past it.
+TEST(YuvFrameQueue, HoldsFramesUpToItsByteBound)
+{
+    struct Case {
+        int w, h;
+        std::size_t bound;
+        std::size_t frameBytes;
+        int capacity;
+    };
+    const Case cases[] = {
+        {3840, 2160, std::size_t(256) << 20, 3840 * 2160 * 3 / 2, 21},
+        {1920, 1080, std::size_t(256) << 20, 1920 * 1080 * 3 / 2, 50},
+        {3840, 2160, std::size_t(1) << 20, 3840 * 2160 * 3 / 2, 2},
+        {33, 17, 10 * 867, 33 * 17 + 2 * 17 * 9, 10},
+    };
+    for (const Case& c : cases) {
+        CYuvFrameQueue q;
+        ASSERT_TRUE(q.Open(c.w, c.h, c.bound));
+        EXPECT_EQ(q.FrameBytes(), c.frameBytes) << c.w;
+        EXPECT_EQ(q.Capacity(), c.capacity) << c.w;
+        EXPECT_EQ(q.BytesHeld(), 0u) << "nothing is made before it is needed";
+    }
+
+    CYuvFrameQueue q;
+    ASSERT_TRUE(q.Open(33, 17, 10 * 867));
+    std::vector<YuvFrame*> taken;
+    for (int i = 0; i < 10; ++i) {
+        YuvFrame* f = q.Acquire();
+        ASSERT_NE(f, nullptr) << i;
+        EXPECT_EQ(f->strides[0], 33);
+        EXPECT_EQ(f->strides[1], 17);
+        EXPECT_EQ(f->planes[1], f->planes[0] + 33 * 17);
+        EXPECT_EQ(f->planes[2], f->planes[1] + 17 * 9);
+        // Every byte of the planes can be written.
+        std::memset(f->planes[0], i, 867);
+        f->stampMs = i;
+        EXPECT_EQ(q.Push(f), i + 1);
+    }
+    EXPECT_EQ(q.Acquire(), nullptr) << "the bound is reached";
+    EXPECT_EQ(q.BytesHeld(), 10u * 867);
+    for (int i = 0; i < 10; ++i) {
+        YuvFrame* f = q.Pop();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->stampMs, i) << "in order";
+        EXPECT_EQ(f->planes[2][17 * 9 - 1], std::uint8_t(i)) << "each frame its own buffer";
+        q.Release(f);
+        EXPECT_EQ(q.Acquire(), f) << "a buffer given back is taken again";
+        q.Release(f);
+    }
+    EXPECT_EQ(q.Pop(), nullptr);
+    EXPECT_EQ(q.WaitPop(std::chrono::milliseconds(1)), nullptr);
+    EXPECT_EQ(q.BytesHeld(), 10u * 867) << "no buffer is made twice";
+    EXPECT_FALSE(q.Open(0, 10, 1000));
+    EXPECT_EQ(q.Acquire(), nullptr);
 }
 
 TEST(TempVideoName, NeverReplacesAFile)
