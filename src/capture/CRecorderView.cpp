@@ -45,9 +45,9 @@ constexpr int kMaxFailedSteps = 50;
 // seconds; a longer one stays a gap.
 constexpr double kMaxRepeatedSeconds = 0.5;
 // What the frames waiting for the encoder may hold. A 4K frame is 12 MB
-// converted, so the bound keeps 20 of them, two thirds of a second at 30
+// converted, so the bound keeps 21 of them, seven tenths of a second at 30
 // frames a second, on top of the balancing that slows the capture as the
-// queue fills; a 1080p recording keeps its 50.
+// queue fills; a 1080p recording keeps 50.
 constexpr std::size_t kQueueBytes = std::size_t(256) << 20;
 // Whole pictures in the pool while frames are converted as they are queued:
 // the one being copied, the one held to the end of its slot, the one being

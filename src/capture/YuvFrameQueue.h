@@ -25,8 +25,8 @@ struct YuvFrame {
 // two or three of them, not the bound's worth.
 class CYuvFrameQueue {
 public:
-    // The most frames queued whatever their size, as many as the pool of
-    // whole pictures held before.
+    // The most frames queued whatever their size, as many as the largest
+    // pool of whole pictures holds.
     static constexpr int kMostFrames = 50;
 
     CYuvFrameQueue() = default;
