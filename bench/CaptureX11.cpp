@@ -2,6 +2,12 @@
 // frames a second of a moving pattern on a private 1920 x 1080 X server,
 // through the capture library's exports with the recorder's encoder
 // settings, beside ffmpeg's own screen grab with the same encoder.
+// CAPTURE_BENCH_SIZE (3840x2160) and CAPTURE_BENCH_FPS (30) choose another
+// screen and rate.
+//
+// Memory: our peak is the most this process held while the recording ran
+// (its resident size, read every 10 ms, less what it held before the
+// recording was set up), ffmpeg's its own peak resident size.
 //
 // Both run under the same load, made here: CAPTURE_BENCH_LOAD busy-loop
 // processes (by default one a core) at the ordinary priority, started
@@ -27,7 +33,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -38,7 +46,8 @@
 
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080, kFps = 60, kSeconds = 10;
+int screenWidth = 1920, screenHeight = 1080, frameRate = 60;
+constexpr int kSeconds = 10;
 // The live encoder's settings, as the engine chooses them for the
 // recorder: a real-time preset, no B-frames, no look-ahead, and a frame
 // thread for each fifteenth of a second's frames.
@@ -65,6 +74,48 @@ int countFrames(const QString& file)
     return p.readAllStandardOutput().trimmed().toInt();
 }
 
+// Resident kilobytes of this process now.
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+) kB")).match(QString::fromLatin1(status.readAll()));
+    return m.hasMatch() ? m.captured(1).toLong() : 0;
+}
+
+// The most this process holds while it lives, read every 10 ms.
+class PeakResident {
+public:
+    PeakResident() : thread_([this] {
+        while (!stop_.load()) {
+            const long now = residentKb();
+            if (now > peak_.load())
+                peak_.store(now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    })
+    {
+    }
+    ~PeakResident()
+    {
+        stop_.store(true);
+        thread_.join();
+    }
+    PeakResident(const PeakResident&) = delete;
+    PeakResident& operator=(const PeakResident&) = delete;
+    long PeakKb() const { return peak_.load(); }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<long> peak_{0};
+    std::thread thread_;
+};
+
+// The peak resident kilobytes of the last program runForCpu ran.
+long lastChildPeakKb = 0;
+
 // Runs a program to its end; its processor time (user and system). Its
 // standard error goes to `errors`, when given.
 double runForCpu(const std::vector<std::string>& args, const std::string& errors = {})
@@ -86,6 +137,7 @@ double runForCpu(const std::vector<std::string>& args, const std::string& errors
     rusage use{};
     if (pid < 0 || wait4(pid, &status, 0, &use) < 0)
         return -1;
+    lastChildPeakKb = use.ru_maxrss;
     return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
 }
 
@@ -130,6 +182,7 @@ struct OurRun {
     int frames = 0, repeated = 0;
     QString late, poolFull, failed, refused, repeatLine, stepLine;
     double initMs = 0, captureCores = 0, processCores = 0, cpu = 0, wall = 0;
+    long peakKb = 0; // above what the process held before
 };
 
 OurRun recordOurs(const QString& folder)
@@ -147,10 +200,13 @@ OurRun recordOurs(const QString& folder)
         }
         TestRecord rec;
         TestRecord::set(&rec.rec.TempFolder, folder);
-        rec.region(0, 0, kWidth, kHeight);
-        rec.video.FramesPerSecond = kFps;
+        rec.region(0, 0, screenWidth, screenHeight);
+        rec.video.FramesPerSecond = frameRate;
         rec.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
         std::fflush(stderr);
+        const long before = residentKb();
+        std::optional<PeakResident> peak;
+        peak.emplace();
         const int savedErr = dup(2);
         const int log = ::open(trace.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(log, 2);
@@ -164,6 +220,9 @@ OurRun recordOurs(const QString& folder)
         }
         run.wall = now(CLOCK_MONOTONIC) - wall0;
         run.cpu = now(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        const long peakKb = peak->PeakKb();
+        peak.reset();
+        run.peakKb = std::max(0L, peakKb - before);
         video = TestRecord::text(rec.video.TempVideoPath);
         lib.Free();
         std::fflush(stderr);
@@ -200,6 +259,7 @@ struct FfmpegRun {
     int frames = 0;
     QString dup, drop;
     double cores = 0;
+    long peakKb = 0;
 };
 
 FfmpegRun recordFfmpeg(const std::vector<std::string>& grab, const std::vector<std::string>& settings,
@@ -215,6 +275,7 @@ FfmpegRun recordFfmpeg(const std::vector<std::string>& grab, const std::vector<s
         encode.emplace_back(a);
     encode.push_back(grabbed);
     run.cores = runForCpu(encode, errors) / kSeconds;
+    run.peakKb = lastChildPeakKb;
     run.frames = countFrames(QString::fromStdString(grabbed));
     // ffmpeg's own count of the frames it doubled or left out to keep
     // the rate, from its last progress line.
@@ -234,6 +295,13 @@ FfmpegRun recordFfmpeg(const std::vector<std::string>& grab, const std::vector<s
 
 int main()
 {
+    if (const char* size = std::getenv("CAPTURE_BENCH_SIZE"); size && std::sscanf(size, "%dx%d", &screenWidth, &screenHeight) != 2) {
+        std::printf("CAPTURE_BENCH_SIZE is not WxH: %s\n", size);
+        return 2;
+    }
+    screenWidth = std::clamp(screenWidth, 64, 8192);
+    screenHeight = std::clamp(screenHeight, 64, 8192);
+    frameRate = std::clamp(envInt("CAPTURE_BENCH_FPS", 60), 1, 120);
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty()) {
         std::printf("Xvfb is not installed\n");
@@ -244,7 +312,7 @@ int main()
         ++n;
     const std::string display = ":" + std::to_string(n);
     QProcess server;
-    server.start(xvfb, {QString::fromStdString(display), "-screen", "0", QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
+    server.start(xvfb, {QString::fromStdString(display), "-screen", "0", QStringLiteral("%1x%2x24").arg(screenWidth).arg(screenHeight),
                         "-nolisten", "tcp"});
     bool up = false;
     for (int i = 0; i < 100 && !up; ++i) {
@@ -259,13 +327,13 @@ int main()
     }
     setenv("DISPLAY", display.c_str(), 1);
     setenv("VORCAP_TRACE", "1", 1);
-    auto pattern = std::make_unique<MovingPattern>(display, kFps);
+    auto pattern = std::make_unique<MovingPattern>(display, frameRate);
     const int loops = std::max(0, envInt("CAPTURE_BENCH_LOAD", int(std::thread::hardware_concurrency())));
     const int runs = std::clamp(envInt("CAPTURE_BENCH_RUNS", 3), 1, 10);
 
     QTemporaryDir dir;
-    const std::vector<std::string> grab = {"ffmpeg", "-y", "-f", "x11grab", "-framerate", std::to_string(kFps),
-                                           "-video_size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+    const std::vector<std::string> grab = {"ffmpeg", "-y", "-f", "x11grab", "-framerate", std::to_string(frameRate),
+                                           "-video_size", std::to_string(screenWidth) + "x" + std::to_string(screenHeight),
                                            "-i", display, "-t", std::to_string(kSeconds)};
     std::vector<std::string> captureOnly = grab;
     for (const char* a : {"-c:v", "rawvideo", "-f", "null", "-"})
@@ -280,13 +348,13 @@ int main()
         // Turn about, so both sides meet the same load over the runs.
         for (int r = 0; r < runs; ++r) {
             OurRun o = recordOurs(dir.path());
-            std::printf("run %d ours %d frames (late %s, pool full %s, slot taken %s); ", r + 1, o.frames,
-                        qPrintable(o.late), qPrintable(o.poolFull), qPrintable(o.refused));
+            std::printf("run %d ours %d frames (late %s, pool full %s, slot taken %s, peak %ld MB); ", r + 1, o.frames,
+                        qPrintable(o.late), qPrintable(o.poolFull), qPrintable(o.refused), o.peakKb / 1024);
             if (r == 0 || o.frames - o.repeated > ours.frames - ours.repeated)
                 ours = o;
             FfmpegRun f = recordFfmpeg(grab, kLiveSettings, dir.path());
-            std::printf("ffmpeg %d frames (dup %s, drop %s, %.2f cores); ", f.frames, qPrintable(f.dup),
-                        qPrintable(f.drop), f.cores);
+            std::printf("ffmpeg %d frames (dup %s, drop %s, %.2f cores, peak %ld MB); ", f.frames, qPrintable(f.dup),
+                        qPrintable(f.drop), f.cores, f.peakKb / 1024);
             if (r == 0 || f.frames - f.dup.toInt() > theirs.frames - theirs.dup.toInt())
                 theirs = f;
             FfmpegRun d = recordFfmpeg(grab, kFfmpegDefaults, dir.path());
@@ -299,10 +367,11 @@ int main()
             std::fflush(stdout);
         }
     }
+    std::printf("%d x %d at %d frames a second\n", screenWidth, screenHeight, frameRate);
     std::printf("load: %d busy-loop processes on %u cores (load average %.1f before), best of %d\n", loops,
                 std::thread::hardware_concurrency(), loadBefore, runs);
     std::printf("ours:   %d of %d frames in the file; dropped late %s, pool full %s, copy failed %s, slot taken %s\n",
-                ours.frames, kFps * kSeconds, qPrintable(ours.late), qPrintable(ours.poolFull),
+                ours.frames, frameRate * kSeconds, qPrintable(ours.late), qPrintable(ours.poolFull),
                 qPrintable(ours.failed), qPrintable(ours.refused));
     std::printf("        %d taken from the screen\n", ours.frames - ours.repeated);
     std::printf("        set-up before the start %.0f ms\n", ours.initMs);
@@ -312,7 +381,7 @@ int main()
     if (!ours.stepLine.isEmpty())
         std::printf("        %s\n", qPrintable(ours.stepLine));
     std::printf("ffmpeg: %d of %d frames with x264 %s, no B-frames, 4 threads (doubled %s, dropped %s), %.2f cores\n",
-                theirs.frames, kFps * kSeconds, kLivePreset, qPrintable(theirs.dup), qPrintable(theirs.drop),
+                theirs.frames, frameRate * kSeconds, kLivePreset, qPrintable(theirs.dup), qPrintable(theirs.drop),
                 theirs.cores);
     std::printf("        %d taken from the screen\n", theirs.frames - theirs.dup.toInt());
     std::printf("ffmpeg at its own defaults of %s: %d frames (doubled %s, dropped %s), %.2f cores\n", kLivePreset,
@@ -321,6 +390,9 @@ int main()
         std::printf("ours / ffmpeg: %.2f at the same settings, %.2f against its defaults\n",
                     ours.processCores / theirs.cores, ours.processCores / defaults.cores);
     std::printf("ffmpeg capture alone: %.2f cores\n", captureAlone);
+    std::printf("peak memory of the best runs: ours %ld MB above the process before it, ffmpeg %ld MB, ffmpeg at "
+                "its defaults %ld MB\n",
+                ours.peakKb / 1024, theirs.peakKb / 1024, defaults.peakKb / 1024);
 
     pattern.reset();
     server.terminate();

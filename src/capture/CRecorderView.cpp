@@ -5,6 +5,7 @@
 #include "engine/KerboVEStreamInfo.h"
 #include "engine/RecordingSound.h"
 #include "engine/KerboVETypes.h"
+#include "engine/PictureToYuv.h"
 #include "outside/VorcapInterface.h"
 #include "platform/MessageEvent.h"
 
@@ -43,6 +44,17 @@ constexpr int kMaxFailedSteps = 50;
 // The longest stall whose missed slots the picture before fills, in
 // seconds; a longer one stays a gap.
 constexpr double kMaxRepeatedSeconds = 0.5;
+// What the frames waiting for the encoder may hold. A 4K frame is 12 MB
+// converted, so the bound keeps 21 of them, seven tenths of a second at 30
+// frames a second, on top of the balancing that slows the capture as the
+// queue fills; a 1080p recording keeps 50.
+constexpr std::size_t kQueueBytes = std::size_t(256) << 20;
+// Whole pictures in the pool while frames are converted as they are queued:
+// the one being copied, the one held to the end of its slot, the one being
+// converted and one to spare.
+constexpr int kConvertSlots = 4;
+// How long an idle worker waits for a frame before it looks at the flags.
+constexpr std::chrono::milliseconds kIdleWait{10};
 
 std::string utf8(const char16_t* text)
 {
@@ -143,6 +155,35 @@ public:
         sample_->SetData(pixels, size, true);
         return false;
     }
+    bool TakesPlanes() const override { return true; }
+    // The planes are shown in place as well; the sample's bytes are the
+    // frame's, shorter than a whole picture, so the encoder takes the planes.
+    bool WritePlanes(const YuvFrame& frame, double seconds) override
+    {
+        const int width = sample_->GetWidth(), height = sample_->GetHeight();
+        const std::size_t bytes = std::size_t(frame.strides[0]) * std::size_t(height) +
+                                  2 * std::size_t(frame.strides[1]) * std::size_t((height + 1) / 2);
+        sample_->SetData(frame.planes[0], std::int64_t(bytes), false);
+        auto planes = std::make_shared<SourcePlanes>();
+        for (int i = 0; i < 3; ++i) {
+            planes->data[i] = frame.planes[i];
+            planes->stride[i] = frame.strides[i];
+        }
+        planes->width = width;
+        planes->height = height;
+        sample_->SetSourcePlanes(planes);
+        sample_->SetTime(seconds);
+        if (encoder_->WriteSample(0, sample_.get()))
+            return true;
+        // Refused unconverted: kept for the repeats that may follow, as the
+        // frame's buffer goes back to the queue.
+        kept_.assign(frame.planes[0], frame.planes[0] + bytes);
+        sample_->SetData(kept_.data(), std::int64_t(bytes), false);
+        for (int i = 0; i < 3; ++i)
+            planes->data[i] = kept_.data() + (frame.planes[i] - frame.planes[0]);
+        sample_->SetSourcePlanes(planes);
+        return false;
+    }
     bool Repeat(double seconds) override
     {
         sample_->SetTime(seconds);
@@ -154,6 +195,7 @@ public:
 private:
     KerboVERef<KerboVEVideoEncoder> encoder_;
     KerboVERef<KerboVEMediaSample> sample_;
+    std::vector<std::uint8_t> kept_;
 };
 
 } // namespace
@@ -164,7 +206,8 @@ CRecorderView::CRecorderView(RecordingSettings* settings, const CaptureServices&
       clock_(services.clock ? services.clock : steadyClock_.get()),
       source_(services.screen ? services.screen : &screen_),
       injectedEncoder_(services.encoder),
-      overlays_(settings)
+      overlays_(settings),
+      queueBytes_(services.queueBytes ? services.queueBytes : kQueueBytes)
 {
 }
 
@@ -210,17 +253,27 @@ std::int32_t CRecorderView::Initialize()
     source_->UseSharedMemory(region());
 
     frameSize_ = std::uint32_t(v->Width) * std::uint32_t(v->Height) * 4;
+    // Queued frames are held as the encoder takes them: an encoder of 4:2:0
+    // planes gets them converted as they are queued, the others as they
+    // were captured, as many as the bound holds.
+    planar_ = settings_->UseEngineEncoder && (!injectedEncoder_ || injectedEncoder_->TakesPlanes()) &&
+              yuv_.Open(v->Width, v->Height, queueBytes_);
+    const int poolSlots = planar_ ? kConvertSlots
+                              : int(std::clamp<std::uint64_t>(queueBytes_ / frameSize_, CFramePool::kFewestSlots,
+                                                              CFramePool::kSlots));
     // Where the server can write into the pool itself, the pool is a memory
     // file it maps too, and each frame is copied from the screen once, into
     // its slot.
     bool inPlace = false;
-    if (source_->CanShareFrameMemory() && pool_.CreateInMemory(frameSize_)) {
+    if (source_->CanShareFrameMemory() && pool_.CreateInMemory(frameSize_, poolSlots)) {
         inPlace = source_->ShareFrameMemory(pool_.Descriptor(), pool_.Memory(), pool_.Bytes());
         if (!inPlace)
             pool_.Close();
     }
-    if (!inPlace && !pool_.Create(folder, frameSize_)) {
+    if (!inPlace && !pool_.Create(folder, frameSize_, poolSlots)) {
         singleThread_ = true;
+        planar_ = false;
+        yuv_.Close();
         Frame f;
         f.pixels = static_cast<std::uint8_t*>(std::calloc(frameSize_, 1));
         if (!f.pixels)
@@ -230,10 +283,13 @@ std::int32_t CRecorderView::Initialize()
         f.owned = true;
         freeFrames_.push_back(f);
     }
-    Trace("recorder ready: %dx%d, %s, %s", v->Width, v->Height, singleThread_ ? "one thread" : "two threads",
+    queueCapacity_ = planar_ ? yuv_.Capacity() : pool_.SlotCount();
+    Trace("recorder ready: %dx%d, %s, %s; up to %d frames queued%s", v->Width, v->Height,
+          singleThread_ ? "one thread" : planar_ ? "three threads" : "two threads",
           inPlace                         ? "shared memory, straight into the pool"
           : source_->SharedMemoryInUse() ? "shared memory"
-                                          : "plain copy");
+                                          : "plain copy",
+          queueCapacity_, planar_ ? ", converted for the encoder" : "");
     return VorcapOk;
 }
 
@@ -253,6 +309,11 @@ std::int32_t CRecorderView::Start()
         encode_ = std::thread([this] {
             pthread_setname_np(pthread_self(), "vorcap-encode");
             encodeThread();
+        });
+    if (!singleThread_ && planar_)
+        convert_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "vorcap-convert");
+            convertThread();
         });
     // The encoder is set up on the capture thread; the start returns once
     // the first frame is due, so the sound started next lines up with the
@@ -295,6 +356,8 @@ std::int32_t CRecorderView::WaitForEnd()
         capture_.join();
     if (encode_.joinable())
         encode_.join();
+    if (convert_.joinable())
+        convert_.join();
     return result_;
 }
 
@@ -315,6 +378,7 @@ void CRecorderView::Release()
     engineEncoder_.reset();
     source_->StopSharingFrameMemory();
     pool_.Close();
+    yuv_.Close();
     std::lock_guard<std::mutex> guard(freeLock_);
     for (const Frame& f : freeFrames_)
         if (f.owned)
@@ -439,6 +503,7 @@ void CRecorderView::captureThread()
     avi_.reset();
     source_->StopSharingFrameMemory();
     pool_.Close();
+    yuv_.Close();
     // Nothing was written: the placeholder made with the name goes too, so
     // no empty video is handed on.
     if (encoded_.load() == 0)
@@ -454,8 +519,9 @@ void CRecorderView::captureThread()
           slowestStepUs_ / 1000.0, (long long)slowSteps_, latestWakeUs_ / 1000.0, (long long)slowWakes_);
     auto mean = [](std::int64_t us, std::int64_t n) { return n > 0 ? double(us) / double(n) / 1000.0 : 0.0; };
     Trace("capture thread: %d nice steps up, %s time slices", raised, shortSlices ? "short" : "ordinary");
-    Trace("per frame: copy %.2f ms, pointer %.2f ms, overlays %.2f ms; encoder intake %.2f ms",
-          mean(grabUs_, grabbed_), mean(pointerUs_, grabbed_), mean(overlayUs_, grabbed_), mean(writeUs_, written_));
+    Trace("per frame: copy %.2f ms, pointer %.2f ms, overlays %.2f ms; conversion %.2f ms; encoder intake %.2f ms",
+          mean(grabUs_, grabbed_), mean(pointerUs_, grabbed_), mean(overlayUs_, grabbed_), mean(convertUs_, converted_),
+          mean(writeUs_, written_));
     Trace("copied from the screen straight into the pool: %lld of %lld", (long long)source_->CopiesInPlace(),
           (long long)grabbed_);
     std::lock_guard<std::mutex> guard(endLock_);
@@ -658,7 +724,9 @@ bool CRecorderView::captureStep(Frame* taken)
 void CRecorderView::handOver(const Frame& frame)
 {
     if (!singleThread_) {
-        const int level = queue_.EnqueueFrame(frame);
+        queue_.EnqueueFrame(frame);
+        const int backlog = scaledBacklog();
+        const int level = QueueWarningLevel(backlog, std::exchange(lastBacklog_, backlog));
         realTimeInterval_ = BalancedFrameInterval(realTimeInterval_, nominalInterval_, level);
         return;
     }
@@ -698,7 +766,7 @@ void CRecorderView::encodeFrame(const Frame& frame)
     const double seconds = double(frame.stampMs) / 1000.0;
     const std::int64_t slot = std::llround(seconds * fps);
     if (lastSlot_ >= 0 && slot > lastSlot_ + 1) {
-        if (slot - lastSlot_ <= std::int64_t(kMaxRepeatedSeconds * fps) + 1 && queue_.Length() < 8) {
+        if (slot - lastSlot_ <= std::int64_t(kMaxRepeatedSeconds * fps) + 1 && scaledBacklog() < 8) {
             for (std::int64_t missed = lastSlot_ + 1; missed < slot; ++missed) {
                 if (frames_->Repeat(double(missed) / fps))
                     ++drops_.repeated;
@@ -710,7 +778,7 @@ void CRecorderView::encodeFrame(const Frame& frame)
         }
     }
     const auto t0 = std::chrono::steady_clock::now();
-    const bool taken = frames_->Write(frame.pixels, frame.size, seconds);
+    const bool taken = frame.yuv ? frames_->WritePlanes(*frame.yuv, seconds) : frames_->Write(frame.pixels, frame.size, seconds);
     writeUs_ += microsecondsBetween(t0, std::chrono::steady_clock::now());
     ++written_;
     // A refused frame's slot is counted as refused, so the gap before the
@@ -741,14 +809,62 @@ void CRecorderView::encodeFrame(const Frame& frame)
     }
 }
 
+int CRecorderView::scaledBacklog() const
+{
+    return ScaledQueueLength(queue_.Length() + (planar_ ? yuv_.Length() : 0), queueCapacity_);
+}
+
+void CRecorderView::convertThread()
+{
+    const VideoRecordSettings* v = settings_->Video;
+    for (;;) {
+        Frame frame;
+        if (!queue_.WaitFront(&frame, kIdleWait)) {
+            // The last frames are queued before the loop says it is done.
+            if ((captureLoopDone_.load() && queue_.Length() == 0) || encodeEnded_.load())
+                break;
+            continue;
+        }
+        if (YuvFrame* planes = yuv_.Acquire()) {
+            const auto t0 = std::chrono::steady_clock::now();
+            KerboVE::convertBgraToYuv420(frame.pixels, std::ptrdiff_t(v->Width) * 4, v->Width, v->Height, planes->planes,
+                                         planes->strides, 0, KerboVE::yuv420RowPairs(v->Height));
+            planes->stampMs = frame.stampMs;
+            convertUs_ += microsecondsBetween(t0, std::chrono::steady_clock::now());
+            ++converted_;
+            yuv_.Push(planes);
+            const std::size_t held = yuv_.BytesHeld();
+            if (held > queuedBytesPeak_.load())
+                queuedBytesPeak_.store(held);
+        } else {
+            // The encoder is the whole bound behind.
+            ++drops_.poolFull;
+        }
+        pool_.Give(frame.id);
+    }
+    convertEnded_.store(true);
+}
+
 void CRecorderView::encodeThread()
 {
     for (;;) {
         Frame frame;
-        if (!queue_.TakeFront(&frame)) {
-            if (captureLoopDone_.load() || encodeEnded_.load())
+        YuvFrame* planes = nullptr;
+        if (planar_) {
+            planes = yuv_.WaitPop(kIdleWait);
+            if (!planes) {
+                // Frames converted before the converter ended are still
+                // taken.
+                if (convertEnded_.load() && yuv_.Length() == 0)
+                    break;
+                continue;
+            }
+            frame.yuv = planes;
+            frame.stampMs = planes->stampMs;
+        } else if (!queue_.WaitFront(&frame, kIdleWait)) {
+            // The last frames are queued before the loop says it is done.
+            if ((captureLoopDone_.load() && queue_.Length() == 0) || encodeEnded_.load())
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
         try {
@@ -759,7 +875,10 @@ void CRecorderView::encodeThread()
         } catch (const std::exception& e) {
             Trace("encoding a frame failed: %s", e.what());
         }
-        pool_.Give(frame.id);
+        if (planes)
+            yuv_.Release(planes);
+        else
+            pool_.Give(frame.id);
     }
     encodeEnded_.store(true);
 }

@@ -24,7 +24,7 @@ namespace vorcap {
 // Frames lost, by cause.
 struct DropCounts {
     std::atomic<std::int64_t> late{0};      // a capture step overran its interval
-    std::atomic<std::int64_t> poolFull{0};  // no free slot: the encoder is 50 frames behind
+    std::atomic<std::int64_t> poolFull{0};  // no free slot: the encoder is the queue's bound behind
     std::atomic<std::int64_t> failed{0};    // the screen refused the copy
     std::atomic<std::int64_t> refused{0};   // the encoder did not take it (its slot was taken)
     std::atomic<std::int64_t> repeated{0};  // slots missed late that show the picture before
@@ -61,10 +61,19 @@ public:
     bool SharedMemory() const { return source_->SharedMemoryInUse(); }
     const DropCounts& Drops() const { return drops_; }
     std::int64_t FramesEncoded() const { return encoded_.load(); }
+    // Frames held for the encoder at most, and the most bytes their
+    // converted copies took.
+    int QueueCapacity() const { return queueCapacity_; }
+    std::size_t QueuedBytesPeak() const { return queuedBytesPeak_.load(); }
+    // Frames captured and not yet converted (0 when frames are not converted).
+    int FramesToConvert() const { return planar_ ? queue_.Length() : 0; }
 
 private:
     void captureThread();
     void encodeThread();
+    void convertThread();
+    // Frames waiting for the encoder, as if the queue held kSlots.
+    int scaledBacklog() const;
     std::int32_t prepareEncoder();
     std::int32_t prepareAvi();
     bool finishFile();
@@ -94,6 +103,14 @@ private:
     FrameOverlays overlays_;
     CFramePool pool_;
     CFrameQueue queue_;
+    // Frames converted for an encoder that takes planes (planar_), bounded
+    // in bytes; the pool then holds only the few frames being captured.
+    bool planar_ = false;
+    CYuvFrameQueue yuv_;
+    std::size_t queueBytes_;
+    int queueCapacity_ = CFramePool::kSlots;
+    int lastBacklog_ = 0;
+    std::atomic<std::size_t> queuedBytesPeak_{0};
     std::mutex freeLock_;
     std::deque<Frame> freeFrames_;
     std::int32_t nextFrameId_ = 0;
@@ -113,8 +130,9 @@ private:
     // intake on the thread that feeds it.
     std::int64_t grabUs_ = 0, pointerUs_ = 0, overlayUs_ = 0, grabbed_ = 0;
     std::int64_t writeUs_ = 0, written_ = 0;
+    std::int64_t convertUs_ = 0, converted_ = 0; // the converter's own
 
-    std::thread capture_, encode_;
+    std::thread capture_, encode_, convert_;
     bool captureStarted_ = false;
     bool released_ = false;
     std::string tempPath_; // the placeholder this recorder made
@@ -124,6 +142,7 @@ private:
     bool captureEnded_ = false;
     std::atomic<bool> captureLoopDone_{false};
     std::atomic<bool> encodeEnded_{false};
+    std::atomic<bool> convertEnded_{false};
     // When Stop was asked for, on the capture clock (ticks since its
     // epoch); 0 until then.
     std::atomic<std::int64_t> stopRequestedAt_{0};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/YuvFrameQueue.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +52,10 @@ class IFrameEncoder {
 public:
     virtual ~IFrameEncoder() = default;
     virtual bool Write(const std::uint8_t* pixels, std::uint32_t size, double seconds) = 0;
+    // An encoder that takes 8-bit 4:2:0 planes gets the frames so, converted
+    // as they are queued: a queue of them holds three eighths of the bytes.
+    virtual bool TakesPlanes() const { return false; }
+    virtual bool WritePlanes(const YuvFrame&, double) { return false; }
     virtual bool Repeat(double seconds) = 0;
     virtual bool Finish() = 0;
     // After a refused picture: the system's error number when the file
@@ -64,6 +70,9 @@ struct CaptureServices {
     ICaptureClock* clock = nullptr;
     IScreenSource* screen = nullptr;
     IFrameEncoder* encoder = nullptr;
+    // The bytes the frames waiting for the encoder may hold; 0, the
+    // recorder's own bound.
+    std::size_t queueBytes = 0;
 };
 
 } // namespace vorcap

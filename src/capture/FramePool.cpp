@@ -28,6 +28,11 @@ int QueueWarningLevel(int length, int lastLength)
     return LevelVeryHigh;
 }
 
+int ScaledQueueLength(int length, int capacity)
+{
+    return capacity > 0 ? int(std::int64_t(length) * CFramePool::kSlots / capacity) : length;
+}
+
 std::uint32_t BalancedFrameInterval(std::uint32_t current, std::uint32_t nominal, int level)
 {
     switch (level) {
@@ -48,17 +53,18 @@ CFramePool::~CFramePool() { Close(); }
 
 // The whole pool is mapped at once: refuse a size that overflows or that
 // a 32-bit count could not hold, rather than map too little.
-bool CFramePool::fits(std::uint32_t frameSize, std::uint64_t* bytes)
+bool CFramePool::fits(std::uint32_t frameSize, int slotCount, std::uint64_t* bytes)
 {
-    *bytes = std::uint64_t(frameSize) * kSlots;
+    slots_ = std::clamp(slotCount, kFewestSlots, kSlots);
+    *bytes = std::uint64_t(frameSize) * std::uint64_t(slots_);
     return frameSize != 0 && *bytes <= std::numeric_limits<std::uint32_t>::max() &&
            *bytes <= std::uint64_t(std::numeric_limits<off_t>::max());
 }
 
-bool CFramePool::Create(const std::string& folder, std::uint32_t frameSize)
+bool CFramePool::Create(const std::string& folder, std::uint32_t frameSize, int slotCount)
 {
     std::uint64_t bytes = 0;
-    if (!Close() || !fits(frameSize, &bytes) || folder.empty())
+    if (!Close() || !fits(frameSize, slotCount, &bytes) || folder.empty())
         return false;
     path_ = folder + "/" + kFileName;
     ::unlink(path_.c_str()); // a leftover of an earlier run is replaced
@@ -75,10 +81,10 @@ bool CFramePool::Create(const std::string& folder, std::uint32_t frameSize)
     return mapSlots(bytes, false);
 }
 
-bool CFramePool::CreateInMemory(std::uint32_t frameSize)
+bool CFramePool::CreateInMemory(std::uint32_t frameSize, int slotCount)
 {
     std::uint64_t bytes = 0;
-    if (!Close() || !fits(frameSize, &bytes))
+    if (!Close() || !fits(frameSize, slotCount, &bytes))
         return false;
     fd_ = ::memfd_create("vorcap-frame-pool", MFD_CLOEXEC);
     if (fd_ < 0)
@@ -106,7 +112,7 @@ bool CFramePool::mapSlots(std::uint64_t bytes, bool shared)
         readyCount_ = 0;
     }
     stopReady_.store(false);
-    for (int s = 0; s < kSlotsReadyAtOnce; ++s)
+    for (int s = 0; s < std::min(kSlotsReadyAtOnce, slots_); ++s)
         readySlot(s);
     readier_ = std::thread([this] { readyTheRest(kSlotsReadyAtOnce); });
     return true;
@@ -146,7 +152,7 @@ void CFramePool::readySlot(std::int32_t slot)
 
 void CFramePool::readyTheRest(std::int32_t from)
 {
-    for (std::int32_t s = from; s < kSlots && !stopReady_.load(); ++s)
+    for (std::int32_t s = from; s < slots_ && !stopReady_.load(); ++s)
         readySlot(s);
 }
 
@@ -187,7 +193,7 @@ bool CFramePool::Take(Frame* frame)
     std::unique_lock<std::mutex> guard(lock_);
     // Waits at most for one slot to be readied, and only while the encoder
     // holds every slot readied so far.
-    readied_.wait(guard, [this] { return !free_.empty() || readyCount_ >= kSlots || stopReady_.load(); });
+    readied_.wait(guard, [this] { return !free_.empty() || readyCount_ >= slots_ || stopReady_.load(); });
     if (!view_ || free_.empty())
         return false;
     const std::int32_t s = free_.front();
@@ -205,7 +211,7 @@ void CFramePool::Give(std::int32_t slot)
     // A slot given back is the next one taken: while the encoder keeps up,
     // the frames go round two or three slots still in the processor's
     // cache, where a round of all fifty would meet memory at each copy.
-    if (view_ && slot >= 0 && slot < kSlots && std::find(free_.begin(), free_.end(), slot) == free_.end())
+    if (view_ && slot >= 0 && slot < slots_ && std::find(free_.begin(), free_.end(), slot) == free_.end())
         free_.push_front(slot);
 }
 
@@ -225,6 +231,7 @@ int CFrameQueue::EnqueueFrame(const Frame& frame)
         last = lastLength_;
         lastLength_ = n;
     }
+    queued_.notify_one();
     return QueueWarningLevel(n, last);
 }
 
@@ -232,6 +239,16 @@ bool CFrameQueue::TakeFront(Frame* frame)
 {
     std::lock_guard<std::mutex> guard(lock_);
     if (frames_.empty())
+        return false;
+    *frame = frames_.front();
+    frames_.pop_front();
+    return true;
+}
+
+bool CFrameQueue::WaitFront(Frame* frame, std::chrono::milliseconds bound)
+{
+    std::unique_lock<std::mutex> guard(lock_);
+    if (!queued_.wait_for(guard, bound, [this] { return !frames_.empty(); }))
         return false;
     *frame = frames_.front();
     frames_.pop_front();

@@ -7,7 +7,10 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <chrono>
 #include <thread>
+
+#include "capture/YuvFrameQueue.h"
 
 namespace vorcap {
 
@@ -18,6 +21,7 @@ struct Frame {
     std::uint32_t size = 0;
     std::int64_t stampMs = 0;  // since the first frame, pauses left out
     bool owned = false;        // pixels were allocated for this frame
+    YuvFrame* yuv = nullptr;   // the frame converted, in place of the pixels
 };
 
 // Capture interval the frame rate asks for, in milliseconds.
@@ -26,6 +30,9 @@ std::uint32_t NominalFrameInterval(std::int32_t framesPerSecond);
 // Queue warning levels.
 enum WarningLevel : int { LevelBelow = 1, LevelGrowing = 2, LevelHigh = 4, LevelVeryHigh = 8, LevelBalanced = 16 };
 int QueueWarningLevel(int length, int lastLength);
+// A queue's length as if it held kSlots frames, for the warning levels of
+// a queue that holds `capacity`.
+int ScaledQueueLength(int length, int capacity);
 // The interval in force after a warning level.
 std::uint32_t BalancedFrameInterval(std::uint32_t current, std::uint32_t nominal, int level);
 
@@ -33,7 +40,9 @@ std::uint32_t BalancedFrameInterval(std::uint32_t current, std::uint32_t nominal
 // not need committed heap memory.
 class CFramePool {
 public:
+    // The most slots a pool has, and the fewest.
     static constexpr int kSlots = 50;
+    static constexpr int kFewestSlots = 3;
     static constexpr const char* kFileName = "Mo4TempFileMap.vrfm";
     // Slots readied before Create returns, enough for the first frames.
     static constexpr int kSlotsReadyAtOnce = 3;
@@ -47,11 +56,12 @@ public:
     // would not fit in memory; the caller then encodes on the capture thread.
     // The first slots are ready on return, the others are readied by a
     // thread of the pool while the recording starts.
-    bool Create(const std::string& folder, std::uint32_t frameSize);
+    // `slotCount` is clamped to kFewestSlots .. kSlots.
+    bool Create(const std::string& folder, std::uint32_t frameSize, int slotCount = kSlots);
     // The same pool in a memory file that another process (the X server)
     // may map and write into: no file in any folder, and no disk behind the
     // pages, so writes by either side are never held up by writeback.
-    bool CreateInMemory(std::uint32_t frameSize);
+    bool CreateInMemory(std::uint32_t frameSize, int slotCount = kSlots);
     // True when the backing file is gone afterwards.
     bool Close();
 
@@ -61,6 +71,7 @@ public:
     bool Take(Frame* frame);
     void Give(std::int32_t slot);
     int FreeCount() const;
+    int SlotCount() const { return slots_; }
     const std::string& Path() const { return path_; }
     // The pool's descriptor and mapping, while it is open: the slots lie
     // one after another from Memory().
@@ -74,7 +85,8 @@ private:
     std::uint8_t* view_ = nullptr;
     std::size_t viewBytes_ = 0;
     std::uint32_t frameSize_ = 0;
-    static bool fits(std::uint32_t frameSize, std::uint64_t* bytes);
+    int slots_ = kSlots;
+    bool fits(std::uint32_t frameSize, int slotCount, std::uint64_t* bytes);
     bool mapSlots(std::uint64_t bytes, bool shared);
     void readySlot(std::int32_t slot);
     void readyTheRest(std::int32_t from);
@@ -92,10 +104,13 @@ public:
     // Appends the frame and returns the warning level for the new length.
     int EnqueueFrame(const Frame& frame);
     bool TakeFront(Frame* frame);
+    // As TakeFront, waiting up to `bound` for a frame.
+    bool WaitFront(Frame* frame, std::chrono::milliseconds bound);
     int Length() const;
 
 private:
-    mutable std::mutex lock_;
+    mutable std::mutex lock_; // guards frames_ and lastLength_
+    std::condition_variable queued_;
     std::deque<Frame> frames_;
     int lastLength_ = 0;
 };

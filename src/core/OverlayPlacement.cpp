@@ -1,5 +1,7 @@
 #include "core/OverlayPlacement.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int kMargin = 5;
 }
@@ -27,7 +29,9 @@ std::vector<QPoint> StackedOverlayOrigins(const std::vector<OverlayBox>& boxes, 
         for (size_t j = i; j < boxes.size(); ++j)
             if (!placed[j] && boxes[j].positionCode == boxes[i].positionCode) {
                 placed[j] = true;
-                if (boxes[j].w > 0 && boxes[j].h > 0)
+                // One taller than the frame is placed as one alone, cut at
+                // the edges its code faces, and leaves the others their room.
+                if (boxes[j].w > 0 && boxes[j].h > 0 && boxes[j].h <= fh)
                     stack.push_back(j);
                 else
                     origins[j] = OverlayTopLeft(boxes[j].positionCode, boxes[j].w, boxes[j].h, fw, fh);
@@ -38,6 +42,11 @@ std::vector<QPoint> StackedOverlayOrigins(const std::vector<OverlayBox>& boxes, 
         for (size_t j : stack)
             total += boxes[j].h + kMargin;
         int y = OverlayTopLeft(boxes[i].positionCode, 0, total, fw, fh).y();
+        // A stack the frame cannot hold where its code puts it gives up its
+        // margins first, then its bottom: its first overlays stay whole, and
+        // none is pushed above the top edge.
+        if (stack.size() > 1 && (y < 0 || y + total > fh))
+            y = std::clamp(fh - total, 0, kMargin);
         for (size_t j : stack) {
             const OverlayBox& b = boxes[j];
             const QPoint alone = OverlayTopLeft(b.positionCode, b.w, b.h, fw, fh);

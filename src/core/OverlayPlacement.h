@@ -22,7 +22,11 @@ struct OverlayBox {
 // alone at its code is where OverlayTopLeft puts it; overlays that share a
 // code (all three default to the centre) are stacked, each 5 pixels below
 // the one before, and the stack as a whole is placed by the code, so none
-// covers another.  Empty boxes take no room.
+// covers another.  Empty boxes take no room.  A stack taller than the
+// frame's room at its code lies flush with the frame's edge or, taller than
+// the frame, from its top edge down, cut at the bottom; an overlay taller
+// than the frame by itself is placed as one alone (cut at the edges its
+// code faces) and takes no room in the stack.
 std::vector<QPoint> StackedOverlayOrigins(const std::vector<OverlayBox>& boxes, int frameW, int frameH);
 
 // The time stamp's text: "yyyy-MM-dd hh:mm:ss" of the given local time.

@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
@@ -622,6 +623,11 @@ bool OutputFile::writeVideo(const KerboVEMediaSample& picture, int64_t index, st
         return false;
     if (live_ && !roomForMore(error))
         return false;
+    const std::shared_ptr<const SourcePlanes>& planes = picture.GetSourcePlanes();
+    if (planes && picture.GetKind() == SampleKind::Video && planes->width == picture.GetWidth() &&
+        planes->height == picture.GetHeight() && picture.GetWidth() > 0 && picture.GetHeight() > 0 &&
+        picture.GetLength() < int64_t(picture.GetWidth()) * 4 * picture.GetHeight())
+        return writePlanes(picture, *planes, index, error);
     if (picture.GetKind() != SampleKind::Video || picture.GetBitsPerPixel() != 32 || picture.GetWidth() <= 0 ||
         picture.GetHeight() <= 0 || picture.GetStride() < picture.GetWidth() * 4 ||
         picture.GetCapacity() < int64_t(picture.GetStride()) * picture.GetHeight()) {
@@ -629,13 +635,8 @@ bool OutputFile::writeVideo(const KerboVEMediaSample& picture, int64_t index, st
         return false;
     }
     const uint64_t stamp = picture.GetContentStamp();
-    if (stamp != 0 && stamp == convertedStamp_) {
-        vframe_->pts = index;
-        if (!encodeVideo(vframe_.get(), error))
-            return false;
-        ++framesTaken_;
-        return true;
-    }
+    if (stamp != 0 && stamp == convertedStamp_)
+        return encodeConverted(index, error);
     convertedStamp_ = 0;
     if (av_frame_make_writable(vframe_.get()) < 0) {
         *error = "out of memory";
@@ -664,11 +665,48 @@ bool OutputFile::writeVideo(const KerboVEMediaSample& picture, int64_t index, st
         return false;
     }
     convertedStamp_ = stamp;
+    return encodeConverted(index, error);
+}
+
+// The picture converted last, as frame number `index`.
+bool OutputFile::encodeConverted(int64_t index, std::string* error)
+{
     vframe_->pts = index;
     if (!encodeVideo(vframe_.get(), error))
         return false;
     ++framesTaken_;
     return true;
+}
+
+bool OutputFile::writePlanes(const KerboVEMediaSample& picture, const SourcePlanes& planes, int64_t index,
+                             std::string* error)
+{
+    const uint64_t stamp = picture.GetContentStamp();
+    if (stamp == 0 || stamp != convertedStamp_) {
+        convertedStamp_ = 0;
+        if (av_frame_make_writable(vframe_.get()) < 0) {
+            *error = "out of memory";
+            return false;
+        }
+        const AVPixelFormat dst = AVPixelFormat(vframe_->format);
+        if (dst == AV_PIX_FMT_YUV420P && planes.width == vframe_->width && planes.height == vframe_->height) {
+            for (int i = 0; i < 3; ++i) {
+                const int w = i == 0 ? planes.width : (planes.width + 1) / 2;
+                const int h = i == 0 ? planes.height : (planes.height + 1) / 2;
+                av_image_copy_plane(vframe_->data[i], vframe_->linesize[i], planes.data[i], planes.stride[i], w, h);
+            }
+        } else {
+            const uint8_t* src[4] = {planes.data[0], planes.data[1], planes.data[2], nullptr};
+            const int srcStride[4] = {planes.stride[0], planes.stride[1], planes.stride[2], 0};
+            if (!scaler_.convert(src, srcStride, planes.width, planes.height, AV_PIX_FMT_YUV420P, vframe_->data,
+                                 vframe_->linesize, vframe_->width, vframe_->height, dst)) {
+                *error = "cannot convert the frame";
+                return false;
+            }
+        }
+        convertedStamp_ = stamp;
+    }
+    return encodeConverted(index, error);
 }
 
 bool OutputFile::encodeAudioFrames(bool flushAll, std::string* error)

@@ -90,7 +90,10 @@ public:
     int audioChannels() const { return aenc_ ? aenc_->ch_layout.nb_channels : 0; }
     AVRational frameRate() const { return frameRate_; }
 
-    // A 32-bit picture (any size; it is scaled) as frame number `index`.
+    // A 32-bit picture (any size; it is scaled) as frame number `index`;
+    // or, when its bytes hold less than a whole 32-bit picture and it
+    // carries 8-bit 4:2:0 planes of its size, those planes (a recorded frame
+    // converted as it was queued).
     bool writeVideo(const KerboVEMediaSample& picture, int64_t index, std::string* error);
     // Interleaved float sound at audioRate() × audioChannels().
     bool writeAudio(const float* samples, int frames, std::string* error);
@@ -107,6 +110,8 @@ private:
     bool openAudio(const ContainerChoice& c, const AudioOutputSettings& a, std::string* error);
     bool setUpGifGraph(std::string* error);
     bool encodeVideo(AVFrame* frame, std::string* error);
+    bool writePlanes(const KerboVEMediaSample& picture, const SourcePlanes& planes, int64_t index, std::string* error);
+    bool encodeConverted(int64_t index, std::string* error);
     bool encodeAudioFrames(bool flushAll, std::string* error);
     bool encode(AVCodecContext* enc, AVStream* st, AVFrame* frame, std::string* error);
     // False, with the reason, when a live file must take no more frames.

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -53,9 +54,19 @@ struct Written {
     bool repeat;
 };
 
+// Takes whole pictures, or with `planes` the converted frames (which carry
+// no frame number: their entries are numbered 0).
 class RecordingEncoder final : public IFrameEncoder {
 public:
-    explicit RecordingEncoder(const Script& script) : script_(script) {}
+    explicit RecordingEncoder(const Script& script, bool planes = false) : script_(script), planes_(planes) {}
+    bool TakesPlanes() const override { return planes_; }
+    bool WritePlanes(const YuvFrame& frame, double seconds) override
+    {
+        if (!planes_ || !frame.planes[0])
+            ADD_FAILURE() << "planes handed to an encoder of whole pictures";
+        const std::uint32_t none = 0;
+        return Write(reinterpret_cast<const std::uint8_t*>(&none), sizeof none, seconds);
+    }
     bool Write(const std::uint8_t* pixels, std::uint32_t, double seconds) override
     {
         std::unique_lock<std::mutex> lock(m_);
@@ -122,6 +133,7 @@ private:
 
     static constexpr seconds kPatience{10};
     const Script& script_;
+    const bool planes_;
     std::mutex m_;
     std::condition_variable changed_;
     bool held_ = false, finished_ = false;
@@ -143,6 +155,8 @@ public:
     }
     void SleepUntil(TimePoint when) override
     {
+        if (settle)
+            settle();
         const double at = duration<double>(when - start_).count();
         if (held_ && reached(at, script_.holdUntil)) {
             held_ = false;
@@ -150,7 +164,8 @@ public:
         }
         // The frame of the slot running now is handed over once the slot
         // is over, unless the recording pauses.
-        const std::int64_t queued = std::max<std::int64_t>(0, grabbed.load() - (state_.load() == 2 ? 0 : 1));
+        const std::int64_t queued =
+            std::max<std::int64_t>(0, grabbed.load() - (state_.load() == 2 ? 0 : 1) - (lost ? lost() : 0));
         if (!held_ && !encoder_.WaitForPictures(queued))
             ADD_FAILURE() << "the encoder did not take the frames queued before " << at << " s";
         if (!held_ && reached(at, script_.holdFrom) && !reached(at, script_.holdUntil)) {
@@ -186,6 +201,8 @@ public:
 
     std::atomic<std::int64_t> grabbed{0}; // frames the screen gave, each queued for the encoder
     std::function<void()> stop;           // the recorder's stop request
+    std::function<void()> settle;         // lets the recorder's own workers catch up first
+    std::function<std::int64_t()> lost;   // frames copied that never reach the encoder
 
 private:
     static constexpr TimePoint kOrigin = TimePoint{} + hours(1);
@@ -230,7 +247,9 @@ private:
 
 struct Recorded {
     std::vector<Written> written;
-    std::int64_t late = 0, repeated = 0, unfilled = 0, refused = 0;
+    std::int64_t late = 0, repeated = 0, unfilled = 0, refused = 0, poolFull = 0, grabbed = 0;
+    int capacity = 0;
+    std::size_t queuedBytesPeak = 0;
     bool finished = false;
     std::int32_t result = -1;
     std::int32_t stopReason = 0;
@@ -238,18 +257,30 @@ struct Recorded {
     bool fileKept = false;
 };
 
-Recorded record(const Script& script)
+// With `planes`, the encoder takes converted frames, queued in at most
+// `queueBytes` (0: the recorder's own bound).
+Recorded record(const Script& script, bool planes = false, std::size_t queueBytes = 0)
 {
     QTemporaryDir dir;
     TestRecord rec;
     TestRecord::set(&rec.rec.TempFolder, dir.path());
     rec.region(0, 0, 64, 32);
     rec.video.FramesPerSecond = kFps;
-    RecordingEncoder encoder(script);
+    RecordingEncoder encoder(script, planes);
     ScriptedClock clock(script, encoder, rec.video.State);
     NumberedScreen screen(script, clock);
-    CRecorderView view(&rec.rec, CaptureServices{&clock, &screen, &encoder});
+    CRecorderView view(&rec.rec, CaptureServices{&clock, &screen, &encoder, queueBytes});
     clock.stop = [&view] { view.Stop(); };
+    // Frames are converted on a thread of the recorder's own: each is
+    // converted (or dropped) before the capture's virtual time goes on, so
+    // the capture never outruns it.
+    clock.settle = [&view] {
+        const auto bound = steady_clock::now() + seconds(10);
+        while (view.FramesToConvert() > 0 && steady_clock::now() < bound)
+            std::this_thread::sleep_for(microseconds(200));
+    };
+    if (planes)
+        clock.lost = [&view] { return view.Drops().poolFull.load(); };
     Recorded run;
     if (view.Initialize() != VorcapOk || view.Start() != VorcapOk) {
         ADD_FAILURE() << "the recording did not start";
@@ -262,6 +293,10 @@ Recorded record(const Script& script)
     run.repeated = view.Drops().repeated.load();
     run.unfilled = view.Drops().unfilled.load();
     run.refused = view.Drops().refused.load();
+    run.poolFull = view.Drops().poolFull.load();
+    run.grabbed = clock.grabbed.load();
+    run.capacity = view.QueueCapacity();
+    run.queuedBytesPeak = view.QueuedBytesPeak();
     run.finished = encoder.Finished();
     run.stopReason = rec.video.StopReason.load();
     run.stopTick = rec.video.StopTickMs.load();
@@ -333,6 +368,46 @@ TEST(CaptureTiming, MissedSlotsTakeThePictureBeforeWithinTheBounds)
                 EXPECT_GT(w.number, before.number) << "slot " << slotOf(w);
         }
         EXPECT_EQ(gaps, c.filled ? 0 : 1);
+    }
+}
+
+// An encoder of planes that stalls for a second: the frames captured
+// meanwhile are kept, converted, up to the queue's byte bound, only those
+// past it are dropped, and every kept one reaches the encoder in order once
+// it goes on. Whole pictures, with a bound that holds the same number of
+// them, lose no more.
+TEST(CaptureTiming, AStalledEncoderFindsTheFramesUpToTheQueuesBound)
+{
+    constexpr std::size_t kPlanesBytes = 64 * 32 * 3 / 2, kPictureBytes = 64 * 32 * 4;
+    constexpr int kBound = 6;
+    Script script;
+    script.holdFrom = 0.5;
+    script.holdUntil = 1.5;
+    for (const bool planes : {true, false}) {
+        SCOPED_TRACE(planes ? "planes" : "whole pictures");
+        const Recorded run = record(script, planes, kBound * (planes ? kPlanesBytes : kPictureBytes));
+        EXPECT_EQ(run.result, VorcapOk);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.capacity, kBound);
+        if (planes) {
+            EXPECT_EQ(run.queuedBytesPeak, kBound * kPlanesBytes) << "the bound was reached, and not passed";
+        }
+        EXPECT_GT(run.poolFull, 0) << "the stall outlasts the bound";
+        std::int64_t pictures = 0, inStall = 0;
+        for (std::size_t i = 0; i < run.written.size(); ++i) {
+            const Written& w = run.written[i];
+            pictures += !w.repeat;
+            inStall += !w.repeat && w.seconds >= script.holdFrom && w.seconds < script.holdUntil;
+            if (i > 0) {
+                EXPECT_GT(w.seconds, run.written[i - 1].seconds) << "in order";
+            }
+        }
+        // Frames are dropped past the bound as they are converted, or, whole,
+        // before they are copied.
+        EXPECT_EQ(pictures + (planes ? run.poolFull : 0), run.grabbed) << "no frame lost but those past the bound";
+        // Whole pictures share their pool with the frame being copied and
+        // the one held to the end of its slot.
+        EXPECT_GE(inStall, kBound - (planes ? 1 : 3)) << "the frames the bound holds are kept";
     }
 }
 

@@ -3,6 +3,7 @@
 #include "capture/PointerShapes.h"
 #include "capture/TempVideoName.h"
 #include "capture/X11Screen.h"
+#include "capture/YuvFrameQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -177,6 +180,65 @@ TEST(FrameQueue, KeepsOrderAndReportsGrowth)
     EXPECT_EQ(q.Length(), 9);
 }
 
+// The converted frames' queue: its capacity is what its byte bound holds
+// (between 2 and 50 frames), its buffers are made only as they are first
+// needed, and an encoder that takes nothing finds every frame up to the
+// bound, in order, and none past it.
+TEST(YuvFrameQueue, HoldsFramesUpToItsByteBound)
+{
+    struct Case {
+        int w, h;
+        std::size_t bound;
+        std::size_t frameBytes;
+        int capacity;
+    };
+    const Case cases[] = {
+        {3840, 2160, std::size_t(256) << 20, 3840 * 2160 * 3 / 2, 21},
+        {1920, 1080, std::size_t(256) << 20, 1920 * 1080 * 3 / 2, 50},
+        {3840, 2160, std::size_t(1) << 20, 3840 * 2160 * 3 / 2, 2},
+        {33, 17, 10 * 867, 33 * 17 + 2 * 17 * 9, 10},
+    };
+    for (const Case& c : cases) {
+        CYuvFrameQueue q;
+        ASSERT_TRUE(q.Open(c.w, c.h, c.bound));
+        EXPECT_EQ(q.FrameBytes(), c.frameBytes) << c.w;
+        EXPECT_EQ(q.Capacity(), c.capacity) << c.w;
+        EXPECT_EQ(q.BytesHeld(), 0u) << "nothing is made before it is needed";
+    }
+
+    CYuvFrameQueue q;
+    ASSERT_TRUE(q.Open(33, 17, 10 * 867));
+    std::vector<YuvFrame*> taken;
+    for (int i = 0; i < 10; ++i) {
+        YuvFrame* f = q.Acquire();
+        ASSERT_NE(f, nullptr) << i;
+        EXPECT_EQ(f->strides[0], 33);
+        EXPECT_EQ(f->strides[1], 17);
+        EXPECT_EQ(f->planes[1], f->planes[0] + 33 * 17);
+        EXPECT_EQ(f->planes[2], f->planes[1] + 17 * 9);
+        // Every byte of the planes can be written.
+        std::memset(f->planes[0], i, 867);
+        f->stampMs = i;
+        EXPECT_EQ(q.Push(f), i + 1);
+    }
+    EXPECT_EQ(q.Acquire(), nullptr) << "the bound is reached";
+    EXPECT_EQ(q.BytesHeld(), 10u * 867);
+    for (int i = 0; i < 10; ++i) {
+        YuvFrame* f = q.Pop();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->stampMs, i) << "in order";
+        EXPECT_EQ(f->planes[2][17 * 9 - 1], std::uint8_t(i)) << "each frame its own buffer";
+        q.Release(f);
+        EXPECT_EQ(q.Acquire(), f) << "a buffer given back is taken again";
+        q.Release(f);
+    }
+    EXPECT_EQ(q.Pop(), nullptr);
+    EXPECT_EQ(q.WaitPop(std::chrono::milliseconds(1)), nullptr);
+    EXPECT_EQ(q.BytesHeld(), 10u * 867) << "no buffer is made twice";
+    EXPECT_FALSE(q.Open(0, 10, 1000));
+    EXPECT_EQ(q.Acquire(), nullptr);
+}
+
 TEST(TempVideoName, NeverReplacesAFile)
 {
     QTemporaryDir dir;
@@ -334,6 +396,74 @@ TEST(FrameOverlays, OverlaysAtOnePlaceAreStackedNotDrawnOverEachOther)
     EXPECT_EQ(wm.second - wm.first + 1, 12) << "the watermark is whole";
     // The stack as a whole is centred.
     EXPECT_NEAR((red.first + wm.second) / 2.0, H / 2.0, 1.0);
+}
+
+// The three overlays stacked at one code in a region too small for the
+// stack: the caption and the time stamp stay whole inside the frame, the
+// watermark below them is whole when the stack fits without its margins and
+// cut at the frame's bottom when it does not fit at all.
+TEST(FrameOverlays, AStackTallerThanTheRegionKeepsItsTopInTheFrame)
+{
+    constexpr int W = 160, H = 74;
+    const int textH = RenderTextOverlay(QStringLiteral("Caption"), dejaVu(14), 0, 0, false, false).height();
+    ASSERT_GT(textH, 0);
+    struct Case {
+        int code;
+        int watermarkH;
+        bool whole;
+    };
+    // Caption, stamp and the two 5-pixel gaps take 2 * textH + 10 rows.
+    const int room = H - 2 * textH - 10;
+    const Case cases[] = {{9, room, true}, {9, room + 10, false}, {6, room, true},
+                          {6, room + 10, false}, {3, room, true}, {3, room + 10, false}};
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> green(std::size_t(30 * c.watermarkH), 0xFF00FF00u);
+        RecordPicture picture{30, c.watermarkH, 120, reinterpret_cast<std::uint8_t*>(green.data())};
+        RecordingSettings settings{};
+        settings.CaptionEnabled = 1;
+        char16_t caption[] = u"Caption";
+        settings.CaptionText = caption;
+        settings.CaptionFont = dejaVu(14);
+        // Each text in its box's colour, so the boxes are solid.
+        settings.CaptionBackColor = settings.CaptionTextColor = 0x0000FF; // red
+        settings.TimeStampEnabled = 1;
+        settings.TimeStampFont = dejaVu(14);
+        settings.TimeStampBackColor = settings.TimeStampTextColor = 0xFF0000; // blue
+        settings.WatermarkEnabled = 1;
+        settings.WatermarkImage = &picture;
+        settings.WatermarkOpacity = 100;
+        settings.CaptionPosition = settings.TimeStampPosition = settings.WatermarkPosition = c.code;
+        std::vector<std::uint32_t> frame(W * H, 0xFF000000);
+        FrameOverlays overlays(&settings);
+        overlays.Draw(reinterpret_cast<std::uint8_t*>(frame.data()), W, H);
+        // The rows in which a colour fills a run of 20 pixels.
+        auto rowsOf = [&](std::uint32_t colour) {
+            int first = -1, last = -1;
+            for (int y = 0; y < H; ++y) {
+                int run = 0, best = 0;
+                for (int x = 0; x < W; ++x) {
+                    run = frame[std::size_t(y * W + x)] == colour ? run + 1 : 0;
+                    best = std::max(best, run);
+                }
+                if (best >= 20) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                }
+            }
+            return std::pair{first, last};
+        };
+        const auto red = rowsOf(0xFFFF0000u), blue = rowsOf(0xFF0000FFu), wm = rowsOf(0xFF00FF00u);
+        const std::string at = "code " + std::to_string(c.code) + ", watermark " + std::to_string(c.watermarkH);
+        EXPECT_EQ(red.first, 0) << at << ": the caption starts at the top edge";
+        EXPECT_EQ(red.second, textH - 1) << at << ": the caption is whole";
+        EXPECT_EQ(blue.first, textH + 5) << at;
+        EXPECT_EQ(blue.second, 2 * textH + 4) << at << ": the time stamp is whole";
+        EXPECT_EQ(wm.first, 2 * textH + 10) << at;
+        EXPECT_EQ(wm.second, H - 1) << at;
+        if (c.whole) {
+            EXPECT_EQ(wm.second - wm.first + 1, c.watermarkH) << at << ": the watermark is whole";
+        }
+    }
 }
 
 } // namespace

@@ -40,6 +40,30 @@ TEST(OverlayPlacement, OverlaysSharingACodeAreStacked)
         EXPECT_EQ(StackedOverlayOrigins(c.boxes, 640, 480), c.at) << c.name;
 }
 
+// A stack the frame cannot hold at its code keeps its first overlays in
+// the frame: flush with the edge when that holds it, else from the top edge
+// down; one overlay taller than the frame is placed as one alone.
+TEST(OverlayPlacement, AStackTallerThanTheFrameStaysBelowItsTopEdge)
+{
+    struct Case {
+        const char* name;
+        std::vector<OverlayBox> boxes;
+        std::vector<QPoint> at;
+    };
+    const Case cases[] = {
+        {"held without its margins, flush with the bottom", {{9, 100, 20}, {9, 60, 20}, {9, 40, 24}},
+         {{55, 0}, {95, 25}, {115, 50}}},
+        {"taller than the frame, from the top down", {{9, 100, 20}, {9, 60, 20}, {9, 40, 40}},
+         {{55, 0}, {95, 25}, {115, 50}}},
+        {"at the middle", {{5, 100, 40}, {5, 60, 40}}, {{30, 0}, {50, 45}}},
+        {"at the top, its margin given up", {{2, 100, 20}, {2, 60, 20}, {2, 40, 30}}, {{30, 0}, {50, 25}, {60, 50}}},
+        {"at the top, held with its margin", {{2, 100, 20}, {2, 60, 20}, {2, 40, 19}}, {{30, 5}, {50, 30}, {60, 55}}},
+        {"one taller than the frame is placed alone", {{9, 100, 20}, {9, 200, 100}}, {{55, 49}, {-45, -31}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StackedOverlayOrigins(c.boxes, 160, 74), c.at) << c.name;
+}
+
 TEST(OverlayPlacement, TimeStampTextHasTwoDigitFieldsWhateverTheLocale)
 {
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
