@@ -229,14 +229,16 @@ bool IsolatedDecoderSession::FileAtFault() const
     return failed_ && atFault_;
 }
 
-bool IsolatedDecoderSession::IsReusable() const
+bool IsolatedDecoderSession::IsReusable()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (failed_ || imageOpen_ || pid_ <= 0 || socket_ < 0)
         return false;
     int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) != 0)
-        return false; // gone (it is reaped here; nothing waits for it)
+    if (::waitpid(pid_, &status, WNOHANG) != 0) {
+        pid_ = -1; // gone, and reaped here: its id may be another's soon
+        return false;
+    }
     // An idle helper says nothing: bytes or a hang-up mean it is ending.
     pollfd p{socket_, POLLIN, 0};
     return ::poll(&p, 1, 0) == 0;

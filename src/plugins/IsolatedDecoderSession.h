@@ -50,7 +50,7 @@ public:
     std::int32_t Close();
 
     // Running, with no image open and nothing unread: may take an image.
-    bool IsReusable() const;
+    bool IsReusable();
     // The helper crashed, hung or broke the protocol.
     bool Failed() const;
     // Whether the failure is the image's doing: a fault signal of the

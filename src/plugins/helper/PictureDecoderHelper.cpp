@@ -248,7 +248,7 @@ std::int32_t pageDecode(const std::vector<std::uint8_t>& payload, std::vector<st
             r = -1; // out of memory, as the plug-in's own allocation would have said
         page.dibSize = result.packedDibSize;
     }
-    // Freed once the answer is on its way: unmapping a large page takes a while.
+    // Kept once the answer is on its way (see main).
     gState.sentPage = result.packedDib;
     page.resultFlags = result.flags;
     if (r == 0 && (result.flags & kResultRawInfo) && result.rawInfo) {
@@ -392,6 +392,19 @@ void freePage(void* block)
     if (block && !VelmoraFreePageBlock(block))
         std::free(block);
 }
+
+// A page shared with the editor, with the descriptor it went with.
+struct KeptPage {
+    void* block = nullptr;
+    int fd = -1;
+    void release()
+    {
+        freePage(block);
+        if (fd >= 0)
+            ::close(fd);
+        *this = KeptPage{};
+    }
+};
 } // namespace
 
 namespace {
@@ -432,6 +445,7 @@ int main(int argc, char** argv)
     FrameHeader header{};
     std::vector<std::uint8_t> payload;
     int fd = -1;
+    KeptPage kept;
     if (ReadFrame(socket, &header, &payload, &fd, -1) != ReadResult::Ok || Op(header.op) != Op::Start ||
         !ReadRecord(payload, 0, &gState.block, sizeof gState.block))
         return 3;
@@ -456,15 +470,25 @@ int main(int argc, char** argv)
         if (r == kThrew)
             return 4;
         const bool sent = SendFrame(socket, Op(header.op), r, reply, replyFd);
+        // The page just shared stays here until the image is closed or the
+        // next page is shared: freeing a large block of shared memory takes
+        // a while, and whoever lets go of it last pays.  The editor drops
+        // its mapping of it long before, at little cost, and this process
+        // frees the block while the editor goes on.
+        if (Op(header.op) == Op::PageDecode || Op(header.op) == Op::Close) {
+            kept.release();
+            kept = KeptPage{gState.sentPage, replyFd};
+            replyFd = -1;
+        } else {
+            freePage(gState.sentPage);
+        }
+        gState.sentPage = nullptr;
         if (replyFd >= 0)
             ::close(replyFd);
-        freePage(gState.sentPage);
-        gState.sentPage = nullptr;
         if (!sent)
             break;
         // What the closed image's decode freed goes back to the system
-        // while the editor goes on (the allocator keeps large blocks once
-        // it has seen them freed).
+        // (the allocator keeps large blocks once it has seen them freed).
         if (Op(header.op) == Op::Close)
             ::malloc_trim(0);
     }
