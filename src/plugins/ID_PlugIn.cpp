@@ -112,6 +112,7 @@ int ID_PlugIn::HelperStarts() const
 std::shared_ptr<IsolatedDecoderSession> ID_PlugIn::takeHelper(QString* why)
 {
     const QString helperPath = manager_->DecoderHelperPath();
+    const int timeoutMs = manager_->IsolatedCallTimeoutMs();
     std::vector<IdleHelper> ending; // ended outside the lock
     std::shared_ptr<IsolatedDecoderSession> session;
     {
@@ -121,7 +122,9 @@ std::shared_ptr<IsolatedDecoderSession> ID_PlugIn::takeHelper(QString* why)
         while (!idle_.empty() && !session) {
             IdleHelper h = std::move(idle_.back());
             idle_.pop_back();
-            if (h.helperPath == helperPath && now - h.since < kIdleHelperMs && h.session->IsReusable())
+            // A helper of another program file or bound is not taken.
+            if (h.session->HelperPath() == helperPath && h.session->TimeoutMs() == timeoutMs &&
+                now - h.since < kIdleHelperMs && h.session->IsReusable())
                 session = std::move(h.session);
             else
                 ending.push_back(std::move(h));
@@ -136,8 +139,7 @@ std::shared_ptr<IsolatedDecoderSession> ID_PlugIn::takeHelper(QString* why)
     }
     if (session)
         return session;
-    session = IsolatedDecoderSession::Launch(helperPath, Path(), *manager_->GetInitBlock(),
-                                             manager_->IsolatedCallTimeoutMs(), why);
+    session = IsolatedDecoderSession::Launch(helperPath, Path(), *manager_->GetInitBlock(), timeoutMs, why);
     if (session) {
         std::lock_guard<std::mutex> lock(openMutex_);
         ++helperStarts_;
@@ -149,7 +151,7 @@ void ID_PlugIn::keepHelper(std::shared_ptr<IsolatedDecoderSession> session)
 {
     if (!session || !manager_ || !session->IsReusable())
         return;
-    IdleHelper h{std::move(session), manager_->DecoderHelperPath(), isolation::MonotonicMs()};
+    IdleHelper h{std::move(session), isolation::MonotonicMs()};
     std::lock_guard<std::mutex> lock(openMutex_);
     idle_.push_back(std::move(h));
     if (idle_.size() > kMaxIdleHelpers) {

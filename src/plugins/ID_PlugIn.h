@@ -98,7 +98,6 @@ private:
     QString isolationFailure_;
     struct IdleHelper {
         std::shared_ptr<IsolatedDecoderSession> session;
-        QString helperPath; // what it runs: a helper of another path is not taken
         std::int64_t since; // on the monotonic clock, ms
     };
     std::vector<IdleHelper> idle_; // the helpers waiting for an image, oldest first

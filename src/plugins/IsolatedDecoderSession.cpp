@@ -158,7 +158,7 @@ std::unique_ptr<IsolatedDecoderSession> IsolatedDecoderSession::Launch(const QSt
         return failWith(QStringLiteral("the decoder's helper %1 cannot be started: %2")
                             .arg(helperPath, QString::fromLocal8Bit(::strerror(spawned))));
     }
-    std::unique_ptr<IsolatedDecoderSession> session(new IsolatedDecoderSession(pid, pair[0], timeoutMs));
+    std::unique_ptr<IsolatedDecoderSession> session(new IsolatedDecoderSession(pid, pair[0], timeoutMs, helperPath));
     std::vector<std::uint8_t> payload;
     AppendRecord(&payload, block);
     std::vector<std::uint8_t> reply;
@@ -174,8 +174,8 @@ std::unique_ptr<IsolatedDecoderSession> IsolatedDecoderSession::Launch(const QSt
     return session;
 }
 
-IsolatedDecoderSession::IsolatedDecoderSession(pid_t pid, int socket, int timeoutMs)
-    : pid_(pid), socket_(socket), timeoutMs_(std::max(1, timeoutMs))
+IsolatedDecoderSession::IsolatedDecoderSession(pid_t pid, int socket, int timeoutMs, const QString& helperPath)
+    : pid_(pid), socket_(socket), timeoutMs_(std::max(1, timeoutMs)), helperPath_(helperPath)
 {
 }
 

@@ -62,12 +62,15 @@ public:
     // may be the change's doing, not the file's).
     bool InputChanged() const;
     QString FailureReason() const;
+    // What it was started with.
+    const QString& HelperPath() const { return helperPath_; }
+    int TimeoutMs() const { return timeoutMs_; }
 
     // What a failed call returns.
     static constexpr std::int32_t kFailed = -14;
 
 private:
-    IsolatedDecoderSession(pid_t pid, int socket, int timeoutMs);
+    IsolatedDecoderSession(pid_t pid, int socket, int timeoutMs, const QString& helperPath);
     // One request and its answer; kFailed when the helper failed.
     std::int32_t exchange(std::uint32_t op, const std::vector<std::uint8_t>& payload, int fd,
                           std::vector<std::uint8_t>* reply, int* replyFd);
@@ -79,7 +82,8 @@ private:
     mutable std::mutex mutex_; // one call at a time; guards everything below
     pid_t pid_ = -1;
     int socket_ = -1;
-    int timeoutMs_;
+    const int timeoutMs_;
+    const QString helperPath_;
     bool failed_ = false;
     bool atFault_ = false;
     bool killedHere_ = false; // this side ended the helper (the bound, a broken protocol)
