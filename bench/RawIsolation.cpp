@@ -2,8 +2,9 @@
 // tests' generator) decoded by the raw decoder in the editor's own process
 // and in its helper process, side by side in this process, taking turns:
 // first the raw page alone (open, decode of the mosaic, close), then the
-// whole load the editor does (probe, decode, develop to a picture).  The
-// best of five runs of each; the ratio is helper over in-process.
+// whole load the editor does (probe, decode, develop to a picture).  Five
+// rounds of each, their shortest and their median; the ratios are helper
+// over in-process.  The helper is started once and serves every round.
 #include "BenchClock.h"
 #include "pimage/CDIBFactory.h"
 #include "plugins/CPlugInManager.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -67,20 +69,27 @@ bool decodePage(ID_PlugIn* raw, const QByteArray& bytes, const std::u16string& n
     return ok && made;
 }
 
-struct Best {
-    double seconds = 1e30;
-    double phases[3] = {};
+struct Rounds {
+    std::vector<double> seconds;
+    double phases[3] = {}; // of the shortest round
     bool ok = true;
+    double shortest() const { return *std::min_element(seconds.begin(), seconds.end()); }
+    double median() const
+    {
+        std::vector<double> sorted = seconds;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
 };
 
-void timeOnce(Best* best, const std::function<bool()>& run)
+void timeOnce(Rounds* rounds, const std::function<bool()>& run)
 {
     const double start = bench::now();
-    best->ok = run() && best->ok;
+    rounds->ok = run() && rounds->ok;
     const double seconds = bench::now() - start;
-    if (seconds < best->seconds)
-        std::copy(gPhases, gPhases + 3, best->phases);
-    best->seconds = std::min(best->seconds, seconds);
+    if (rounds->seconds.empty() || seconds < rounds->shortest())
+        std::copy(gPhases, gPhases + 3, rounds->phases);
+    rounds->seconds.push_back(seconds);
 }
 
 } // namespace
@@ -124,21 +133,24 @@ int main(int argc, char** argv)
          }},
     };
     for (const Stage& s : stages) {
-        Best inProcess, helper;
+        Rounds inProcess, helper;
         for (int round = 0; round < 5; ++round) {
             raw->SetIsolated(false);
             timeOnce(&inProcess, s.run);
             raw->SetIsolated(true);
             timeOnce(&helper, s.run);
         }
-        std::printf("%-17s in-process %s %6.3f s   helper %s %6.3f s   ratio %.3f\n", s.name,
-                    inProcess.ok ? "ok  " : "FAIL", inProcess.seconds, helper.ok ? "ok  " : "FAIL", helper.seconds,
-                    inProcess.seconds > 0 ? helper.seconds / inProcess.seconds : 0.0);
+        std::printf("%-17s in-process %s min %6.3f median %6.3f s   helper %s min %6.3f median %6.3f s   "
+                    "ratio min %.3f median %.3f\n",
+                    s.name, inProcess.ok ? "ok  " : "FAIL", inProcess.shortest(), inProcess.median(),
+                    helper.ok ? "ok  " : "FAIL", helper.shortest(), helper.median(),
+                    helper.shortest() / inProcess.shortest(), helper.median() / inProcess.median());
         if (&s == &stages[0])
             std::printf("  open, decode, close: in-process %.3f %.3f %.3f s   helper %.3f %.3f %.3f s\n",
                         inProcess.phases[0], inProcess.phases[1], inProcess.phases[2], helper.phases[0],
                         helper.phases[1], helper.phases[2]);
     }
+    std::printf("helpers started: %d, load %.1f\n", raw->HelperStarts(), bench::loadAverage());
     manager.Shutdown();
     return 0;
 }

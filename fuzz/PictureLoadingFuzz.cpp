@@ -2,14 +2,25 @@
 
 #include "plugins/ImagePlugInStartup.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdlib>
 
 namespace {
+// In memory where the system has a folder of it: each load writes the
+// decode journal with a sync, which on a disk bounds the run to the
+// disk's pace (some 70 inputs a second) rather than the decoders'.
+QString runFolderBase()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    return shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+}
+
 // The folders of the run: settings, the quarantine and the decode journal
 // stay in a private folder, as does each input's file.
 struct Run {
-    QTemporaryDir home;
+    QTemporaryDir home{runFolderBase() + QStringLiteral("/velmora-fuzz-XXXXXX")};
     std::unique_ptr<CPlugInManager> manager;
     Run()
     {

@@ -171,7 +171,7 @@ bool copyDisplayMatrix(const AVStream* src, AVStream* dst)
 
 JobStatus::Enum runMuxJob(KerboVEMuxVideoAudioOption& option, JobContext& job)
 {
-    ff::quietLogs();
+    ff::startFfmpeg();
     ContainerChoice c;
     if (!chooseContainer(option.GetOutputPath(), &c, &job.error))
         return JobStatus::Failed;

@@ -84,10 +84,11 @@ std::string errorText(int code)
     return buf;
 }
 
-void quietLogs()
+void startFfmpeg()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        av_max_alloc(kMaxFfmpegAllocation);
         if (!std::getenv("VELMORA_TRACE"))
             av_log_set_level(AV_LOG_QUIET);
     });
@@ -137,8 +138,20 @@ bool headerDescribesVideo(AVFormatContext* ctx)
     return par->codec_id != AV_CODEC_ID_NONE && par->width > 0 && par->height > 0;
 }
 
+// A block refused by the cap (or by the system) while reading the file's
+// own description: the file asks for what no media file needs.
+std::string openErrorText(int rc)
+{
+    if (rc != AVERROR(ENOMEM))
+        return errorText(rc);
+    return "it asks for more memory at once than a media file is given (" +
+           std::to_string(kMaxFfmpegAllocation >> 20) + " MB), or than is free";
+}
+
 int failureOf(int rc, const std::string& utf8)
 {
+    if (rc == AVERROR(ENOMEM))
+        return MediaOpenFailure::Damaged;
     if (rc == AVERROR_INVALIDDATA || rc == AVERROR_EOF)
         return knownByContent(utf8) ? MediaOpenFailure::Damaged : MediaOpenFailure::NotMedia;
     return MediaOpenFailure::Unreadable;
@@ -147,7 +160,7 @@ int failureOf(int rc, const std::string& utf8)
 
 bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::string* error)
 {
-    quietLogs();
+    startFfmpeg();
     ctx_.reset();
     failure_ = 0;
     probed_ = true;
@@ -172,7 +185,7 @@ bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::
     av_dict_free(&opts);
     if (rc < 0) {
         if (error)
-            *error = "cannot open " + utf8 + ": " + errorText(rc);
+            *error = "cannot open " + utf8 + ": " + openErrorText(rc);
         failure_ = failureOf(rc, utf8);
         return false; // avformat_open_input frees ctx on failure
     }
@@ -187,7 +200,7 @@ bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::
     rc = avformat_find_stream_info(ctx, nullptr);
     if (rc < 0) {
         if (error)
-            *error = "cannot read the streams of " + utf8 + ": " + errorText(rc);
+            *error = "cannot read the streams of " + utf8 + ": " + openErrorText(rc);
         failure_ = rc == AVERROR_EXIT ? MediaOpenFailure::Unreadable : MediaOpenFailure::Damaged;
         ctx_.reset();
         return false;

@@ -62,7 +62,16 @@ inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }
 std::string toUtf8(const std::u16string& text);
 std::u16string fromUtf8(const char* text);
 std::string errorText(int code);
-void quietLogs();
+
+// The largest block FFmpeg may take at once: the biggest plane of a frame
+// the engine takes (16384 x 16384 at 16 bits a sample is 512 MiB) fits, a
+// table of a gigabyte that a few bytes of a damaged file ask for does not.
+inline constexpr std::size_t kMaxFfmpegAllocation = std::size_t(768) << 20;
+// The engine's settings of FFmpeg, made once before its first use: quiet
+// logs, and no single allocation above kMaxFfmpegAllocation, so that such a
+// file is refused before the memory is reserved (which fails a strict
+// overcommit or a `ulimit -v` outright).  Every road into FFmpeg calls it.
+void startFfmpeg();
 
 // Input opening. A deadline makes a stuck read (a dead network share, a
 // pipe) give up; quick opens also bound how much is probed.

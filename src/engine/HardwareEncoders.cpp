@@ -27,7 +27,7 @@ const Kind kKinds[] = {
 
 std::vector<HardwareDeviceInfo> probe()
 {
-    ff::quietLogs();
+    ff::startFfmpeg();
     std::vector<HardwareDeviceInfo> found;
     for (const Kind& k : kKinds) {
         if (!avcodec_find_encoder_by_name(k.h264))

@@ -1,5 +1,6 @@
 #include "engine/AudioLevels.h"
 #include "engine/DecoderCache.h"
+#include "engine/FfmpegSupport.h"
 #include "engine/HardwareEncoders.h"
 #include "engine/IKerboVideoEngine.h"
 #include "engine/JobRunner.h"
@@ -106,6 +107,8 @@ IKerboVideoEngine* GetKerboVedioEngine(EngineModel::Enum model)
 {
     if (model < 0 || model >= EngineModel::Count)
         return nullptr;
+    // Before any file reaches FFmpeg through this engine.
+    ff::startFfmpeg();
     std::lock_guard<std::mutex> lock(g_enginesMutex);
     if (!g_engines[model])
         g_engines[model] = new KerboVideoEngine(model);

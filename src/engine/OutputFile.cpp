@@ -454,7 +454,7 @@ bool OutputFile::openAudio(const ContainerChoice& c, const AudioOutputSettings& 
 bool OutputFile::open(const std::u16string& target, const VideoOutputSettings* video,
                       const AudioOutputSettings* audio, std::string* error)
 {
-    ff::quietLogs();
+    ff::startFfmpeg();
     ContainerChoice c;
     if (!chooseContainer(target, &c, error))
         return false;

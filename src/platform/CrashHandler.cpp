@@ -17,6 +17,7 @@
 #include <exception>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <mutex>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -57,6 +58,12 @@ struct Prepared {
 };
 
 Prepared* g_prepared = nullptr;
+
+// The crash mark's path, in two buffers: a change writes the one the
+// handler is not reading, then points the handler at it.
+constexpr size_t kMarkPathBytes = 4096;
+char g_markPaths[2][kMarkPathBytes] = {};
+std::atomic<int> g_markPath{-1};
 std::atomic<int> g_entered{0};
 QtMessageHandler g_previousMessageHandler = nullptr;
 
@@ -256,6 +263,24 @@ void spawnNotice(Prepared& p, bool withReport)
                   environ);
 }
 
+void writeMark(long tid)
+{
+    const int at = g_markPath.load();
+    if (at < 0)
+        return;
+    const int fd = ::open(g_markPaths[at], O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    char line[64];
+    Out o{line, line + sizeof line};
+    o.text("fault ");
+    o.signedNumber(tid);
+    o.text("\n");
+    writeAll(fd, line, size_t(o.at - line));
+    ::fsync(fd);
+    ::close(fd);
+}
+
 void onSignal(int sig, siginfo_t* info, void*)
 {
     // A fault inside the handler itself ends the process at once.
@@ -267,6 +292,7 @@ void onSignal(int sig, siginfo_t* info, void*)
     const Civil c = civilFrom((long long)now.tv_sec + p.utcOffset);
     const long pid = long(::getpid());
     const long tid = long(::syscall(SYS_gettid));
+    writeMark(tid);
     bool written = false;
     if (p.folderUsable) {
         const int fd = openReport(p, c, pid, tid);
@@ -343,6 +369,20 @@ bool makePrivateFolder(const std::string& path)
 }
 
 } // namespace
+
+void SetCrashMarkFile(const QString& path)
+{
+    static std::mutex changing;
+    std::lock_guard<std::mutex> lock(changing);
+    const QByteArray name = path.toLocal8Bit();
+    if (name.isEmpty() || size_t(name.size()) >= kMarkPathBytes) {
+        g_markPath.store(-1);
+        return;
+    }
+    const int next = g_markPath.load() == 0 ? 1 : 0;
+    std::memcpy(g_markPaths[next], name.constData(), size_t(name.size()) + 1);
+    g_markPath.store(next);
+}
 
 QString DefaultCrashFolder()
 {

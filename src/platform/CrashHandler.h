@@ -32,6 +32,11 @@ QString CrashReportName(const QString& version, const QDateTime& localTime, long
 // process through the notice; no report is written).
 bool InstallCrashHandler(const CrashHandlerSetup& setup);
 
+// A file the handler writes before its report, naming the thread that
+// faulted ("fault <thread id>"), so that what a run left behind can tell
+// its crash from a kill; none while empty.  May be changed at any time.
+void SetCrashMarkFile(const QString& path);
+
 // The argument that starts a program in its notice mode.
 inline constexpr const char* kCrashNoticeArgument = "--crash-notice";
 

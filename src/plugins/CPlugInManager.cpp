@@ -162,10 +162,11 @@ void CPlugInManager::Init(const PlugInManagerSetup& setup, int showOwnFormat)
         std::lock_guard<std::mutex> lock(isolationMutex_);
         isolatedNames_ = names;
     }
-    // A decoder that was working when an earlier run ended abruptly is
-    // taken to have crashed it.
+    // A decoder that was working when an earlier run crashed is taken to
+    // have crashed it.
     for (const DecodeJournal::Entry& e : quarantine_.Init())
-        RememberIsolatedDecoder(e.plugIn.mid(e.plugIn.lastIndexOf(u'/') + 1));
+        if (e.crashed)
+            RememberIsolatedDecoder(e.plugIn.mid(e.plugIn.lastIndexOf(u'/') + 1));
     initialised_ = true;
     shutDown_ = false;
     AddFolder(platform::programFolder() + QStringLiteral("/PlugIns"));

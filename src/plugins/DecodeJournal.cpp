@@ -1,6 +1,7 @@
 #include "plugins/DecodeJournal.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/CrashHandler.h"
 #include "platform/Folders.h"
 #include "platform/Trace.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <cerrno>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +20,29 @@ constexpr int kMaxJournalEntries = 4096;
 QString ownFileName()
 {
     return QString::number(qint64(::getpid())) + QStringLiteral(".journal");
+}
+
+// The crash handler's mark beside a journal (of the process's id).
+QString markFileName(qint64 pid)
+{
+    return QString::number(pid) + QStringLiteral(".crashed");
+}
+
+long currentThread()
+{
+    return long(::syscall(SYS_gettid));
+}
+
+// The thread a crash mark names, 0 when there is no mark (or nothing readable in it).
+long markedThread(const QString& path)
+{
+    QFile mark(path);
+    if (!mark.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = mark.read(64).trimmed().split(' ');
+    bool ok = false;
+    const long thread = parts.size() == 2 && parts[0] == "fault" ? parts[1].toLong(&ok) : 0;
+    return ok ? thread : 0;
 }
 
 bool processIsGone(qint64 pid)
@@ -48,15 +73,16 @@ int DecodeJournal::Begin(const QString& plugIn, const QString& path)
     std::lock_guard<std::mutex> lock(lock_);
     const int id = nextId_++;
     const auto load = loads_.find(path);
+    const Entry entry{plugIn, path, currentThread()};
     if (load == loads_.end()) {
-        entries_[id] = Entry{plugIn, path};
+        entries_[id] = entry;
         write();
         return id;
     }
-    covered_[id] = Entry{plugIn, path};
+    covered_[id] = entry;
     if (load->second.entryId == 0) {
         load->second.entryId = nextId_++;
-        entries_[load->second.entryId] = Entry{plugIn, path};
+        entries_[load->second.entryId] = entry;
         write();
     }
     return id;
@@ -126,9 +152,13 @@ bool DecodeJournal::write()
     ++writes_;
     QByteArray text;
     for (const auto& [id, e] : entries_)
-        text += "open " + e.plugIn.toUtf8().toPercentEncoding() + ' ' + e.path.toUtf8().toPercentEncoding() + '\n';
+        text += "open " + e.plugIn.toUtf8().toPercentEncoding() + ' ' + e.path.toUtf8().toPercentEncoding() + ' ' +
+                QByteArray::number(qint64(e.thread)) + '\n';
+    const QDir folder(Folder());
+    // Before the entry is on disk: a crash from then on is told from a kill.
+    platform::SetCrashMarkFile(folder.filePath(markFileName(qint64(::getpid()))));
     QString error;
-    if (!platform::writeFileAtomically(QDir(Folder()).filePath(ownFileName()), text, &error)) {
+    if (!platform::writeFileAtomically(folder.filePath(ownFileName()), text, &error)) {
         platform::traceFailure(QStringLiteral("PIM: cannot write the decode journal: %1").arg(error));
         return false;
     }
@@ -145,21 +175,33 @@ std::vector<DecodeJournal::Entry> DecodeJournal::Recover()
         const qint64 pid = name.left(name.size() - 8).toLongLong(&ok);
         if (!ok || pid == qint64(::getpid()) || !processIsGone(pid))
             continue;
+        const long crashedThread = markedThread(dir.filePath(markFileName(pid)));
         QFile file(dir.filePath(name));
         if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxJournalBytes) {
             const QList<QByteArray> lines = file.readAll().split('\n');
             for (const QByteArray& line : lines) {
                 const QList<QByteArray> parts = line.split(' ');
-                if (parts.size() != 3 || parts[0] != "open" || int(out.size()) >= kMaxJournalEntries)
+                // Records of earlier versions name no thread.
+                if ((parts.size() != 3 && parts.size() != 4) || parts[0] != "open" ||
+                    int(out.size()) >= kMaxJournalEntries)
                     continue;
                 Entry e{QString::fromUtf8(QByteArray::fromPercentEncoding(parts[1])),
                         QString::fromUtf8(QByteArray::fromPercentEncoding(parts[2]))};
+                e.thread = parts.size() == 4 ? parts[3].toLong() : 0;
+                e.crashed = crashedThread != 0 && (e.thread == 0 || e.thread == crashedThread);
                 if (!e.path.isEmpty())
                     out.push_back(e);
             }
         }
         file.close();
         QFile::remove(dir.filePath(name));
+    }
+    // Marks of runs that are gone, with or without a record.
+    for (const QString& name : dir.entryList({QStringLiteral("*.crashed")}, QDir::Files)) {
+        bool ok = false;
+        const qint64 pid = name.left(name.size() - 8).toLongLong(&ok);
+        if (ok && pid != qint64(::getpid()) && processIsGone(pid))
+            QFile::remove(dir.filePath(name));
     }
     return out;
 }

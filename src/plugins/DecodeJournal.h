@@ -6,14 +6,21 @@
 #include <vector>
 
 // A small record, one file per process, of the picture files a decoder has
-// open right now.  A crash inside a plug-in cannot be resumed from safely,
-// so the next start reads the records of processes that are gone and
-// quarantines their files instead.
+// open right now, each with the thread that opened it.  A crash inside a
+// plug-in cannot be resumed from safely, so the next start reads the
+// records of processes that are gone and quarantines their files instead.
+// Only a crash says the file did it: the crash handler leaves a mark naming
+// the thread that faulted, and an entry of that thread is the crash's.  A
+// record left by a run that was killed or stopped (kill -9, a logout) has no
+// mark, and its files are only suspect: decoded apart from the program the
+// next time.
 class DecodeJournal {
 public:
     struct Entry {
         QString plugIn;
         QString path;
+        long thread = 0; // that opened it; 0 when not known
+        bool crashed = false; // of a recovered entry: the run crashed on this thread
     };
 
     DecodeJournal() = default;
@@ -47,8 +54,9 @@ public:
     // How often the record was written (for tests).
     int WriteCount() const;
 
-    // Entries left by processes that ended without clearing them; their
-    // files are removed.  This process's own file is never read.
+    // Entries left by processes that ended without clearing them, with
+    // whether the run crashed on them; their files are removed.  This
+    // process's own file is never read.
     static std::vector<Entry> Recover();
 
 private:

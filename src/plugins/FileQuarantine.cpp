@@ -28,16 +28,32 @@ std::vector<DecodeJournal::Entry> FileQuarantine::Init()
         std::lock_guard<std::mutex> lock(lock_);
         enabled_ = enabled;
         list_ = newest(list);
+        suspects_.clear();
         shutDown_ = false;
     }
     // Files that were open in a decoder when an earlier run ended abruptly.
     std::vector<DecodeJournal::Entry> recovered = DecodeJournal::Recover();
     for (const DecodeJournal::Entry& e : recovered) {
-        platform::trace(QStringLiteral("PIM: %1 was being decoded by %2 when the program ended; quarantined")
+        if (e.crashed) {
+            platform::trace(QStringLiteral("PIM: %1 was being decoded by %2 when the program crashed; quarantined")
+                                .arg(e.path, e.plugIn));
+            Add(e.path, true);
+            continue;
+        }
+        platform::trace(QStringLiteral("PIM: %1 was being decoded by %2 when the program was stopped; it is "
+                                       "decoded apart from the program this time")
                             .arg(e.path, e.plugIn));
-        Add(e.path, true);
+        std::lock_guard<std::mutex> lock(lock_);
+        if (!suspects_.contains(e.path))
+            suspects_.append(e.path);
     }
     return recovered;
+}
+
+bool FileQuarantine::IsSuspect(const QString& path) const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return IsFilePath(path) && suspects_.contains(path, Qt::CaseSensitive);
 }
 
 bool FileQuarantine::IsEnabled() const

@@ -21,11 +21,16 @@ public:
 
     static QString KeyPath() { return QStringLiteral("Software\\Kerbo Systems\\PlugIns\\V2\\Quarantine"); }
 
-    // Reads "enable" and "quarantinedfiles", and quarantines the files the
-    // decode journal names (a run that ended while decoding them); gives
-    // those entries back.
+    // Reads "enable" and "quarantinedfiles", and takes what the decode
+    // journal names (a run that ended while decoding them): a file the run
+    // crashed on is quarantined, one of a run that was killed or stopped is
+    // only suspect.  Gives those entries back.
     std::vector<DecodeJournal::Entry> Init();
     bool IsEnabled() const;
+    // A file an earlier run was decoding when it was killed: in this run
+    // it is decoded apart from the program, where a crash of its own still
+    // quarantines it.
+    bool IsSuspect(const QString& path) const;
 
     // Adds a file's path (and writes the list back).  When asking, the question
     // goes to the installed asker with no lock held; without one the answer
@@ -53,6 +58,7 @@ private:
     bool enabled_ = true;
     bool shutDown_ = false;
     QStringList list_;
+    QStringList suspects_;
     std::map<std::pair<const PlugIn*, std::uint64_t>, QString> openImages_;
     Asker asker_;
 };

@@ -2,6 +2,7 @@
 #include "platform/Trace.h"
 
 #include "plugins/CPlugInManager.h"
+#include "plugins/IsolatedDecoderProtocol.h"
 #include "plugins/IsolatedDecoderSession.h"
 
 #include <cstring>
@@ -10,6 +11,11 @@ namespace {
 // The handles of images open in a helper: never one a plug-in gives out in
 // this process (a counter or an address of user space).
 constexpr std::uint64_t kIsolatedHandleTag = std::uint64_t(0x4953) << 48;
+// Idle helpers kept for the next images: enough for the decodes that run
+// side by side; one idle longer than the bound is ended when the pool is
+// next looked at.
+constexpr std::size_t kMaxIdleHelpers = 4;
+constexpr std::int64_t kIdleHelperMs = 60000;
 } // namespace
 
 ID_PlugIn::~ID_PlugIn()
@@ -19,10 +25,12 @@ ID_PlugIn::~ID_PlugIn()
         // helpers end with their sessions.
         std::map<std::uint64_t, int> open;
         std::map<std::uint64_t, std::shared_ptr<IsolatedDecoderSession>> sessions;
+        std::vector<IdleHelper> idle;
         {
             std::lock_guard<std::mutex> lock(openMutex_);
             open.swap(open_);
             sessions.swap(sessions_);
+            idle.swap(idle_);
         }
         for (const auto& [handle, journalId] : open) {
             if (IsLoaded() && !sessions.count(handle))
@@ -95,6 +103,75 @@ QString ID_PlugIn::LastIsolationFailure() const
     return isolationFailure_;
 }
 
+int ID_PlugIn::HelperStarts() const
+{
+    std::lock_guard<std::mutex> lock(openMutex_);
+    return helperStarts_;
+}
+
+std::shared_ptr<IsolatedDecoderSession> ID_PlugIn::takeHelper(QString* why)
+{
+    const QString helperPath = manager_->DecoderHelperPath();
+    const int timeoutMs = manager_->IsolatedCallTimeoutMs();
+    std::vector<IdleHelper> ending; // ended outside the lock
+    std::shared_ptr<IsolatedDecoderSession> session;
+    {
+        std::lock_guard<std::mutex> lock(openMutex_);
+        const std::int64_t now = isolation::MonotonicMs();
+        // The newest first: the oldest are the ones to expire.
+        while (!idle_.empty() && !session) {
+            IdleHelper h = std::move(idle_.back());
+            idle_.pop_back();
+            // A helper of another program file or bound is not taken.
+            if (h.session->HelperPath() == helperPath && h.session->TimeoutMs() == timeoutMs &&
+                now - h.since < kIdleHelperMs && h.session->IsReusable())
+                session = std::move(h.session);
+            else
+                ending.push_back(std::move(h));
+        }
+        for (auto it = idle_.begin(); it != idle_.end();)
+            if (now - it->since >= kIdleHelperMs) {
+                ending.push_back(std::move(*it));
+                it = idle_.erase(it);
+            } else {
+                ++it;
+            }
+    }
+    if (session)
+        return session;
+    session = IsolatedDecoderSession::Launch(helperPath, Path(), *manager_->GetInitBlock(), timeoutMs, why);
+    if (session) {
+        std::lock_guard<std::mutex> lock(openMutex_);
+        ++helperStarts_;
+    }
+    return session;
+}
+
+void ID_PlugIn::keepHelper(std::shared_ptr<IsolatedDecoderSession> session)
+{
+    if (!session || !manager_ || !session->IsReusable())
+        return;
+    IdleHelper h{std::move(session), isolation::MonotonicMs()};
+    std::lock_guard<std::mutex> lock(openMutex_);
+    idle_.push_back(std::move(h));
+    if (idle_.size() > kMaxIdleHelpers) {
+        h = std::move(idle_.front()); // ended after the lock, with h
+        idle_.erase(idle_.begin());
+    }
+}
+
+void ID_PlugIn::isolationFailed(const std::shared_ptr<IsolatedDecoderSession>& session, const QString& what,
+                                const QString& path)
+{
+    const QString why = session->FailureReason();
+    {
+        std::lock_guard<std::mutex> lock(openMutex_);
+        isolationFailure_ = why;
+    }
+    platform::traceWarning(QStringLiteral("PIM: %1 failed %2 %3: %4")
+                        .arg(FileName(), what, path.isEmpty() ? QStringLiteral("a picture in memory") : path, why));
+}
+
 void ID_PlugIn::OnFaulted()
 {
     // Once faulted, never again in this process.
@@ -121,16 +198,11 @@ std::int32_t ID_PlugIn::isolatedCall(std::uint64_t handle, const std::shared_ptr
     --inFlight_;
     if (!session->Failed())
         return r;
-    const QString why = session->FailureReason();
-    {
-        std::lock_guard<std::mutex> lock(openMutex_);
-        isolationFailure_ = why;
-    }
-    const QString path = manager_ ? manager_->Quarantine().OpenImagePath(this, handle) : QString();
-    platform::traceWarning(QStringLiteral("PIM: %1 failed on %2: %3")
-                        .arg(FileName(), path.isEmpty() ? QStringLiteral("a picture in memory") : path, why));
-    // A file rewritten under the decoder is not taken to be damaged.
-    if (!session->InputChanged())
+    isolationFailed(session, QStringLiteral("on"),
+                    manager_ ? manager_->Quarantine().OpenImagePath(this, handle) : QString());
+    // A file rewritten under the decoder is not taken to be damaged, nor
+    // one whose helper was stopped from outside.
+    if (session->FileAtFault() && !session->InputChanged())
         OnException(handle);
     return traits_.notAvailable;
 }
@@ -140,34 +212,29 @@ std::int32_t ID_PlugIn::openIsolated(const ImageOpenRecord& request, const QStri
     if (!manager_)
         return kDecoderNotAvailable;
     QString why;
-    std::shared_ptr<IsolatedDecoderSession> session = IsolatedDecoderSession::Launch(
-        manager_->DecoderHelperPath(), Path(), *manager_->GetInitBlock(), manager_->IsolatedCallTimeoutMs(), &why);
+    std::shared_ptr<IsolatedDecoderSession> session = takeHelper(&why);
     if (!session) {
         // Not the file's doing: nothing is quarantined.
         {
             std::lock_guard<std::mutex> lock(openMutex_);
             isolationFailure_ = why;
         }
-        platform::traceWarning(QStringLiteral("PIM: %1 cannot decode %2: %3").arg(FileName(), path, why));
+        platform::trace(QStringLiteral("PIM: %1 cannot decode %2: %3").arg(FileName(), path, why));
         return kDecoderNotAvailable;
     }
     ++inFlight_;
     const std::int32_t r = session->Open(request);
     --inFlight_;
     if (session->Failed()) {
-        why = session->FailureReason();
-        {
-            std::lock_guard<std::mutex> lock(openMutex_);
-            isolationFailure_ = why;
-        }
-        platform::traceWarning(QStringLiteral("PIM: %1 failed opening %2: %3")
-                            .arg(FileName(), path.isEmpty() ? QStringLiteral("a picture in memory") : path, why));
-        if (!session->InputChanged())
+        isolationFailed(session, QStringLiteral("opening"), path);
+        if (session->FileAtFault() && !session->InputChanged())
             OnOpenException(path);
         return kDecoderOpenFault;
     }
-    if (r != 0)
+    if (r != 0) {
+        keepHelper(std::move(session)); // refusing a file leaves the helper as it was
         return r;
+    }
     std::lock_guard<std::mutex> lock(openMutex_);
     *handle = kIsolatedHandleTag | nextIsolated_++;
     sessions_[*handle] = session;
@@ -182,7 +249,7 @@ std::int32_t ID_PlugIn::OpenImage(const ImageOpenRecord& request, std::uint64_t*
         return kDecoderQuarantined;
     if (!IsEnabled() || (!IsLoaded() && Load() != PLR_OK))
         return kDecoderNotAvailable;
-    if (IsIsolated()) {
+    if (IsIsolated() || (manager_ && manager_->Quarantine().IsSuspect(path))) {
         ++opening_;
         std::uint64_t h = 0;
         const std::int32_t r = openIsolated(request, path, &h);
@@ -254,12 +321,18 @@ std::int32_t ID_PlugIn::CloseImage(std::uint64_t handle)
         if (!failedBefore)
             r = session->Close();
         if (!failedBefore && session->Failed()) {
-            platform::traceWarning(QStringLiteral("PIM: %1 failed closing an image: %2").arg(FileName(), session->FailureReason()));
-            OnException(handle);
+            isolationFailed(session, QStringLiteral("closing"),
+                            manager_ ? manager_->Quarantine().OpenImagePath(this, handle) : QString());
+            if (session->FileAtFault())
+                OnException(handle);
             r = kDecoderNotAvailable;
         }
-        std::lock_guard<std::mutex> lock(openMutex_);
-        sessions_.erase(handle);
+        {
+            std::lock_guard<std::mutex> lock(openMutex_);
+            sessions_.erase(handle);
+        }
+        if (!session->Failed())
+            keepHelper(std::move(session));
     } else if (known && IsLoaded()) {
         r = GuardedCall<IDP_CloseImageFn>(IDX_CloseImage, true, handle, handle);
     } else if (!known) {

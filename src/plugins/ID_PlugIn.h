@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class IsolatedDecoderSession;
 
@@ -37,9 +38,11 @@ constexpr std::int32_t kDecoderExportMissing = -4;
 // the file's quarantine on the next start.
 //
 // An isolated decoder (the raw decoder, and any decoder that has faulted)
-// opens each image in a helper process of its own (IsolatedDecoderSession):
-// a crash or a hang there fails the call, quarantines the file and leaves
-// the program running.
+// opens each image in a helper process (IsolatedDecoderSession): a crash or
+// a hang there fails the call, quarantines the file and leaves the program
+// running.  A helper whose image closed cleanly waits for the next image
+// (starting one costs more than many a decode); one that failed is never
+// used again.
 class ID_PlugIn : public PlugIn {
 public:
     explicit ID_PlugIn(CPlugInManager* manager) : PlugIn(manager, PlugInKind::Decoder) {}
@@ -64,6 +67,8 @@ public:
     void SetIsolated(bool on) { isolated_.store(on); }
     // Why the last isolated call failed (empty when none has).
     QString LastIsolationFailure() const;
+    // How many helpers this decoder started (for tests).
+    int HelperStarts() const;
 
 protected:
     std::int32_t ReadPlugInInfo() override;
@@ -74,15 +79,29 @@ private:
     std::int32_t callOpenImage(const ImageOpenRecord& request, std::uint64_t* handle, bool* faulted);
     std::int32_t openIsolated(const ImageOpenRecord& request, const QString& path, std::uint64_t* handle);
     std::shared_ptr<IsolatedDecoderSession> sessionOf(std::uint64_t handle) const;
+    // An idle helper of this decoder, else a new one; null with the reason.
+    std::shared_ptr<IsolatedDecoderSession> takeHelper(QString* why);
+    // Keeps a helper whose image closed cleanly for the next image.
+    void keepHelper(std::shared_ptr<IsolatedDecoderSession> session);
+    // The failure of an isolated call: kept, traced, and the fault path
+    // when the file made it.
+    void isolationFailed(const std::shared_ptr<IsolatedDecoderSession>& session, const QString& what,
+                         const QString& path);
     // A call on an isolated image; a failure of its helper takes the fault path once.
     template <typename Call>
     std::int32_t isolatedCall(std::uint64_t handle, const std::shared_ptr<IsolatedDecoderSession>& session, Call call);
 
-    mutable std::mutex openMutex_;         // guards open_, sessions_, nextIsolated_ and isolationFailure_
+    mutable std::mutex openMutex_; // guards open_, sessions_, nextIsolated_, isolationFailure_, idle_, helperStarts_
     std::map<std::uint64_t, int> open_;    // open image handle to its journal id (0: none)
     std::map<std::uint64_t, std::shared_ptr<IsolatedDecoderSession>> sessions_; // the isolated ones among them
     std::uint64_t nextIsolated_ = 1;
     QString isolationFailure_;
+    struct IdleHelper {
+        std::shared_ptr<IsolatedDecoderSession> session;
+        std::int64_t since; // on the monotonic clock, ms
+    };
+    std::vector<IdleHelper> idle_; // the helpers waiting for an image, oldest first
+    int helperStarts_ = 0;
     std::atomic<int> opening_{0};          // opens in progress
     std::atomic<bool> isolated_{false};
 };

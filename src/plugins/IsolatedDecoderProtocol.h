@@ -1,7 +1,8 @@
 #pragma once
 
 // What the editor and the picture decoder helper (a child process that runs
-// one decoder plug-in on one image) say to each other over a stream socket.
+// one decoder plug-in, on one image at a time) say to each other over a
+// stream socket.
 // Every request is one frame and gets one reply frame; large blocks (the
 // file's bytes, a decoded page) travel as shared memory whose descriptor
 // rides with the frame.  Plain POSIX: the helper links no Qt.
@@ -30,7 +31,7 @@ enum class Op : std::uint32_t {
     DecodeStart, // payload: PageDecodeRequest + settings; reply: DecodeStreamInfo
     DecodeStep,  // payload and reply: DecodeStepRecord, the reply with the step's bytes after it
     DecodeStop,
-    Close,       // the helper ends, without an answer
+    Close,       // the image is closed; the helper waits for the next Open (it ends with the socket)
 };
 
 // Both ends are built together, so the records keep their natural layout.

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -41,8 +42,34 @@ struct FdCloser {
     }
 };
 
+// The signals a process gets from its own faults; any other one came from
+// outside (a kill, a logout, the out-of-memory killer).
+bool isFaultSignal(int sig)
+{
+    switch (sig) {
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGILL:
+    case SIGFPE:
+    case SIGABRT:
+    case SIGTRAP:
+    case SIGSYS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool stoppedFromOutside(int status)
+{
+    return WIFSIGNALED(status) && !isFaultSignal(WTERMSIG(status));
+}
+
 QString statusText(int status)
 {
+    if (stoppedFromOutside(status))
+        return QStringLiteral("the decoder's helper was stopped from outside (%1)")
+            .arg(QString::fromLocal8Bit(::strsignal(WTERMSIG(status))));
     if (WIFSIGNALED(status))
         return QStringLiteral("the decoder crashed (%1)").arg(QString::fromLocal8Bit(::strsignal(WTERMSIG(status))));
     if (WIFEXITED(status) && WEXITSTATUS(status) == kHelperThrew)
@@ -112,7 +139,11 @@ std::unique_ptr<IsolatedDecoderSession> IsolatedDecoderSession::Launch(const QSt
     sigfillset(&all);
     ::posix_spawnattr_setsigmask(&attributes, &none);
     ::posix_spawnattr_setsigdefault(&attributes, &all);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A group of its own: the terminal's Ctrl+C and a signal to the
+    // editor's group stop the editor, which then ends its helpers; they are
+    // never the decoder's fault.
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     QByteArray helper = QFile::encodeName(helperPath);
     QByteArray plugIn = QFile::encodeName(plugInPath);
     char* argv[] = {helper.data(), plugIn.data(), nullptr};
@@ -127,7 +158,7 @@ std::unique_ptr<IsolatedDecoderSession> IsolatedDecoderSession::Launch(const QSt
         return failWith(QStringLiteral("the decoder's helper %1 cannot be started: %2")
                             .arg(helperPath, QString::fromLocal8Bit(::strerror(spawned))));
     }
-    std::unique_ptr<IsolatedDecoderSession> session(new IsolatedDecoderSession(pid, pair[0], timeoutMs));
+    std::unique_ptr<IsolatedDecoderSession> session(new IsolatedDecoderSession(pid, pair[0], timeoutMs, helperPath));
     std::vector<std::uint8_t> payload;
     AppendRecord(&payload, block);
     std::vector<std::uint8_t> reply;
@@ -143,8 +174,8 @@ std::unique_ptr<IsolatedDecoderSession> IsolatedDecoderSession::Launch(const QSt
     return session;
 }
 
-IsolatedDecoderSession::IsolatedDecoderSession(pid_t pid, int socket, int timeoutMs)
-    : pid_(pid), socket_(socket), timeoutMs_(std::max(1, timeoutMs))
+IsolatedDecoderSession::IsolatedDecoderSession(pid_t pid, int socket, int timeoutMs, const QString& helperPath)
+    : pid_(pid), socket_(socket), timeoutMs_(std::max(1, timeoutMs)), helperPath_(helperPath)
 {
 }
 
@@ -192,6 +223,27 @@ bool IsolatedDecoderSession::Failed() const
     return failed_;
 }
 
+bool IsolatedDecoderSession::FileAtFault() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failed_ && atFault_;
+}
+
+bool IsolatedDecoderSession::IsReusable()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failed_ || imageOpen_ || pid_ <= 0 || socket_ < 0)
+        return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != 0) {
+        pid_ = -1; // gone, and reaped here: its id may be another's soon
+        return false;
+    }
+    // An idle helper says nothing: bytes or a hang-up mean it is ending.
+    pollfd p{socket_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+}
+
 QString IsolatedDecoderSession::FailureReason() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -209,16 +261,25 @@ void IsolatedDecoderSession::reap(int waitMs)
         ::usleep(1000);
     if (r == 0) {
         ::kill(pid_, SIGKILL);
+        killedHere_ = true;
         r = ::waitpid(pid_, &status, 0);
     }
-    if (r == pid_ && reason_.isEmpty())
-        reason_ = statusText(status);
+    if (r == pid_) {
+        if (reason_.isEmpty())
+            reason_ = statusText(status);
+        // Killed by us at the time bound, it is the file's; killed by
+        // someone else meanwhile, it is not.
+        if (stoppedFromOutside(status) && !killedHere_)
+            atFault_ = false;
+    }
     pid_ = -1;
 }
 
-void IsolatedDecoderSession::fail(const QString& why, bool kill)
+void IsolatedDecoderSession::fail(const QString& why, bool kill, bool atFault)
 {
     failed_ = true;
+    atFault_ = atFault;
+    killedHere_ = kill;
     reason_ = why;
     if (kill && pid_ > 0)
         ::kill(pid_, SIGKILL);
@@ -230,7 +291,7 @@ void IsolatedDecoderSession::fail(const QString& why, bool kill)
 
 std::int32_t IsolatedDecoderSession::malformed()
 {
-    fail(QStringLiteral("the decoder's helper answered with a malformed reply"), true);
+    fail(QStringLiteral("the decoder's helper answered with a malformed reply"), true, true);
     return kFailed;
 }
 
@@ -250,10 +311,11 @@ std::int32_t IsolatedDecoderSession::exchange(std::uint32_t op, const std::vecto
     case ReadResult::Ok:
         break;
     case ReadResult::PeerGone:
-        fail(QString(), false); // the helper's end tells why
+        fail(QString(), false, true); // the helper's end tells why, and whose fault it is
         return kFailed;
     case ReadResult::TimedOut:
-        fail(QStringLiteral("the decoder did not finish within %1 seconds").arg(double(timeoutMs_) / 1000.0), true);
+        fail(QStringLiteral("the decoder did not finish within %1 seconds").arg(double(timeoutMs_) / 1000.0), true,
+             true);
         return kFailed;
     case ReadResult::Malformed:
         return malformed();
@@ -261,7 +323,7 @@ std::int32_t IsolatedDecoderSession::exchange(std::uint32_t op, const std::vecto
     if (header.op != op) {
         if (received >= 0)
             ::close(received);
-        fail(QStringLiteral("the decoder's helper answered another request"), true);
+        fail(QStringLiteral("the decoder's helper answered another request"), true, true);
         return kFailed;
     }
     if (replyFd)
@@ -312,7 +374,18 @@ std::int32_t IsolatedDecoderSession::Open(const ImageOpenRecord& request)
     Append(&payload, name.utf16(), std::size_t(name.size()) * 2);
     Append(&payload, narrow.constData(), std::size_t(narrow.size()));
     std::vector<std::uint8_t> reply;
-    return exchange(std::uint32_t(Op::Open), payload, data.fd, &reply, nullptr);
+    const std::int32_t r = exchange(std::uint32_t(Op::Open), payload, data.fd, &reply, nullptr);
+    imageOpen_ = r == 0 && !failed_;
+    if (!imageOpen_)
+        forgetInput();
+    return r;
+}
+
+void IsolatedDecoderSession::forgetInput()
+{
+    if (inputFd_ >= 0)
+        ::close(inputFd_);
+    inputFd_ = -1;
 }
 
 std::int32_t IsolatedDecoderSession::GetImageInfo(ImageInfoRecord* info)
@@ -440,11 +513,14 @@ std::int32_t IsolatedDecoderSession::PageDecodeStop()
 
 std::int32_t IsolatedDecoderSession::Close()
 {
-    // Not waited for: the helper's end frees all the image held, and what
-    // the plug-in would do on the way no longer matters.
     std::lock_guard<std::mutex> lock(mutex_);
-    if (failed_)
-        return kFailed;
-    SendFrame(socket_, Op::Close, 0, nullptr, 0);
-    return 0;
+    std::vector<std::uint8_t> reply;
+    const std::int32_t r = exchange(std::uint32_t(Op::Close), {}, -1, &reply, nullptr);
+    imageOpen_ = false;
+    if (!failed_)
+        forgetInput();
+    stepBytes_.clear();
+    stepBytes_.shrink_to_fit();
+    rawSettings_.clear();
+    return r;
 }

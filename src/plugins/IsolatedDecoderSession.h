@@ -11,14 +11,17 @@
 #include <sys/types.h>
 #include <vector>
 
-// One image of a decoder plug-in opened in a helper process of its own
-// (the picture decoder helper beside the programs), so that a crash or a
-// hang inside the decoder ends only that process.  The calls are those of
-// the decoder's image entries; each waits for the helper's answer at most
-// the time bound.  When the helper crashes, overruns the bound or answers
-// nonsense, the call fails, Failed() turns true with the reason, and every
-// later call fails at once.  One call at a time; the destructor ends the
-// helper.
+// A decoder plug-in running in a helper process of its own (the picture
+// decoder helper beside the programs), so that a crash or a hang inside the
+// decoder ends only that process.  It works on one image at a time: Open,
+// the calls of the decoder's image entries, Close, and then the next image
+// in the same process.  Each call waits for the helper's answer at most the
+// time bound.  When the helper crashes, overruns the bound, answers
+// nonsense or is stopped from outside, the call fails, Failed() turns true
+// with the reason, and every later call fails at once: the next image needs
+// a new helper.  The helper runs in a process group of its own (a Ctrl+C or
+// a logout's signal to the editor's group does not reach it) and ends with
+// the editor.  One call at a time; the destructor ends the helper.
 class IsolatedDecoderSession {
 public:
     // A helper running the plug-in, initialised with the block; null with
@@ -41,33 +44,50 @@ public:
     // The step's bytes stay valid until the next call.
     std::int32_t PageDecodeStep(DecodeStepRecord* step);
     std::int32_t PageDecodeStop();
-    // Asks the helper to end, without waiting for it.
+    // Closes the image and waits for the helper to have freed it; a
+    // failure on the way is the closed image's.  The helper then takes the
+    // next Open.
     std::int32_t Close();
 
+    // Running, with no image open and nothing unread: may take an image.
+    bool IsReusable();
     // The helper crashed, hung or broke the protocol.
     bool Failed() const;
+    // Whether the failure is the image's doing: a fault signal of the
+    // helper's own, an exception out of the plug-in, a nonsense answer, an
+    // unexpected exit or the time bound; not a signal that stopped it from
+    // outside (a kill, a logout's SIGTERM), nor a helper that never started.
+    bool FileAtFault() const;
     // The file the helper maps changed since it was opened (a crash then
     // may be the change's doing, not the file's).
     bool InputChanged() const;
     QString FailureReason() const;
+    // What it was started with.
+    const QString& HelperPath() const { return helperPath_; }
+    int TimeoutMs() const { return timeoutMs_; }
 
     // What a failed call returns.
     static constexpr std::int32_t kFailed = -14;
 
 private:
-    IsolatedDecoderSession(pid_t pid, int socket, int timeoutMs);
+    IsolatedDecoderSession(pid_t pid, int socket, int timeoutMs, const QString& helperPath);
     // One request and its answer; kFailed when the helper failed.
     std::int32_t exchange(std::uint32_t op, const std::vector<std::uint8_t>& payload, int fd,
                           std::vector<std::uint8_t>* reply, int* replyFd);
-    void fail(const QString& why, bool kill);
+    void fail(const QString& why, bool kill, bool atFault);
     std::int32_t malformed();
     void reap(int waitMs);
+    void forgetInput();
 
     mutable std::mutex mutex_; // one call at a time; guards everything below
     pid_t pid_ = -1;
     int socket_ = -1;
-    int timeoutMs_;
+    const int timeoutMs_;
+    const QString helperPath_;
     bool failed_ = false;
+    bool atFault_ = false;
+    bool killedHere_ = false; // this side ended the helper (the bound, a broken protocol)
+    bool imageOpen_ = false;
     QString reason_;
     // What the last page decode handed back.
     RawInfoBlock rawBlock_{};

@@ -5,8 +5,15 @@
 
 #include "engine/AudioReader.h"
 #include "engine/IKerboVideoEngine.h"
+#include "engine/MediaInfoReader.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+
+extern "C" {
+#include <libavutil/mem.h>
+}
 
 #include <cmath>
 #include <cstring>
@@ -231,6 +238,41 @@ TEST_F(AwkwardMediaTest, FailuresSayWhy)
         KerboVERef<KerboVEMediaInfo>::adopt(engine()->OpenMediaInfo(u16(fixtures::cfrWithSound()), true, &why));
     EXPECT_TRUE(good);
     EXPECT_EQ(why, MediaOpenFailure::None);
+}
+
+// A few kilobytes of MP4 whose chunk table claims 134 million entries (a
+// gigabyte of offsets, which FFmpeg would reserve before it finds the
+// entries missing): refused as damaged with the reason, the block never
+// taken, by every road into the engine.
+TEST_F(AwkwardMediaTest, AFileAskingForAGigabyteAtOnceIsRefusedWithItsReason)
+{
+    QFile made(fixtures::veryShort());
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    QByteArray bytes = made.readAll();
+    const qsizetype at = bytes.indexOf("stco");
+    ASSERT_GT(at, 0);
+    // The box's type, version and flags, then its count of entries.
+    const unsigned char count[4] = {0x08, 0x00, 0x00, 0x00};
+    bytes.replace(at + 8, 4, reinterpret_cast<const char*>(count), 4);
+    const QString path = fixtures::folder() + "/huge-table.mp4";
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+    ASSERT_LT(bytes.size(), 8 * 1024);
+    for (bool full : {false, true}) {
+        MediaOpenFailure::Enum why = MediaOpenFailure::None;
+        EXPECT_FALSE(KerboVERef<KerboVEMediaInfo>::adopt(engine()->OpenMediaInfo(u16(path), full, &why)));
+        EXPECT_EQ(why, MediaOpenFailure::Damaged);
+        std::string error;
+        EXPECT_EQ(openMediaInfo(u16(path), !full, &error, &why), nullptr);
+        EXPECT_NE(error.find("asks for more memory at once than a media file is given"), std::string::npos) << error;
+    }
+    // Nothing of FFmpeg's takes a gigabyte at once once the engine is up.
+    void* block = av_malloc(std::size_t(1) << 30);
+    EXPECT_EQ(block, nullptr);
+    av_free(block);
 }
 
 } // namespace

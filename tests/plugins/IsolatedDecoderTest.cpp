@@ -151,6 +151,49 @@ TEST(IsolatedDecoder, ACrashOrAHangFailsTheLoadAndQuarantinesTheFile)
     EXPECT_EQ(stored.size(), int(std::size(cases)));
 }
 
+// One helper serves picture after picture, the probe and the decode of
+// each; a picture that crashes it fails alone, and the next picture gets a
+// fresh helper.  Images open at once have a helper each.
+TEST(IsolatedDecoder, OneHelperServesPictureAfterPicture)
+{
+    IsolatedTestHost host;
+    ASSERT_NE(host.decoder, nullptr);
+    host.manager->SetIgnoreFileExtensionForTests(true); // the probe opens the decoder too
+    const QString good = host.Picture("good.ktst", 'N');
+    auto loads = [&](const QString& path) {
+        CDIBRef dib;
+        return LoadImageFile(path, &dib, host.manager.get()) && dibPixel(dib, 3, 2) == qRgb(100, 20, 30);
+    };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(loads(good)) << i;
+    EXPECT_EQ(host.decoder->HelperStarts(), 1);
+
+    const QString bad = host.Picture("bad.ktst", 'S');
+    EXPECT_FALSE(loads(bad));
+    EXPECT_TRUE(host.manager->Quarantine().IsQuarantined(bad));
+    EXPECT_EQ(host.decoder->HelperStarts(), 1) << "the waiting helper took the bad picture";
+    EXPECT_TRUE(loads(good));
+    EXPECT_EQ(host.decoder->HelperStarts(), 2);
+
+    const QByteArray bytes = ktstFile('N', 4, 3);
+    const std::u16string names[] = {host.home.file("a.ktst").toStdU16String(), host.home.file("b.ktst").toStdU16String()};
+    std::uint64_t handles[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        ImageOpenRecord request{};
+        request.name = names[i].c_str();
+        request.data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+        request.dataSize = std::uint64_t(bytes.size());
+        ASSERT_EQ(host.decoder->OpenImage(request, &handles[i]), 0);
+    }
+    EXPECT_EQ(host.decoder->HelperStarts(), 3);
+    for (std::uint64_t h : handles)
+        EXPECT_EQ(host.decoder->CloseImage(h), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(loads(good)) << i;
+    EXPECT_EQ(host.decoder->HelperStarts(), 3);
+    EXPECT_EQ(host.decoder->OpenImageCount(), 0);
+}
+
 // A file rewritten while its decoder works on it is not taken to be
 // damaged when the decoder then fails: the load fails, nothing is
 // quarantined.

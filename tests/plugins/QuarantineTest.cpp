@@ -1,5 +1,6 @@
 #include "PluginTestSupport.h"
 #include "core/DualRegistryKey.h"
+#include "platform/CrashHandler.h"
 #include "plugins/DecodeJournal.h"
 #include "plugins/ID_PlugIn.h"
 #include "plugins/IImage.h"
@@ -173,29 +174,42 @@ TEST(FileQuarantine, AddingKeepsWhatIsStoredAndTheNewestAtTheBound)
     }
 }
 
+// A crash inside a decoder in the program's own process: the crash
+// handler marks the run as crashed, and the next start quarantines the file
+// and isolates the decoder.  Without the mark (a crash the handler did not
+// see) the file is only suspect: decoded in a helper, where it crashes
+// again, harmlessly, and is quarantined then.
 TEST(DecodeJournal, CrashInsideADecoderQuarantinesTheFileOnTheNextStart)
 {
     GTEST_FLAG_SET(death_test_style, "fast"); // the child must share this test's folders
-    QuarantineHost host;
-    host.Start();
-    const QString crashing = host.Picture("crash.ktst", 'A');
-    EXPECT_DEATH(
-        {
-            pimage::CDIBRef dib;
-            LoadImageFile(crashing, &dib, host.manager.get());
-        },
-        "");
-    EXPECT_FALSE(host.manager->Quarantine().IsQuarantined(crashing));
-    // The next start reads what the dead process left.
-    host.manager->Shutdown();
-    host.Restart();
-    host.Start();
-    EXPECT_TRUE(host.manager->Quarantine().IsQuarantined(crashing));
-    EXPECT_TRUE(DecodeJournal::Recover().empty());
-    pimage::CDIBRef dib;
-    EXPECT_FALSE(LoadImageFile(crashing, &dib, host.manager.get()));
-    // The decoder that crashed the program now works where it cannot.
-    EXPECT_TRUE(host.Decoder()->IsIsolated());
+    for (const bool handled : {true, false}) {
+        QuarantineHost host;
+        host.Start();
+        const QString crashing = host.Picture("crash.ktst", 'A');
+        const QString crashes = host.home.file("crashes");
+        EXPECT_DEATH(
+            {
+                if (handled)
+                    platform::InstallCrashHandler(platform::CrashHandlerSetup{crashes, "5.0.0.1", QString()});
+                pimage::CDIBRef dib;
+                LoadImageFile(crashing, &dib, host.manager.get());
+            },
+            "");
+        EXPECT_FALSE(host.manager->Quarantine().IsQuarantined(crashing));
+        // The next start reads what the dead process left.
+        host.manager->Shutdown();
+        host.Restart();
+        host.Start();
+        EXPECT_EQ(host.manager->Quarantine().IsQuarantined(crashing), handled) << handled;
+        EXPECT_EQ(host.manager->Quarantine().IsSuspect(crashing), !handled) << handled;
+        EXPECT_TRUE(DecodeJournal::Recover().empty());
+        EXPECT_TRUE(QDir(DecodeJournal::Folder()).entryList(QDir::Files).isEmpty()) << "the mark is cleared too";
+        pimage::CDIBRef dib;
+        EXPECT_FALSE(LoadImageFile(crashing, &dib, host.manager.get()));
+        EXPECT_TRUE(host.manager->Quarantine().IsQuarantined(crashing)) << handled;
+        // The decoder that crashed the program now works where it cannot.
+        EXPECT_TRUE(host.Decoder()->IsIsolated()) << handled;
+    }
 }
 
 TEST(DecodeJournal, OwnEntriesAreClearedAndNeverRecovered)

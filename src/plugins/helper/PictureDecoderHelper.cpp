@@ -1,7 +1,8 @@
-// The picture decoder helper: runs one decoder plug-in on one image for the
-// editor, answering its requests one by one (IsolatedDecoderProtocol.h).
-// Whatever the plug-in does to this process ends here: the editor sees the
-// socket close, or its time bound pass, and refuses the file.
+// The picture decoder helper: runs one decoder plug-in for the editor, on
+// one image after another, answering its requests one by one
+// (IsolatedDecoderProtocol.h).  Whatever the plug-in does to this process
+// ends here: the editor sees the socket close, or its time bound pass, and
+// refuses the file it was working on.
 #include "plugins/IsolatedDecoderProtocol.h"
 #include "outside/PlainTrace.h"
 #include "plugins/PlugInHostCheck.h"
@@ -13,10 +14,11 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,6 +138,14 @@ bool readRequest(const std::vector<std::uint8_t>& payload, PageDecodeRequest* re
     return true;
 }
 
+void unmapData()
+{
+    if (gState.data)
+        ::munmap(const_cast<std::uint8_t*>(gState.data), gState.mapped);
+    gState.data = nullptr;
+    gState.mapped = 0;
+}
+
 std::int32_t open(const std::vector<std::uint8_t>& payload, int fd, std::vector<std::uint8_t>* reply)
 {
     OpenPayload p{};
@@ -176,7 +186,26 @@ std::int32_t open(const std::vector<std::uint8_t>& payload, int fd, std::vector<
     });
     if (r == 0)
         gState.handle = handle;
+    else
+        unmapData();
     AppendRecord(reply, OpenReply{handle});
+    return r;
+}
+
+// The image is closed in the plug-in and all it held for it goes, so that
+// the next image starts from what an image before it left of the process
+// as little as possible.
+std::int32_t closeImage()
+{
+    std::int32_t r = 0;
+    if (gState.handle)
+        r = call([] { return gState.entries.close(gState.handle); });
+    gState.handle = 0;
+    unmapData();
+    gState.name.clear();
+    gState.narrowName.clear();
+    gState.settings.clear();
+    gState.stream = DecodeStreamInfo{};
     return r;
 }
 
@@ -219,7 +248,7 @@ std::int32_t pageDecode(const std::vector<std::uint8_t>& payload, std::vector<st
             r = -1; // out of memory, as the plug-in's own allocation would have said
         page.dibSize = result.packedDibSize;
     }
-    // Freed once the answer is on its way: unmapping a large page takes a while.
+    // Kept once the answer is on its way (see main).
     gState.sentPage = result.packedDib;
     page.resultFlags = result.flags;
     if (r == 0 && (result.flags & kResultRawInfo) && result.rawInfo) {
@@ -313,6 +342,8 @@ std::int32_t serve(const FrameHeader& header, const std::vector<std::uint8_t>& p
     }
     case Op::DecodeStop:
         return e.decodeStop ? call([&] { return e.decodeStop(gState.handle); }) : -4;
+    case Op::Close:
+        return closeImage();
     default:
         return -1;
     }
@@ -361,21 +392,48 @@ void freePage(void* block)
     if (block && !VelmoraFreePageBlock(block))
         std::free(block);
 }
+
+// A page shared with the editor, with the descriptor it went with.
+struct KeptPage {
+    void* block = nullptr;
+    int fd = -1;
+    void release()
+    {
+        freePage(block);
+        if (fd >= 0)
+            ::close(fd);
+        *this = KeptPage{};
+    }
+};
+} // namespace
+
+namespace {
+pid_t gParent = 0;
+
+// The parent's death signal comes when the thread that started this process
+// ends, too: only a parent that is gone (this process handed to another)
+// ends the helper.
+extern "C" void onParentDeath(int)
+{
+    if (::getppid() != gParent)
+        ::_exit(0);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 2)
         return 2;
-    // The helper never outlives the editor (a plug-in stuck in a loop does
-    // not see the socket close): it ends when its parent has gone.  Not by
-    // PR_SET_PDEATHSIG, which follows the thread that started it.
-    const pid_t parent = ::getppid();
-    std::thread([parent] {
-        while (::getppid() == parent)
-            ::sleep(1);
-        ::_exit(0);
-    }).detach();
+    // The helper never outlives the editor: idle, it reads the end of the
+    // socket; busy in a plug-in stuck in a loop, the death signal ends it.
+    gParent = ::getppid();
+    struct sigaction death {};
+    death.sa_handler = onParentDeath;
+    sigemptyset(&death.sa_mask);
+    death.sa_flags = SA_RESTART;
+    ::sigaction(SIGHUP, &death, nullptr);
+    if (::prctl(PR_SET_PDEATHSIG, SIGHUP) != 0 || ::getppid() != gParent)
+        return 0;
     // A crash leaves no core.
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
@@ -387,6 +445,7 @@ int main(int argc, char** argv)
     FrameHeader header{};
     std::vector<std::uint8_t> payload;
     int fd = -1;
+    KeptPage kept;
     if (ReadFrame(socket, &header, &payload, &fd, -1) != ReadResult::Ok || Op(header.op) != Op::Start ||
         !ReadRecord(payload, 0, &gState.block, sizeof gState.block))
         return 3;
@@ -400,9 +459,9 @@ int main(int argc, char** argv)
         if (fd >= 0)
             ::close(fd);
         fd = -1;
-        // The editor closed its end, or the image: the process's end frees
-        // what the plug-in held for it.
-        if (ReadFrame(socket, &header, &payload, &fd, -1) != ReadResult::Ok || Op(header.op) == Op::Close)
+        // The editor closed its end: the process's end frees what the
+        // plug-in held.
+        if (ReadFrame(socket, &header, &payload, &fd, -1) != ReadResult::Ok)
             break;
         std::vector<std::uint8_t> reply;
         int replyFd = -1;
@@ -411,12 +470,27 @@ int main(int argc, char** argv)
         if (r == kThrew)
             return 4;
         const bool sent = SendFrame(socket, Op(header.op), r, reply, replyFd);
+        // The page just shared stays here until the image is closed or the
+        // next page is shared: freeing a large block of shared memory takes
+        // a while, and whoever lets go of it last pays.  The editor drops
+        // its mapping of it long before, at little cost, and this process
+        // frees the block while the editor goes on.
+        if (Op(header.op) == Op::PageDecode || Op(header.op) == Op::Close) {
+            kept.release();
+            kept = KeptPage{gState.sentPage, replyFd};
+            replyFd = -1;
+        } else {
+            freePage(gState.sentPage);
+        }
+        gState.sentPage = nullptr;
         if (replyFd >= 0)
             ::close(replyFd);
-        freePage(gState.sentPage);
-        gState.sentPage = nullptr;
         if (!sent)
             break;
+        // What the closed image's decode freed goes back to the system
+        // (the allocator keeps large blocks once it has seen them freed).
+        if (Op(header.op) == Op::Close)
+            ::malloc_trim(0);
     }
     // No destructors of the plug-in's statics: they may be what broke.
     ::_exit(0);
