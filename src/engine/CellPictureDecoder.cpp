@@ -86,6 +86,14 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
     int bw = 0, bh = 0;
     boxFor(p, rotation, &bw, &bh);
     if (cell->GetCellMedia()->GetMediaType() == CellMediaType::StillPicture) {
+        if (stills_) {
+            const StillPictureCache::Key key{cell->GetCellMedia()->GetPath(), bw, bh, rotation, format};
+            if (KerboVERef<KerboVEMediaSample> kept = stills_->find(key))
+                return kept;
+            auto made = KerboVERef<KerboVEMediaSample>::adopt(p.reader.sampleAt(0, format, bw, bh, rotation, true));
+            stills_->store(key, made);
+            return made;
+        }
         if (!p.still)
             p.still = KerboVERef<KerboVEMediaSample>::adopt(p.reader.sampleAt(0, format, bw, bh, rotation, true));
         return p.still;
