@@ -2,6 +2,7 @@
 #include "engine/KerboVEPlayer.h"
 #include "engine/PlayerGate.h"
 #include "engine/TimelineAudioMixer.h"
+#include "platform/LargeBlockMemory.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -42,8 +43,12 @@ public:
 
     void Close() override
     {
-        std::lock_guard<std::mutex> life(lifeMutex_);
-        closeAll();
+        {
+            std::lock_guard<std::mutex> life(lifeMutex_);
+            closeAll();
+        }
+        // The layers' frames and decoders are gone with the composition.
+        platform::ReturnFreedMemory();
     }
 
     bool OpenComposition(KerboVELayerPlayOption* option) override
