@@ -8,7 +8,8 @@
 // Printed beside each: the same editor opening 100 clips of a 64x36 picture,
 // the figure the big-project bench was tuned on.  VELMORA_BENCH_ROUNDS
 // rounds (5), min and median; VELMORA_BENCH_CASES names the cases to run
-// (comma-separated; default all), VELMORA_EDITOR another editor to run.
+// (comma-separated; default all), VELMORA_EDITOR another editor to run,
+// VELMORA_BENCH_KEEP a folder to keep the projects in.
 #include "BenchClock.h"
 #include "core/CFrameRateTable.h"
 #include "core/COptions.h"
@@ -208,7 +209,11 @@ int main(int argc, char** argv)
     COptions options;
     COptions::SetInstance(&options);
     CFrameRateTable::Instance().SetCurrentByFlag(64);
-    const QString dir = home.path();
+    // VELMORA_BENCH_KEEP: the pictures and projects are made there and kept,
+    // for a profile of the editor opening one.
+    const QString keep = qEnvironmentVariable("VELMORA_BENCH_KEEP");
+    const QString dir = keep.isEmpty() ? home.path() : keep;
+    QDir().mkpath(dir);
     const auto want = [&](const char* name) { return wanted.isEmpty() || wanted.contains(QLatin1String(name)); };
 
     std::vector<Case> cases;

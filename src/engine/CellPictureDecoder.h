@@ -61,7 +61,7 @@ private:
         VideoFrameReader reader;
         bool opened = false;
         bool failed = false;
-        KerboVERef<KerboVEMediaSample> still; // a still picture, decoded once
+        KerboVERef<KerboVEMediaSample> still; // a still picture, decoded once (without a still cache)
         // Pictures handed out lately, reused once nobody holds them.
         std::vector<KerboVERef<KerboVEMediaSample>> recent;
         std::size_t next = 0;

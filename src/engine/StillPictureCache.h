@@ -11,20 +11,21 @@
 
 namespace KerboVE {
 
-// Still pictures decoded for a timeline, by file and the size they are
-// drawn at: every clip of the same photo at the same size shares one
-// decode.  Bounded in bytes, the least recently used going first; a picture
+// Still pictures decoded for a timeline, by file and what they were asked
+// for (the box fitted into, the proxy scale, the turn, the format): every
+// clip of the same photo drawn at the same size shares one decode.  Bounded in bytes, the least recently used going first; a picture
 // dropped here lives on only while a frame still holds it.  Safe from the
 // layers' decoding threads at once.
 class StillPictureCache {
 public:
     struct Key {
         std::u16string path;
-        int32_t width = 0, height = 0, rotation = 0, format = 0;
+        int32_t boxW = 0, boxH = 0, rotation = 0, format = 0;
+        float scale = 0;
         bool operator<(const Key& o) const
         {
-            return std::tie(path, width, height, rotation, format)
-                   < std::tie(o.path, o.width, o.height, o.rotation, o.format);
+            return std::tie(path, boxW, boxH, rotation, format, scale)
+                   < std::tie(o.path, o.boxW, o.boxH, o.rotation, o.format, o.scale);
         }
     };
 
