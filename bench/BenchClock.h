@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sys/resource.h>
 
@@ -26,6 +28,20 @@ inline double loadAverage()
 {
     double load[1] = {0};
     return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// The process's resident memory now, in KiB (-1 when unknown).
+inline long residentKiB()
+{
+    long kib = -1;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, "VmRSS:", 6) == 0)
+                kib = std::strtol(line + 6, nullptr, 10);
+        std::fclose(f);
+    }
+    return kib;
 }
 
 // VELMORA_BENCH_SECONDS, or `fallback` when unset or below `least`.

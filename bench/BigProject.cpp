@@ -40,17 +40,6 @@
 
 namespace {
 
-long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 int envInt(const char* name, int fallback)
 {
     const char* s = std::getenv(name);
@@ -178,11 +167,11 @@ int main(int argc, char** argv)
 
     setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("%d clips on %d tracks, load %.1f\n", clips, tracks, bench::loadAverage());
-    const long base = residentKiB();
+    const long base = bench::residentKiB();
     double t0 = bench::now();
     DocumentPtr built = buildDocument(pic, clips, tracks);
     std::printf("build      %7.3f s   resident +%ld MiB (%.1f KiB a clip)\n", bench::now() - t0,
-                (residentKiB() - base) / 1024, double(residentKiB() - base) / clips);
+                (bench::residentKiB() - base) / 1024, double(bench::residentKiB() - base) / clips);
 
     CProject project;
     project.InitFromOptions(options, false);
@@ -212,7 +201,7 @@ int main(int argc, char** argv)
 
     DocumentPtr opened;
     for (int round = 0; round < 3; ++round) {
-        const long before = residentKiB();
+        const long before = bench::residentKiB();
         t0 = bench::now();
         QFile f(projectPath);
         if (!f.open(QIODevice::ReadOnly))
@@ -238,8 +227,8 @@ int main(int argc, char** argv)
         const double stacked = bench::now() - t0;
         std::printf("open       %7.3f s   (parse %.3f s, load %.3f s, layers %.3f s)  failure %d  "
                     "resident +%ld MiB (%.1f KiB a clip)\n",
-                    stacked, parsed, loaded - parsed, stacked - loaded, r.failure, (residentKiB() - before) / 1024,
-                    double(residentKiB() - before) / clips);
+                    stacked, parsed, loaded - parsed, stacked - loaded, r.failure, (bench::residentKiB() - before) / 1024,
+                    double(bench::residentKiB() - before) / clips);
         opened = job.document;
     }
 

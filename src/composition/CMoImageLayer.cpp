@@ -10,6 +10,7 @@
 #include "model/properties/CTransitionProperty.h"
 
 #include <cmath>
+#include <cstdlib>
 
 gfx::Matrix4x4F ToMatrix4x4F(const std::array<float, 16>& m)
 {
@@ -77,7 +78,27 @@ QSize CMoImageLayer::pictureSize() const
 {
     std::lock_guard<std::mutex> lock(pictureLock_);
     const pimage::CDIBRef& p = picture_->GetDIB();
-    return p.IsEmpty() ? QSize(0, 0) : p->GetSize();
+    return p.IsEmpty() ? size_ : p->GetSize();
+}
+
+void CMoImageLayer::SetPictureSize(QSize size)
+{
+    std::lock_guard<std::mutex> lock(pictureLock_);
+    size_ = size;
+}
+
+std::size_t CMoImageLayer::HeldPictureBytes() const
+{
+    const auto bytes = [](const pimage::CDIBRef& d) {
+        return d.IsEmpty() ? std::size_t(0) : std::size_t(d->GetHeight()) * std::size_t(std::abs(d->GetStride()));
+    };
+    std::size_t n = 0;
+    {
+        std::lock_guard<std::mutex> lock(pictureLock_);
+        n += bytes(picture_->GetDIB());
+    }
+    std::lock_guard<std::mutex> lock(maskHolderLock_);
+    return n + bytes(mask_->GetDIB());
 }
 
 gfx::BitmapPtr CMoImageLayer::upload(const LayerDrawContext& context, int pooled)

@@ -44,6 +44,11 @@ public:
     // The picture together with which frame of which file it is, as the
     // decoder knew it (a video's frame); SetDIB forgets the frame.
     void SetFramePicture(pimage::CDIBRef image, KerboVE::SourceFrame source);
+    // The size of the picture the layer shows, for its placement while it
+    // holds none (off screen, or waiting for its frame).
+    void SetPictureSize(QSize size);
+    // Bytes of pixels the layer holds (its picture and mask).
+    std::size_t HeldPictureBytes() const;
     pimage::CDIBRef GetFramePicture(KerboVE::SourceFrame* source) const;
 
     // Placements for the canvas tools: without the x and y turns and the
@@ -69,6 +74,7 @@ private:
     std::shared_ptr<pimage::CDIBAndCachedVersions> picture_;
     std::shared_ptr<pimage::CDIBAndCachedVersions> mask_;
     int pending_ = 0;
+    QSize size_{0, 0}; // the placement's picture size while picture_ is empty
     KerboVE::SourceFrame source_; // what picture_ is, when known
 };
 

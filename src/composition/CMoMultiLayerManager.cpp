@@ -104,9 +104,9 @@ QSize CMoMultiLayerManager::GetLayerImageSize(LayerKey key)
     const pimage::CDIBRef dib = layer->GetDIB(0);
     if (!dib.IsEmpty())
         return dib->GetSize();
-    if (layer->IsTextLayer())
-        return layer->GetDIBRect(0).size();
-    return QSize(0, 0);
+    // A text lays out its own picture; a picture layer off screen knows
+    // the size of the picture it will show.
+    return layer->GetDIBRect(0).size();
 }
 
 std::vector<std::shared_ptr<CLayerProperty>> CMoMultiLayerManager::GetActiveFilterProperties(LayerKey key, double time)
@@ -506,6 +506,9 @@ int CMoMultiLayerManager::AddLayer(const LayerSource& info, int track, int pendi
     layer->SetOwner(info.element);
     if (info.kind != LayerKind::Caption) {
         layer->SetDIB(info.image, pending, 0);
+        if (info.image.IsEmpty() && !info.size.isEmpty())
+            if (auto* picture = dynamic_cast<CMoImageLayer*>(layer.get()))
+                picture->SetPictureSize(info.size);
         QSize size = info.image.IsEmpty() ? QSize(0, 0) : info.image->GetSize();
         if (info.image.IsEmpty())
             size = layer->GetDIBRect(0).size();
@@ -601,6 +604,20 @@ void CMoMultiLayerManager::setImages(pimage::CDIBRef image, pimage::CDIBRef mask
             if (media && owner->GetTypeCode() == ElementTypeCode::Video
                 && QFileInfo(media->GetFileName()).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0)
                 return;
+        }
+    }
+    // A clip the track showed two clips ago holds no pixels any more: its
+    // picture comes back with the frame that shows it again.
+    if (track >= 0 && track < int(tracks_.size())) {
+        CMoLayerContainer& container = *tracks_[std::size_t(track)];
+        if (container.shown.lock() != layer) {
+            const MoLayerPtr gone = container.shownBefore.lock();
+            if (gone && gone != layer && !SpanHoldsTime(gone->GetStartTime(), gone->GetDuration(), time)) {
+                gone->SetDIB(pimage::CDIBRef(), gone->IsMovingImageLayer(), 0);
+                gone->SetMaskDIB(pimage::CDIBRef(), 0);
+            }
+            container.shownBefore = container.shown;
+            container.shown = layer;
         }
     }
     auto* framed = source ? dynamic_cast<CMoImageLayer*>(layer.get()) : nullptr;

@@ -22,6 +22,9 @@ struct LayerSource {
     int kind = 0; // 1 image, 2 video, 3 overlay, 4 caption, 5 annotation, 6 text
     int applyPlacement = 1;
     pimage::CDIBRef image;
+    // Without an image: the size of the picture the layer will show, held
+    // without pixels until a frame is set (a clip off screen holds none).
+    QSize size;
     float scaleX = 1.0f, scaleY = 1.0f;
     QPoint offset;
     std::shared_ptr<CTElement> element;
@@ -35,6 +38,10 @@ enum : int { Image = 1, Video = 2, Overlay = 3, Caption = 4, Annotation = 5, Tex
 // The layers of one track.
 struct CMoLayerContainer {
     std::vector<MoLayerPtr> layers;
+    // The layer last given a frame and the one before it (whose last frame
+    // a transition into the next clip may still draw): the one before that
+    // loses its pixels when a third takes their place on screen.
+    std::weak_ptr<CMoLayer> shown, shownBefore;
     int trackId = -1;
     int enabled = 1;
 };

@@ -143,21 +143,24 @@ std::shared_ptr<CMoMultiLayerManager> BuildEditableLayers(const CTDocument& docu
                     pending = 0;
                     const QSize size = media ? media->GetPreviewSize(p) : QSize();
                     info.image = src.stillPicture ? src.stillPicture(*e, size) : pimage::CDIBRef();
+                    // Without a still the layer holds the size alone: its
+                    // pixels come with the frame that shows it.
+                    const QSize shown = info.image.IsEmpty() ? size : info.image->GetSize();
                     if (info.image.IsEmpty())
-                        info.image = blank(size);
-                    if (!info.image.IsEmpty() && media) {
+                        info.size = size;
+                    if (!shown.isEmpty() && media) {
                         if (p == 1.0f)
-                            fitSource(info, info.image->GetSize(), media->GetMediaSize(), src.canvas);
+                            fitSource(info, shown, media->GetMediaSize(), src.canvas);
                         else
-                            fitProxy(info, *media, info.image->GetSize(), src.canvas);
+                            fitProxy(info, *media, shown, src.canvas);
                     }
                     break;
                 }
                 case ElementTypeCode::Video: {
                     info.kind = LayerKind::Video;
                     const QSize size = p == 1.0f ? e->GetContentSize() : (media ? media->GetPreviewSize(p) : QSize());
-                    info.image = blank(size);
-                    if (!info.image.IsEmpty() && media) {
+                    info.size = size;
+                    if (!size.isEmpty() && media) {
                         if (p == 1.0f)
                             fitSource(info, size, media->GetDisplaySize(), src.canvas);
                         else

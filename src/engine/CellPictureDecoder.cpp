@@ -64,6 +64,17 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
     Cell& p = *slot;
     if (p.failed)
         return {};
+    const int32_t format = mask ? PixelFormat::Gray8 : PixelFormat::BGRA32;
+    int32_t rotation = mask ? 0 : ((cell->GetRotation() % 360) + 360) % 360;
+    if (rotation % 90)
+        rotation = 0;
+    const bool still = cell->GetCellMedia()->GetMediaType() == CellMediaType::StillPicture;
+    // A still picture is known to the cache by what it is asked for: a clip
+    // of a photo already decoded opens no file at all.
+    const StillPictureCache::Key stillKey{cell->GetCellMedia()->GetPath(), boxW_, boxH_, rotation, format, scale_};
+    if (still && stills_)
+        if (KerboVERef<KerboVEMediaSample> kept = stills_->find(stillKey))
+            return kept;
     if (!p.opened) {
         p.opened = true;
         p.reader.setCancelFlag(cancel_);
@@ -79,13 +90,23 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
             return {};
         }
     }
-    const int32_t format = mask ? PixelFormat::Gray8 : PixelFormat::BGRA32;
-    int32_t rotation = mask ? 0 : ((cell->GetRotation() % 360) + 360) % 360;
-    if (rotation % 90)
-        rotation = 0;
     int bw = 0, bh = 0;
     boxFor(p, rotation, &bw, &bh);
-    if (cell->GetCellMedia()->GetMediaType() == CellMediaType::StillPicture) {
+    if (still) {
+        if (stills_) {
+            auto made = KerboVERef<KerboVEMediaSample>::adopt(p.reader.sampleAt(0, format, bw, bh, rotation, true));
+            if (!made)
+                return made;
+            // Handed out again for every frame: nobody may compose on it
+            // as on a frame decoded for its call.
+            made->SetSourcePlanes(nullptr);
+            stills_->store(stillKey, made);
+            // The reader's decoder and scaler (hundreds of megabytes for a
+            // large photo) go with it; the file is opened again only if
+            // the cache has let the picture go.
+            cells_.erase(cell);
+            return made;
+        }
         if (!p.still) {
             p.still = KerboVERef<KerboVEMediaSample>::adopt(p.reader.sampleAt(0, format, bw, bh, rotation, true));
             // Handed out again for every frame: nobody may compose on it

@@ -2,6 +2,7 @@
 
 #include "engine/KerboVECell.h"
 #include "engine/KerboVEOptions.h"
+#include "engine/StillPictureCache.h"
 #include "engine/VideoFrameReader.h"
 
 #include <atomic>
@@ -30,6 +31,9 @@ public:
     // Pictures hold the decoded planes they were converted from (see
     // VideoFrameReader::setKeepSourcePlanes), for cells opened from now on.
     void setKeepSourcePlanes(bool keep) { keepPlanes_ = keep; }
+    // Still pictures come from (and go to) this cache, shared with other
+    // decoders of the same timeline, instead of one kept by each cell.
+    void setStillCache(std::shared_ptr<StillPictureCache> stills) { stills_ = std::move(stills); }
 
     // The picture of a cell at a timeline time: the last source frame at or
     // before SourceTimeAt(t) + 100 ns, rows bottom-up; null when the file is
@@ -57,7 +61,7 @@ private:
         VideoFrameReader reader;
         bool opened = false;
         bool failed = false;
-        KerboVERef<KerboVEMediaSample> still; // a still picture, decoded once
+        KerboVERef<KerboVEMediaSample> still; // a still picture, decoded once (without a still cache)
         // Pictures handed out lately, reused once nobody holds them.
         std::vector<KerboVERef<KerboVEMediaSample>> recent;
         std::size_t next = 0;
@@ -69,6 +73,7 @@ private:
     const std::atomic<bool>* cancel_;
     int threads_ = 0;
     bool keepPlanes_ = false;
+    std::shared_ptr<StillPictureCache> stills_;
     std::map<const KerboVECell*, std::unique_ptr<Cell>> cells_;
 };
 

@@ -3,6 +3,7 @@
 #include "engine/JobContext.h"
 #include "engine/OutputFile.h"
 
+#include "platform/LargeBlockMemory.h"
 #include "platform/Trace.h"
 
 #include <QString>
@@ -50,6 +51,8 @@ public:
             status = JobStatus::Failed;
             job.error = "out of memory";
         }
+        // The job's frames are gone: the idle program is back to its size.
+        platform::ReturnFreedMemory();
         if (status == JobStatus::Failed)
             platform::traceFailure(QString::fromStdString("engine job failed: " + job.error));
         {

@@ -2,6 +2,7 @@
 #include "engine/KerboVEPlayer.h"
 #include "engine/PlayerGate.h"
 #include "engine/TimelineAudioMixer.h"
+#include "platform/LargeBlockMemory.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -16,6 +17,7 @@ namespace KerboVE {
 namespace {
 
 constexpr int kBoxSide = 4096;
+constexpr std::int64_t kStillBudgetBytes = std::int64_t(256) << 20;
 constexpr int kAudioRate = 44100;
 constexpr int kAudioChannels = 2;
 constexpr int kBlockFrames = 2048;
@@ -41,8 +43,12 @@ public:
 
     void Close() override
     {
-        std::lock_guard<std::mutex> life(lifeMutex_);
-        closeAll();
+        {
+            std::lock_guard<std::mutex> life(lifeMutex_);
+            closeAll();
+        }
+        // The layers' frames and decoders are gone with the composition.
+        platform::ReturnFreedMemory();
     }
 
     bool OpenComposition(KerboVELayerPlayOption* option) override
@@ -68,10 +74,14 @@ public:
         ++generation_;
         // One decoder and one thread per layer: the layers decode side by
         // side, each a few frames ahead of the caller.
+        // The layers share their still pictures: a slideshow of one photo
+        // decodes it once, and of many photos holds a few at a time.
+        auto stills = std::make_shared<StillPictureCache>(kStillBudgetBytes);
         for (const auto& layer : option_->GetLayers()) {
             auto pipe = std::make_unique<Pipe>();
             pipe->layer = layer;
             pipe->decoder = std::make_unique<CellPictureDecoder>(boxW, boxH, proxy, gate_.cancelFlag());
+            pipe->decoder->setStillCache(stills);
             pipes_.push_back(std::move(pipe));
         }
         for (auto& pipe : pipes_)

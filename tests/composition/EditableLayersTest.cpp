@@ -2,6 +2,7 @@
 
 #include "composition/CMoImageLayer.h"
 #include "composition/EditableLayers.h"
+#include "document/CElementFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -125,4 +126,59 @@ TEST(EditableLayers, RefitOnAnUnchangedCanvasKeepsOffsetsAndDropsPictures)
     EXPECT_EQ(QPoint(p->internalOffsetX, p->internalOffsetY), QPoint(320, 180));
     const auto outline = layer->GetAlignPoints();
     ASSERT_EQ(outline.size(), 5u) << "the outline follows the refit";
+}
+
+// A slideshow of one photo, and a video cut into many clips: the stack holds
+// the pictures' sizes for their placement, no pixels, and while frames are
+// shown clip after clip a track holds the pixels of at most two clips.
+TEST(EditableLayers, ManyClipsOfOneMediaHoldPixelsOnlyWhereShown)
+{
+    struct MediaCase {
+        const char* name;
+        int kind;
+        QSize size;
+    };
+    const MediaCase cases[] = {{"a 12-megapixel photo", MediaKind::Image, {4000, 3000}},
+                               {"a 4K video", MediaKind::Video, {3840, 2160}}};
+    for (const MediaCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StackDocument d;
+        auto media = MakeMedia(QStringLiteral("/media/one"), c.kind == MediaKind::Video ? 400 : 0, c.kind);
+        media->UpdateFacts([&](MediaFacts& f) {
+            f.width = c.size.width();
+            f.height = c.size.height();
+        });
+        constexpr int kClips = 200;
+        for (int i = 0; i < kClips; ++i) {
+            auto e = CElementFactory::CreateMediaElement(d.doc, d.Track(1), media);
+            ASSERT_TRUE(e);
+            e->SetBeginTime(i * 2.0);
+            e->SetEndTime(i * 2.0 + 2.0);
+            d.Track(1)->AddChild(e);
+        }
+        auto stack = BuildEditableLayers(*d.doc, {});
+        const auto held = [&] {
+            std::size_t bytes = 0;
+            for (const MoLayerPtr& layer : stack->GetAllLayers())
+                if (const auto* picture = dynamic_cast<const CMoImageLayer*>(layer.get()))
+                    bytes += picture->HeldPictureBytes();
+            return bytes;
+        };
+        ASSERT_EQ(stack->GetAllLayers().size(), std::size_t(kClips));
+        EXPECT_EQ(held(), 0u) << "no clip holds pixels before a frame shows it";
+        for (const MoLayerPtr& layer : stack->GetAllLayers())
+            ASSERT_EQ(layer->GetDIBRect(0).size(), c.size) << "the placement knows the full picture size";
+
+        // Frames shown from the first clip to the last, as playing does.
+        const pimage::CDIBRef frame = SolidPicture(160, 120, QColor(9, 9, 9));
+        const std::size_t one = std::size_t(frame->GetHeight()) * std::size_t(frame->GetStride());
+        std::size_t most = 0;
+        for (int i = 0; i < kClips; ++i) {
+            stack->SetLayerImages(frame, pimage::CDIBRef(), 0, i * 2.0 + 1.0);
+            most = std::max(most, held());
+        }
+        EXPECT_LE(most, 2 * one);
+        EXPECT_EQ(stack->GetLayer(MakeLayerKey(0, 0))->GetDIBRect(0).size(), c.size)
+            << "a clip whose pixels went keeps its placement size";
+    }
 }

@@ -4,6 +4,7 @@
 #include "app/MediaImport.h"
 #include "app/RecordingReceiver.h"
 #include "app/SingleInstance.h"
+#include "platform/LargeBlockMemory.h"
 #include "platform/LocalInstance.h"
 #include "platform/ProgramLog.h"
 #include "platform/TerminationSignals.h"
@@ -16,6 +17,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::ReturnLargeBlocksWhenFreed();
     // The program scales its own sizes by the screen's DPI.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication app(argc, argv);

@@ -1,4 +1,5 @@
 #include "platform/CrashHandler.h"
+#include "platform/LargeBlockMemory.h"
 #include "platform/LocalInstance.h"
 #include "platform/ProgramLog.h"
 #include "platform/TerminationSignals.h"
@@ -18,6 +19,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::ReturnLargeBlocksWhenFreed();
     // The capture, the region windows and the hotkeys work in physical
     // pixels on the X server.
     recorder::DisableHighDpiScaling();

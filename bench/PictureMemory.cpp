@@ -1,0 +1,281 @@
+// The editor's peak resident memory while it opens a project of real-sized
+// pictures and settles: slideshows of 12-megapixel JPEGs (one photo many
+// times, and as many different photos), 10,000 clips of a 320x180 PNG, 200
+// clips cut from five 4K H.264 files and 100 clips of a 24-megapixel DNG.
+// Each project is written here, then opened by the real velmora-editor
+// (offscreen, private settings) under /usr/bin/time, which gives the peak;
+// the editor is asked to end after VELMORA_BENCH_SETTLE seconds (25).
+// Printed beside each: the same editor opening 100 clips of a 64x36 picture,
+// the figure the big-project bench was tuned on.  VELMORA_BENCH_ROUNDS
+// rounds (5), min and median; VELMORA_BENCH_CASES names the cases to run
+// (comma-separated; default all), VELMORA_EDITOR another editor to run,
+// VELMORA_BENCH_KEEP a folder to keep the projects in.
+#include "BenchClock.h"
+#include "core/CFrameRateTable.h"
+#include "core/COptions.h"
+#include "document/CElementFactory.h"
+#include "document/CProject.h"
+#include "document/ProjectFileReader.h"
+#include "document/ProjectFileWriter.h"
+#include "plugins/RawFixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <json/value.h>
+#include <vector>
+
+#ifndef VELMORA_EDITOR_PATH
+#define VELMORA_EDITOR_PATH ""
+#endif
+
+namespace {
+
+int envInt(const char* name, int fallback)
+{
+    const char* s = std::getenv(name);
+    const int v = s ? std::atoi(s) : 0;
+    return v > 0 ? v : fallback;
+}
+
+// A photo-like picture: a gradient under a grid, its colours set by seed,
+// so that no two photos of a set decode to the same pixels.
+bool writePhoto(const QString& path, QSize size, int seed)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, size.width(), size.height());
+    g.setColorAt(0, QColor::fromHsv((seed * 37) % 360, 200, 230));
+    g.setColorAt(1, QColor::fromHsv((seed * 37 + 150) % 360, 160, 90));
+    p.fillRect(image.rect(), g);
+    p.setPen(QColor(255, 255, 255, 90));
+    for (int x = 0; x < size.width(); x += 40)
+        p.drawLine(x, 0, x, size.height());
+    for (int y = 0; y < size.height(); y += 40)
+        p.drawLine(0, y, size.width(), y);
+    p.end();
+    return image.save(path, path.endsWith(QLatin1String(".png")) ? "PNG" : "JPEG", 90);
+}
+
+bool writeVideo(const QString& path, int seed)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("testsrc2=size=3840x2160:rate=30:duration=10,hue=h=%1").arg(seed * 60),
+                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                  QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
+    return ffmpeg.waitForFinished(600000) && ffmpeg.exitCode() == 0;
+}
+
+struct Case {
+    const char* name;
+    const char* what;
+    int clips;
+    int tracks;
+    QStringList media; // clip i shows media[i % size]
+    double clipSeconds = 2.0;
+    double sourceLength = 0; // video: clips are cut from 0..sourceLength
+};
+
+// The project of the case saved as the editor saves one.
+bool writeProject(const Case& c, const QString& path, COptions& options)
+{
+    auto doc = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
+    doc->InitNew();
+    Json::Value bin(Json::objectValue);
+    for (int i = 0; i < c.media.size(); ++i) {
+        bin["mediabin"].append(Json::Value(Json::objectValue));
+        bin["mediabin"][i]["src"] = c.media[i].toStdString();
+    }
+    ProjectFileReader::ReadMediaBin(bin, c.media, doc->GetMediaManager().get(), {});
+    while (doc->GetChildCount() - 1 < c.tracks)
+        doc->AddChild(CElementFactory::CreateTrack(doc, false));
+    const int perTrack = (c.clips + c.tracks - 1) / c.tracks;
+    int made = 0;
+    for (int t = 1; t <= c.tracks && made < c.clips; ++t) {
+        auto track = doc->GetTrack(t);
+        for (int i = 0; i < perTrack && made < c.clips; ++i, ++made) {
+            auto media = doc->GetMediaManager()->FindByPath(c.media[made % c.media.size()]);
+            if (!media)
+                return false;
+            auto e = CElementFactory::CreateMediaElement(doc, track, media);
+            if (!e)
+                return false;
+            if (c.sourceLength > 0)
+                e->SetSourceBegin(std::fmod((made / c.media.size()) * c.clipSeconds, c.sourceLength - c.clipSeconds));
+            e->SetBeginTime(i * c.clipSeconds);
+            e->SetEndTime((i + 1) * c.clipSeconds);
+            track->AddChild(e);
+        }
+    }
+    doc->MoveTo(0);
+    CProject project;
+    project.InitFromOptions(options, false);
+    project.SetPath(path);
+    CCaptionOptions captions;
+    QString error;
+    if (!ProjectFileWriter::WriteProjectFile(path, *doc, project, captions, false, false, &error)) {
+        std::fprintf(stderr, "%s: %s\n", c.name, qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+// The editor built beside the bench, or VELMORA_EDITOR (a copy of another
+// build, for a before-and-after).
+QString editorProgram()
+{
+    const QString given = qEnvironmentVariable("VELMORA_EDITOR");
+    return given.isEmpty() ? QStringLiteral(VELMORA_EDITOR_PATH) : given;
+}
+
+// The editor's peak resident memory in MiB opening the project, or -1.
+long editorPeak(const QString& project, const QString& work, int settle)
+{
+    QDir(work).removeRecursively();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* folder : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                               "XDG_RUNTIME_DIR"}) {
+        const QString dir = work + QLatin1Char('/') + QString::fromLatin1(folder).toLower();
+        QDir().mkpath(dir);
+        env.insert(QString::fromLatin1(folder), dir);
+    }
+    QFile::setPermissions(work + QStringLiteral("/xdg_runtime_dir"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                         | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    QProcess editor;
+    editor.setProcessEnvironment(env);
+    editor.start(QStringLiteral("/usr/bin/time"),
+                 {QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("timeout"), QStringLiteral("-s"),
+                  QStringLiteral("TERM"), QStringLiteral("-k"), QStringLiteral("20"), QString::number(settle),
+                  editorProgram(), project});
+    if (!editor.waitForFinished((settle + 60) * 1000))
+        return -1;
+    const QByteArray err = editor.readAllStandardError().trimmed();
+    bool ok = false;
+    const long kib = err.split('\n').last().trimmed().toLong(&ok);
+    return ok ? kib / 1024 : -1;
+}
+
+struct Figures {
+    long min = -1, median = -1;
+};
+
+Figures peaks(const QString& project, const QString& work, int rounds, int settle)
+{
+    std::vector<long> all;
+    for (int r = 0; r < rounds; ++r)
+        if (const long m = editorPeak(project, work, settle); m >= 0)
+            all.push_back(m);
+    Figures f;
+    if (all.empty())
+        return f;
+    std::sort(all.begin(), all.end());
+    f.min = all.front();
+    f.median = all[all.size() / 2];
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int rounds = envInt("VELMORA_BENCH_ROUNDS", 5);
+    const int settle = envInt("VELMORA_BENCH_SETTLE", 25);
+    const QStringList wanted = qEnvironmentVariable("VELMORA_BENCH_CASES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (QStandardPaths::findExecutable(QStringLiteral("/usr/bin/time")).isEmpty()) {
+        std::printf("skipped: /usr/bin/time is not installed\n");
+        return 0;
+    }
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    COptions options;
+    COptions::SetInstance(&options);
+    CFrameRateTable::Instance().SetCurrentByFlag(64);
+    // VELMORA_BENCH_KEEP: the pictures and projects are made there and kept,
+    // for a profile of the editor opening one.
+    const QString keep = qEnvironmentVariable("VELMORA_BENCH_KEEP");
+    const QString dir = keep.isEmpty() ? home.path() : keep;
+    QDir().mkpath(dir);
+    const auto want = [&](const char* name) { return wanted.isEmpty() || wanted.contains(QLatin1String(name)); };
+
+    std::vector<Case> cases;
+    const QString tiny = dir + QStringLiteral("/tiny.png");
+    writePhoto(tiny, QSize(64, 36), 0);
+    cases.push_back({"tiny", "100 clips of one 64x36 PNG", 100, 1, {tiny}});
+    if (want("png320")) {
+        const QString png = dir + QStringLiteral("/thumb.png");
+        writePhoto(png, QSize(320, 180), 1);
+        cases.push_back({"png320", "10,000 clips of one 320x180 PNG", 10000, 100, {png}});
+    }
+    QStringList photos;
+    if (want("jpeg10") || want("jpeg1") || want("jpeg200")) {
+        const int distinct = want("jpeg200") ? 200 : 1;
+        for (int i = 0; i < distinct; ++i) {
+            photos << dir + QStringLiteral("/photo%1.jpg").arg(i);
+            writePhoto(photos.back(), QSize(4000, 3000), i);
+        }
+        cases.push_back({"jpeg10", "10 clips of one 4000x3000 JPEG", 10, 1, {photos.front()}});
+        cases.push_back({"jpeg1", "200 clips of one 4000x3000 JPEG", 200, 1, {photos.front()}});
+        if (distinct > 1)
+            cases.push_back({"jpeg200", "200 clips of 200 different 4000x3000 JPEGs", 200, 1, photos});
+    }
+    if (want("video5")) {
+        QStringList videos;
+        for (int i = 0; i < 5; ++i) {
+            videos << dir + QStringLiteral("/video%1.mp4").arg(i);
+            if (!writeVideo(videos.back(), i)) {
+                std::fprintf(stderr, "ffmpeg could not write the 4K clips\n");
+                return 1;
+            }
+        }
+        Case c{"video5", "200 clips cut from five 10-s 3840x2160 H.264 files", 200, 1, videos};
+        c.sourceLength = 10;
+        cases.push_back(c);
+    }
+    if (want("dng")) {
+        const QString dng = dir + QStringLiteral("/photo.dng");
+        if (!WriteDng(dng, BenchPhotoFixture(6000, 4000))) {
+            std::fprintf(stderr, "could not write the DNG\n");
+            return 1;
+        }
+        cases.push_back({"dng", "100 clips of one 6000x4000 DNG", 100, 1, {dng}});
+    }
+
+    std::printf("PictureMemory: peak resident memory of velmora-editor opening a project (%d s, %d rounds), "
+                "load %.1f\n",
+                settle, rounds, bench::loadAverage());
+    Figures reference;
+    for (const Case& c : cases) {
+        if (!want(c.name) && std::string(c.name) != "tiny")
+            continue;
+        const QString project = dir + QStringLiteral("/%1.vmpx").arg(QLatin1String(c.name));
+        if (!writeProject(c, project, options))
+            return 1;
+        const Figures f = peaks(project, dir + QStringLiteral("/run"), rounds, settle);
+        if (std::string(c.name) == "tiny")
+            reference = f;
+        std::printf("%-52s peak min %6ld MiB, median %6ld MiB   (100 clips of 64x36: min %ld, median %ld)  "
+                    "load %.1f\n",
+                    c.what, f.min, f.median, reference.min, reference.median, bench::loadAverage());
+    }
+    COptions::SetInstance(nullptr);
+    return 0;
+}
