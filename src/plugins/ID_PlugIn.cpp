@@ -219,7 +219,7 @@ std::int32_t ID_PlugIn::openIsolated(const ImageOpenRecord& request, const QStri
             std::lock_guard<std::mutex> lock(openMutex_);
             isolationFailure_ = why;
         }
-        platform::trace(QStringLiteral("PIM: %1 cannot decode %2: %3").arg(FileName(), path, why));
+        platform::traceWarning(QStringLiteral("PIM: %1 cannot decode %2: %3").arg(FileName(), path, why));
         return kDecoderNotAvailable;
     }
     ++inFlight_;
