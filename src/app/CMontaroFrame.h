@@ -82,7 +82,9 @@ public:
     void SetLoadPacing(bool paced) { pacedLoads_ = paced; }
 
     const DocumentPtr& Document() const { return document_; }
-    CCaptionOptions& CaptionOptions() { return captions_; }
+    // The caption style of the open project: the option store's group,
+    // which the caption pane edits and the canvas draws with, as it is now.
+    const CCaptionOptions& CaptionOptions();
     // Windows that follow the open document; attached to each new one.
     void AddDocumentObserver(CObserver* observer);
     void RemoveDocumentObserver(CObserver* observer);
@@ -546,7 +548,11 @@ private:
     // in the Languages folder; none shipped leaves them built in.
     CCodejockLanguageManger toolkitLanguage_;
     DocumentPtr document_;
+    // The style a project file carries; between loads and writes the
+    // option store's group is the one that counts.
     CCaptionOptions captions_;
+    // A loaded project's caption style becomes the one edited and drawn.
+    void adoptCaptionStyle();
     const DocumentServices services_;
     std::unique_ptr<IProjectDialogs> dialogs_;
     ProjectLibraries libraries_;

@@ -23,7 +23,7 @@ bool CMontaroFrame::OnAutoSaveTimer()
     const auto p = project();
     if (p && document_ && !loading_) {
         QString error;
-        written = AutoSaveProject(*document_, *p, captions_, &error);
+        written = AutoSaveProject(*document_, *p, CaptionOptions(), &error);
         // Silent by design: the next tick tries again.
         if (!written && !error.isEmpty())
             platform::traceFailure(QStringLiteral("auto-save: %1").arg(error));
@@ -39,7 +39,7 @@ QString CMontaroFrame::CloseKeepingRecoveryCopy()
     const auto p = project();
     if (p && document_ && (p->modified || p->openedFromAutoSave)) {
         QString error;
-        path = WriteRecoveryCopy(*document_, *p, captions_, &error);
+        path = WriteRecoveryCopy(*document_, *p, CaptionOptions(), &error);
         if (path.isEmpty())
             platform::traceFailure(QStringLiteral("recovery copy: %1").arg(error));
     }

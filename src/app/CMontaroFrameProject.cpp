@@ -10,6 +10,7 @@
 #include "core/COptions.h"
 #include "dialogs/CLoadProgressDlg.h"
 #include "document/CProject.h"
+#include "document/DocumentNotifications.h"
 #include "document/ProjectFileWriter.h"
 #include "platform/AtomicFile.h"
 #include "platform/WindowMessages.h"
@@ -117,6 +118,25 @@ QString deserializationText(const char* key, const char* fallback)
 }
 } // namespace
 
+const CCaptionOptions& CMontaroFrame::CaptionOptions()
+{
+    auto lock = LockOptions<CCaptionOptions>();
+    if (const CCaptionOptions* style = lock.Get())
+        captions_.CopyValuesFrom(*style);
+    return captions_;
+}
+
+void CMontaroFrame::adoptCaptionStyle()
+{
+    {
+        auto lock = LockOptions<CCaptionOptions>();
+        if (CCaptionOptions* style = lock.Get())
+            style->CopyValuesFrom(captions_);
+    }
+    if (document_)
+        NotifyCaptionAttributesChanged(*document_);
+}
+
 void CMontaroFrame::installNewProject()
 {
     COptions* options = COptions::Instance();
@@ -127,8 +147,9 @@ void CMontaroFrame::installNewProject()
     p->untouched = true;
     auto doc = CTDocument::Create(options, services_);
     doc->InitNew();
-    const CCaptionOptions keep = captions_;
+    const CCaptionOptions keep = CaptionOptions();
     ReplaceCurrentDocument(document_, p, doc, keep, captions_, *this);
+    adoptCaptionStyle();
 }
 
 void CMontaroFrame::OnNewProject()
@@ -195,7 +216,7 @@ bool CMontaroFrame::SaveProjectTo(const QString& path)
         return false;
     KillAutoSaveTimer();
     QString error;
-    const bool written = ProjectFileWriter::WriteProjectFile(path, *document_, *p, captions_, false, false, &error);
+    const bool written = ProjectFileWriter::WriteProjectFile(path, *document_, *p, CaptionOptions(), false, false, &error);
     if (!written) {
         RestartAutoSaveTimer();
         // Nothing changed: the project keeps its name, flags and auto-save copy.
@@ -356,6 +377,7 @@ bool CMontaroFrame::LoadProject(Json::Value root, const QString& path, const QSt
     bool installed = false;
     if (!closeAfterLoad_ && loaded.document && ConfirmLoadResult(result)) {
         ReplaceCurrentDocument(document_, loaded.project, loaded.document, *loaded.captions, captions_, *this);
+        adoptCaptionStyle();
         installed = true;
     } else if (loaded.document) {
         StopDocumentWorkers(*loaded.document);
@@ -477,7 +499,7 @@ void CMontaroFrame::OnExportZippedProject()
     const QString projectPath = EnsureProjectExtension(p->fullPath);
     const QString projectName = QFileInfo(projectPath).fileName();
     QTemporaryDir staging;
-    const Json::Value root = ProjectFileWriter::BuildProjectJson(*document_, *p, captions_, true, false);
+    const Json::Value root = ProjectFileWriter::BuildProjectJson(*document_, *p, CaptionOptions(), true, false);
     QString error;
     const QString stagedProject = staging.filePath(projectName);
     bool packed = staging.isValid()
@@ -504,7 +526,7 @@ void CMontaroFrame::OnExportZippedProject()
     }
     // The file on disk holds the edits that went into the zip; the project
     // stays marked as it was.
-    if (!ProjectFileWriter::WriteProjectFile(projectPath, *document_, *p, captions_, false, false, &error))
+    if (!ProjectFileWriter::WriteProjectFile(projectPath, *document_, *p, CaptionOptions(), false, false, &error))
         showMessage(withReason(montaroText("IDS_PROJECT_SAVE_FAILED", "The project could not be saved as %s. It stays "
                                                                       "open with its changes.")
                                    .replace(QLatin1String("%s"), projectPath),

@@ -11,6 +11,7 @@
 #include "core/CDpiHelper.h"
 #include "document/DocumentNotifications.h"
 #include "document/DocumentQueries.h"
+#include "document/EditModeQueries.h"
 #include "model/controllers/CBehaviorPropertyController.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTAudioStream.h"
@@ -1002,9 +1003,12 @@ bool EditCaptionText(CTDocument& doc, const ElementPtr& caption)
 {
     if (!caption || caption->GetTypeCode() != ElementTypeCode::Caption)
         return false;
+    // The caption's editing may have ended long ago (another caption was
+    // added, the project was reopened): it is taken up again here.
+    EditModeQueries::StartCaptionEdit(doc, caption);
     doc.SetPlayheadTime(caption->GetBeginTime());
     doc.RebuildAlignments();
-    NotifyCaptionEditStarted(doc, nullptr);
+    NotifyCaptionEditStarted(doc, caption);
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "composition/CMoImageLayer.h"
 #include "composition/TextPicture.h"
+#include "core/COptions.h"
+#include "model/CCaptionOptions.h"
 #include "model/properties/CTransitionProperty.h"
 #include "gfx/Pixels.h"
 #include "pimage/LayerComposition.h"
@@ -339,10 +341,18 @@ void CMoLayerRenderer::RenderTrackCaption(const pimage::CDirect2DContextWrapperP
     if (!caption)
         return;
     const float ch = float(caption->height());
+    // The position the caption pane sets; the owner's value stands in for a
+    // program without the caption option group.
+    int position = options_.captionPosition;
+    {
+        auto lock = LockOptions<CCaptionOptions>();
+        if (const CCaptionOptions* style = lock.Get())
+            position = style->position;
+    }
     float shift = 0;
-    if (options_.captionPosition == 1)
+    if (position == 1)
         shift = (float(project.height()) - ch) * 0.5f * scale;
-    else if (options_.captionPosition != 0)
+    else if (position != 0)
         shift = (float(project.height()) - ch) * scale;
     // The caption arrives top-down; the negative y scale puts it into the
     // bottom-up frame.

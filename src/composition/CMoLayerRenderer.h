@@ -30,8 +30,8 @@ struct WatermarkValues {
 
 // What the compositor reads of the options, handed over when it is made.
 struct CompositorOptions {
-    // 0 bottom, 1 middle, any other value top.  The caption option group
-    // takes this over once it exists; until then the owner fills it.
+    // 0 bottom, 1 middle, any other value top.  The caption option group's
+    // position, read at each frame, takes this over once the group exists.
     int captionPosition = 0;
     std::function<WatermarkValues()> watermark;
     // Reads the watermark picture; default: the image plug-ins.

@@ -55,7 +55,10 @@ std::shared_ptr<CTElement> GetElementInEditMode(const CTDocument& doc)
     return nullptr;
 }
 
-TRect MoveCaptionEditToPlayhead(CTDocument& doc)
+namespace {
+// Every caption but `kept` leaves edit mode; the area of the element that
+// was being edited.
+TRect endCaptionEditsBut(CTDocument& doc, const ElementPtr& kept)
 {
     TRect changed;
     if (ElementPtr editing = GetElementInEditMode(doc))
@@ -63,12 +66,30 @@ TRect MoveCaptionEditToPlayhead(CTDocument& doc)
     ElementList captions;
     doc.CollectByType(captions, ElementTypeCode::Caption, false);
     for (const ElementPtr& c : captions)
-        c->SetEditMode(0);
+        if (c != kept)
+            c->SetEditMode(0);
+    return changed;
+}
+} // namespace
+
+TRect MoveCaptionEditToPlayhead(CTDocument& doc)
+{
+    TRect changed = endCaptionEditsBut(doc, nullptr);
     if (ElementPtr c = CaptionAtTime(doc, playheadTime(doc), false)) {
         changed = changed.United(c->GetViewRect());
         c->SetEditMode(1);
     }
     return changed;
+}
+
+TRect StartCaptionEdit(CTDocument& doc, const ElementPtr& caption)
+{
+    if (!caption || caption->GetTypeCode() != ElementTypeCode::Caption || !caption->IsEnabled())
+        return TRect();
+    const TRect changed = endCaptionEditsBut(doc, caption);
+    caption->Select(true);
+    caption->SetEditMode(1);
+    return changed.United(caption->GetViewRect());
 }
 
 void LayoutAnimationMarkers(CTDocument& doc)

@@ -19,6 +19,10 @@ std::shared_ptr<CTElement> GetElementInEditMode(const CTDocument& doc);
 // Every caption leaves edit mode and the one under the playhead enters it;
 // the area to repaint (the old editing element's and the new caption's).
 TRect MoveCaptionEditToPlayhead(CTDocument& doc);
+// Every other caption leaves edit mode and this one, selected, enters it,
+// so that the caption pane takes it up again whenever its editing ended
+// before; the area to repaint. Nothing for a disabled caption.
+TRect StartCaptionEdit(CTDocument& doc, const ElementPtr& caption);
 // The selected pictures and videos mark the animation whose end the
 // playhead has reached.
 void LayoutAnimationMarkers(CTDocument& doc);

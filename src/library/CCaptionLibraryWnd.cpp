@@ -220,7 +220,7 @@ void CCaptionLibrarySubWnd::mousePressEvent(QMouseEvent* event)
         return;
     }
     doc->Select(0);
-    hit->Select(1);
+    EditModeQueries::StartCaptionEdit(*doc, hit);
     doc->SetPlayheadTime(hit->listTime);
     doc->RebuildAlignments();
     ensureSelectedVisible();

@@ -67,9 +67,9 @@ QString MediaImportMessage(const MediaImportReport& report)
     lines << LoadLangString(section, QStringLiteral("IDS_MEDIA_BIN_UNSUPPORTED"),
                             QStringLiteral("Cannot load one or more media files because of unsupported file type or "
                                            "missing codec."));
-    // A drop of a whole folder of other files names the first ones only, so
-    // that the message still fits the screen.
-    constexpr size_t kMostListed = 20;
+    // The message box scrolls a long list; a drop of a whole disk of other
+    // files still names the first ones only.
+    constexpr size_t kMostListed = 500;
     lines << QString();
     for (size_t i = 0; i < report.refused.size() && i < kMostListed; ++i)
         lines << QFileInfo(report.refused[i].path).fileName() + QStringLiteral(": ")

@@ -40,6 +40,8 @@ CMoCheckButton* makeCheck(QWidget* parent, int id, SkinPicture* picture, const c
     b->SetSkin(picture ? picture->strip() : SkinStrip{}, CColorScheme::ButtonBack(), dialogText(key, english));
     b->SetHoverColors(CColorScheme::ButtonHoverBack(), CColorScheme::ButtonBorder());
     b->SetPressedColors(CColorScheme::ButtonPressedBack(), CColorScheme::ButtonBorder());
+    // The chosen style, alignment and position stand out from the others.
+    b->SetCheckedColors(CColorScheme::ButtonCheckedBack(), CColorScheme::CheckButtonCheckedBack());
     b->SetCheckOnClick(false);
     b->setToolTip(dialogText(key, english));
     return b;

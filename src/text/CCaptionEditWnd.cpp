@@ -942,16 +942,35 @@ void CCaptionEditWnd::ApplyCharacterStyle(int kind, int value)
     if (!caption_)
         return;
     CCaptionInfo& c = *caption_;
-    if (kind == 0) {
-        c.styleBold = value;
-        c.SetBold(value);
-    } else if (kind == 1) {
-        c.styleItalic = value;
-        c.SetItalic(value);
-    } else if (kind == 2) {
-        c.styleUnderline = value;
-        c.SetUnderline(value);
+    auto apply = [&c, kind, value] {
+        if (kind == 0) {
+            c.styleBold = value;
+            c.SetBold(value);
+        } else if (kind == 1) {
+            c.styleItalic = value;
+            c.SetItalic(value);
+        } else if (kind == 2) {
+            c.styleUnderline = value;
+            c.SetUnderline(value);
+        }
+    };
+    // What is typed next takes the style, as with the keys; a click back
+    // into the text takes it from the character before the caret.
+    auto typing = [&c, kind, value] { (kind == 0 ? c.typingBold : kind == 1 ? c.typingItalic : c.typingUnderline) = value; };
+    if (c.HasCharacters() && !c.HasSelection()) {
+        // With nothing selected the style is the whole caption's: one
+        // undoable change of its characters.
+        edit(5, [&] {
+            c.SetSelected(1);
+            apply();
+            c.SetSelected(0);
+            return true;
+        });
+        typing();
+        return;
     }
+    apply();
+    typing();
     if (DocumentPtr doc = document())
         RunCommand(std::make_shared<CCommandEditCharacterInfo>(doc, element_, value, kind));
     refresh();

@@ -14,6 +14,7 @@
 #include "core/Timecode.h"
 #include "document/DocumentNotifications.h"
 #include "document/DocumentQueries.h"
+#include "document/EditModeQueries.h"
 #include "model/CTDocument.h"
 #include "model/controllers/MediaElementMouse.h"
 #include "model/elements/CTAudioStream.h"
@@ -138,8 +139,11 @@ void CTrackViewer::OnLButtonDown(int keys, QPoint pt)
         ShowSelectionTip(false);
         // The playhead first; a press away from every item makes it jump there.
         TRect changed;
-        if (document_->OnMarkerMouse(pt, &changed))
+        if (document_->OnMarkerMouse(pt, &changed)) {
             grabPlayhead_ = 0;
+            // The caption under the playhead's new place is the one edited.
+            EditModeQueries::MoveCaptionEditToPlayhead(*document_);
+        }
         NotifyCurrentTimeChanged(*document_);
         update();
         return;
@@ -626,6 +630,13 @@ void CTrackViewer::OnLButtonDblClk(int keys, QPoint pt)
         document_->CollapseSelectionToPlayhead(&changed, true, hit->GetBeginTime());
         NotifyCurrentTimeChanged(*document_);
         NotifyTextEditRequested(*document_);
+        // A caption is edited where it is double-clicked, also after its
+        // editing ended.
+        if (hit->GetTypeCode() == ElementTypeCode::Caption)
+            if (const ElementPtr caption = document_->FindById(hit->GetId())) {
+                EditModeQueries::StartCaptionEdit(*document_, caption);
+                NotifyCaptionEditStarted(*document_, caption);
+            }
         update();
     }
 }

@@ -3,6 +3,7 @@
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
 #include "uicontrols/CColorScheme.h"
+#include "uicontrols/CMoScrollingStatic.h"
 #include "uicontrols/CMoStatic.h"
 #include "uicontrols/CSkinResources.h"
 
@@ -13,6 +14,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+
+#include <algorithm>
 
 using namespace dialogresult;
 using platform::colorFromColorref;
@@ -78,7 +81,8 @@ QString buttonStyle()
 CCustomMsgBox::CCustomMsgBox(QWidget* parent)
     : CCustomBaseDlg(parent), width(CDpiHelper::ScaleX(450)), height(CDpiHelper::ScaleY(180))
 {
-    message_ = new CMoStatic(this);
+    area_ = new CMoScrollingStatic(this);
+    message_ = area_->label();
     setStyleSheet(buttonStyle());
     for (int i = 0; i < 7; ++i) {
         auto* b = new QPushButton(QString::fromLatin1(kButtons[i].label), this);
@@ -108,6 +112,34 @@ int CCustomMsgBox::windowHeight() const
     case 3: return height;
     default: return CDpiHelper::ScaleY(180);
     }
+}
+
+QRect CCustomMsgBox::messageRect(int cx, int cy) const
+{
+    const int left = CDpiHelper::ScaleX(20);
+    const int top = CDpiHelper::ScaleYStep(30) + CDpiHelper::ScaleY(15);
+    const int iconRight = left + CDpiHelper::ScaleXStep(64);
+    const int iconBottom = top + CDpiHelper::ScaleYStep(64);
+    const int x = iconRight + CDpiHelper::ScaleX(20);
+    const int y = iconBottom / 2;
+    const int w = cx - CDpiHelper::ScaleX(20) - x;
+    const int h = cy - CDpiHelper::ScaleY(15) - CDpiHelper::ScaleY(15) - y - CDpiHelper::ScaleY(23);
+    return QRect(x, y, std::max(0, w), std::max(0, h));
+}
+
+int CCustomMsgBox::fittedHeight() const
+{
+    const int base = windowHeight();
+    const QRect room = messageRect(width, base);
+    const int needed = area_->TextHeightFor(room.width());
+    if (needed <= room.height())
+        return base;
+    // The screen the box opens on bounds it; a text taller than that
+    // scrolls inside it.
+    const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    QScreen* screen = owner != nullptr ? owner->screen() : QApplication::primaryScreen();
+    const int limit = screen != nullptr ? screen->availableGeometry().height() * 4 / 5 : CDpiHelper::ScaleY(600);
+    return std::max(base, std::min(base + needed - room.height(), limit));
 }
 
 bool CCustomMsgBox::OnInitDialog()
@@ -153,16 +185,24 @@ bool CCustomMsgBox::OnInitDialog()
             buttons_[size_t(i)]->setFont(*CSkinResources::FontArial15);
     }
 
-    resize(width, windowHeight());
-    // Centre over the owner, or the screen without one.
+    const int h = fittedHeight();
+    resize(width, h);
+    // Centre over the owner, or the screen without one; kept on the screen.
     const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    QScreen* screen = owner != nullptr ? owner->screen() : QApplication::primaryScreen();
     QRect area;
     if (owner != nullptr)
         area = owner->frameGeometry();
-    else if (QScreen* screen = QApplication::primaryScreen())
+    else if (screen != nullptr)
         area = screen->availableGeometry();
-    if (area.isValid())
-        move(area.center() - QPoint(width / 2, windowHeight() / 2));
+    if (area.isValid()) {
+        QPoint at = area.center() - QPoint(width / 2, h / 2);
+        if (screen != nullptr) {
+            const QRect s = screen->availableGeometry();
+            at.setY(std::clamp(at.y(), s.top(), std::max(s.top(), s.bottom() + 1 - h)));
+        }
+        move(at);
+    }
     OnSize(this->QWidget::width(), this->QWidget::height());
     return true;
 }
@@ -175,14 +215,8 @@ void CCustomMsgBox::OnSize(int cx, int cy)
     const int left = CDpiHelper::ScaleX(20);
     const int top = CDpiHelper::ScaleYStep(30) + CDpiHelper::ScaleY(15);
     iconRect_ = QRect(QPoint(left, top), QSize(CDpiHelper::ScaleXStep(64), CDpiHelper::ScaleYStep(64)));
-    const int iconRight = iconRect_.left() + iconRect_.width();
-    const int iconBottom = iconRect_.top() + iconRect_.height();
-
-    const int x = iconRight + CDpiHelper::ScaleX(20);
-    const int y = iconBottom / 2;
-    const int w = cx - CDpiHelper::ScaleX(20) - x;
-    const int h = cy - CDpiHelper::ScaleY(15) - CDpiHelper::ScaleY(15) - y - CDpiHelper::ScaleY(23);
-    message_->setGeometry(x, y, std::max(0, w), std::max(0, h));
+    area_->setGeometry(messageRect(cx, cy));
+    area_->Relayout();
 
     PlaceButtons();
 

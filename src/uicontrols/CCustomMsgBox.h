@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 
+class CMoScrollingStatic;
 class CMoStatic;
 class QCheckBox;
 class QImage;
@@ -15,7 +16,9 @@ class QPushButton;
 
 // The program's message box: title strip, message picture, wrapped text,
 // one of six button sets and, when asked for, a "Do not show again." check.
-// It stores nothing; callers persist the check's answer.
+// It stores nothing; callers persist the check's answer.  The text is always
+// shown whole: a box grows taller for a text its size would cut, up to
+// most of the screen, and beyond that the text scrolls.
 class CCustomMsgBox : public CCustomBaseDlg {
     Q_OBJECT
 public:
@@ -47,6 +50,7 @@ public:
     QPushButton* button(int result) const;
     QCheckBox* showAgainBox() const { return checkBox_; }
     CMoStatic* messageStatic() const { return message_; }
+    CMoScrollingStatic* messageArea() const { return area_; }
     QRect iconRect() const { return iconRect_; }
 
 protected:
@@ -58,7 +62,11 @@ protected:
 private:
     void PlaceButtons();
     int windowHeight() const;
+    // The window's height once the text has the room it needs.
+    int fittedHeight() const;
+    QRect messageRect(int cx, int cy) const;
 
+    CMoScrollingStatic* area_ = nullptr;
     CMoStatic* message_ = nullptr;
     QCheckBox* checkBox_ = nullptr;
     // In the order OK, Cancel, Yes, No, Retry, Abort, Ignore.

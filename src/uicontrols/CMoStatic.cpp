@@ -115,20 +115,26 @@ void CMoStatic::paintEvent(QPaintEvent*)
     }
 }
 
+QFont CMoStatic::drawnFont() const
+{
+    return font_ != nullptr ? *font_ : CSkinResources::MakeFont(CSkinResources::ArialFace(), CDpiHelper::ScaleX(14));
+}
+
 QSize CMoStatic::TextSize() const
 {
-    const QFont font = font_ != nullptr ? *font_ : CSkinResources::MakeFont(CSkinResources::ArialFace(), CDpiHelper::ScaleX(14));
-    const QFontMetrics metrics(font);
+    const QFontMetrics metrics(drawnFont());
     return QSize(metrics.horizontalAdvance(text_), metrics.height());
+}
+
+int CMoStatic::TextHeightFor(int width) const
+{
+    return uicontrols::wrappedTextHeight(drawnFont(), width, text_, textFormat());
 }
 
 void CMoStatic::DrawCaption(QPainter& painter, const QString& text, const QRect& rect, bool dimmed)
 {
     painter.save();
-    if (font_ != nullptr)
-        painter.setFont(*font_);
-    else
-        painter.setFont(CSkinResources::MakeFont(CSkinResources::ArialFace(), CDpiHelper::ScaleX(14)));
+    painter.setFont(drawnFont());
     painter.setPen(colorFromColorref(dimmed ? secondColour_ : textColour_));
     uicontrols::drawTextWithFormat(painter, rect, text, textFormat());
     painter.restore();

@@ -45,6 +45,9 @@ public:
     // The text's size on one line in the font it is drawn with: a label
     // narrower than this wraps or cuts it.
     QSize TextSize() const;
+    // The height the text takes, wrapped as it is drawn, in a label `width`
+    // wide.
+    int TextHeightFor(int width) const;
 
 protected:
     virtual void DrawCaption(QPainter& painter, const QString& text, const QRect& rect, bool dimmed);
@@ -58,6 +61,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    QFont drawnFont() const;
+
     bool dimmed_ = false;
     bool marked_ = false;
     bool endEllipsis_ = false;

@@ -2,6 +2,10 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace uicontrols {
 
@@ -22,7 +26,61 @@ QString withoutPrefix(const QString& text)
     return out;
 }
 
+// An edit control's wrapping: lines break between words, and inside a word
+// only where the word alone is wider than a line, so that a long path is
+// shown whole over several lines instead of running out of the label.
+bool wrapsLikeEditControl(unsigned format)
+{
+    return (format & dt::WORDBREAK) && (format & dt::EDITCONTROL) && !(format & dt::SINGLELINE);
+}
+
+// Lays the text out in lines of `width`, spaced as QPainter::drawText
+// spaces them; returns the height of all lines.
+qreal layoutWrapped(QTextLayout& layout, const QFont& font, int width, unsigned format)
+{
+    QTextOption option(format & dt::CENTER ? Qt::AlignHCenter : format & dt::RIGHT ? Qt::AlignRight : Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setFont(font);
+    const qreal leading = QFontMetricsF(font).leading();
+    qreal height = -leading;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width, 1));
+        height += leading;
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return std::max<qreal>(height, 0);
+}
+
+QString shownText(const QString& text, unsigned format)
+{
+    QString shown = (format & dt::NOPREFIX) ? text : withoutPrefix(text);
+    // Line ends as the layout takes them: "\r\n" and "\n" each one break.
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(u'\r', u'\n');
+    shown.replace(u'\n', QChar::LineSeparator);
+    return shown;
+}
+
 } // namespace
+
+int wrappedTextHeight(const QFont& font, int width, const QString& text, unsigned format)
+{
+    if (text.isEmpty())
+        return 0;
+    if (!wrapsLikeEditControl(format)) {
+        const QFontMetrics m(font);
+        const int flags = (format & dt::SINGLELINE) ? Qt::TextSingleLine : (format & dt::WORDBREAK) ? Qt::TextWordWrap : 0;
+        return m.boundingRect(QRect(0, 0, std::max(width, 1), 1 << 20), flags,
+                              (format & dt::NOPREFIX) ? text : withoutPrefix(text))
+            .height();
+    }
+    QTextLayout layout(shownText(text, format));
+    return int(std::ceil(layoutWrapped(layout, font, width, format)));
+}
 
 QString elideForFormat(const QPainter& painter, const QString& text, int width, unsigned format)
 {
@@ -65,6 +123,14 @@ void drawTextWithFormat(QPainter& painter, const QRect& rect, const QString& tex
             flags |= Qt::AlignTop;
         flags |= Qt::TextSingleLine;
         shown = elideForFormat(painter, shown, rect.width(), format);
+    } else if (wrapsLikeEditControl(format)) {
+        QTextLayout layout(shownText(text, format));
+        layoutWrapped(layout, painter.font(), rect.width(), format);
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+        layout.draw(&painter, rect.topLeft());
+        painter.restore();
+        return;
     } else {
         flags |= Qt::AlignTop;
         if (format & dt::WORDBREAK)

@@ -9,6 +9,7 @@
 
 #include <utility>
 
+class QFont;
 class QPainter;
 
 namespace uicontrols {
@@ -48,7 +49,13 @@ constexpr unsigned WORD_ELLIPSIS = 0x40000;
 // Draws `text` into `rect` with the painter's font and pen, laid out by the
 // DrawText flags above.  Without NOPREFIX, "&" marks a mnemonic ("&&" is a
 // literal ampersand).
+// Without SINGLELINE, WORDBREAK with EDITCONTROL breaks lines between
+// words and inside a word only where it is wider than the rectangle.
 void drawTextWithFormat(QPainter& painter, const QRect& rect, const QString& text, unsigned format);
+
+// The height `text` takes when drawn by drawTextWithFormat in `font` into a
+// rectangle `width` wide.
+int wrappedTextHeight(const QFont& font, int width, const QString& text, unsigned format);
 
 // The text as drawn on one line of `width` pixels with the ellipsis rule of
 // `format` (none, end, path or word ellipsis).

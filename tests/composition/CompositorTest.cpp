@@ -4,6 +4,9 @@
 #include "composition/CMoImageLayer.h"
 #include "composition/CMoLayerRenderer.h"
 #include "composition/SamplePictures.h"
+#include "common/TempDir.h"
+#include "core/COptions.h"
+#include "model/CCaptionOptions.h"
 #include "engine/KerboVEMediaSample.h"
 #include "model/elements/CTText.h"
 #include "model/properties/CFilterProperty.h"
@@ -278,6 +281,32 @@ TEST(Compositor, CaptionsAreDrawnOnlyInTheirPassAboveEveryTrack)
         c.renderer->RenderTrack(c.wrapper, 0, target, QRect(QPoint(0, 0), c.project), {}, 1.0f, c.project, 1.0);
         ExpectPixel(Shown(target), 30, p.firstRow, kBackground, 1);
     }
+}
+
+TEST(Compositor, TheCaptionPaneChosenPositionPlacesTheCaption)
+{
+    // The caption pane writes the position into the caption option group;
+    // every frame is placed by it, whatever its owner handed over.
+    TempHome home;
+    COptions store(QStringLiteral("Software/Test/CaptionPosition"));
+    COptions::SetInstance(&store);
+    const std::pair<int, int> cases[] = {{2, 0}, {1, 14}, {0, 28}}; // position, first row covered
+    for (const auto& [position, firstRow] : cases) {
+        SCOPED_TRACE(position);
+        {
+            auto lock = LockOptions<CCaptionOptions>();
+            ASSERT_TRUE(lock.Get());
+            lock->position = position;
+        }
+        Compose c;
+        c.options.captionPosition = 0;
+        c.Still(1, QSize(64, 36), kRed);
+        c.Element(2, ElementTypeCode::Caption);
+        const QImage frame = Shown(c.Frame(1.0));
+        ExpectPixel(frame, 30, firstRow, kBlue);
+        ExpectPixel(frame, 30, firstRow + 7, kBlue);
+    }
+    COptions::SetInstance(nullptr);
 }
 
 TEST(Compositor, OnlyTheTopmostCaptionIsShown)

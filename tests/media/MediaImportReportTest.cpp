@@ -191,13 +191,14 @@ TEST_F(MediaImportReasons, FilesOfKindsTheBinDoesNotTakeAreRefusedWithTheReason)
         EXPECT_TRUE(message.contains(line)) << line.toStdString() << "\n" << message.toStdString();
     }
     EXPECT_TRUE(MediaImportMessage(MediaImportReport{}).isEmpty());
-    // A folder of them names the first ones and counts the rest.
+    // A disk of them names the first five hundred (the box scrolls them)
+    // and counts the rest.
     MediaImportReport many;
-    for (int i = 0; i < 25; ++i)
+    for (int i = 0; i < 505; ++i)
         many.refused.push_back({QStringLiteral("/x/%1.mkv").arg(i), MediaFailure::NotTaken});
     const QString long_ = MediaImportMessage(many);
-    EXPECT_TRUE(long_.contains("19.mkv: ")) << long_.toStdString();
-    EXPECT_FALSE(long_.contains("20.mkv: ")) << long_.toStdString();
+    EXPECT_TRUE(long_.contains("/499.mkv: ") || long_.contains("\n499.mkv: ")) << long_.toStdString();
+    EXPECT_FALSE(long_.contains("500.mkv: ")) << long_.toStdString();
     EXPECT_TRUE(long_.endsWith("and 5 more")) << long_.toStdString();
     manager->StopWorkers();
 }

@@ -134,6 +134,43 @@ TEST_F(CaptionWindowFixture, ColoursFontAlignmentPositionAndStyles)
     ASSERT_TRUE(lastCommand<CCommandEditCharacterInfo>());
 }
 
+TEST_F(CaptionWindowFixture, BoldWithNothingSelectedIsTheWholeCaptionsAndOneUndoableStep)
+{
+    start(QStringLiteral("Hello/world"), {2, 6});
+    CCaptionInfo& c = *pane->Editor()->Caption();
+    ASSERT_FALSE(c.HasSelection());
+    auto boldCount = [this] {
+        int n = 0;
+        for (const ParagraphPtr& p : pane->Editor()->Caption()->Paragraphs())
+            for (const CharacterPtr& ch : p->Characters())
+                n += ch->bold;
+        return n;
+    };
+    const int steps = history().UndoCount();
+    pane->OnStyleToggled(1, 0);
+    EXPECT_EQ(boldCount(), 10) << "every character of both paragraphs";
+    EXPECT_FALSE(c.HasSelection()) << "nothing is left selected";
+    EXPECT_EQ(history().UndoCount(), steps + 1);
+    // What is typed next is bold too, and the popup shows Bold when it opens.
+    type(QStringLiteral("!"));
+    const ParagraphPtr second = pane->Editor()->Caption()->Paragraphs()[1];
+    ASSERT_EQ(second->Count(), 6);
+    EXPECT_EQ(second->CharacterAt(5)->text, QStringLiteral("!"));
+    EXPECT_EQ(second->CharacterAt(5)->bold, 1);
+    pane->ShowStylePopup();
+    EXPECT_EQ(pane->StylePopup()->boldChecked, 1);
+    pane->CloseStylePopup();
+    // Undone (the typing, then the style), the text is regular again.
+    history().Undo();
+    history().Undo();
+    EXPECT_EQ(boldCount(), 0);
+    // An empty caption takes the style for what is typed.
+    start(QString());
+    pane->OnStyleToggled(1, 0);
+    type(QStringLiteral("ab"));
+    EXPECT_EQ(boldCount(), 2);
+}
+
 TEST_F(CaptionWindowFixture, PopupReportsOnlyChanges)
 {
     CCaptionEditOptionDialog* popup = pane->StylePopup();

@@ -320,6 +320,46 @@ struct PaintCounter : QObject {
     }
 };
 
+TEST(TrackViewer, APaintOfPartOfTheWindowShowsEveryClipInIt)
+{
+    // A waveform's progress repaints only its clip; the playhead and the
+    // markers repaint thin strips. Each such paint shows what a paint of the
+    // whole window shows there.
+    ScopedFrameRate rate(64);
+    TrackViewerFixture f(2, QSize(600, 300));
+    CTrackViewer& w = *f.window;
+    w.GetTimeline()->SetZoomLevel(nullptr, 88, 0.0); // 100 px per second
+    const auto first = f.AddClip(1, 0.5, 1.5);
+    const auto second = f.AddClip(2, 2.0, 3.5);
+    w.Layout();
+    const QImage whole = w.grab().toImage();
+    const QColor back = themeColor(CColorScheme::TrackViewerBack());
+    const TRect a = first->GetViewRect();
+    const TRect b = second->GetViewRect();
+    ASSERT_FALSE(a.IsEmpty());
+    ASSERT_FALSE(b.IsEmpty());
+    const QPoint inside((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    ASSERT_FALSE(Near(whole.pixelColor(inside), back));
+    const QRect areas[] = {
+        b.ToQRect().adjusted(-1, -1, 1, 1),             // the second clip's own repaint
+        QRect(inside.x() - 1, 0, 3, w.height()),         // a playhead's strip across both tracks
+        QRect(a.left + 10, a.top + 5, b.right - a.left, b.Height()), // across the two tracks
+        QRect(b.right - 4, b.bottom - 6, 40, 40),        // a corner of the clip and what is past it
+    };
+    for (const QRect& area : areas) {
+        SCOPED_TRACE(testing::Message() << area.x() << "," << area.y() << " " << area.width() << "x" << area.height());
+        QImage part(whole.size(), QImage::Format_ARGB32_Premultiplied);
+        part.fill(Qt::magenta);
+        w.render(&part, area.topLeft(), QRegion(area));
+        const QRect shown = area.intersected(part.rect());
+        int wrong = 0;
+        for (int y = shown.top(); y <= shown.bottom(); ++y)
+            for (int x = shown.left(); x <= shown.right(); ++x)
+                wrong += part.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << "of " << shown.width() * shown.height() << " pixels";
+    }
+}
+
 TEST(TrackViewer, EveryChangeOfTheDocumentItDrawsLaysOutAndRepaintsAtOnce)
 {
     // Nothing but the document's own notifications reaches the window: no

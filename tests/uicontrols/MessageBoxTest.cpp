@@ -6,6 +6,8 @@
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CCustomMsgBox.h"
 #include "uicontrols/CMoButton.h"
+#include "uicontrols/CMoScrollControl.h"
+#include "uicontrols/CMoScrollingStatic.h"
 #include "uicontrols/CMoStatic.h"
 #include "uicontrols/CSkinResources.h"
 
@@ -13,6 +15,7 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +44,9 @@ TEST_F(MessageBoxTest, LayoutAtDefaultSize)
     EXPECT_EQ(box.size(), QSize(450, 180));
     EXPECT_EQ(box.windowTitle(), QStringLiteral("Velmora"));
     EXPECT_EQ(box.iconRect(), QRect(20, 45, 64, 64));
-    EXPECT_EQ(box.messageStatic()->geometry(), QRect(104, 54, 326, 73));
+    EXPECT_EQ(box.messageArea()->geometry(), QRect(104, 54, 326, 73));
+    EXPECT_EQ(box.messageStatic()->geometry(), QRect(0, 0, 326, 73));
+    EXPECT_FALSE(box.messageArea()->Scrolls());
     EXPECT_EQ(box.button(IDCANCEL)->geometry(), QRect(354, 142, 76, 23));
     EXPECT_EQ(box.button(IDNO)->geometry(), QRect(258, 142, 76, 23));
     EXPECT_EQ(box.button(IDYES)->geometry(), QRect(162, 142, 76, 23));
@@ -133,6 +138,94 @@ TEST_F(MessageBoxTest, EnterAnswersWithTheFocusedButton)
     box.button(IDNO)->setFocus();
     sendKey(*box.button(IDNO), Qt::Key_Return);
     EXPECT_EQ(box.result(), IDNO);
+}
+
+// Whether a band of the rendered box holds the message's text colour, as
+// the glyphs of a line of text draw it.
+bool textShownIn(const QImage& shot, const QRect& band)
+{
+    const QColor text = colorFromColorref(CColorScheme::DialogText());
+    int inked = 0;
+    for (int y = std::max(band.top(), 0); y <= std::min(band.bottom(), shot.height() - 1); ++y)
+        for (int x = std::max(band.left(), 0); x <= std::min(band.right(), shot.width() - 1); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            inked += std::abs(c.red() - text.red()) + std::abs(c.green() - text.green()) +
+                             std::abs(c.blue() - text.blue()) < 60
+                         ? 1
+                         : 0;
+        }
+    return inked >= 3;
+}
+
+QString namesList(int count)
+{
+    QString text = QStringLiteral("One or more media files in this project are missing or have been moved. Do you "
+                                  "wish to continue?\n\nMissing:");
+    for (int i = 1; i <= count; ++i)
+        text += QStringLiteral("\n/home/user/Videos/holiday %1/clip-%1.mp4").arg(i);
+    return text;
+}
+
+TEST_F(MessageBoxTest, TheWholeTextIsShownGrowingTheBoxOrScrollingIt)
+{
+    struct Case {
+        const char* what;
+        QString text;
+        bool grows;
+        bool scrolls;
+        bool brokenWord = false;
+    };
+    const QString path = QStringLiteral("/home/user/Videos/") + QString(40, u'x') + QStringLiteral("/last.mp4");
+    const Case cases[] = {
+        {"a short text keeps the size", QStringLiteral("The project could not be saved."), false, false},
+        {"ten names", namesList(10), true, false},
+        {"a path longer than a line", QStringLiteral("The file cannot be opened:\n") + path + path, true, false, true},
+        {"sixty names", namesList(60), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget owner;
+        owner.resize(1600, 1000);
+        CCustomMsgBox box(&owner);
+        box.text = c.text;
+        box.buttonSet = CCustomMsgBox::MsgBoxYesNo;
+        box.show();
+        settle();
+        EXPECT_EQ(box.size().width(), 450);
+        EXPECT_EQ(box.size().height() > 180, c.grows) << box.size().height();
+        CMoScrollingStatic* area = box.messageArea();
+        CMoStatic* label = box.messageStatic();
+        EXPECT_EQ(area->Scrolls(), c.scrolls);
+        // The buttons stay below the text, inside the box.
+        EXPECT_GE(box.button(IDYES)->y(), area->geometry().bottom());
+        EXPECT_LE(box.button(IDYES)->geometry().bottom(), box.size().height());
+        // The label is as tall as its text, and the text's last line is
+        // drawn: at the area's bottom once scrolled to the end.
+        const int textHeight = label->TextHeightFor(label->width());
+        EXPECT_LE(textHeight, label->height());
+        const int line = label->TextSize().height();
+        if (c.scrolls) {
+            EXPECT_LE(box.size().height(), owner.screen()->availableGeometry().height());
+            for (int i = 0; i < 200 && area->scrollOffset() < textHeight - area->height(); ++i) {
+                QWheelEvent wheel(QPointF(10, 10), area->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(area, &wheel);
+            }
+            EXPECT_EQ(area->scrollOffset(), textHeight - area->height());
+            EXPECT_EQ(area->scrollBar()->GetPos(), area->scrollOffset());
+        }
+        const QImage shot = renderWidget(box);
+        shot.save(testArtifactFolder() + QStringLiteral("/message-box-%1.png").arg(int(&c - cases)));
+        const QRect shown = area->geometry();
+        const int lastLineTop = shown.top() + textHeight - area->scrollOffset() - line;
+        EXPECT_LE(lastLineTop + line, shown.top() + shown.height() + 1) << "the last line is below the text's area";
+        EXPECT_TRUE(textShownIn(shot, QRect(shown.left(), lastLineTop, label->width(), line)))
+            << "last line at " << lastLineTop;
+        // A word longer than a line (a path) is broken over lines, not cut.
+        if (c.brokenWord) {
+            EXPECT_GE(textHeight, 4 * line) << "a heading line and the path over three or more";
+        }
+    }
 }
 
 TEST_F(MessageBoxTest, SizeOptions)

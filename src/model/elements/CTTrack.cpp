@@ -45,6 +45,24 @@ QImage frameOf(const QImage& picture, int frame)
     const int w = picture.width() / frames;
     return picture.copy(std::min(frame, frames - 1) * w, 0, w, picture.height());
 }
+
+// The part of the painter's own coordinates that reaches its device: the
+// device taken back through the painter's transform and narrowed to its
+// clip. A window paints only what changed into a picture of that size,
+// shifted to the changed part, so the device's size from (0, 0) is not
+// what is shown.
+QRect paintedArea(const QPainter& dc)
+{
+    const QPaintDevice* device = dc.device();
+    if (!device)
+        return QRect();
+    const qreal ratio = device->devicePixelRatioF() > 0 ? device->devicePixelRatioF() : 1.0;
+    const QSizeF size(device->width() / ratio, device->height() / ratio);
+    QRectF area = dc.worldTransform().inverted().mapRect(QRectF(QPointF(0, 0), size));
+    if (dc.hasClipping())
+        area &= dc.clipBoundingRect();
+    return area.toAlignedRect();
+}
 } // namespace
 
 int CTTrack::MinimumHeight()
@@ -103,9 +121,9 @@ ElementPtr CTTrack::Clone() const
 
 void CTTrack::Draw(QPainter& dc, QPoint origin)
 {
-    const QPaintDevice* device = dc.device();
-    const TRect c(origin.x(), origin.y(), origin.x() + (device ? device->width() : 0),
-                  origin.y() + (device ? device->height() : 0));
+    const QRect painted = paintedArea(dc);
+    const TRect c(origin.x() + painted.left(), origin.y() + painted.top(), origin.x() + painted.left() + painted.width(),
+                  origin.y() + painted.top() + painted.height());
     const TimelineSkin& skin = TimelineSkin::Of(this);
     auto document = GetDocument();
     const TRect view = GetViewRect();
