@@ -491,6 +491,50 @@ TEST_F(MainWindow, AMicrophoneThatCannotBeOpenedIsInvalid)
     w.OnDeleteRecording();
 }
 
+// Device events with the switch on: the same inputs change nothing, a new
+// one leaves the meter on the one it listens to, the one it listens to
+// gone or back under a new number opens it again.
+TEST_F(MainWindow, DeviceEventsReopenTheMeterOnlyWhenItsInputChanged)
+{
+    mics = {{"alsa_input.usb", "USB Microphone", false, 7}};
+    QStringList meterOpened;
+    CPixcapDlg& w = make("complete", [&](MainWindowServices& s) {
+        s.openLevelMeter = [&meterOpened](const QString& source) {
+            meterOpened << source;
+            return true;
+        };
+    });
+    w.microphoneSwitch()->setChecked(true);
+    ASSERT_EQ(meterOpened, QStringList{"alsa_input.usb"});
+    const int refreshes = w.DeviceListRefreshes();
+    struct Step {
+        const char* what;
+        std::vector<platform::AudioSource> inputs;
+        int refreshes;     // more than before
+        QStringList opened; // since the switch
+        QString current;
+    } steps[] = {
+        {"a volume change", {{"alsa_input.usb", "USB Microphone", false, 7}}, 0, {"alsa_input.usb"}, "USB Microphone"},
+        {"another input", {{"alsa_input.usb", "USB Microphone", false, 7}, {"alsa_input.pci", "Built-in", false, 9}}, 1,
+         {"alsa_input.usb"}, "USB Microphone"},
+        {"the same again", {{"alsa_input.usb", "USB Microphone", false, 7}, {"alsa_input.pci", "Built-in", false, 9}}, 1,
+         {"alsa_input.usb"}, "USB Microphone"},
+        {"unplugged and back", {{"alsa_input.usb", "USB Microphone", false, 11}, {"alsa_input.pci", "Built-in", false, 9}},
+         2, {"alsa_input.usb", "alsa_input.usb"}, "USB Microphone"},
+        {"the one listened to gone", {{"alsa_input.pci", "Built-in", false, 9}}, 3,
+         {"alsa_input.usb", "alsa_input.usb", "alsa_input.pci"}, "Built-in"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        mics = step.inputs;
+        w.OnDevicesChanged();
+        EXPECT_EQ(w.DeviceListRefreshes() - refreshes, step.refreshes);
+        EXPECT_EQ(meterOpened, step.opened);
+        EXPECT_EQ(w.microphoneList()->currentText(), step.current);
+        EXPECT_TRUE(w.microphoneList()->isEnabled());
+    }
+}
+
 // The microphone of the last run is opened again at start; one that does
 // not open leaves the switch off, without a message.
 TEST_F(MainWindow, TheStoredMicrophoneSwitchOpensItsFirstInputAtStart)
@@ -943,6 +987,47 @@ TEST_F(MainWindow, KeysRecordStopOpenHelpAndNeverCloseTheWindow)
     EXPECT_TRUE(w.optionsAction()->isEnabled());
     EXPECT_TRUE(w.isVisible());
     w.hide();
+}
+
+// Hotkeys changed in the options: the menu shows them, the window's own
+// keys are they, and F9 and F10 do nothing any more.
+TEST_F(MainWindow, TheMenuAndTheWindowsKeysAreTheConfiguredHotkeys)
+{
+    {
+        COptionsGroupLock<CHotkeyOptions> h(app->GetOptions()->GetHotkeyOptions());
+        h->SetHotkeyStartCtrl(true);
+        h->SetHotkeyStartShift(false);
+        h->SetHotkeyStartAlt(false);
+        h->SetHotkeyStartKey(QStringLiteral("F5"));
+        h->SetHotkeySaveCtrl(false);
+        h->SetHotkeySaveShift(true);
+        h->SetHotkeySaveAlt(true);
+        h->SetHotkeySaveKey(QStringLiteral("S"));
+    }
+    CPixcapDlg& w = make();
+    EXPECT_EQ(w.recordAction()->text(), "Record\tCtrl+F5");
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_F9);
+    EXPECT_EQ(w.State(), Idle) << "F9 is no longer the start key";
+    QTest::keyClick(&w, Qt::Key_F5, Qt::ControlModifier);
+    ASSERT_EQ(w.State(), Recording);
+    EXPECT_EQ(w.recordAction()->text(), "Stop\tShift+Alt+S");
+    QTest::keyClick(&w, Qt::Key_F10);
+    EXPECT_EQ(w.State(), Recording) << "F10 is no longer the stop key";
+    QTest::keyClick(&w, Qt::Key_S, Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(w.State(), Saving);
+    waitForIdle();
+    // A key set to None is shown and acts as none.
+    {
+        COptionsGroupLock<CHotkeyOptions> h(app->GetOptions()->GetHotkeyOptions());
+        h->SetHotkeyStartKey(QStringLiteral("None"));
+    }
+    w.hide();
+    window.reset();
+    CPixcapDlg& again = make();
+    EXPECT_EQ(again.recordAction()->text(), "Record");
 }
 
 // A window the user keeps against the region frame is moved off the region

@@ -7,6 +7,7 @@
 #include "recorder/RecorderCrash.h"
 #include "recorder/RecorderHandOff.h"
 #include "recorder/TempFolderCheck.h"
+#include "uicontrols/ScreenDpiReader.h"
 
 #include <QApplication>
 #include <QJsonObject>
@@ -33,6 +34,8 @@ int main(int argc, char** argv)
     // as on a full disk, instead of the process being killed.
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
+    // The window, its pictures and its fonts follow the screen's DPI as one.
+    InstallScreenDpiReader();
     QApplication::setApplicationName(QStringLiteral("Pixalto Velmora Video Recorder"));
     QApplication::setOrganizationName(QStringLiteral("Kerbo Systems"));
     QGuiApplication::setDesktopFileName(QStringLiteral("pixalto-velmora-recorder"));

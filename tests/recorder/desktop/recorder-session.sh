@@ -2,6 +2,9 @@
 # folder that goes with the run, XDG folders inside it, and the programs
 # started (their ids in pids) ended when the run ends.  Extra folders to
 # make under the work folder go in session_folders before it is sourced.
+# Its steps: fail (the logs of the work folder and a screen grab),
+# shot NAME (a grab named after shot_prefix) and wait_for CONDITION
+# [TENTHS], which a script may define again after sourcing it.
 session_folders=("${session_folders[@]}")
 work=$(mktemp -d)
 pids=()
@@ -26,3 +29,26 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME/Kerbo Systems" "$XDG_DATA_HOME" "$XDG_CACHE_H
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy VELMORA_TRACE=1
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0"
+
+fail() {
+  echo "FAILED: $*" >&2
+  for log in "$work"/*.log; do
+    echo "--- $log" >&2
+    tail -n 30 "$log" >&2
+  done
+  shot failure
+  exit 1
+}
+
+shot() {
+  ffmpeg -loglevel error -y -f x11grab -video_size 1280x720 -i "$DISPLAY" -frames:v 1 \
+    "$artifacts/${shot_prefix:-recorder}-$1.png" || true
+}
+
+wait_for() {
+  for _ in $(seq 1 "${2:-600}"); do
+    if eval "$1"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
