@@ -29,6 +29,7 @@
 #include "recorder/RecorderTexts.h"
 #include "recorder/StatusLine.h"
 
+#include <QApplication>
 #include <QCheckBox>
 
 #include <algorithm>
@@ -169,6 +170,11 @@ CPixcapDlg::CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services, QWi
     // The recorder's dark look.
     setStyleSheet(QStringLiteral("QDialog { background: #1E252B; } QLabel, QMenuBar { color: #AAB0B5; }"
                                  "QMenuBar { background: #21282E; }"
+                                 "QMenu { background: #21282E; color: #AAB0B5; border: 1px solid #333D46; }"
+                                 "QMenu::item { padding: 4px 24px 4px 20px; }"
+                                 "QMenu::item:selected { background: #333D46; color: #FFFFFF; }"
+                                 "QMenu::item:disabled { color: #6B645A; }"
+                                 "QMenu::separator { height: 1px; background: #333D46; }"
                                  "QSpinBox { background: #111518; color: #FFFFFF; border: 1px solid #333D46; }"
                                  "QSpinBox:disabled { color: #6B645A; }"));
     regionWnd_ = std::make_unique<CRegionWnd>(this);
@@ -537,8 +543,8 @@ void CPixcapDlg::buildControls()
         text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATUS_DETAILS"), QStringLiteral("Details")));
     place(status_, MainControl::Status);
     // A saved path or a failure longer than the line is read in full here.
-    connect(status_, &StatusLine::detailsRequested, this, [this] {
-        services_.choosers->ShowMessage(this, status_->text(), CMyMessageBox::OkOnly, CMyMessageBox::WarningIcon,
+    connect(status_, &StatusLine::detailsRequested, this, [this](const QString& whole) {
+        services_.choosers->ShowMessage(this, whole, CMyMessageBox::OkOnly, CMyMessageBox::WarningIcon,
                                         QSize(CDpiHelper::ScaleXStep(520), CDpiHelper::ScaleYStep(300)));
     });
     connect(record_, &CRoundButton::clicked, this, &CPixcapDlg::OnRecord);
@@ -884,7 +890,8 @@ bool CPixcapDlg::OnHelpContents()
 void CPixcapDlg::OnAbout()
 {
     CAboutDlg box(this, app_ ? app_->GetLanguageFile() : QString(),
-                  app_ ? app_->GetProgramFolder() : QCoreApplication::applicationDirPath());
+                  app_ ? app_->GetProgramFolder() : QCoreApplication::applicationDirPath(),
+                  app_ ? QImage(app_->GetSkinFolder() + QStringLiteral("AboutDlg_Banner.png")) : QImage());
     box.DoModal();
 }
 
@@ -1101,7 +1108,7 @@ void CPixcapDlg::storeSwitches()
 
 void CPixcapDlg::OnRecord()
 {
-    if (state_ != Idle || countdown_)
+    if (state_ != Idle || countdown_ || terminating_)
         return;
     if (app_) {
         // A network or USB drive may not keep up: Yes (change the folder) or
@@ -1351,9 +1358,34 @@ void CPixcapDlg::onCaptureStopped()
     StopAndSave(true);
 }
 
+bool CPixcapDlg::closeOpenBoxes()
+{
+    bool any = false;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        // A running save's progress stays: its Cancel would end the save.
+        if (!dialog || dialog == this || !dialog->isVisible() || !dialog->isModal()
+            || (dialog == progress_.data() && state_ == Saving))
+            continue;
+        dialog->reject();
+        any = true;
+    }
+    return any;
+}
+
 void CPixcapDlg::OnTerminate()
 {
-    platform::trace(QStringLiteral("recorder: asked to end"));
+    if (!terminating_)
+        platform::trace(QStringLiteral("recorder: asked to end"));
+    terminating_ = true;
+    // A box open above the window runs an event loop of its own, which
+    // would keep the program waiting for an answer: it is closed as Cancel
+    // (what it asked is not done; a recording it offered is kept for the
+    // next start), and the request goes on once its loop has returned.
+    if (closeOpenBoxes()) {
+        QTimer::singleShot(0, this, &CPixcapDlg::OnTerminate);
+        return;
+    }
     if (state_ == Recording || state_ == Paused) {
         quitAfterSave_ = true;
         StopAndSave(true, false);
@@ -1386,7 +1418,7 @@ void CPixcapDlg::OfferRecovery()
 
 void CPixcapDlg::recoverNext()
 {
-    while (!recoveries_.isEmpty() && state_ == Idle && !quitAfterSave_) {
+    while (!recoveries_.isEmpty() && state_ == Idle && !quitAfterSave_ && !terminating_) {
         const UnfinishedRecording r = recoveries_.takeFirst();
         const QString question =
             text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_RECOVER_RECORDING"),
@@ -1396,6 +1428,11 @@ void CPixcapDlg::recoverNext()
                 .arg(QString::number(double(r.bytes) / (1024.0 * 1024.0), 'f', 1));
         platform::trace(QStringLiteral("recorder: offering the unfinished recording %1").arg(r.video));
         if (!services_.ui->Confirm(question)) {
+            // Ended before the user answered: offered again at the next start.
+            if (terminating_) {
+                platform::trace(QStringLiteral("recorder: the unfinished recording %1 is kept").arg(r.video));
+                return;
+            }
             RemoveWorkFolder(r.folder);
             platform::trace(QStringLiteral("recorder: the unfinished recording %1 was deleted").arg(r.video));
             continue;

@@ -354,6 +354,10 @@ private:
     QRect minimizedFrom_; // the window's outer rectangle when it was last minimized
     QPointer<CDlgProduceProcess> progress_;
     bool quitAfterSave_ = false;
+    bool terminating_ = false; // asked to end: nothing new starts
+    // Closes the modal boxes and dialogs open above the window as Cancel;
+    // whether there were any.
+    bool closeOpenBoxes();
     QList<UnfinishedRecording> recoveries_; // offered one after another
 };
 

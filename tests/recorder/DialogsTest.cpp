@@ -230,22 +230,7 @@ TEST_F(RecorderDialogs, MessageBoxesShowTheirWholeText)
 // the skin's pictures: warning with OK and Cancel, error with OK.
 TEST_F(RecorderDialogs, TheControllersBoxesComeWithTheirIcons)
 {
-    struct Boxes : IRecorderChoosers {
-        std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-        std::optional<QString> ChoosePicture(QWidget*, const QString&, const QString&, const QString&) override
-        {
-            return {};
-        }
-        std::optional<FontChoice> ChooseFont(QWidget*, const FontChoice&) override { return {}; }
-        std::optional<unsigned> ChooseColour(QWidget*, unsigned) override { return {}; }
-        int ShowMessage(QWidget*, const QString& text, int buttonSet, int iconKind, QSize) override
-        {
-            shown.append(QStringLiteral("%1 %2 %3").arg(buttonSet).arg(iconKind).arg(text));
-            return answer;
-        }
-        QStringList shown;
-        int answer = dialogresult::IDOK;
-    } boxes;
+    RecordingBoxes boxes;
     QtTranscribeUi ui(nullptr, QString(), &boxes);
     EXPECT_TRUE(ui.Confirm(QStringLiteral("Keep it?")));
     boxes.answer = dialogresult::IDCANCEL;

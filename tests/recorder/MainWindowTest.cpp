@@ -394,6 +394,30 @@ TEST(StatusLineText, CutsInTheMiddleOnlyWhenItMustAndOffersDetails)
     EXPECT_EQ(asked, 1);
 }
 
+// The line is drawn cut with its link, then its text changes before the
+// window draws again (a busy window) and the click comes: it answers what
+// was drawn, the message the user saw.
+TEST(StatusLineText, AClickAnswersTheLineAsItWasDrawn)
+{
+    StatusLine line;
+    line.resize(314, 21);
+    const QString failure =
+        QStringLiteral("The recording could not be saved as /home/somebody/Videos/Capture-12.mp4. Its files are kept.");
+    line.setText(failure);
+    line.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&line));
+    line.grab();
+    QStringList asked;
+    QObject::connect(&line, &StatusLine::detailsRequested, [&](const QString& whole) { asked << whole; });
+    line.setText(QStringLiteral("Saved."));
+    ClickWidget(&line);
+    EXPECT_EQ(asked, QStringList{failure});
+    // Drawn again: the short line offers nothing.
+    line.grab();
+    ClickWidget(&line);
+    EXPECT_EQ(asked.size(), 1);
+}
+
 TEST_F(MainWindow, ClosingWhileRecordingAsksAndWhileSavingIsIgnored)
 {
     CPixcapDlg& w = make();
@@ -987,6 +1011,37 @@ TEST_F(MainWindow, KeysRecordStopOpenHelpAndNeverCloseTheWindow)
     EXPECT_TRUE(w.optionsAction()->isEnabled());
     EXPECT_TRUE(w.isVisible());
     w.hide();
+}
+
+// SIGTERM with a box open above the window: the box goes as Cancel, a
+// running recording is saved and the window ends; idle, it just ends.
+TEST_F(MainWindow, EndingWithABoxOpenClosesItSavesAndEnds)
+{
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "recording" : "idle");
+        window.reset();
+        CPixcapDlg& w = make();
+        w.show();
+        if (recording) {
+            w.OnRecord();
+            ASSERT_EQ(w.State(), Recording);
+        }
+        int boxResult = -1;
+        bool ended = false;
+        QObject::connect(&w, &QDialog::finished, &w, [&] { ended = true; });
+        QTimer::singleShot(0, &w, [&w] { w.OnTerminate(); });
+        CMyMessageBox box(&w);
+        box.SetText(QStringLiteral("A question nobody answers"));
+        // Only so that a box left open fails the test instead of hanging it.
+        QTimer::singleShot(30000, &box, [&box] { box.done(99); });
+        boxResult = box.exec();
+        EXPECT_EQ(boxResult, dialogresult::IDCANCEL);
+        QDeadlineTimer deadline(60000);
+        while (!ended && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(QFileInfo::exists(QDir(home.file("out")).filePath("Capture-1.mp4")), recording);
+    }
 }
 
 // Hotkeys changed in the options: the menu shows them, the window's own

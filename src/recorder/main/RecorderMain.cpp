@@ -7,6 +7,7 @@
 #include "recorder/RecorderCrash.h"
 #include "recorder/RecorderHandOff.h"
 #include "recorder/TempFolderCheck.h"
+#include "uicontrols/DarkDialogPalette.h"
 #include "uicontrols/ScreenDpiReader.h"
 
 #include <QApplication>
@@ -36,6 +37,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The window, its pictures and its fonts follow the screen's DPI as one.
     InstallScreenDpiReader();
+    // Qt's own dialogs and boxes (the crash notice too) in the dark colours.
+    DarkDialogPalette darkDialogs;
+    app.installEventFilter(&darkDialogs);
     QApplication::setApplicationName(QStringLiteral("Pixalto Velmora Video Recorder"));
     QApplication::setOrganizationName(QStringLiteral("Kerbo Systems"));
     QGuiApplication::setDesktopFileName(QStringLiteral("pixalto-velmora-recorder"));

@@ -35,15 +35,7 @@ ffmpeg -loglevel error -re -f lavfi -i "sine=frequency=880:sample_rate=48000:dur
 pids+=($!)
 
 # The recorder's settings: no file prompt, the full screen, both sounds.
-cat >"$XDG_CONFIG_HOME/Kerbo Systems/Pixalto Velmora.ini" <<INI
-[Video%20Recorder]
-ScreenCapturePrompt=dword:0
-ScreenCaptureOutputFolder=sz:$work/out
-ScreenCaptureTempFolder=sz:$work/temp
-ScreenCaptureIsFullScreen=dword:1
-ScreenCaptureIsMicrophone=dword:1
-ScreenCaptureIsSystemAudio=dword:1
-INI
+recorder_settings ScreenCaptureIsFullScreen=dword:1 ScreenCaptureIsMicrophone=dword:1 ScreenCaptureIsSystemAudio=dword:1
 
 "$bin/velmora-editor" >"$work/editor.log" 2>&1 &
 pids+=($!)

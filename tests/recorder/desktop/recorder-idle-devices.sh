@@ -35,21 +35,8 @@ pactl set-default-sink speakers
 pactl set-default-source testmic
 
 # The microphone is off at start: the user turns it on.
-cat >"$XDG_CONFIG_HOME/Kerbo Systems/Pixalto Velmora.ini" <<INI
-[Video%20Recorder]
-ScreenCapturePrompt=dword:0
-ScreenCaptureOutputFolder=sz:$work/out
-ScreenCaptureTempFolder=sz:$work/temp
-ScreenCaptureIsFullScreen=dword:1
-ScreenCaptureIsMicrophone=dword:0
-ScreenCaptureIsSystemAudio=dword:1
-INI
-
-"$bin/velmora-recorder" >"$work/recorder.log" 2>&1 &
-recorder_pid=$!
-pids+=($recorder_pid)
-wait_for "xdotool search --onlyvisible --name 'Video Recorder' >/dev/null 2>&1" || fail "the recorder did not start"
-window=$(xdotool search --onlyvisible --name 'Video Recorder' | head -n 1)
+recorder_settings ScreenCaptureIsFullScreen=dword:1 ScreenCaptureIsMicrophone=dword:0 ScreenCaptureIsSystemAudio=dword:1
+start_recorder recorder
 sleep 1
 
 # Every event the server sends from here on.

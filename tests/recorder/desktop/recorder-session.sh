@@ -4,7 +4,8 @@
 # make under the work folder go in session_folders before it is sourced.
 # Its steps: fail (the logs of the work folder and a screen grab),
 # shot NAME (a grab named after shot_prefix) and wait_for CONDITION
-# [TENTHS], which a script may define again after sourcing it.
+# [TENTHS], which a script may define again after sourcing it;
+# recorder_settings [LINES...] and start_recorder NAME [COMMAND...].
 session_folders=("${session_folders[@]}")
 work=$(mktemp -d)
 pids=()
@@ -51,4 +52,27 @@ wait_for() {
     sleep 0.1
   done
   return 1
+}
+
+# The recorder's settings: no file prompt, the output and temporary
+# folders in the work folder, then the lines given.
+recorder_settings() {
+  {
+    printf '[Video%%20Recorder]\nScreenCapturePrompt=dword:0\n'
+    printf 'ScreenCaptureOutputFolder=sz:%s\nScreenCaptureTempFolder=sz:%s\n' "$work/out" "${recorder_temp:-$work/temp}"
+    printf '%s\n' "$@"
+  } >"$XDG_CONFIG_HOME/Kerbo Systems/Pixalto Velmora.ini"
+}
+
+# Starts the recorder (optionally inside a command that sets it up) with
+# its log in $work/NAME.log and waits for its window: recorder_pid and
+# window.
+start_recorder() {
+  local log=$work/$1.log
+  shift
+  "$@" "$bin/velmora-recorder" >"$log" 2>&1 &
+  recorder_pid=$!
+  pids+=($recorder_pid)
+  wait_for "xdotool search --onlyvisible --name 'Video Recorder' >/dev/null 2>&1" || fail "the recorder did not start"
+  window=$(xdotool search --onlyvisible --name 'Video Recorder' | head -n 1)
 }

@@ -44,32 +44,13 @@ noise_pid=$!
 pids+=($noise_pid)
 
 settings() {
-  cat >"$XDG_CONFIG_HOME/Kerbo Systems/Pixalto Velmora.ini" <<INI
-[Video%20Recorder]
-ScreenCapturePrompt=dword:0
-ScreenCaptureOutputFolder=sz:$work/out
-ScreenCaptureTempFolder=sz:$1
-ScreenCaptureIsFullScreen=dword:1
-ScreenCaptureIsMicrophone=dword:0
-ScreenCaptureIsSystemAudio=dword:1
-INI
+  recorder_temp=$1 recorder_settings ScreenCaptureIsFullScreen=dword:1 ScreenCaptureIsMicrophone=dword:0 \
+    ScreenCaptureIsSystemAudio=dword:1
 }
 
 "$bin/velmora-editor" >"$work/editor.log" 2>&1 &
 pids+=($!)
 wait_for "xdotool search --onlyvisible --name ' - Velmora\$' >/dev/null 2>&1" || fail "the editor did not start"
-
-recorder_pid=
-# Starts the recorder (optionally inside a command that sets it up) with
-# its log in $work/$1.log.
-start_recorder() {
-  local log=$work/$1.log
-  shift
-  "$@" "$bin/velmora-recorder" >"$log" 2>&1 &
-  recorder_pid=$!
-  pids+=($recorder_pid)
-  wait_for "xdotool search --onlyvisible --name 'Video Recorder' >/dev/null 2>&1" || fail "the recorder did not start"
-}
 
 record() {
   # The noise above the editor's window (the hotkey needs no focus).
@@ -158,6 +139,16 @@ killed=$(date +%s.%N)
 kill -KILL "$recorder_pid"
 wait_for ended 100 || fail "the recorder outlived SIGKILL"
 ls "$work/temp"/velmora-recorder-*/~temp-*.mp4 >/dev/null 2>&1 || fail "SIGKILL left no temporary video"
+# SIGTERM while the question is open ends the recorder and keeps the
+# recording for the next start.
+start_recorder asked
+wait_for "grep -q 'recorder: offering the unfinished recording' '$work/asked.log'" 300 ||
+  fail "the next start did not offer the killed recording"
+sleep 0.5
+kill -TERM "$recorder_pid"
+wait_for ended 300 || fail "the recorder did not end after SIGTERM with its question open"
+ls "$work/temp"/velmora-recorder-*/~temp-*.mp4 >/dev/null 2>&1 || fail "SIGTERM with the question open lost the recording"
+echo "SIGTERM with the recovery question open: ended, the recording kept"
 start_recorder recover
 wait_for "grep -q 'recorder: offering the unfinished recording' '$work/recover.log'" 300 ||
   fail "the next start did not offer the killed recording"
