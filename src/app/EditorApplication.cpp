@@ -46,18 +46,6 @@ void makeLocalFolders()
 }
 } // namespace
 
-void InstallScreenDpiReader()
-{
-    CDpiHelper::SetDpiReader([](int* x, int* y) {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen)
-            return false;
-        *x = int(std::lround(screen->logicalDotsPerInchX()));
-        *y = int(std::lround(screen->logicalDotsPerInchY()));
-        return true;
-    });
-}
-
 EditorApplication::EditorApplication(EditorStartHooks hooks) : hooks_(std::move(hooks)) {}
 
 EditorApplication::~EditorApplication()

@@ -86,5 +86,3 @@ private:
     bool started_ = false;
 };
 
-// Reads the screen's DPI once a GUI application object exists.
-void InstallScreenDpiReader();

@@ -38,8 +38,7 @@ void onSourceInfo(pa_context*, const pa_source_info* info, int eol, void* user)
 
 void onEvent(pa_context*, pa_subscription_event_type_t type, uint32_t, void* user)
 {
-    const unsigned facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
-    if (facility == PA_SUBSCRIPTION_EVENT_SOURCE || facility == PA_SUBSCRIPTION_EVENT_SERVER)
+    if (AudioDeviceWatcher::ChangesDevices(type))
         emit static_cast<AudioDeviceWatcher*>(user)->devicesChanged();
 }
 
@@ -79,6 +78,18 @@ bool listAudioSources(const QString& server, std::vector<AudioSource>* sources, 
 
 AudioDeviceWatcher::AudioDeviceWatcher(QObject* parent) : QObject(parent) {}
 
+bool AudioDeviceWatcher::ChangesDevices(unsigned event)
+{
+    const unsigned facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const unsigned kind = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    // A source or sink "change" is its volume, its state or a stream
+    // starting on it (a level meter opening is one): the list is the same.
+    if (facility == PA_SUBSCRIPTION_EVENT_SOURCE || facility == PA_SUBSCRIPTION_EVENT_SINK)
+        return kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE;
+    // The server changes when its default input or output does.
+    return facility == PA_SUBSCRIPTION_EVENT_SERVER && kind == PA_SUBSCRIPTION_EVENT_CHANGE;
+}
+
 AudioDeviceWatcher::~AudioDeviceWatcher() { stop(); }
 
 bool AudioDeviceWatcher::start(const QString& server, QString* error)
@@ -91,7 +102,8 @@ bool AudioDeviceWatcher::start(const QString& server, QString* error)
         PulseLock lock(pulse_);
         pa_context_set_subscribe_callback(pulse_.context(), &onEvent, this);
         pa_operation* op = pa_context_subscribe(
-            pulse_.context(), pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
+            pulse_.context(), pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK
+                                                 | PA_SUBSCRIPTION_MASK_SERVER),
             nullptr, nullptr);
         ok = op != nullptr;
         if (op)

@@ -21,12 +21,17 @@ struct AudioSource {
 // server. False with a reason when the server cannot be asked.
 bool listAudioSources(const QString& server, std::vector<AudioSource>* sources, QString* error);
 
-// Tells when inputs come or go (or the default one changes).
+// Tells when inputs or outputs come or go (or the default one changes);
+// not when one's volume or state changes.
 class AudioDeviceWatcher : public QObject {
     Q_OBJECT
 public:
     explicit AudioDeviceWatcher(QObject* parent = nullptr);
     ~AudioDeviceWatcher() override;
+
+    // Whether a server event (its facility and kind bits) is one that is
+    // reported.
+    static bool ChangesDevices(unsigned event);
 
     bool start(const QString& server, QString* error);
     // No signal is emitted after it returns.

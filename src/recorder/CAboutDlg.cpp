@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace recorder {
 
 namespace {
@@ -114,10 +116,14 @@ void CAboutDlg::OnSize(int width, int height)
     // Wide enough for the number in the fonts this system has.
     const int versionWidth = std::max(X(56), QFontMetrics(labelFont_).horizontalAdvance(QString::fromLatin1(kVersion)) + 4);
     version_->setGeometry(X(26) + X(55), versionTop, versionWidth, Y(15));
-    notice_->setGeometry(X(26), versionTop + Y(15) + Y(4), X(280), Y(15));
-    credit_->setGeometry(X(26), Y(227), X(280), Y(15));
-    credit2_->setGeometry(X(26), Y(227) + Y(15), X(280), Y(15));
-    vendorLink_->setGeometry(X(26), Y(227) + Y(15) + Y(15), X(280), Y(15));
+    // As wide as their texts need, up to the dialog's right margin.
+    auto lineWidth = [&](const CMoStatic* label) {
+        return std::clamp(label->TextSize().width() + 4, X(280), std::max(X(280), width - X(26) - X(15)));
+    };
+    notice_->setGeometry(X(26), versionTop + Y(15) + Y(4), lineWidth(notice_), Y(15));
+    credit_->setGeometry(X(26), Y(227), lineWidth(credit_), Y(15));
+    credit2_->setGeometry(X(26), Y(227) + Y(15), lineWidth(credit2_), Y(15));
+    vendorLink_->setGeometry(X(26), Y(227) + Y(15) + Y(15), lineWidth(vendorLink_), Y(15));
     licenceLink_->setGeometry(X(26), Y(297), X(150), Y(21));
     ok_->setGeometry(X(409), Y(297), X(476) - X(409), Y(21));
 }
@@ -126,8 +132,15 @@ void CAboutDlg::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     DrawFrame(p);
-    if (!banner_.isNull())
-        p.drawImage(QPoint(CDpiHelper::ScaleXStep(1), CDpiHelper::ScaleYStep(30)), banner_);
+    if (!banner_.isNull()) {
+        // The band above the product's name, the picture whole in it.
+        const QRect band(CDpiHelper::ScaleXStep(1), CDpiHelper::ScaleYStep(30), width() - 2 * CDpiHelper::ScaleXStep(1),
+                         CDpiHelper::ScaleYStep(96));
+        QRect place(QPoint(), banner_.size().scaled(band.size(), Qt::KeepAspectRatio));
+        place.moveCenter(band.center());
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(place, banner_);
+    }
     const int left = CDpiHelper::ScaleXStep(15), right = width() - CDpiHelper::ScaleXStep(15);
     const int line = CDpiHelper::ScaleYStep(1);
     for (int fromBottom : {117, 45})

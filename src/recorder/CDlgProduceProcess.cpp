@@ -1,6 +1,7 @@
 #include "recorder/CDlgProduceProcess.h"
 
 #include "recorder/RecorderControls.h"
+#include "recorder/RecorderTexts.h"
 
 #include "core/CDpiHelper.h"
 #include "platform/MessageEvent.h"
@@ -20,12 +21,6 @@ namespace recorder {
 namespace {
 
 constexpr unsigned kFailureFormat = uicontrols::dt::CENTER | uicontrols::dt::WORDBREAK | uicontrols::dt::NOPREFIX;
-
-// Paths have no spaces to break at: a line may also break after a slash.
-QString breakablePaths(QString text)
-{
-    return text.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
-}
 
 } // namespace
 
@@ -50,7 +45,7 @@ void CDlgProduceProcess::OnInitDialog()
     setWindowTitle(Text("About", "IDS_ABOUT_PRODUCT_NAME", "Pixalto Velmora Video Recorder"));
     failed_->SetMarked(false);
     // A recording is saved, not produced: its own words.
-    failed_->SetText(Text("ProduceDlg", "IDS_PRODUCE_FAILED", "Producing Failed!"));
+    failed_->SetText(Text("ProduceDlg", "IDS_SAVE_FAILED", "Saving Failed!"));
     failed_->SetTextFormat(kFailureFormat);
     failed_->SetBackColor(0x2B251E);
     failed_->SetTextColors(0xB5B0AA, 0xFFFFFF);
@@ -105,9 +100,9 @@ void CDlgProduceProcess::SetProgress(int percent)
 void CDlgProduceProcess::ShowFailed(const QString& details)
 {
     EnsureInitialised();
-    failureShown_ = Text("ProduceDlg", "IDS_PRODUCE_FAILED", "Producing Failed!");
+    failureShown_ = Text("ProduceDlg", "IDS_SAVE_FAILED", "Saving Failed!");
     if (!details.isEmpty())
-        failureShown_ += QStringLiteral("\n") + breakablePaths(details);
+        failureShown_ += QStringLiteral("\n") + BreakablePaths(details);
     failed_->SetText(failureShown_);
     progress_->hide();
     const int pw = CDpiHelper::ScaleX(395);

@@ -22,7 +22,7 @@ public:
     explicit CDlgProduceProcess(QWidget* parent = nullptr, QString languageFile = {});
 
     void SetProgress(int percent);
-    // "Producing Failed!" and, below it, what the owner says happened.
+    // "Saving Failed!" and, below it, what the owner says happened.
     void ShowFailed(const QString& details = {});
     void Close(bool success);
 

@@ -27,6 +27,11 @@ public:
     void SetStyle(int buttonSet, int iconKind);
     void SetSize(int width, int height);
 
+    // Whether the whole text shows in its place above the buttons, as the
+    // box lays it out now.
+    bool TextFits() const;
+    QRect textRect() const;
+
     CThemedButton* okButton() const { return ok_; }
     CThemedButton* cancelButton() const { return cancel_; }
     QRect iconRect() const { return iconRect_; }
@@ -40,6 +45,10 @@ protected:
 
 private:
     int okResult() const;
+    // Widens and heightens the box from its set size until its text fits,
+    // within the screen.
+    void fitToText();
+    QSize textNeeds(int boxWidth) const;
     int cancelResult() const;
 
     CMoStatic* textStatic_ = nullptr;

@@ -161,8 +161,8 @@ CCaptionDlg::CCaptionDlg(RecorderPageContext context, QWidget* parent)
                                   platform::colorFromColorref(theme::kGroupTitleDark).name()));
     if (context_.app)
         text_->setFont(context_.app->GetSmallUiFont());
-    // The table fixes this box at 158 pixels, narrower than the caption in
-    // our font: it is cut with an ellipsis and the whole text is its tooltip.
+    // As wide as the caption list above it: the whole caption shows (a cut
+    // one would still show whole in its tooltip).
     prompt_ = Check(Text("CaptionOptionDlg", "IDS_STATIC_CAPTION_OPTION_TEXT_PROMPT", "Prompt before recording"));
     // Without the application there is no group to read: the page shows the
     // defaults and stores nothing.
@@ -193,7 +193,7 @@ void CCaptionDlg::resizeEvent(QResizeEvent* event)
     placeControls({69, 110, 95, 93, 22, 118, 145, 196, 130});
     const int L = 5, T = 5, R = ClientWidth96() - 5;
     Place(text_, L + 16, T + 33, R - L - 32, 22);
-    Place(prompt_, 21, T + 338, 158, 15);
+    Place(prompt_, 21, T + 338, R - L - 32, 15);
 }
 
 void CCaptionDlg::storePosition(int code)
@@ -299,7 +299,8 @@ void CWatermarkDlg::resizeEvent(QResizeEvent* event)
     Place(positionPreview_, L + 187, T + 78, 132, 95);
     Place(opacityGroup_, L + 20, T + 194, R - 20 - (L + 20), 111);
     Place(opacity_, L + 34, T + 246, 89, 14);
-    Place(opacityText_, L + 131, T + 246, 32, 14);
+    // Room for "100%", short of the preview.
+    Place(opacityText_, L + 131, T + 246, 48, 14);
     Place(opacityPreview_, L + 189, T + 206, 132, 93);
 }
 
@@ -363,7 +364,8 @@ void CWebcamDlg::resizeEvent(QResizeEvent* event)
     PlaceGrid(positions_, L + 59, T + 48);
     Place(sizeGroup_, L + 186, T + 22, cr - 21 - (L + 186), 114);
     Place(size_, L + 205, T + 73, 89, 14);
-    Place(sizeText_, L + 298, T + 73, 26, 14);
+    // Room for "50%" inside the group.
+    Place(sizeText_, L + 298, T + 73, 40, 14);
     Place(preview_, cl + 21, T + 151, cr - cl - 42, 203);
 }
 

@@ -29,6 +29,7 @@
 #include "recorder/RecorderTexts.h"
 #include "recorder/StatusLine.h"
 
+#include <QApplication>
 #include <QCheckBox>
 
 #include <algorithm>
@@ -161,13 +162,19 @@ CPixcapDlg::CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services, QWi
             return prompt.exec() == dialogresult::IDOK;
         };
     if (!services_.ui)
-        services_.ui = std::make_shared<QtTranscribeUi>(this, app_ ? app_->GetLanguageFile() : QString());
+        services_.ui =
+            std::make_shared<QtTranscribeUi>(this, app_ ? app_->GetLanguageFile() : QString(), services_.choosers);
     setWindowTitle(text(QStringLiteral("About"), QStringLiteral("IDS_ABOUT_PRODUCT_NAME"),
                         QStringLiteral("Pixalto Velmora Video Recorder")));
     buildControls();
     // The recorder's dark look.
     setStyleSheet(QStringLiteral("QDialog { background: #1E252B; } QLabel, QMenuBar { color: #AAB0B5; }"
                                  "QMenuBar { background: #21282E; }"
+                                 "QMenu { background: #21282E; color: #AAB0B5; border: 1px solid #333D46; }"
+                                 "QMenu::item { padding: 4px 24px 4px 20px; }"
+                                 "QMenu::item:selected { background: #333D46; color: #FFFFFF; }"
+                                 "QMenu::item:disabled { color: #6B645A; }"
+                                 "QMenu::separator { height: 1px; background: #333D46; }"
                                  "QSpinBox { background: #111518; color: #FFFFFF; border: 1px solid #333D46; }"
                                  "QSpinBox:disabled { color: #6B645A; }"));
     regionWnd_ = std::make_unique<CRegionWnd>(this);
@@ -216,8 +223,16 @@ CPixcapDlg::CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services, QWi
     // The webcam is off at start.
     fillWebcamList();
     endWebcamList();
-    connect(&watcher_, &platform::AudioDeviceWatcher::devicesChanged, this, &CPixcapDlg::OnDevicesChanged,
-            Qt::QueuedConnection);
+    deviceEvents_.setSingleShot(true);
+    deviceEvents_.setInterval(100);
+    connect(&deviceEvents_, &QTimer::timeout, this, &CPixcapDlg::OnDevicesChanged);
+    connect(
+        &watcher_, &platform::AudioDeviceWatcher::devicesChanged, this,
+        [this] {
+            if (!deviceEvents_.isActive())
+                deviceEvents_.start();
+        },
+        Qt::QueuedConnection);
     if (services_.watchDevices)
         watcher_.start(QString(), nullptr);
 
@@ -528,8 +543,8 @@ void CPixcapDlg::buildControls()
         text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATUS_DETAILS"), QStringLiteral("Details")));
     place(status_, MainControl::Status);
     // A saved path or a failure longer than the line is read in full here.
-    connect(status_, &StatusLine::detailsRequested, this, [this] {
-        services_.choosers->ShowMessage(this, status_->text(), CMyMessageBox::OkOnly, CMyMessageBox::WarningIcon,
+    connect(status_, &StatusLine::detailsRequested, this, [this](const QString& whole) {
+        services_.choosers->ShowMessage(this, whole, CMyMessageBox::OkOnly, CMyMessageBox::WarningIcon,
                                         QSize(CDpiHelper::ScaleXStep(520), CDpiHelper::ScaleYStep(300)));
     });
     connect(record_, &CRoundButton::clicked, this, &CPixcapDlg::OnRecord);
@@ -556,11 +571,7 @@ void CPixcapDlg::SetRecordState(RecordState state)
     }
     micList_->setEnabled(input && micSwitch_->isChecked() && microphoneOn_);
     webcamList_->setEnabled(input && webcamSwitch_->isChecked());
-    recordAction_->setText(c.recordMenuStops
-                               ? text(QStringLiteral("Menu"), QStringLiteral("IDS_STOP"), QStringLiteral("Stop")) +
-                                     QStringLiteral("\tF10")
-                               : text(QStringLiteral("Menu"), QStringLiteral("IDS_RECORD"), QStringLiteral("Record")) +
-                                     QStringLiteral("\tF9"));
+    showRecordAction(state);
     EnableMenus(c.menusEnabled);
     if (regionWnd_)
         regionWnd_->setVisible(state == Idle && isVisible());
@@ -591,9 +602,11 @@ void CPixcapDlg::tell(const char* key, const char* english)
                                     CMyMessageBox::OkOnly, CMyMessageBox::WarningIcon);
 }
 
-void CPixcapDlg::listMicrophones()
+void CPixcapDlg::listMicrophones() { showMicrophones(services_.microphones()); }
+
+void CPixcapDlg::showMicrophones(std::vector<platform::AudioSource> inputs)
 {
-    microphones_ = services_.microphones();
+    microphones_ = std::move(inputs);
     micList_->clear();
     for (const platform::AudioSource& s : microphones_)
         micList_->addItem(s.description, s.name);
@@ -623,10 +636,12 @@ void CPixcapDlg::endWebcamList()
         endList(webcamList_, "IDS_NO_SELECTWEBCAM", "No webcam selected");
 }
 
-void CPixcapDlg::RefreshMicrophones()
+void CPixcapDlg::RefreshMicrophones() { applyMicrophones(services_.microphones()); }
+
+void CPixcapDlg::applyMicrophones(std::vector<platform::AudioSource> inputs)
 {
     const QString current = selectedMicrophone_;
-    listMicrophones();
+    showMicrophones(std::move(inputs));
     if (microphones_.empty() || !micSwitch_->isChecked()) {
         if (micSwitch_->isChecked()) {
             closeLevelMeter();
@@ -791,20 +806,61 @@ void CPixcapDlg::buildMenus(QVBoxLayout* layout)
     connect(aboutAction_, &QAction::triggered, this, &CPixcapDlg::OnAbout);
     layout->setMenuBar(bar);
 
-    // The window's own keys. They stay live while the menus are disabled
-    // during a recording, so F10 still stops it.
-    const std::pair<Qt::Key, void (CPixcapDlg::*)()> keys[] = {
-        {Qt::Key_F9, &CPixcapDlg::OnStartRecordingCommand},
-        {Qt::Key_F10, &CPixcapDlg::OnStopAndSave},
-    };
-    for (const auto& [key, command] : keys) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
+    // The window's own keys, the configured ones. They stay live while the
+    // menus are disabled during a recording, so the stop key still stops it.
+    startShortcut_ = new QShortcut(this);
+    stopShortcut_ = new QShortcut(this);
+    for (QShortcut* shortcut : {startShortcut_, stopShortcut_})
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, command);
-    }
+    connect(startShortcut_, &QShortcut::activated, this, &CPixcapDlg::OnStartRecordingCommand);
+    connect(stopShortcut_, &QShortcut::activated, this, &CPixcapDlg::OnStopAndSave);
+    useConfiguredKeys();
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, [this] { OnHelpContents(); });
+}
+
+void CPixcapDlg::useConfiguredKeys()
+{
+    QKeySequence start(Qt::Key_F9), stop(Qt::Key_F10);
+    startKeyText_ = QStringLiteral("F9");
+    stopKeyText_ = QStringLiteral("F10");
+    if (app_) {
+        OptionsHolderRef holder = app_->GetOptions()->GetHotkeyOptions();
+        COptionsGroupLock<CHotkeyOptions> h(holder);
+        const QString language = app_->GetLanguageFile();
+        // The shortcut from the English names the key sequence reads, the
+        // menu's text in the user's language.
+        auto keyOf = [](bool ctrl, bool shift, bool alt, const QString& key) {
+            if (platform::KeysymForKeyName(key) == 0)
+                return QKeySequence();
+            return QKeySequence(CountdownHotkeyText(ctrl, shift, alt, key, QString()), QKeySequence::PortableText);
+        };
+        start = keyOf(h->GetHotkeyStartCtrl(), h->GetHotkeyStartShift(), h->GetHotkeyStartAlt(), h->GetHotkeyStartKey());
+        stop = keyOf(h->GetHotkeySaveCtrl(), h->GetHotkeySaveShift(), h->GetHotkeySaveAlt(), h->GetHotkeySaveKey());
+        startKeyText_ = start.isEmpty() ? QString()
+                                        : CountdownHotkeyText(h->GetHotkeyStartCtrl(), h->GetHotkeyStartShift(),
+                                                              h->GetHotkeyStartAlt(), h->GetHotkeyStartKey(), language);
+        stopKeyText_ = stop.isEmpty() ? QString()
+                                      : CountdownHotkeyText(h->GetHotkeySaveCtrl(), h->GetHotkeySaveShift(),
+                                                            h->GetHotkeySaveAlt(), h->GetHotkeySaveKey(), language);
+    }
+    startShortcut_->setKey(start);
+    stopShortcut_->setKey(stop);
+    startShortcut_->setEnabled(!start.isEmpty());
+    stopShortcut_->setEnabled(!stop.isEmpty());
+    showRecordAction(state_);
+}
+
+void CPixcapDlg::showRecordAction(RecordState state)
+{
+    if (!recordAction_)
+        return;
+    const bool stops = ControlsOfState(state).recordMenuStops;
+    const QString caption = stops ? text(QStringLiteral("Menu"), QStringLiteral("IDS_STOP"), QStringLiteral("Stop"))
+                                  : text(QStringLiteral("Menu"), QStringLiteral("IDS_RECORD"), QStringLiteral("Record"));
+    const QString& key = stops ? stopKeyText_ : startKeyText_;
+    recordAction_->setText(key.isEmpty() ? caption : caption + QLatin1Char('\t') + key);
 }
 
 void CPixcapDlg::EnableMenus(bool enable)
@@ -834,7 +890,8 @@ bool CPixcapDlg::OnHelpContents()
 void CPixcapDlg::OnAbout()
 {
     CAboutDlg box(this, app_ ? app_->GetLanguageFile() : QString(),
-                  app_ ? app_->GetProgramFolder() : QCoreApplication::applicationDirPath());
+                  app_ ? app_->GetProgramFolder() : QCoreApplication::applicationDirPath(),
+                  app_ ? QImage(app_->GetSkinFolder() + QStringLiteral("AboutDlg_Banner.png")) : QImage());
     box.DoModal();
 }
 
@@ -966,22 +1023,53 @@ void CPixcapDlg::OnCollapse()
 bool CPixcapDlg::openLevelMeter(const QString& source)
 {
     closeLevelMeter();
+    ++levelMeterOpens_;
+    bool opened = true;
     if (services_.openLevelMeter)
-        return services_.openLevelMeter(source);
-    if (!services_.watchDevices)
-        return true;
-    return meter_.open(QString(), source, nullptr);
+        opened = services_.openLevelMeter(source);
+    else if (services_.watchDevices)
+        opened = meter_.open(QString(), source, nullptr);
+    platform::trace(QStringLiteral("recorder: the level meter %1 %2").arg(opened ? "listens to" : "cannot open", source));
+    if (opened) {
+        meterSource_ = source;
+        const auto it = std::find_if(microphones_.begin(), microphones_.end(),
+                                     [&](const platform::AudioSource& s) { return s.name == source; });
+        meterIndex_ = it == microphones_.end() ? -1 : it->index;
+    }
+    return opened;
 }
 
 void CPixcapDlg::closeLevelMeter()
 {
     meter_.close();
+    meterSource_.clear();
+    meterIndex_ = -1;
     level_->SetPos(0);
 }
 
+namespace {
+
+bool SameInputs(const std::vector<platform::AudioSource>& a, const std::vector<platform::AudioSource>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const platform::AudioSource& x, const platform::AudioSource& y) {
+                          return x.name == y.name && x.description == y.description && x.index == y.index
+                                 && x.isMonitor == y.isMonitor;
+                      });
+}
+
+} // namespace
+
 void CPixcapDlg::OnDevicesChanged()
 {
-    RefreshMicrophones();
+    std::vector<platform::AudioSource> inputs = services_.microphones();
+    // An output coming or going leaves the inputs as they were: nothing the
+    // window shows or listens to changes.
+    if (SameInputs(inputs, microphones_))
+        return;
+    ++deviceListRefreshes_;
+    platform::trace(QStringLiteral("recorder: the sound inputs changed, %1 listed").arg(inputs.size()));
+    applyMicrophones(std::move(inputs));
     const bool gone = !recordingMicrophone_.isEmpty() && micList_->findData(recordingMicrophone_) < 0;
     if ((state_ == Recording || state_ == Paused) && gone)
         microphoneLost_ = 1; // the sound library ends the microphone's file there
@@ -990,9 +1078,15 @@ void CPixcapDlg::OnDevicesChanged()
         StopAndSave(true);
         return;
     }
-    // The meter listens again to the input the list now shows.
+    // The meter listens to the input the list now shows; one it already
+    // listens to is left open (opening it again is itself a server event).
     if (state_ == Idle && micSwitch_->isChecked()) {
-        microphoneOn_ = openLevelMeter(selectedMicrophone_);
+        const auto shown = std::find_if(microphones_.begin(), microphones_.end(),
+                                        [&](const platform::AudioSource& s) { return s.name == selectedMicrophone_; });
+        const bool listening = microphoneOn_ && !meterSource_.isEmpty() && meterSource_ == selectedMicrophone_
+                               && shown != microphones_.end() && shown->index == meterIndex_;
+        if (!listening)
+            microphoneOn_ = openLevelMeter(selectedMicrophone_);
         micList_->setEnabled(microphoneOn_);
     }
 }
@@ -1014,7 +1108,7 @@ void CPixcapDlg::storeSwitches()
 
 void CPixcapDlg::OnRecord()
 {
-    if (state_ != Idle || countdown_)
+    if (state_ != Idle || countdown_ || terminating_)
         return;
     if (app_) {
         // A network or USB drive may not keep up: Yes (change the folder) or
@@ -1264,9 +1358,34 @@ void CPixcapDlg::onCaptureStopped()
     StopAndSave(true);
 }
 
+bool CPixcapDlg::closeOpenBoxes()
+{
+    bool any = false;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        // A running save's progress stays: its Cancel would end the save.
+        if (!dialog || dialog == this || !dialog->isVisible() || !dialog->isModal()
+            || (dialog == progress_.data() && state_ == Saving))
+            continue;
+        dialog->reject();
+        any = true;
+    }
+    return any;
+}
+
 void CPixcapDlg::OnTerminate()
 {
-    platform::trace(QStringLiteral("recorder: asked to end"));
+    if (!terminating_)
+        platform::trace(QStringLiteral("recorder: asked to end"));
+    terminating_ = true;
+    // A box open above the window runs an event loop of its own, which
+    // would keep the program waiting for an answer: it is closed as Cancel
+    // (what it asked is not done; a recording it offered is kept for the
+    // next start), and the request goes on once its loop has returned.
+    if (closeOpenBoxes()) {
+        QTimer::singleShot(0, this, &CPixcapDlg::OnTerminate);
+        return;
+    }
     if (state_ == Recording || state_ == Paused) {
         quitAfterSave_ = true;
         StopAndSave(true, false);
@@ -1299,16 +1418,21 @@ void CPixcapDlg::OfferRecovery()
 
 void CPixcapDlg::recoverNext()
 {
-    while (!recoveries_.isEmpty() && state_ == Idle && !quitAfterSave_) {
+    while (!recoveries_.isEmpty() && state_ == Idle && !quitAfterSave_ && !terminating_) {
         const UnfinishedRecording r = recoveries_.takeFirst();
         const QString question =
             text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_RECOVER_RECORDING"),
                  QStringLiteral("A recording of %1 did not finish (%2 MB were recorded). Do you want to save it?\n"
                                 "Cancel deletes it."))
-                .arg(QLocale().toString(r.modified, QLocale::ShortFormat))
+                .arg(QLocale().toString(r.started, QLocale::ShortFormat))
                 .arg(QString::number(double(r.bytes) / (1024.0 * 1024.0), 'f', 1));
         platform::trace(QStringLiteral("recorder: offering the unfinished recording %1").arg(r.video));
         if (!services_.ui->Confirm(question)) {
+            // Ended before the user answered: offered again at the next start.
+            if (terminating_) {
+                platform::trace(QStringLiteral("recorder: the unfinished recording %1 is kept").arg(r.video));
+                return;
+            }
             RemoveWorkFolder(r.folder);
             platform::trace(QStringLiteral("recorder: the unfinished recording %1 was deleted").arg(r.video));
             continue;
@@ -1430,6 +1554,7 @@ void CPixcapDlg::OnOptions()
     }
     app_->UpdateHotkeys();
     RegisterHotkeys();
+    useConfiguredKeys();
     ShowWebcamPlacement();
 }
 

@@ -36,6 +36,7 @@ class QVBoxLayout;
 class QKeyEvent;
 class QMouseEvent;
 class QAction;
+class QShortcut;
 class CMoTimerStatic;
 class CMoVolumeSlider;
 class CRoundButton;
@@ -180,10 +181,15 @@ public:
     QAction* watermarkAction() const { return watermarkAction_; }
     // Lists the microphones again (a device came or went).
     void RefreshMicrophones();
-    // A sound input came or went: the list follows, and a recording whose
-    // microphone is gone is stopped and saved (while paused only the list
-    // changes).
+    // A sound device came or went: when the inputs really changed the list
+    // follows, the meter listens again only if its input changed, and a
+    // recording whose microphone is gone is stopped and saved (while paused
+    // only the list changes).
     void OnDevicesChanged();
+    // How often OnDevicesChanged found the inputs changed, and how often the
+    // level meter was opened.
+    int DeviceListRefreshes() const { return deviceListRefreshes_; }
+    int LevelMeterOpens() const { return levelMeterOpens_; }
     CMoVolumeSlider* levelMeter() const { return level_; }
 
     CRoundButton* recordButton() const { return record_; }
@@ -235,6 +241,10 @@ private:
     void buildControls();
     void buildMenus(QVBoxLayout* layout);
     void EnableMenus(bool enable);
+    // The configured start and stop keys: the menu shows them and the
+    // window's own shortcuts are they (none for a key set to None).
+    void useConfiguredKeys();
+    void showRecordAction(RecordState state);
     // The window's pictures from the theme folder of the DPI class; a
     // missing file leaves its picture empty.
     void LoadSkinPictures();
@@ -254,6 +264,8 @@ private:
     void onMicrophoneChosen(int index);
     // The microphones as the sound server lists them, in a combo emptied first.
     void listMicrophones();
+    void showMicrophones(std::vector<platform::AudioSource> inputs);
+    void applyMicrophones(std::vector<platform::AudioSource> inputs);
     bool openLevelMeter(const QString& source);
     void closeLevelMeter();
     void onWebcamSwitch(bool on);
@@ -300,6 +312,15 @@ private:
     // The switch is on and the level meter opened its microphone.
     bool microphoneOn_ = false;
     QString selectedMicrophone_; // the source the meter is open on, or was chosen last
+    // What the meter listens to now (the server's number tells an input
+    // that went and came back under its name); empty when it is closed.
+    QString meterSource_;
+    int meterIndex_ = -1;
+    int deviceListRefreshes_ = 0;
+    int levelMeterOpens_ = 0;
+    // A burst of server events (an output comes with its monitor) is one
+    // look at the list.
+    QTimer deviceEvents_;
     QString recordingMicrophone_; // the input the running recording reads
     platform::AudioDeviceWatcher watcher_;
     platform::AudioLevelMeter meter_;
@@ -317,6 +338,9 @@ private:
     CMoTimerStatic* time_ = nullptr;
     StatusLine* status_ = nullptr;
     QAction* recordAction_ = nullptr;
+    QShortcut* startShortcut_ = nullptr;
+    QShortcut* stopShortcut_ = nullptr;
+    QString startKeyText_ = QStringLiteral("F9"), stopKeyText_ = QStringLiteral("F10");
     QAction *timeStampAction_ = nullptr, *captionAction_ = nullptr, *watermarkAction_ = nullptr;
     QMenu *recordMenu_ = nullptr, *toolsMenu_ = nullptr, *helpMenu_ = nullptr;
     QAction *optionsAction_ = nullptr, *helpAction_ = nullptr, *aboutAction_ = nullptr, *exitAction_ = nullptr;
@@ -330,6 +354,10 @@ private:
     QRect minimizedFrom_; // the window's outer rectangle when it was last minimized
     QPointer<CDlgProduceProcess> progress_;
     bool quitAfterSave_ = false;
+    bool terminating_ = false; // asked to end: nothing new starts
+    // Closes the modal boxes and dialogs open above the window as Cancel;
+    // whether there were any.
+    bool closeOpenBoxes();
     QList<UnfinishedRecording> recoveries_; // offered one after another
 };
 

@@ -174,7 +174,7 @@ QList<UnfinishedRecording> FindUnfinishedRecordings(const QString& tempFolder)
             if (v.size() > r.bytes) {
                 r.video = v.filePath();
                 r.bytes = v.size();
-                r.modified = v.lastModified();
+                r.started = v.birthTime().isValid() ? v.birthTime() : v.lastModified();
             }
         if (r.video.isEmpty()) {
             RemoveWorkFolder(r.folder);
@@ -200,6 +200,9 @@ QString CaptureStopReasonText(int error, const QString& languageFile)
 
 bool QtTranscribeUi::Confirm(const QString& text)
 {
+    if (boxes_)
+        return boxes_->ShowMessage(parent_, text, CMyMessageBox::OkCancel, CMyMessageBox::WarningIcon)
+               == dialogresult::IDOK;
     CMyMessageBox box(parent_, languageFile_);
     box.SetText(text);
     box.SetStyle(CMyMessageBox::OkCancel, CMyMessageBox::WarningIcon);
@@ -208,6 +211,10 @@ bool QtTranscribeUi::Confirm(const QString& text)
 
 void QtTranscribeUi::ShowMessage(const QString& text)
 {
+    if (boxes_) {
+        boxes_->ShowMessage(parent_, text, CMyMessageBox::OkOnly, CMyMessageBox::ErrorIcon);
+        return;
+    }
     CMyMessageBox box(parent_, languageFile_);
     box.SetText(text);
     box.SetStyle(CMyMessageBox::OkOnly, CMyMessageBox::ErrorIcon);
@@ -629,6 +636,11 @@ QString CTranscribe::SaveFailureMessage() const
                           : text("IDS_MESSAGE_SAVE_FAILED_KEPT",
                                  "The recording could not be saved as %1. Its files are kept:\n%2")
                                 .arg(TargetPath(), keptFiles.join(QLatin1Char('\n')));
+    // The reason every time: a kept recording saved again at the next
+    // start has no stopped capture to tell of.
+    const QString reason = SaveFailureReason();
+    if (!reason.isEmpty())
+        message += QLatin1Char('\n') + text("IDS_MESSAGE_SAVE_FAILED_REASON", "The reason: %1.").arg(reason);
     if (captureStopped_)
         message = text("IDS_MESSAGE_CAPTURE_STOPPED", "The recording stopped: %1.")
                       .arg(CaptureStopReasonText(CaptureStopReason(), languageFile_)) +
@@ -714,6 +726,7 @@ bool CTranscribe::SaveRecording(bool discardOnCancel, bool ask)
     {
         const std::lock_guard<std::mutex> guard(keptLock_);
         keptFiles_.clear();
+        saveFailure_.clear();
     }
     setString(&record_.TargetPath, path);
     percent_.store(0);
@@ -782,6 +795,19 @@ void CTranscribe::finish(int state, int code)
     emit saveProgress(code, percent_.load());
 }
 
+void CTranscribe::noteSaveFailure(const QString& why)
+{
+    const std::lock_guard<std::mutex> guard(keptLock_);
+    if (saveFailure_.isEmpty())
+        saveFailure_ = why;
+}
+
+QString CTranscribe::SaveFailureReason() const
+{
+    const std::lock_guard<std::mutex> guard(keptLock_);
+    return saveFailure_;
+}
+
 bool CTranscribe::moveFile(const QString& from, const QString& to)
 {
     const QByteArray src = QFile::encodeName(from), dst = QFile::encodeName(to);
@@ -789,15 +815,21 @@ bool CTranscribe::moveFile(const QString& from, const QString& to)
         // rename replaces an older file only once the new one is whole.
         if (::rename(src.constData(), dst.constData()) == 0)
             return true;
-        if (errno != EXDEV)
+        if (errno != EXDEV) {
+            noteSaveFailure(QString::fromLocal8Bit(std::strerror(errno)));
             return false;
+        }
     }
     QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly)) {
+        noteSaveFailure(in.errorString());
         return false;
+    }
     QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly)) {
+        noteSaveFailure(out.errorString());
         return false;
+    }
     const qint64 total = std::max<qint64>(1, in.size());
     qint64 copied = 0;
     QByteArray block;
@@ -810,14 +842,23 @@ bool CTranscribe::moveFile(const QString& from, const QString& to)
         if (block.isEmpty())
             break;
         if (out.write(block) != block.size()) {
+            noteSaveFailure(out.errorString());
             out.cancelWriting();
             return false;
         }
         copied += block.size();
         setPercent(int(double(copied) * 100.0 / double(total)));
     }
-    if (in.error() != QFileDevice::NoError || !ShouldContinue() || !out.commit())
+    if (in.error() != QFileDevice::NoError) {
+        noteSaveFailure(in.errorString());
         return false;
+    }
+    if (!ShouldContinue())
+        return false;
+    if (!out.commit()) {
+        noteSaveFailure(out.errorString());
+        return false;
+    }
     in.close();
     QFile::remove(from);
     return true;
@@ -828,6 +869,8 @@ void CTranscribe::moveWorker()
     percent_.store(0);
     emit saveProgress(SaveEnd::Progress, 0);
     const QString from = stringOf(video_.TempVideoPath);
+    if (from.isEmpty())
+        noteSaveFailure(QStringLiteral("the recording has no video"));
     if (!from.isEmpty() && moveFile(from, TargetPath())) {
         setPercent(100);
         finish(SaveState::Done, SaveEnd::Done);
@@ -876,8 +919,11 @@ void CTranscribe::mixAndMuxWorker()
         auto runner = KerboVERef<KerboVEJobRunner>::adopt(GetKerboVedioEngine(model)->GetJobRunner());
         runner->SetCallback(this);
         const bool ok = runner->Run(option);
-        if (!ok)
-            platform::traceFailure(QStringLiteral("recorder: save job failed: ") + QString::fromStdString(runner->GetLastError()));
+        if (!ok) {
+            const QString why = QString::fromStdString(runner->GetLastError());
+            platform::traceFailure(QStringLiteral("recorder: save job failed: ") + why);
+            noteSaveFailure(why);
+        }
         return ok;
     };
 
@@ -889,6 +935,8 @@ void CTranscribe::mixAndMuxWorker()
         option->SetAudioInfo(info.get());
         option->SetSourceCodec(codecs::MP3);
         option->SetOutputPath(mixed.toStdU16String());
+        if (inputs.empty())
+            noteSaveFailure(QStringLiteral("the recording holds no sound to mix"));
         end = cancelledOr(!inputs.empty() && runJob(EngineModel::Preview, option.get()));
     } else {
         end = SaveEnd::Cancelled;

@@ -4,6 +4,7 @@
 #include "engine/KerboVETypes.h"
 #include "outside/RecordingSettings.h"
 #include "recorder/CMaskWnd.h"
+#include "recorder/RecorderChoosers.h"
 #include "platform/RecorderLibraries.h"
 
 #include <QDateTime>
@@ -43,10 +44,14 @@ public:
                                    const QString& filter) = 0;
 };
 
-// The recorder's own message box and a save-file dialog.
+// The recorder's own message box (through boxes, which gives it the skin's
+// pictures, when there is one) and a save-file dialog.
 class QtTranscribeUi : public TranscribeUi {
 public:
-    QtTranscribeUi(QWidget* parent, QString languageFile) : parent_(parent), languageFile_(std::move(languageFile)) {}
+    QtTranscribeUi(QWidget* parent, QString languageFile, IRecorderChoosers* boxes = nullptr)
+        : parent_(parent), languageFile_(std::move(languageFile)), boxes_(boxes)
+    {
+    }
     bool Confirm(const QString& text) override;
     void ShowMessage(const QString& text) override;
     QString ChooseSavePath(const QString& title, const QString& folder, const QString& fileName,
@@ -55,6 +60,7 @@ public:
 private:
     QWidget* parent_;
     QString languageFile_;
+    IRecorderChoosers* boxes_;
 };
 
 // Save states.
@@ -83,7 +89,9 @@ struct UnfinishedRecording {
     QString video;                 // the temporary video, never empty
     QString microphone, system;    // the sound files that hold sound, or empty
     qint64 bytes = 0;              // of the video
-    QDateTime modified;            // of the video
+    // When the recording began: the video's creation where the file
+    // system keeps it, else its last write.
+    QDateTime started;
 };
 // The work folders in tempFolder left by recorders no longer running: the
 // ones whose video holds data are returned, the ones without are removed.
@@ -177,8 +185,11 @@ public:
     QStringList MixInputFiles() const;
     // Files kept after a failed save, the ones that hold data, for the message.
     QStringList KeptFiles() const;
-    // What the user is told after a failed save: the target and the kept files.
+    // What the user is told after a failed save: the target, why it failed
+    // and the kept files.
     QString SaveFailureMessage() const;
+    // Why the last save failed, in the system's or the engine's words.
+    QString SaveFailureReason() const;
     RecordingSettings& Record() { return record_; }
     QRect Region() const { return region_; }
     QString LanguageFile() const { return languageFile_; }
@@ -210,6 +221,8 @@ private:
     void moveWorker();
     void mixAndMuxWorker();
     bool moveFile(const QString& from, const QString& to);
+    // On the save's worker: why it fails, the first reason kept.
+    void noteSaveFailure(const QString& why);
     void setPercent(int percent);
     void finish(int state, int code);
     QString text(const char* key, const char* english) const;
@@ -256,6 +269,7 @@ private:
     // Filled by the save's worker, read by the window.
     mutable std::mutex keptLock_;
     QStringList keptFiles_;
+    QString saveFailure_;
 
     std::unique_ptr<CMaskWnd> marker_;
     std::atomic<int> saveState_{SaveState::Move};

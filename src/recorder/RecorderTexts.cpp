@@ -38,4 +38,9 @@ QString OutputDriveWarning(const QString& languageFile)
                                 languageFile);
 }
 
+QString BreakablePaths(QString text)
+{
+    return text.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+}
+
 } // namespace recorder

@@ -15,6 +15,10 @@ QString LoadLanguageString(const QString& section, const QString& key, const QSt
 // whether to change it (Yes) or record there all the same (No).
 QString OutputDriveWarning(const QString& languageFile);
 
+// A text with paths for a wrapped label: paths have no spaces to break at,
+// so a line may also break after a slash (a zero-width space follows each).
+QString BreakablePaths(QString text);
+
 // "hh:mm:ss" of a number of seconds; hours are not wrapped.
 QString FormatElapsedTime(std::uint64_t seconds);
 

@@ -49,7 +49,9 @@ void StatusLine::paintEvent(QPaintEvent*)
     p.setFont(font());
     p.setPen(palette().color(QPalette::WindowText));
     p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ShownText());
-    if (!IsCut())
+    const bool cut = IsCut();
+    drawnCut_ = cut ? text() : QString();
+    if (!cut)
         return;
     QFont link = font();
     link.setUnderline(true);
@@ -60,9 +62,9 @@ void StatusLine::paintEvent(QPaintEvent*)
 
 void StatusLine::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && IsCut()) {
+    if (event->button() == Qt::LeftButton && (IsCut() || !drawnCut_.isEmpty())) {
         event->accept();
-        emit detailsRequested();
+        emit detailsRequested(drawnCut_.isEmpty() ? text() : drawnCut_);
         return;
     }
     QLabel::mouseReleaseEvent(event);

@@ -7,7 +7,9 @@ namespace recorder {
 // The main window's one-line status.  text() is the whole message; what
 // does not fit is cut in the middle (a saved path keeps its file name),
 // and then the line ends in "Details", and a click on it asks for the
-// whole text (detailsRequested) and the tooltip holds it.
+// whole text (detailsRequested) and the tooltip holds it.  A click answers
+// the line as it was last drawn: a text changed since (a busy window may
+// not have drawn it yet) does not take the link away from under the click.
 class StatusLine : public QLabel {
     Q_OBJECT
 public:
@@ -21,7 +23,8 @@ public:
     void SetDetailsLinkText(const QString& text) { detailsText_ = text; }
 
 signals:
-    void detailsRequested();
+    // whole: the message whose line was clicked.
+    void detailsRequested(const QString& whole);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,6 +35,8 @@ private:
     QRect linkRect() const;
 
     QString detailsText_ = QStringLiteral("Details");
+    // The message as last drawn, when it was drawn cut with its link.
+    QString drawnCut_;
 };
 
 } // namespace recorder

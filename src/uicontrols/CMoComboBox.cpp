@@ -156,6 +156,13 @@ QRect CMoComboBox::textRect() const
     return QRect(QPoint(left, 0), QPoint(right - 1, height() - 1));
 }
 
+QString CMoComboBox::ShownText() const
+{
+    const int current = currentIndex();
+    const QString text = current < 0 ? placeholderText() : itemText(current);
+    return QFontMetrics(font()).elidedText(text, Qt::ElideRight, std::max(0, textRect().width()));
+}
+
 int CMoComboBox::WidthForText(const QString& text) const
 {
     // The text area's margins do not depend on the width.
@@ -292,7 +299,7 @@ void CMoComboBox::paintEvent(QPaintEvent*)
             }
         }
         const bool prompt = current < 0;
-        const QString text = prompt ? placeholderText() : itemText(current);
+        const QString text = ShownText();
         if (!text.isEmpty()) {
             p.setFont(font());
             p.setPen(colorFromColorref(!isEnabled() || prompt ? kPromptColor : kTextColor));

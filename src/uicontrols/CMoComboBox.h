@@ -77,6 +77,9 @@ public:
     const CComboboxDataManager& itemData() const { return data_; }
     // In the combo or, while it is open, in its list (screen coordinates).
     bool ContainsPoint(QPoint globalPoint) const;
+    // The current item's text as drawn: cut at its end with an ellipsis
+    // when the box is narrower than it.
+    QString ShownText() const;
 
     // The width at which the box shows the text in full beside its arrow,
     // and that for its longest item (or prompt).

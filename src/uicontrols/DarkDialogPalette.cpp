@@ -2,10 +2,20 @@
 
 #include "uicontrols/CColorScheme.h"
 
+#include <QColorDialog>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
 
-DarkDialogPalette::DarkDialogPalette(QObject* parent) : QObject(parent) {}
+DarkDialogPalette::DarkDialogPalette(QObject* parent) : QObject(parent)
+{
+    // A program that loads no skin (the recorder) has no theme colours yet:
+    // the dark theme's own, which a skin loaded later fills the same.
+    if (CColorScheme::DialogBack() == 0 && CColorScheme::DialogText() == 0)
+        CColorScheme::FillDarkTheme();
+}
 
 QPalette DarkDialogPalette::Palette()
 {
@@ -38,8 +48,10 @@ QPalette DarkDialogPalette::Palette()
 
 bool DarkDialogPalette::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Polish)
-        if (auto* dialog = qobject_cast<QFileDialog*>(watched))
-            dialog->setPalette(Palette());
+    if (event->type() == QEvent::Polish
+        && (qobject_cast<QFileDialog*>(watched) || qobject_cast<QMessageBox*>(watched)
+            || qobject_cast<QColorDialog*>(watched) || qobject_cast<QFontDialog*>(watched)
+            || qobject_cast<QInputDialog*>(watched)))
+        static_cast<QWidget*>(watched)->setPalette(Palette());
     return QObject::eventFilter(watched, event);
 }

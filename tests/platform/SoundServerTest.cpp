@@ -198,6 +198,40 @@ TEST_F(SoundServer, ReportsAnInputThatComesAndGoes)
     EXPECT_EQ(changes.load(), stopped);
 }
 
+TEST_F(SoundServer, VolumeChangesAndMetersOpeningAreNoDeviceChange)
+{
+    AudioDeviceWatcher watcher;
+    std::atomic<int> changes{0};
+    QObject::connect(&watcher, &AudioDeviceWatcher::devicesChanged, [&] { ++changes; });
+    QString error;
+    ASSERT_TRUE(watcher.start(server_, &error)) << error.toStdString();
+
+    // What an idle recorder does and sees: a volume changed, its level
+    // meter opened and closed a few times.
+    ASSERT_TRUE(runTool("pactl", {"set-source-volume", "velmora_test.monitor", "60%"}));
+    ASSERT_TRUE(runTool("pactl", {"set-sink-volume", "velmora_test", "70%"}));
+    for (int i = 0; i < 3; ++i) {
+        AudioLevelMeter meter;
+        ASSERT_TRUE(meter.open(server_, "velmora_test.monitor", &error)) << error.toStdString();
+        meter.close();
+    }
+    // Then an output plugged in, whose events come after all of those: it
+    // and its monitor are the only changes.
+    const auto plugged = runTool("pactl", {"load-module", "module-null-sink", "sink_name=velmora_plugged"});
+    ASSERT_TRUE(plugged);
+    std::vector<AudioSource> sources;
+    EXPECT_TRUE(eventually([&] {
+        return changes.load() >= 2 && listAudioSources(server_, &sources, nullptr)
+               && findSource(sources, "velmora_plugged.monitor");
+    }));
+    EXPECT_LE(changes.load(), 2);
+    watcher.stop();
+    // The server is the suite's: as it was for the tests that measure levels.
+    EXPECT_TRUE(runTool("pactl", {"unload-module", QString::fromUtf8(*plugged)}));
+    EXPECT_TRUE(runTool("pactl", {"set-source-volume", "velmora_test.monitor", "100%"}));
+    EXPECT_TRUE(runTool("pactl", {"set-sink-volume", "velmora_test", "100%"}));
+}
+
 TEST_F(SoundServer, MeterFollowsTheSoundPlayed)
 {
     AudioLevelMeter meter;

@@ -5,6 +5,8 @@
 #include "platform/MessageEvent.h"
 #include "recorder/CDlgProduceProcess.h"
 #include "recorder/CMyMessageBox.h"
+#include "recorder/CTranscribe.h"
+#include "core/CDpiHelper.h"
 #include "uicontrols/CMoButton.h"
 #include "uicontrols/CMoRoundProgress.h"
 #include "uicontrols/CMoStatic.h"
@@ -170,6 +172,73 @@ TEST_F(RecorderDialogs, MessageBoxPaintsTheChosenPicture)
     EXPECT_EQ(bare.grab().toImage().pixelColor(bare.iconRect().center()), ColourOf(0x2B251E));
 }
 
+// Every box of the recorder shows its whole text beside its icon, at 96
+// and at 144 DPI (192 on a screen of its size is the scaled desktop's
+// test): the box grows for a long text, and widens for a word longer than
+// its line.
+TEST_F(RecorderDialogs, MessageBoxesShowTheirWholeText)
+{
+    const QString log = QStringLiteral("/home/somebody/.local/state/Kerbo Systems/Pixalto Velmora/Logs/velmora-recorder.log");
+    const QString texts[] = {
+        QStringLiteral("A recording of 12/30/26 3:05 PM did not finish (4.7 MB were recorded). Do you want to save it?\n"
+                       "Cancel deletes it."),
+        QStringLiteral("The recording stopped: the disk is full.\nThe recording could not be saved as "
+                       "/home/somebody/Videos/Capture-12.mp4. Its files are kept:\n"
+                       "/home/somebody/.cache/Kerbo Systems/Pixalto Velmora/Temp/velmora-recorder-4242/"
+                       "~temp-20261230_150000.mp4\n/home/somebody/.cache/Kerbo Systems/Pixalto Velmora/Temp/"
+                       "velmora-recorder-4242/~temp-20261230_150000-microphone.wav\n"
+                       "The reason: No space left on device.\nDetails are in ") + log + QStringLiteral("."),
+        QStringLiteral("To prevent poor performance or crashes, it is recommended that you avoid saving your screen "
+                       "recordings to a network or USB drive. To change your screen recording location to your hard "
+                       "drive, go to Tools | Options | General Settings. Would you like to change the screen recording "
+                       "location to your hard drive?"),
+        QStringLiteral("~temp-20261230_150000-microphone-recording-from-the-usb-headset.wav could not be read & kept"),
+        QStringLiteral("No microphone detected"),
+    };
+    for (const int dpi : {96, 144}) {
+        CDpiHelper::SetDpiForTesting(dpi, dpi);
+        for (const QString& text : texts) {
+            for (const int set : {CMyMessageBox::OkCancel, CMyMessageBox::OkOnly, CMyMessageBox::YesNo}) {
+                SCOPED_TRACE(QStringLiteral("%1 DPI, set %2: %3").arg(dpi).arg(set).arg(text.left(40)).toStdString());
+                CMyMessageBox box;
+                box.SetWarningIcon(Solid(Qt::green));
+                box.SetText(text);
+                box.SetStyle(set, CMyMessageBox::WarningIcon);
+                box.EnsureInitialised();
+                EXPECT_TRUE(box.TextFits()) << box.size().width() << "x" << box.size().height();
+                EXPECT_GE(box.width(), CDpiHelper::ScaleXStep(366));
+                EXPECT_GE(box.height(), CDpiHelper::ScaleYStep(154));
+                // The icon keeps its place beside the text.
+                EXPECT_LE(box.iconRect().right(), box.textRect().left());
+                EXPECT_LE(box.iconRect().bottom(), box.okButton()->geometry().top());
+            }
+        }
+        SaveArtifact(
+            [&] {
+                CMyMessageBox box;
+                box.SetWarningIcon(Solid(Qt::green));
+                box.SetText(texts[0]);
+                box.EnsureInitialised();
+                return box.grab().toImage();
+            }(),
+            QStringLiteral("message-box-recovery-%1dpi").arg(dpi));
+    }
+    CDpiHelper::SetDpiForTesting(96, 96);
+}
+
+// The controller's questions and messages are the recorder's boxes with
+// the skin's pictures: warning with OK and Cancel, error with OK.
+TEST_F(RecorderDialogs, TheControllersBoxesComeWithTheirIcons)
+{
+    RecordingBoxes boxes;
+    QtTranscribeUi ui(nullptr, QString(), &boxes);
+    EXPECT_TRUE(ui.Confirm(QStringLiteral("Keep it?")));
+    boxes.answer = dialogresult::IDCANCEL;
+    EXPECT_FALSE(ui.Confirm(QStringLiteral("Keep it?")));
+    ui.ShowMessage(QStringLiteral("It failed."));
+    EXPECT_EQ(boxes.shown, (QStringList{"1 1 Keep it?", "1 1 Keep it?", "2 0 It failed."}));
+}
+
 class SaveOwner : public QWidget {
 public:
     int cancels = 0;
@@ -214,8 +283,8 @@ TEST_F(RecorderDialogs, ProgressCancelAsksTheOwnerAndFinishCloses)
         "Details are in /home/somebody/.local/state/Kerbo Systems/Pixalto Velmora/Logs/velmora-recorder.log.");
     dialog.ShowFailed(details);
     EXPECT_TRUE(dialog.failureText()->isVisible());
-    EXPECT_TRUE(dialog.failureText()->GetText().startsWith(QStringLiteral("Producing Failed!\n")));
-    EXPECT_EQ(dialog.failureText()->GetText().remove(QChar(0x200B)), QStringLiteral("Producing Failed!\n") + details);
+    EXPECT_TRUE(dialog.failureText()->GetText().startsWith(QStringLiteral("Saving Failed!\n")));
+    EXPECT_EQ(dialog.failureText()->GetText().remove(QChar(0x200B)), QStringLiteral("Saving Failed!\n") + details);
     EXPECT_FALSE(dialog.progress()->isVisible());
     const QRect text = dialog.failureText()->geometry();
     EXPECT_GT(text.height(), 3 * QFontMetrics(dialog.failureText()->font()).height());

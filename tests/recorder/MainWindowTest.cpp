@@ -394,6 +394,30 @@ TEST(StatusLineText, CutsInTheMiddleOnlyWhenItMustAndOffersDetails)
     EXPECT_EQ(asked, 1);
 }
 
+// The line is drawn cut with its link, then its text changes before the
+// window draws again (a busy window) and the click comes: it answers what
+// was drawn, the message the user saw.
+TEST(StatusLineText, AClickAnswersTheLineAsItWasDrawn)
+{
+    StatusLine line;
+    line.resize(314, 21);
+    const QString failure =
+        QStringLiteral("The recording could not be saved as /home/somebody/Videos/Capture-12.mp4. Its files are kept.");
+    line.setText(failure);
+    line.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&line));
+    line.grab();
+    QStringList asked;
+    QObject::connect(&line, &StatusLine::detailsRequested, [&](const QString& whole) { asked << whole; });
+    line.setText(QStringLiteral("Saved."));
+    ClickWidget(&line);
+    EXPECT_EQ(asked, QStringList{failure});
+    // Drawn again: the short line offers nothing.
+    line.grab();
+    ClickWidget(&line);
+    EXPECT_EQ(asked.size(), 1);
+}
+
 TEST_F(MainWindow, ClosingWhileRecordingAsksAndWhileSavingIsIgnored)
 {
     CPixcapDlg& w = make();
@@ -489,6 +513,50 @@ TEST_F(MainWindow, AMicrophoneThatCannotBeOpenedIsInvalid)
     EXPECT_EQ(w.Controller()->Record().Audio->Microphone, 0);
     ui->confirmAnswer = true;
     w.OnDeleteRecording();
+}
+
+// Device events with the switch on: the same inputs change nothing, a new
+// one leaves the meter on the one it listens to, the one it listens to
+// gone or back under a new number opens it again.
+TEST_F(MainWindow, DeviceEventsReopenTheMeterOnlyWhenItsInputChanged)
+{
+    mics = {{"alsa_input.usb", "USB Microphone", false, 7}};
+    QStringList meterOpened;
+    CPixcapDlg& w = make("complete", [&](MainWindowServices& s) {
+        s.openLevelMeter = [&meterOpened](const QString& source) {
+            meterOpened << source;
+            return true;
+        };
+    });
+    w.microphoneSwitch()->setChecked(true);
+    ASSERT_EQ(meterOpened, QStringList{"alsa_input.usb"});
+    const int refreshes = w.DeviceListRefreshes();
+    struct Step {
+        const char* what;
+        std::vector<platform::AudioSource> inputs;
+        int refreshes;     // more than before
+        QStringList opened; // since the switch
+        QString current;
+    } steps[] = {
+        {"a volume change", {{"alsa_input.usb", "USB Microphone", false, 7}}, 0, {"alsa_input.usb"}, "USB Microphone"},
+        {"another input", {{"alsa_input.usb", "USB Microphone", false, 7}, {"alsa_input.pci", "Built-in", false, 9}}, 1,
+         {"alsa_input.usb"}, "USB Microphone"},
+        {"the same again", {{"alsa_input.usb", "USB Microphone", false, 7}, {"alsa_input.pci", "Built-in", false, 9}}, 1,
+         {"alsa_input.usb"}, "USB Microphone"},
+        {"unplugged and back", {{"alsa_input.usb", "USB Microphone", false, 11}, {"alsa_input.pci", "Built-in", false, 9}},
+         2, {"alsa_input.usb", "alsa_input.usb"}, "USB Microphone"},
+        {"the one listened to gone", {{"alsa_input.pci", "Built-in", false, 9}}, 3,
+         {"alsa_input.usb", "alsa_input.usb", "alsa_input.pci"}, "Built-in"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        mics = step.inputs;
+        w.OnDevicesChanged();
+        EXPECT_EQ(w.DeviceListRefreshes() - refreshes, step.refreshes);
+        EXPECT_EQ(meterOpened, step.opened);
+        EXPECT_EQ(w.microphoneList()->currentText(), step.current);
+        EXPECT_TRUE(w.microphoneList()->isEnabled());
+    }
 }
 
 // The microphone of the last run is opened again at start; one that does
@@ -943,6 +1011,78 @@ TEST_F(MainWindow, KeysRecordStopOpenHelpAndNeverCloseTheWindow)
     EXPECT_TRUE(w.optionsAction()->isEnabled());
     EXPECT_TRUE(w.isVisible());
     w.hide();
+}
+
+// SIGTERM with a box open above the window: the box goes as Cancel, a
+// running recording is saved and the window ends; idle, it just ends.
+TEST_F(MainWindow, EndingWithABoxOpenClosesItSavesAndEnds)
+{
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "recording" : "idle");
+        window.reset();
+        CPixcapDlg& w = make();
+        w.show();
+        if (recording) {
+            w.OnRecord();
+            ASSERT_EQ(w.State(), Recording);
+        }
+        int boxResult = -1;
+        bool ended = false;
+        QObject::connect(&w, &QDialog::finished, &w, [&] { ended = true; });
+        QTimer::singleShot(0, &w, [&w] { w.OnTerminate(); });
+        CMyMessageBox box(&w);
+        box.SetText(QStringLiteral("A question nobody answers"));
+        // Only so that a box left open fails the test instead of hanging it.
+        QTimer::singleShot(30000, &box, [&box] { box.done(99); });
+        boxResult = box.exec();
+        EXPECT_EQ(boxResult, dialogresult::IDCANCEL);
+        QDeadlineTimer deadline(60000);
+        while (!ended && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(QFileInfo::exists(QDir(home.file("out")).filePath("Capture-1.mp4")), recording);
+    }
+}
+
+// Hotkeys changed in the options: the menu shows them, the window's own
+// keys are they, and F9 and F10 do nothing any more.
+TEST_F(MainWindow, TheMenuAndTheWindowsKeysAreTheConfiguredHotkeys)
+{
+    {
+        COptionsGroupLock<CHotkeyOptions> h(app->GetOptions()->GetHotkeyOptions());
+        h->SetHotkeyStartCtrl(true);
+        h->SetHotkeyStartShift(false);
+        h->SetHotkeyStartAlt(false);
+        h->SetHotkeyStartKey(QStringLiteral("F5"));
+        h->SetHotkeySaveCtrl(false);
+        h->SetHotkeySaveShift(true);
+        h->SetHotkeySaveAlt(true);
+        h->SetHotkeySaveKey(QStringLiteral("S"));
+    }
+    CPixcapDlg& w = make();
+    EXPECT_EQ(w.recordAction()->text(), "Record\tCtrl+F5");
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_F9);
+    EXPECT_EQ(w.State(), Idle) << "F9 is no longer the start key";
+    QTest::keyClick(&w, Qt::Key_F5, Qt::ControlModifier);
+    ASSERT_EQ(w.State(), Recording);
+    EXPECT_EQ(w.recordAction()->text(), "Stop\tShift+Alt+S");
+    QTest::keyClick(&w, Qt::Key_F10);
+    EXPECT_EQ(w.State(), Recording) << "F10 is no longer the stop key";
+    QTest::keyClick(&w, Qt::Key_S, Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(w.State(), Saving);
+    waitForIdle();
+    // A key set to None is shown and acts as none.
+    {
+        COptionsGroupLock<CHotkeyOptions> h(app->GetOptions()->GetHotkeyOptions());
+        h->SetHotkeyStartKey(QStringLiteral("None"));
+    }
+    w.hide();
+    window.reset();
+    CPixcapDlg& again = make();
+    EXPECT_EQ(again.recordAction()->text(), "Record");
 }
 
 // A window the user keeps against the region frame is moved off the region

@@ -506,7 +506,7 @@ TEST_F(SkinnedPages, WatermarkPageSitsAtItsPixelGeometry)
         {page.positionPreview(), {L + 187, T + 78, 132, 95}},
         {groupTitled(&page, QStringLiteral("Opacity")), {L + 20, T + 194, R - 20 - (L + 20), 111}},
         {page.opacity(), {L + 34, T + 246, 89, 14}},
-        {page.opacityText(), {L + 131, T + 246, 32, 14}},
+        {page.opacityText(), {L + 131, T + 246, 48, 14}},
         {page.opacityPreview(), {L + 189, T + 206, 132, 93}},
     };
     for (int code = 1; code <= 9; ++code)
@@ -553,7 +553,7 @@ TEST_F(SkinnedPages, WebcamPageSitsAtItsPixelGeometry)
         {groupTitled(&page, QStringLiteral("Position")), {L + 16, T + 22, 158, 114}},
         {groupTitled(&page, QStringLiteral("Size")), {L + 186, T + 22, cr - 21 - (L + 186), 114}},
         {page.size(), {L + 205, T + 73, 89, 14}},
-        {page.sizeText(), {L + 298, T + 73, 26, 14}},
+        {page.sizeText(), {L + 298, T + 73, 40, 14}},
         {page.preview(), {cl + 21, T + 151, cr - cl - 42, 203}},
     };
     for (int code = 1; code <= 9; ++code)
@@ -599,7 +599,7 @@ TEST_F(SkinnedPages, TextPagesSitAtTheirPixelGeometry)
         {caption.backButton(), {L + 158, T + 118, stampButtons, 24}},
         {caption.transparent(), {L + 158, T + 145, stampButtons, 20}},
         {caption.preview(), {cl + 21, T + 196, cr - cl - 42, 130}},
-        {caption.promptBox(), {cl + 21, T + 338, 158, 15}},
+        {caption.promptBox(), {cl + 21, T + 338, R - L - 32, 15}},
         {caption.positions()->button(8), {L + 36 + 27, T + 95 + 54, 24, 24}},
     };
     for (size_t i = 0; i < table.size(); ++i) {
@@ -614,9 +614,9 @@ TEST_F(SkinnedPages, TextPagesSitAtTheirPixelGeometry)
         ExpectSkinDrawn(shot, page, page->transparent(), "transparent");
     }
     ExpectSkinDrawn(caption.grab().toImage(), &caption, caption.promptBox(), "prompt");
-    // The table keeps the prompt box at 158: the caption is cut, whole in its tooltip.
-    EXPECT_TRUE(caption.promptBox()->isCaptionCut());
-    EXPECT_EQ(caption.promptBox()->toolTip(), QStringLiteral("Prompt before recording"));
+    // The prompt box is as wide as the caption list: its caption is whole.
+    EXPECT_FALSE(caption.promptBox()->isCaptionCut());
+    EXPECT_TRUE(caption.promptBox()->toolTip().isEmpty());
     EXPECT_TRUE(caption.transparent()->toolTip().isEmpty());
     expectSelectedFrame(&stamp, stamp.positions(), 5);
     SaveArtifact(stamp.grab().toImage(), QStringLiteral("timestamp-skin"));

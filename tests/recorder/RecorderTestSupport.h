@@ -4,8 +4,10 @@
 #include "core/CDpiHelper.h"
 #include "core/DualRegistryKey.h"
 #include "recorder/COptions.h"
+#include "recorder/RecorderChoosers.h"
 
 #include <QDir>
+#include <QStringList>
 #include <functional>
 
 // A private home with the recorder's settings in it, fake volumes (one
@@ -49,6 +51,22 @@ public:
     }
 
     TempHome home;
+};
+
+// Choosers that choose nothing and message boxes that answer `answer`,
+// each remembered as "buttonSet iconKind text".
+struct RecordingBoxes : recorder::IRecorderChoosers {
+    std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    std::optional<QString> ChoosePicture(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<recorder::FontChoice> ChooseFont(QWidget*, const recorder::FontChoice&) override { return {}; }
+    std::optional<unsigned> ChooseColour(QWidget*, unsigned) override { return {}; }
+    int ShowMessage(QWidget*, const QString& text, int buttonSet, int iconKind, QSize) override
+    {
+        shown.append(QStringLiteral("%1 %2 %3").arg(buttonSet).arg(iconKind).arg(text));
+        return answer;
+    }
+    QStringList shown;
+    int answer = 1; // OK
 };
 
 inline KerboVE::HardwareDeviceInfo HardwareDevice(int kind, const char16_t* name)

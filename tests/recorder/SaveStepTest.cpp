@@ -1,6 +1,7 @@
 #include "TranscribeSupport.h"
 #include "engine/MediaFixtures.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
@@ -199,6 +200,12 @@ TEST(SaveStep, AFailedSaveKeepsTheRecordingAndNamesItsFiles)
             EXPECT_TRUE(QFileInfo::exists(t)) << t.toStdString();
             EXPECT_TRUE(message.contains(t));
         }
+        // The reason, also without a stopped capture to tell of (as for a
+        // kept recording saved again at the next start).
+        EXPECT_FALSE(f.controller->CaptureStoppedByItself());
+        const QString reason = f.controller->SaveFailureReason();
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_TRUE(message.contains(QStringLiteral("The reason: ") + reason)) << message.toStdString();
         // Destroying the controller afterwards still keeps them.
         f.controller.reset();
         for (const QString& t : temps)
@@ -370,6 +377,15 @@ TEST(SaveStep, UnfinishedRecordingsAreFoundAndSaved)
         ASSERT_TRUE(QDir().mkpath(d));
     const QString video = QDir(dead).filePath("~temp-20260101_1200_00.mp4");
     ASSERT_TRUE(QFile::copy(silentVideo(), video));
+    // Written until it was killed, long after it began: the offer names
+    // the start.
+    const QDateTime began = QFileInfo(video).birthTime();
+    {
+        QFile written(video);
+        ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(written.setFileTime(began.isValid() ? began.addSecs(3600) : QDateTime::currentDateTime().addSecs(3600),
+                                        QFileDevice::FileModificationTime));
+    }
     // A killed sound library leaves its sound beside the empty placeholder.
     const QString sound = QDir(dead).filePath("~temp-20260101_1200_00-system.wav");
     ASSERT_TRUE(writeTestFile(sound, QByteArray()));
@@ -383,6 +399,9 @@ TEST(SaveStep, UnfinishedRecordingsAreFoundAndSaved)
     const QList<UnfinishedRecording> found = FindUnfinishedRecordings(f.temp());
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].video, video);
+    if (began.isValid()) {
+        EXPECT_EQ(found[0].started, began) << "the start, not the last write";
+    }
     EXPECT_EQ(found[0].system, sound);
     EXPECT_GT(QFileInfo(sound).size(), 44) << "the sound written so far takes the placeholder's name";
     EXPECT_TRUE(found[0].microphone.isEmpty()) << "a sound file of a header alone holds nothing";

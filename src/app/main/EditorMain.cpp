@@ -8,6 +8,7 @@
 #include "platform/LocalInstance.h"
 #include "platform/ProgramLog.h"
 #include "platform/TerminationSignals.h"
+#include "uicontrols/ScreenDpiReader.h"
 
 #include <QApplication>
 #include <QTimer>

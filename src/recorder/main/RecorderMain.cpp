@@ -8,6 +8,8 @@
 #include "recorder/RecorderCrash.h"
 #include "recorder/RecorderHandOff.h"
 #include "recorder/TempFolderCheck.h"
+#include "uicontrols/DarkDialogPalette.h"
+#include "uicontrols/ScreenDpiReader.h"
 
 #include <QApplication>
 #include <QJsonObject>
@@ -35,6 +37,11 @@ int main(int argc, char** argv)
     // as on a full disk, instead of the process being killed.
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
+    // The window, its pictures and its fonts follow the screen's DPI as one.
+    InstallScreenDpiReader();
+    // Qt's own dialogs and boxes (the crash notice too) in the dark colours.
+    DarkDialogPalette darkDialogs;
+    app.installEventFilter(&darkDialogs);
     QApplication::setApplicationName(QStringLiteral("Pixalto Velmora Video Recorder"));
     QApplication::setOrganizationName(QStringLiteral("Kerbo Systems"));
     QGuiApplication::setDesktopFileName(QStringLiteral("pixalto-velmora-recorder"));

@@ -11,41 +11,10 @@ set -euo pipefail
 bin=$1
 artifacts=$2
 
-for tool in Xvfb xdotool ffmpeg ffprobe pulseaudio pactl; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
-
-if [ -z "${VELMORA_DESKTOP_RUN:-}" ]; then
-  export VELMORA_DESKTOP_RUN=1
-  exec bash "$(dirname "$0")/../../common/private-display.sh" 1280x720 bash "$0" "$@"
-fi
-
+needed_tools=(Xvfb xdotool ffmpeg ffprobe pulseaudio pactl)
+source "$(dirname "$0")/recorder-display.sh"
+shot_prefix=desktop
 source "$(dirname "$0")/recorder-session.sh"
-
-fail() {
-  echo "FAILED: $*" >&2
-  for log in recorder editor pulse; do
-    [ -f "$work/$log.log" ] && { echo "--- $log" >&2; tail -n 30 "$work/$log.log" >&2; }
-  done
-  shot failure
-  exit 1
-}
-
-shot() {
-  ffmpeg -loglevel error -y -f x11grab -video_size 1280x720 -i "$DISPLAY" -frames:v 1 "$artifacts/desktop-$1.png" ||
-    true
-}
-
-wait_for() {
-  for _ in $(seq 1 600); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 
 # The sound server: the default output's monitor carries a 440 Hz tone,
 # "testmic" (the only microphone) an 880 Hz one.
@@ -66,15 +35,7 @@ ffmpeg -loglevel error -re -f lavfi -i "sine=frequency=880:sample_rate=48000:dur
 pids+=($!)
 
 # The recorder's settings: no file prompt, the full screen, both sounds.
-cat >"$XDG_CONFIG_HOME/Kerbo Systems/Pixalto Velmora.ini" <<INI
-[Video%20Recorder]
-ScreenCapturePrompt=dword:0
-ScreenCaptureOutputFolder=sz:$work/out
-ScreenCaptureTempFolder=sz:$work/temp
-ScreenCaptureIsFullScreen=dword:1
-ScreenCaptureIsMicrophone=dword:1
-ScreenCaptureIsSystemAudio=dword:1
-INI
+recorder_settings ScreenCaptureIsFullScreen=dword:1 ScreenCaptureIsMicrophone=dword:1 ScreenCaptureIsSystemAudio=dword:1
 
 "$bin/velmora-editor" >"$work/editor.log" 2>&1 &
 pids+=($!)

@@ -2,6 +2,10 @@
 # folder that goes with the run, XDG folders inside it, and the programs
 # started (their ids in pids) ended when the run ends.  Extra folders to
 # make under the work folder go in session_folders before it is sourced.
+# Its steps: fail (the logs of the work folder and a screen grab),
+# shot NAME (a grab named after shot_prefix) and wait_for CONDITION
+# [TENTHS], which a script may define again after sourcing it;
+# recorder_settings [LINES...] and start_recorder NAME [COMMAND...].
 session_folders=("${session_folders[@]}")
 work=$(mktemp -d)
 pids=()
@@ -26,3 +30,49 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME/Kerbo Systems" "$XDG_DATA_HOME" "$XDG_CACHE_H
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy VELMORA_TRACE=1
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0"
+
+fail() {
+  echo "FAILED: $*" >&2
+  for log in "$work"/*.log; do
+    echo "--- $log" >&2
+    tail -n 30 "$log" >&2
+  done
+  shot failure
+  exit 1
+}
+
+shot() {
+  ffmpeg -loglevel error -y -f x11grab -video_size 1280x720 -i "$DISPLAY" -frames:v 1 \
+    "$artifacts/${shot_prefix:-recorder}-$1.png" || true
+}
+
+wait_for() {
+  for _ in $(seq 1 "${2:-600}"); do
+    if eval "$1"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# The recorder's settings: no file prompt, the output and temporary
+# folders in the work folder, then the lines given.
+recorder_settings() {
+  {
+    printf '[Video%%20Recorder]\nScreenCapturePrompt=dword:0\n'
+    printf 'ScreenCaptureOutputFolder=sz:%s\nScreenCaptureTempFolder=sz:%s\n' "$work/out" "${recorder_temp:-$work/temp}"
+    printf '%s\n' "$@"
+  } >"$XDG_CONFIG_HOME/Kerbo Systems/Pixalto Velmora.ini"
+}
+
+# Starts the recorder (optionally inside a command that sets it up) with
+# its log in $work/NAME.log and waits for its window: recorder_pid and
+# window.
+start_recorder() {
+  local log=$work/$1.log
+  shift
+  "$@" "$bin/velmora-recorder" >"$log" 2>&1 &
+  recorder_pid=$!
+  pids+=($recorder_pid)
+  wait_for "xdotool search --onlyvisible --name 'Video Recorder' >/dev/null 2>&1" || fail "the recorder did not start"
+  window=$(xdotool search --onlyvisible --name 'Video Recorder' | head -n 1)
+}

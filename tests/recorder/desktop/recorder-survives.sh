@@ -12,43 +12,11 @@ set -euo pipefail
 bin=$1
 artifacts=$2
 
-for tool in Xvfb xdotool ffmpeg ffprobe ffplay pulseaudio pactl unshare; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
-
-if [ -z "${VELMORA_DESKTOP_RUN:-}" ]; then
-  export VELMORA_DESKTOP_RUN=1
-  exec bash "$(dirname "$0")/../../common/private-display.sh" 1280x720 bash "$0" "$@"
-fi
-
+needed_tools=(Xvfb xdotool ffmpeg ffprobe ffplay pulseaudio pactl unshare python3)
+source "$(dirname "$0")/recorder-display.sh"
 session_folders=(small)
+shot_prefix=survives
 source "$(dirname "$0")/recorder-session.sh"
-
-fail() {
-  echo "FAILED: $*" >&2
-  for log in "$work"/*.log; do
-    echo "--- $log" >&2
-    tail -n 30 "$log" >&2
-  done
-  shot failure
-  exit 1
-}
-
-shot() {
-  ffmpeg -loglevel error -y -f x11grab -video_size 1280x720 -i "$DISPLAY" -frames:v 1 "$artifacts/survives-$1.png" ||
-    true
-}
-
-wait_for() {
-  for _ in $(seq 1 "${2:-600}"); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 
 probe() { ffprobe -v error -select_streams "$2" -show_entries "$3" -of default=noprint_wrappers=1:nokey=1 "$1"; }
 within() { awk -v d="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(d >= lo && d <= hi) }'; }
@@ -76,32 +44,13 @@ noise_pid=$!
 pids+=($noise_pid)
 
 settings() {
-  cat >"$XDG_CONFIG_HOME/Kerbo Systems/Pixalto Velmora.ini" <<INI
-[Video%20Recorder]
-ScreenCapturePrompt=dword:0
-ScreenCaptureOutputFolder=sz:$work/out
-ScreenCaptureTempFolder=sz:$1
-ScreenCaptureIsFullScreen=dword:1
-ScreenCaptureIsMicrophone=dword:0
-ScreenCaptureIsSystemAudio=dword:1
-INI
+  recorder_temp=$1 recorder_settings ScreenCaptureIsFullScreen=dword:1 ScreenCaptureIsMicrophone=dword:0 \
+    ScreenCaptureIsSystemAudio=dword:1
 }
 
 "$bin/velmora-editor" >"$work/editor.log" 2>&1 &
 pids+=($!)
 wait_for "xdotool search --onlyvisible --name ' - Velmora\$' >/dev/null 2>&1" || fail "the editor did not start"
-
-recorder_pid=
-# Starts the recorder (optionally inside a command that sets it up) with
-# its log in $work/$1.log.
-start_recorder() {
-  local log=$work/$1.log
-  shift
-  "$@" "$bin/velmora-recorder" >"$log" 2>&1 &
-  recorder_pid=$!
-  pids+=($recorder_pid)
-  wait_for "xdotool search --onlyvisible --name 'Video Recorder' >/dev/null 2>&1" || fail "the recorder did not start"
-}
 
 record() {
   # The noise above the editor's window (the hotkey needs no focus).
@@ -190,11 +139,37 @@ killed=$(date +%s.%N)
 kill -KILL "$recorder_pid"
 wait_for ended 100 || fail "the recorder outlived SIGKILL"
 ls "$work/temp"/velmora-recorder-*/~temp-*.mp4 >/dev/null 2>&1 || fail "SIGKILL left no temporary video"
+# SIGTERM while the question is open ends the recorder and keeps the
+# recording for the next start.
+start_recorder asked
+wait_for "grep -q 'recorder: offering the unfinished recording' '$work/asked.log'" 300 ||
+  fail "the next start did not offer the killed recording"
+sleep 0.5
+kill -TERM "$recorder_pid"
+wait_for ended 300 || fail "the recorder did not end after SIGTERM with its question open"
+ls "$work/temp"/velmora-recorder-*/~temp-*.mp4 >/dev/null 2>&1 || fail "SIGTERM with the question open lost the recording"
+echo "SIGTERM with the recovery question open: ended, the recording kept"
 start_recorder recover
 wait_for "grep -q 'recorder: offering the unfinished recording' '$work/recover.log'" 300 ||
   fail "the next start did not offer the killed recording"
 sleep 0.5
 shot recovery-offer
+# The question shows its icon and the whole of its text, its last line
+# ("Cancel deletes it.") the fourth or later at the window's width: the
+# smallest window of the recorder's name is the box.
+box=
+for id in $(xdotool search --onlyvisible --name 'Video Recorder'); do
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  if [ -z "$box" ] || [ $((WIDTH * HEIGHT)) -lt $((box_w * box_h)) ]; then
+    box=$id box_x=$X box_y=$Y box_w=$WIDTH box_h=$HEIGHT
+  fi
+done
+ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size 1280x720 -i "$DISPLAY" -frames:v 1 -f rawvideo \
+  -pix_fmt rgb24 "$work/offer.rgb"
+read -r _ lines _ icon < <(python3 "$(dirname "$0")/message-box.py" "$work/offer.rgb" 1280 "$box_x" "$box_y" "$box_w" "$box_h")
+echo "recovery question: $lines lines of text, $icon pixels of icon in a box of ${box_w}x$box_h"
+[ "$icon" -ge 500 ] || fail "the recovery question shows no icon"
+[ "$lines" -ge 4 ] || fail "the recovery question shows $lines lines of its text"
 xdotool key Return
 wait_for "grep -q 'recorder: the editor acknowledged' '$work/recover.log'" 600 || fail "the recovered recording was not saved"
 target=$work/out/Capture-3.mp4
