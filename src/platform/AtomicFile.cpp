@@ -5,6 +5,9 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -61,6 +64,53 @@ bool writeAll(int fd, const char* data, qsizetype size, int* code)
     return true;
 }
 
+// The temporary file of a write names its target and its process:
+// ".<name>.<pid>-XXXXXX".  The pid of a leftover's name, or 0 when the
+// name is not one of ours for that target.
+qint64 leftoverPid(const QString& entry, const QString& prefix)
+{
+    if (!entry.startsWith(prefix))
+        return 0;
+    const QStringView rest = QStringView(entry).mid(prefix.size());
+    const qsizetype dash = rest.indexOf(u'-');
+    if (dash <= 0 || rest.size() - dash - 1 != 6)
+        return 0;
+    for (QChar c : rest.left(dash))
+        if (!c.isDigit())
+            return 0;
+    for (QChar c : rest.mid(dash + 1))
+        if (!(c.isLetterOrNumber() && c.unicode() < 128))
+            return 0;
+    bool ok = false;
+    const qint64 pid = rest.left(dash).toLongLong(&ok);
+    return ok ? pid : 0;
+}
+
+// A write killed before its rename leaves its temporary file; the next
+// write of the same file removes it.  Only files of this user with our
+// naming for this target whose process has ended, and that have not
+// changed for a while (a writer on another machine sharing the folder
+// keeps its file fresh), are touched.
+void removeLeftovers(const QString& folder, const QString& fileName)
+{
+    const QString prefix = QStringLiteral(".") + fileName + u'.';
+    const qint64 now = ::time(nullptr);
+    constexpr qint64 kQuietSeconds = 10;
+    for (const QString& entry : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
+        const qint64 pid = leftoverPid(entry, prefix);
+        if (pid <= 0 || pid > INT_MAX || pid == ::getpid())
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        const QByteArray path = QFile::encodeName(folder + u'/' + entry);
+        struct stat status {};
+        if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::getuid()
+            || now - qint64(status.st_mtime) < kQuietSeconds)
+            continue;
+        ::unlink(path.constData());
+    }
+}
+
 } // namespace
 
 namespace {
@@ -82,8 +132,10 @@ bool writeAtomically(const QString& path, const std::function<bool(QFile& temp, 
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("Cannot create the folder %1").arg(folder));
 
-    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(target).fileName()
-                                        + QStringLiteral(".XXXXXX"));
+    const QString fileName = QFileInfo(target).fileName();
+    removeLeftovers(folder, fileName);
+    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.") + fileName + u'.'
+                                        + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(QStringLiteral("Cannot write in %1: %2").arg(folder, reason(errno)));

@@ -13,7 +13,8 @@ namespace platform {
 // temporary file beside the target, every write checked, synced and closed
 // with its result checked, then renamed over the target and the folder
 // synced. On any failure the temporary file is removed, the target is left
-// as it was and *error says why.
+// as it was and *error says why.  The temporary file of an earlier write of
+// the same file that was killed before its rename is removed then.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error);
 // The same for a file only its owner may read (mode 0600 from the start,
 // whatever the old file's mode was): secrets such as sign-in tokens.

@@ -1,9 +1,11 @@
 #include "platform/LocalInstance.h"
 
 #include "platform/ConnectionLimits.h"
+#include "platform/Trace.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLocalServer>
@@ -14,8 +16,10 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -66,12 +70,56 @@ bool readFrame(QLocalSocket& socket, int timeoutMs, QByteArray* body)
     }
 }
 
+// A folder nobody but this user can reach: a real directory (not a link)
+// of the user's own with no access for anyone else.
+bool privateFolder(const QString& path)
+{
+    struct stat status {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    return S_ISDIR(status.st_mode) && status.st_uid == ::getuid() && (status.st_mode & 077) == 0;
+}
+
+// Made when missing (0700) and then checked whatever it was: a folder
+// someone else made first under that name is never used.
+bool ownPrivateFolder(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return privateFolder(path);
+}
+
 QString runtimeFolder()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (privateFolder(runtime))
+        return runtime;
+    // Without a runtime folder (su and sudo shells, cron, some remote
+    // sessions) the shared temporary folder holds one of the user's own;
+    // when someone else has taken that name, one in the user's cache.
+    const QString user = QString::number(::getuid());
+    const QString shared = QDir(QDir::tempPath()).filePath(QStringLiteral("velmora-runtime-") + user);
+    if (ownPrivateFolder(shared))
+        return shared;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty() && QDir().mkpath(cache)) {
+        const QString own = QDir(cache).filePath(QStringLiteral("velmora-runtime-") + user);
+        if (ownPrivateFolder(own))
+            return own;
+    }
+    traceWarning(QStringLiteral("single instance: no private runtime folder (%1 is not the user's own)").arg(shared));
+    return QString();
+}
+
+// Whether a file in the runtime folder is one this user made: a file of
+// another user, or a link, is never taken for a lock or a socket of ours.
+bool ownEntryOrNone(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return errno == ENOENT;
+    return !S_ISLNK(status.st_mode) && status.st_uid == ::getuid();
 }
 
 } // namespace
@@ -91,13 +139,25 @@ LocalInstance::~LocalInstance() = default;
 
 QString LocalInstance::UserSocketName(const QString& program)
 {
-    return QDir(runtimeFolder()).filePath(QStringLiteral("%1-%2").arg(program).arg(::getuid()));
+    const QString folder = runtimeFolder();
+    if (folder.isEmpty())
+        return QString();
+    return QDir(folder).filePath(QStringLiteral("%1-%2").arg(program).arg(::getuid()));
 }
 
 bool LocalInstance::Listen(const QString& name)
 {
+    const QString folder = runtimeFolder();
+    if (name.isEmpty() || folder.isEmpty())
+        return false;
     const QString base = QFileInfo(name).fileName();
-    auto lock = std::make_unique<QLockFile>(QDir(runtimeFolder()).filePath(base + QStringLiteral(".lock")));
+    const QString lockPath = QDir(folder).filePath(base + QStringLiteral(".lock"));
+    // Another user's lock says nothing about this user's instance: it goes.
+    if (!ownEntryOrNone(lockPath) && !QFile::remove(lockPath)) {
+        traceWarning(QStringLiteral("single instance: %1 is another user's and cannot be removed").arg(lockPath));
+        return false;
+    }
+    auto lock = std::make_unique<QLockFile>(lockPath);
     // Never stale by age: only a lock whose process is gone is taken over.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0))
@@ -226,6 +286,13 @@ bool LocalInstance::Send(const QString& name, const QJsonObject& message, int ti
             return false;
         // The first instance may be starting: its socket comes soon.
         QThread::msleep(100);
+    }
+    // The request may name the user's files: nothing is written to a
+    // listener of another user.
+    if (!LocalPeerAllowed(socket.socketDescriptor())) {
+        traceWarning(QStringLiteral("single instance: %1 is served by another user; nothing was sent").arg(name));
+        socket.abort();
+        return false;
     }
     socket.write(framed(message));
     if (!socket.waitForBytesWritten(connectWait))

@@ -25,12 +25,15 @@ public:
     ~LocalInstance() override;
 
     // The socket's path for a program, private to the user: in the user's
-    // runtime folder (mode 0700).
+    // runtime folder, or without one in a folder of the user's own (made
+    // 0700 and checked: owner, mode, not a link).  Empty when there is no
+    // such folder: the program then runs without a single instance.
     static QString UserSocketName(const QString& program);
 
     // Takes the instance lock beside the socket (a lock left by a process
-    // that died is taken over) and listens; false when another live
-    // instance holds it.  Other users' connections are refused.
+    // that died, or one of another user, is taken over) and listens; false
+    // when another live instance of the user holds it.  Other users'
+    // connections are refused.
     bool Listen(const QString& name);
     QString ServerName() const;
 
@@ -42,7 +45,8 @@ public:
     // Sends one message to the instance listening on name and waits, at
     // most timeoutMs (-1: until the connection breaks), for its answer;
     // the connection is tried again for connectRetryMs while nobody
-    // listens yet.  True when the answer says "ack": true.
+    // listens yet.  Nothing is sent to a listener of another user.  True
+    // when the answer says "ack": true.
     static bool Send(const QString& name, const QJsonObject& message, int timeoutMs, QJsonObject* answer = nullptr,
                      int connectRetryMs = 0);
 

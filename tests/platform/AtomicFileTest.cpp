@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,4 +105,95 @@ TEST(AtomicFile, AProcessKilledMidWriteLeavesAWholeFile)
         const QByteArray now = readAll(target);
         ASSERT_TRUE(now == first || now == second) << "round " << round << ": " << now.size() << " bytes";
     }
+}
+
+namespace {
+
+// The hidden entries beside the target, sorted.
+QStringList hiddenEntries(const QString& folder)
+{
+    QStringList hidden;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (name.startsWith(u'.'))
+            hidden << name;
+    return hidden;
+}
+
+std::string listed(const QStringList& names) { return names.join(u' ').toStdString(); }
+
+void makeOld(const QString& path)
+{
+    struct timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+} // namespace
+
+// Saves killed before their rename leave their partial copies; the next
+// save of the same file removes them, and only them: a live writer's
+// file, other targets' files and the user's own hidden files stay.
+TEST(AtomicFile, TheNextWriteRemovesTheLeftoversOfKilledWritesOfTheSameFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("project.vmpx"));
+    QString error;
+    // Killed writers, each stopped inside a write of its own.
+    for (int round = 0; round < 4; ++round) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const QByteArray part(1 << 20, 'K');
+            platform::writeFileAtomicallyWith(
+                target,
+                [&](QFile& temp, QString*) {
+                    temp.write(part);
+                    for (;;)
+                        ::pause();
+                    return true;
+                },
+                nullptr);
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        for (int i = 0; i < 500 && hiddenEntries(dir.path()).size() <= qsizetype(round); ++i)
+            ::usleep(10000);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    QStringList left = hiddenEntries(dir.path());
+    ASSERT_EQ(left.size(), 4) << left.join(u' ').toStdString();
+
+    // A writer that is still at work, and names that are not this file's.
+    const pid_t live = ::fork();
+    if (live == 0) {
+        for (;;)
+            ::pause();
+    }
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const QString liveTemp = QStringLiteral(".project.vmpx.%1-Ab12Cd").arg(live);
+    const QStringList kept = {liveTemp,
+                              QStringLiteral(".project.vmpx.notes"),
+                              QStringLiteral(".project.vmpx2.%1-Ab12Cd").arg(ended),
+                              QStringLiteral(".project.vmpx.%1-Ab12C").arg(ended),
+                              QStringLiteral(".other.vmpx.%1-Ab12Cd").arg(ended)};
+    for (const QString& name : kept)
+        ASSERT_TRUE(platform::writeFileAtomically(dir.filePath(name), "keep", &error));
+    for (const QString& name : left + kept)
+        makeOld(dir.filePath(name));
+
+    ASSERT_TRUE(platform::writeFileAtomically(target, "saved", &error)) << error.toStdString();
+    EXPECT_EQ(readAll(target), "saved");
+    QStringList expected = kept;
+    expected.sort();
+    EXPECT_EQ(listed(hiddenEntries(dir.path())), listed(expected));
+
+    // Once its writer has ended, the live one's file goes too.
+    ::kill(live, SIGKILL);
+    ::waitpid(live, nullptr, 0);
+    ASSERT_TRUE(platform::writeFileAtomically(target, "again", &error));
+    expected.removeOne(liveTemp);
+    EXPECT_EQ(listed(hiddenEntries(dir.path())), listed(expected));
 }

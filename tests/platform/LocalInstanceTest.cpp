@@ -17,6 +17,8 @@
 #include <future>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -281,4 +283,187 @@ TEST(InstanceLock, ALockLeftByADeadProcessIsTakenOver)
         qputenv("XDG_RUNTIME_DIR", saved);
     else
         qunsetenv("XDG_RUNTIME_DIR");
+}
+
+namespace {
+
+// A listening socket of the calling process at path (made only with
+// system calls: it runs in a forked child).
+int plantListener(const char* path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path, sizeof address.sun_path - 1);
+    ::unlink(path);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0)
+        return -1;
+    ::chmod(path, 0777);
+    return fd;
+}
+
+// Sets a variable for one test and puts back what was there.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray* value) : name_(name), had_(qEnvironmentVariableIsSet(name))
+    {
+        saved_ = qgetenv(name);
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (had_)
+            qputenv(name_, saved_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray saved_;
+};
+
+} // namespace
+
+// Without a runtime folder, another local user may prepare the shared
+// temporary folder: take the folder the editor would use, leave a lock of
+// a live process there and listen where the editor looks for itself.
+// None of it is trusted, and nothing the user opens reaches that listener.
+TEST(InstanceOtherUser, NothingAnotherUserLeavesInTheSharedFolderIsTrusted)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    QTemporaryDir shared;
+    QTemporaryDir cache;
+    ASSERT_TRUE(shared.isValid() && cache.isValid());
+    ::chmod(QFile::encodeName(shared.path()).constData(), 01777);
+    const QByteArray sharedPath = QFile::encodeName(shared.path());
+    const QByteArray cachePath = QFile::encodeName(cache.path());
+    const ScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+    const ScopedVariable temp("TMPDIR", &sharedPath);
+    const ScopedVariable cacheHome("XDG_CACHE_HOME", &cachePath);
+
+    // The folder this user would get, taken by the other user first.
+    const QString program = QStringLiteral("velmora-test");
+    const QString first = QFileInfo(LocalInstance::UserSocketName(program)).path();
+    ASSERT_TRUE(first.startsWith(shared.path())) << first.toStdString();
+    ASSERT_TRUE(QDir(first).removeRecursively());
+    const QString base = QStringLiteral("%1-%2").arg(program).arg(::getuid());
+    // Where a lock and a socket of the user's are looked for: in that
+    // folder and in the shared folder itself.
+    const QByteArray folder = QFile::encodeName(first);
+    const QByteArray sockets[] = {QFile::encodeName(QDir(first).filePath(base)),
+                                  QFile::encodeName(QDir(shared.path()).filePath(base))};
+    const QByteArray locks[] = {sockets[0] + ".lock", sockets[1] + ".lock"};
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const QByteArray self = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
+
+    int ready[2], done[2], report[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(done[1]);
+        ::close(report[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        ::mkdir(folder.constData(), 0777);
+        ::chmod(folder.constData(), 0777);
+        int listeners[2];
+        char pid[32];
+        const int pidLength = std::snprintf(pid, sizeof pid, "%d\n", int(::getpid()));
+        for (int i = 0; i < 2; ++i) {
+            listeners[i] = plantListener(sockets[i].constData());
+            const int lock = ::open(locks[i].constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (listeners[i] < 0 || lock < 0)
+                ::_exit(3);
+            (void)!::write(lock, pid, size_t(pidLength));
+            (void)!::write(lock, self.constData(), size_t(self.size()));
+            (void)!::write(lock, "\n", 1);
+            (void)!::write(lock, host.constData(), size_t(host.size()));
+            (void)!::write(lock, "\n", 1);
+            ::close(lock);
+        }
+        (void)!::write(ready[1], "r", 1);
+        // Whatever any connection sends, until the test is done.
+        long received = 0;
+        pollfd watched[16] = {{done[0], POLLIN, 0}, {listeners[0], POLLIN, 0}, {listeners[1], POLLIN, 0}};
+        nfds_t count = 3;
+        for (;;) {
+            if (::poll(watched, count, 30000) <= 0 || watched[0].revents)
+                break;
+            for (nfds_t i = 1; i < count; ++i) {
+                if (!watched[i].revents)
+                    continue;
+                if (i < 3) {
+                    const int peer = ::accept(watched[i].fd, nullptr, nullptr);
+                    if (peer >= 0 && count < 16)
+                        watched[count++] = {peer, POLLIN, 0};
+                } else {
+                    char buffer[4096];
+                    const ssize_t n = ::read(watched[i].fd, buffer, sizeof buffer);
+                    if (n > 0)
+                        received += n;
+                    else
+                        watched[i].events = 0;
+                }
+                watched[i].revents = 0;
+            }
+        }
+        (void)!::write(report[1], &received, sizeof received);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    ::close(report[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other user's planting failed";
+
+    // The user's folder is one of the user's own.
+    const QString name = LocalInstance::UserSocketName(program);
+    ASSERT_FALSE(name.isEmpty());
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(name).path()).constData(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_uid, ::getuid());
+    EXPECT_EQ(status.st_mode & 077, 0u) << "the folder is open to others";
+    EXPECT_NE(QFileInfo(name).path(), first);
+
+    {
+        // The instance is the user's, whatever lock the other user left.
+        LocalInstance instance;
+        EXPECT_TRUE(instance.Listen(name));
+        // A lock of another user's process, even in the user's own folder,
+        // is taken over.
+        const QString own = QDir(QFileInfo(name).path()).filePath(QStringLiteral("velmora-own"));
+        {
+            QFile lock(own + QStringLiteral(".lock"));
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+            lock.write(QByteArray::number(child) + '\n' + self + '\n' + host + '\n');
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(own + QStringLiteral(".lock")).constData(), 65534, 65534), 0);
+        LocalInstance second;
+        EXPECT_TRUE(second.Listen(own));
+    }
+    // A request sent to the other user's listeners never leaves.
+    for (const QByteArray& socket : sockets)
+        EXPECT_FALSE(LocalInstance::Send(QFile::decodeName(socket),
+                                         QJsonObject{{"openProject", "/home/user/private.vmpx"}}, 2000));
+
+    ::close(done[1]);
+    long received = -1;
+    EXPECT_EQ(::read(report[0], &received, sizeof received), ssize_t(sizeof received));
+    EXPECT_EQ(received, 0) << "the other user received the request";
+    int exitStatus = -1;
+    ::waitpid(child, &exitStatus, 0);
+    EXPECT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
+    ::close(ready[0]);
+    ::close(report[0]);
+    QDir(first).removeRecursively();
 }
