@@ -14,20 +14,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <mutex>
 #include <new>
 #include <thread>
 #include <omp.h>
 #include <type_traits>
 #include <utility>
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace develop {
 
@@ -56,15 +51,6 @@ bool isBayer(std::uint32_t pattern)
     const bool greens = (at[0][0] == 1 && at[1][1] == 1) || (at[0][1] == 1 && at[1][0] == 1);
     const int a = at[0][0] == 1 ? at[0][1] : at[0][0], b = at[1][0] == 1 ? at[1][1] : at[1][0];
     return greens && ((a == 0 && b == 2) || (a == 2 && b == 0));
-}
-
-// A moment's pause inside a spin, telling the core another thread of it
-// may run.
-inline void cpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#endif
 }
 
 // How far up each stage of the chain runs behind the one before it: the
@@ -316,39 +302,18 @@ bool CDemosaik::runChain(bool quick, int medianSize)
     std::vector<std::atomic<int>> stagesDone(static_cast<std::size_t>(bands));
     std::atomic<int> finished{0};
     std::atomic<bool> stop{false};
-    // A band that must wait sleeps on the condition rather than spinning:
-    // with every core busy, spinning and yielding workers took half the
-    // processor time from the ones with work. `sleepers` lets a band that
-    // finishes a stage skip the lock while nobody waits; it and the stage
-    // counts are sequentially consistent, so either the sleeper sees the
-    // count or the finisher sees the sleeper.
-    std::mutex progressLock; // orders the sleepers' checks with the wake-ups
-    std::condition_variable progressed;
-    std::atomic<int> sleepers{0};
-    const auto wake = [&] {
-        if (sleepers.load() == 0)
-            return;
-        { std::lock_guard<std::mutex> guard(progressLock); }
-        progressed.notify_all();
-    };
     // A band starts only when every band bandsAhead() or more before it is
     // done, so that the planes' ring never has to hold more.  Bands finish
     // out of order (one waits only for its predecessor's earlier stages);
     // those up to the band 2 * bandsAhead() before were waited for when the
     // band bandsAhead() before started.
     const auto waitFor = [&](int b, int stages) {
-        const auto ready = [&] { return stagesDone[std::size_t(b)].load() >= stages || stop.load(); };
-        // A stage of a band takes tens of microseconds: a short look first
-        // saves the sleep when the band above is about to get there.
-        for (int spin = 0; spin < 64 && !ready(); ++spin)
-            cpuRelax();
-        if (!ready()) {
-            std::unique_lock<std::mutex> guard(progressLock);
-            sleepers.fetch_add(1);
-            progressed.wait(guard, ready);
-            sleepers.fetch_sub(1);
+        while (stagesDone[std::size_t(b)].load(std::memory_order_acquire) < stages) {
+            if (stop.load(std::memory_order_relaxed))
+                return false;
+            std::this_thread::yield();
         }
-        return !stop.load();
+        return true;
     };
     const std::function<bool(int, int)> band = [&](int b, int worker) {
         for (int q = std::max(0, b - 2 * bandsAhead() + 1); q <= b - bandsAhead(); ++q)
@@ -370,12 +335,10 @@ bool CDemosaik::runChain(bool quick, int medianSize)
                 else
                     bayer_rows::InverseGains(pixel(r, 0), w, inverse_);
             }
-            stagesDone[std::size_t(b)].store(k + 1);
-            wake();
+            stagesDone[std::size_t(b)].store(k + 1, std::memory_order_release);
             const int units = finished.fetch_add(1, std::memory_order_relaxed) + 1;
             if (worker == 0 && !report(share * units / (double(bands) * count))) {
                 stop.store(true);
-                wake();
                 return false;
             }
         }
