@@ -311,7 +311,8 @@ TEST_F(MediaImportReasons, TheBinAndTheProjectReaderReadOneLength)
     CVideoMediaItem item(path);
     item.id = CMediaInfoManager::TakeMediaId();
     ASSERT_TRUE(item.CheckFile());
-    EXPECT_NEAR(item.GetDuration(), 1.0, 0.05);
+    // The sound outlasts the picture: the clip lasts until the sound ends.
+    EXPECT_NEAR(item.GetDuration(), 2.0, 0.05);
 
     Json::Value root;
     root["mediabin"][0]["type"] = MediaKind::Video;
