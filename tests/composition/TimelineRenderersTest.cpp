@@ -1,12 +1,17 @@
 // The compositors built for frames outside the live preview: which tracks
 // and layers they hold and where each kind of layer starts.
+#include "ComposedPictures.h"
 #include "CompositionFixtures.h"
+#include "GeneratedMedia.h"
 
 #include "composition/TimelineRenderers.h"
 #include "document/CElementFactory.h"
 #include "model/CAnnotationItem.h"
 #include "model/COverlayItem.h"
 #include "model/properties/CTextProperty.h"
+#include "pimage/CDirect2DContextWrapper.h"
+#include "plugins/CPlugInManager.h"
+#include "plugins/ImagePlugInStartup.h"
 
 #include <gtest/gtest.h>
 
@@ -142,4 +147,49 @@ TEST(TimelineRenderers, OneElementAlone)
     EXPECT_TRUE(silent->GetLayerManager()->GetAllLayers().empty()) << "with no layer";
     video->SetMediaMissing(1);
     EXPECT_EQ(CreateElementRenderer(video, {}), nullptr) << "nothing to draw";
+}
+
+// A picture's transparent part shows what lies below it, whether its file
+// holds 8 or 16 bits a channel.
+TEST(TimelineRenderers, PicturesKeepTheirAlphaAtEitherDepth)
+{
+    GeneratedMedia media;
+    CPlugInManager plugins;
+    StartImagePlugIns(plugins);
+    const QSize canvas(64, 36);
+    CTDocument::SetProjectCanvasValues(ProjectCanvasValues{canvas.width(), canvas.height(), 1.0f});
+    // The left half clear, the right half opaque blue-ish.
+    for (const char* format : {"rgba", "rgba64le"}) {
+        SCOPED_TRACE(format);
+        const QString path = media.Make(
+            QStringLiteral("half-clear-%1.png").arg(QLatin1String(format)),
+            {"-f", "lavfi", "-i", "color=c=black:size=64x36,format=rgba,geq=r=32:g=96:b=224:a='if(lt(X,32),0,255)'",
+             "-frames:v", "1", "-pix_fmt", format});
+        ASSERT_FALSE(path.isEmpty());
+        StackDocument d;
+        auto image = CElementFactory::CreateMediaElement(d.doc, d.Track(1), PictureMedia(path, 64, 36));
+        ASSERT_TRUE(image);
+        image->SetEndTime(5);
+        d.Track(1)->AddChild(image);
+        RendererSetup setup;
+        setup.canvas = canvas;
+        setup.plugins = &plugins;
+        auto renderer = CreateTimelineRenderer(*d.doc, setup);
+        ASSERT_TRUE(renderer);
+        pimage::CDirect2DContextWrapperPtr wrapper = pimage::CreateDirect2DDeviceContext();
+        wrapper->BeginDraw();
+        const gfx::BitmapPtr frame = renderer->RenderFrame(wrapper, QRect(QPoint(0, 0), canvas), {}, 1.0f, canvas,
+                                                           1.0, 0, gfx::ColorF{1.0f, 0.0f, 0.0f, 1.0f});
+        wrapper->EndDraw();
+        const QImage shown = Shown(frame);
+        ASSERT_EQ(shown.size(), canvas);
+        KeepArtifact(QStringLiteral("picture_alpha_%1").arg(QLatin1String(format)), shown);
+        const QRgb clear = shown.pixel(8, 18), opaque = shown.pixel(56, 18);
+        EXPECT_GT(qRed(clear), 240) << "the background shows through";
+        EXPECT_LT(qBlue(clear), 16);
+        EXPECT_NEAR(qRed(opaque), 32, 6);
+        EXPECT_NEAR(qGreen(opaque), 96, 6);
+        EXPECT_NEAR(qBlue(opaque), 224, 6);
+    }
+    CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
 }
