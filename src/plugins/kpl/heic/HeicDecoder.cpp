@@ -122,7 +122,10 @@ std::map<heif_item_id, std::pair<std::int64_t, std::int64_t>> gridSizes(const st
                 box.get(2); // data reference index
                 const std::uint64_t base = box.get(baseSize);
                 const std::uint64_t extents = box.get(2);
-                for (std::uint64_t e = 0; e < extents && !box.bad; ++e) {
+                place.offset = base;
+                // Extents of no bytes say nothing more: not read one by one.
+                const bool sized = indexSize + offsetSize + lengthSize > 0;
+                for (std::uint64_t e = 0; sized && e < extents && !box.bad; ++e) {
                     box.get(indexSize);
                     const std::uint64_t offset = box.get(offsetSize), length = box.get(lengthSize);
                     if (e == 0) {
