@@ -170,6 +170,11 @@ TEST_F(AwkwardMediaTest, StreamsThatStartApartSpanTheirUnion)
     KerboVERef<KerboVEMediaInfo> i = info(longSound);
     ASSERT_TRUE(i);
     EXPECT_NEAR(describeMedia(*i).LengthAs(true), 3.0, 0.05);
+    // Under the sound that outlasts it, the picture's last frame stays.
+    KerboVERef<KerboVEMediaSample> late = frame(longSound, 2.5);
+    ASSERT_TRUE(late);
+    int w = 0, h = 0;
+    EXPECT_GT(fixtures::psnr(*late, fixtures::referenceFrame(longSound, 1.99, &w, &h)), 45.0);
 }
 
 TEST_F(AwkwardMediaTest, VariableRatesReportTheirAverage)
