@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/HeicFiles.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -29,11 +31,6 @@ bool writeGif(const QString& path, int width, int height, int frames);
 // The palette index the GIF fixture holds at (x, y) of a frame and its colour.
 int gifIndex(int x, int y, int frame);
 QRgb gifColour(int index);
-bool writeHeic(const QString& path, const QImage& image);
-// An HEIC whose picture is a grid of one tile (the image, coded as
-// writeHeic codes it) that states the image's size and declares an output
-// of outWidth x outHeight.
-bool writeHeicGrid(const QString& path, const QImage& tile, std::uint32_t outWidth, std::uint32_t outHeight);
 // A JPEG with an EXIF orientation.
 QByteArray withExifOrientation(const QByteArray& jpeg, int orientation);
 
