@@ -61,11 +61,12 @@ bool moreThanOneFrame(AVFormatContext* ctx, int stream)
 // Frames per second over the stream's packets, for containers that store
 // no frame count (Matroska, WebM): their stated average is only that of
 // the few frames the probe read. Reads packets without decoding them,
-// bounded in count and time; a scan cut short measures what it read.
+// bounded in count and time (an import waits for it); a scan cut short
+// measures what it read.
 double measuredAverage(AVFormatContext* ctx, int stream, bool quick)
 {
-    constexpr int64_t kMostPackets = int64_t(1) << 18;
-    const auto budget = quick ? std::chrono::seconds(1) : std::chrono::seconds(10);
+    constexpr int64_t kMostPackets = int64_t(1) << 16;
+    const auto budget = quick ? std::chrono::milliseconds(500) : std::chrono::milliseconds(2000);
     const auto until = std::chrono::steady_clock::now() + budget;
     std::vector<AVDiscard> kept(ctx->nb_streams);
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
