@@ -4,9 +4,11 @@
 #include "engine/VideoFrameReader.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace KerboVE {
 
@@ -56,20 +58,65 @@ bool moreThanOneFrame(AVFormatContext* ctx, int stream)
     return frames != 1;
 }
 
+// Frames per second over the stream's packets, for containers that store
+// no frame count (Matroska, WebM): their stated average is only that of
+// the few frames the probe read. Reads packets without decoding them,
+// bounded in count and time (an import waits for it); a scan cut short
+// measures what it read.
+double measuredAverage(AVFormatContext* ctx, int stream, bool quick)
+{
+    constexpr int64_t kMostPackets = int64_t(1) << 16;
+    const auto budget = quick ? std::chrono::milliseconds(500) : std::chrono::milliseconds(2000);
+    const auto until = std::chrono::steady_clock::now() + budget;
+    std::vector<AVDiscard> kept(ctx->nb_streams);
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        kept[i] = ctx->streams[i]->discard;
+        if (int(i) != stream)
+            ctx->streams[i]->discard = AVDISCARD_ALL;
+    }
+    const AVRational base = ctx->streams[stream]->time_base;
+    ff::PacketPtr pkt = ff::makePacket();
+    int64_t frames = 0;
+    // In seconds: a damaged file's times may lie anywhere.
+    double first = INFINITY, end = -INFINITY;
+    for (int64_t n = 0; pkt && n < kMostPackets; ++n) {
+        if ((n & 255) == 0 && std::chrono::steady_clock::now() > until)
+            break;
+        if (av_read_frame(ctx, pkt.get()) < 0)
+            break;
+        const int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        if (pkt->stream_index == stream && t != AV_NOPTS_VALUE) {
+            ++frames;
+            const double at = ff::toSeconds(t, base);
+            first = std::min(first, at);
+            end = std::max(end, at + ff::toSeconds(std::max<int64_t>(pkt->duration, 0), base));
+        }
+        av_packet_unref(pkt.get());
+    }
+    for (unsigned i = 0; i < ctx->nb_streams; ++i)
+        ctx->streams[i]->discard = kept[i];
+    if (frames < 2 || !std::isfinite(first) || !std::isfinite(end) || end <= first)
+        return 0;
+    return double(frames) / (end - first);
+}
+
 // A rate from the stream's average when it is variable: the nominal rate
 // of such files is that of their fastest stretch.
 struct Rate {
     double fps = 0;
     bool variable = false;
 };
-Rate frameRateOf(AVFormatContext* ctx, AVStream* st, double duration)
+Rate frameRateOf(AVFormatContext* ctx, AVStream* st, double duration, bool quick)
 {
     Rate r;
     const AVRational guess = av_guess_frame_rate(ctx, st, nullptr);
     r.fps = guess.num > 0 && guess.den > 0 ? av_q2d(guess) : 0;
     double average = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? av_q2d(st->avg_frame_rate) : 0;
-    if (average <= 0 && st->nb_frames > 0 && duration > 0)
+    if (st->nb_frames > 0 && duration > 0 && average <= 0)
         average = double(st->nb_frames) / duration;
+    else if (st->nb_frames <= 0 && duration > 0)
+        if (const double measured = measuredAverage(ctx, st->index, quick); measured > 0)
+            average = measured;
     // Rounding of the last frame's length stays well within this.
     constexpr double kTolerance = 0.015;
     if (average > 0 && r.fps > 0 && std::fabs(average - r.fps) > kTolerance * r.fps) {
@@ -82,11 +129,13 @@ Rate frameRateOf(AVFormatContext* ctx, AVStream* st, double duration)
 }
 
 // What every stream states: its length and its bit rate, else the file's
-// when the stream is its only one.
+// when the stream is its only one. The length counts from the file's common
+// start, as the readers do: a stream that starts after another ends that
+// much later.
 StatedFacts statedOf(const AVFormatContext* ctx, const AVStream* st)
 {
     StatedFacts s;
-    s.duration = streamDuration(ctx, st);
+    s.duration = knownDuration(ctx, st) ? ff::streamEnd(ctx, st, ff::commonStart(ctx)) : kUnknownDuration;
     s.bitRate = st->codecpar->bit_rate != 0 || ctx->nb_streams != 1 ? st->codecpar->bit_rate : ctx->bit_rate;
     return s;
 }
@@ -184,7 +233,7 @@ private:
 
 class MediaInfoImpl final : public KerboVEMediaInfo {
 public:
-    MediaInfoImpl(const std::u16string& path, AVFormatContext* ctx)
+    MediaInfoImpl(const std::u16string& path, AVFormatContext* ctx, bool quick)
     {
         container_ = ff::fromUtf8(ctx->iformat ? ctx->iformat->name : "");
         StatedFacts file;
@@ -200,15 +249,16 @@ public:
             stated.width = st->codecpar->width;
             stated.height = st->codecpar->height;
             stated.frameCount = st->nb_frames;
-            const Rate r = frameRateOf(ctx, st, stated.duration);
+            // One frame and no length is a picture (a JPEG named .mp4), not
+            // a video of no length. Asked before the rate is measured: both
+            // read on from where the probe left the file.
+            const bool still = !knownDuration(ctx, st) && !moreThanOneFrame(ctx, v);
+            const Rate r = frameRateOf(ctx, st, streamDuration(ctx, st), quick);
             stated.frameRate = r.fps;
             const CheckedFacts facts = checkStatedFacts(stated);
             refused_ |= facts.refused;
             // A picture of no known size is no video to show.
             if (facts.width > 0 && facts.height > 0) {
-                // One frame and no length is a picture (a JPEG named .mp4),
-                // not a video of no length.
-                const bool still = !knownDuration(ctx, st) && !moreThanOneFrame(ctx, v);
                 video_ = std::make_unique<VideoStreamImpl>(path, facts, r.variable, st, still);
             }
         }
@@ -306,7 +356,7 @@ KerboVEMediaInfo* openMediaInfo(const std::u16string& path, bool quick, std::str
             *failure = MediaOpenFailure::Enum(in.failure());
         return nullptr;
     }
-    return new MediaInfoImpl(path, in.get());
+    return new MediaInfoImpl(path, in.get(), quick);
 }
 
 MediaFacts describeMedia(KerboVEMediaInfo& info)
@@ -326,6 +376,10 @@ MediaFacts describeMedia(KerboVEMediaInfo& info)
         f.hasAudio = true;
         f.audioDuration = a->GetDuration();
     }
+    // A video lasts until its last stream ends: sound that outlasts the
+    // picture plays under the picture's last frame.
+    if (f.hasVideo && f.hasAudio && f.videoDuration != kUnknownDuration && f.audioDuration != kUnknownDuration)
+        f.videoDuration = std::max(f.videoDuration, f.audioDuration);
     return f;
 }
 

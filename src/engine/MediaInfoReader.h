@@ -49,7 +49,8 @@ inline constexpr int32_t kMaxChannels = 64;
 
 // What a media record keeps of a file, read one way for every record (the
 // media bin's items and the project reader's plain list).  Lengths are the
-// streams' own, with the container's only where a stream has none.
+// streams' own, with the container's only where a stream has none, counted
+// from the file's common start; a video's spans its sound too.
 struct MediaFacts {
     bool hasVideo = false; // a picture stream that is a video, not a single picture
     bool hasAudio = false;

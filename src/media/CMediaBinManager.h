@@ -119,6 +119,7 @@ public:
     bool ReadsMediaBin() const override { return true; }
     bool ReadJson(const Json::Value& root, const MediaProgress& progress, const QStringList& paths, int startPercent,
                   QString* error) override;
+    MediaInfoPtr AddForElements(const QString& path) override;
     void DecodePackItems(const std::map<int, std::vector<int>>& used, const MediaProgress& progress, int* percent,
                          int endPercent) override;
 

@@ -12,10 +12,18 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 #include <json/value.h>
 
 namespace K = ProjectFileKeys;
+
+namespace {
+// Bounds of the values a project stores for its files: larger ones are
+// damaged and read as unknown.
+constexpr double kMaxStoredDuration = 1e7; // seconds, some four months
+constexpr double kMaxStoredSide = 1 << 16;
+} // namespace
 
 CMediaItem::CMediaItem(const QString& path)
 {
@@ -222,6 +230,31 @@ bool entryTypesHold(const Json::Value& entry, QString* error)
 
 } // namespace
 
+void CMediaItem::takeStoredFacts(const Json::Value& entry)
+{
+    // What the project knew of the file, kept while the file cannot be read
+    // (a drive unplugged) so that a save writes it back rather than zeros.
+    if (!entry.isObject())
+        return;
+    const auto count = [&entry](const char* key, double most) {
+        const Json::Value& v = entry[key];
+        const double d = v.isNumeric() ? v.asDouble() : 0.0;
+        return std::isfinite(d) && d > 0 && d <= most ? d : 0.0;
+    };
+    const double duration = count(K::kDuration, kMaxStoredDuration);
+    const int width = int(count(K::kWidth, kMaxStoredSide)), height = int(count(K::kHeight, kMaxStoredSide));
+    UpdateFacts([&](MediaFacts& f) {
+        f.duration = duration;
+        f.width = width;
+        f.height = height;
+    });
+    fileSize = std::uint64_t(count(K::kSize, 9.0e18));
+    const Json::Value& time = entry[K::kLastModification];
+    if (time.isString())
+        modificationTime =
+            QDateTime::fromString(QString::fromStdString(time.asString()), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 bool CMediaItem::ReadJson(const Json::Value& entry, QString* error)
 {
     return ReadJsonWithProgress(entry, MediaProgress(), -1, error);
@@ -241,6 +274,7 @@ bool CMediaItem::ReadJsonWithProgress(const Json::Value& entry, const MediaProgr
                                                 QStringLiteral("Decoding media file %s...")),
                                  fullPath),
                  percent);
+    takeStoredFacts(entry);
     Decode(true);
     return true;
 }

@@ -62,9 +62,9 @@ public:
 
     // The project file's entry ("type", "src", "width", ...).
     void WriteJson(Json::Value& entry, bool fileNameOnly) const;
-    // Checks the entry's informative values and decodes the file again.
-    // False with a message when a value has the wrong type; nothing is
-    // decoded then.
+    // Checks the entry's informative values, keeps them, and decodes the
+    // file again (which replaces them with what the file says).  False with
+    // a message when a value has the wrong type; nothing is decoded then.
     bool ReadJson(const Json::Value& entry, QString* error);
     bool ReadJsonWithProgress(const Json::Value& entry, const MediaProgress& progress, int percent, QString* error);
 
@@ -151,6 +151,8 @@ protected:
     std::atomic<int> failure_{0};
 
 private:
+    void takeStoredFacts(const Json::Value& entry);
+
     QString extension_;
     std::mutex decodeMutex_; // held for one whole decode, so two threads never decode the item at once
     std::atomic<bool> processed_{false};

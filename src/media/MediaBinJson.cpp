@@ -6,6 +6,7 @@
 #include "core/CMultiLanguage.h"
 #include "core/COptions.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <exception>
 #include <json/value.h>
@@ -107,6 +108,27 @@ bool CMediaBinManager::ReadJson(const Json::Value& root, const MediaProgress& pr
         damaged << QStringLiteral("The media bin of the project is damaged: %1").arg(QString::fromLocal8Bit(e.what()));
         return finish();
     }
+}
+
+MediaInfoPtr CMediaBinManager::AddForElements(const QString& path)
+{
+    if (library_ || path.isEmpty() || !QFileInfo::exists(path))
+        return nullptr;
+    if (MediaItemPtr known = FindItemByPath(path))
+        return known;
+    MediaItemPtr item = CreateMediaItem(path);
+    if (!item)
+        return nullptr;
+    item->id = TakeMediaId();
+    // Read as an entry that states nothing: the file's own facts.
+    QString message;
+    if (!item->ReadJson(Json::Value(Json::objectValue), &message))
+        return nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    list_.push_back(item);
+    syncModelListLocked();
+    sortLocked(CurrentSortKey(), CurrentSortDescending());
+    return item;
 }
 
 void CMediaBinManager::DecodePackItems(const std::map<int, std::vector<int>>& used, const MediaProgress& progress,

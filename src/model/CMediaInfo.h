@@ -116,6 +116,15 @@ public:
         (void)root, (void)progress, (void)paths, (void)startPercent, (void)error;
         return true;
     }
+    // An item for a file that timeline elements name and no item of the
+    // manager holds (its entry was left out as damaged, or the project
+    // lists none), made from the file as it is now; none when the file is
+    // not there or the manager does not make items of files.
+    virtual MediaInfoPtr AddForElements(const QString& path)
+    {
+        (void)path;
+        return nullptr;
+    }
     // Decodes the library items of the given contents (pack id to content
     // ids), moving *percent towards endPercent; nothing for a plain list.
     virtual void DecodePackItems(const std::map<int, std::vector<int>>& used, const MediaProgress& progress,

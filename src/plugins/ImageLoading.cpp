@@ -149,6 +149,13 @@ bool FitDibToSize(CDIBRef image, CDIBRef* out, QSize* size)
     const float scale = std::min(float(size->width()) / float(w), float(size->height()) / float(h));
     *size = QSize(std::max(1, int(float(w) * scale + 0.5f)), std::max(1, int(float(h) * scale + 0.5f)));
     // BGRA is resampled (its alpha kept); every other format becomes 24-bit.
+    // A picture of 16 bits a channel with alpha would lose its alpha that
+    // way: it is resampled as BGRA.
+    if (image->HasAlpha() && image->GetPixelFormat() != PF_BGRA32) {
+        image = ConvertDIBPixelFormat(image, PF_BGRA32);
+        if (image.IsEmpty())
+            return false;
+    }
     return ScaleDIB(image, *out, size->width(), size->height(), 1) != 0 && !out->IsEmpty();
 }
 

@@ -14,7 +14,8 @@ bool IsSupportedImageFile(const QString& path, CPlugInManager* manager = nullptr
 bool DecodeImageToDib(const IImageRef& image, pimage::CDIBRef* out);
 int RunImageDecode(const IImageRef& image, const DecodeRequest& request, int* exceptionFlag);
 // Shrinks the image to fit the size (never enlarges) and writes the size
-// it produced back; 32-bit pictures keep their alpha, others become 24-bit.
+// it produced back; pictures with alpha keep it (as 32-bit), others become
+// 24-bit.
 bool FitDibToSize(pimage::CDIBRef image, pimage::CDIBRef* out, QSize* size);
 // Reduces any image to a size by area averaging, into 24-bit colour or,
 // for grey sources, 8-bit grey.

@@ -663,13 +663,17 @@ TEST_F(EditorRoad, ADamagedBinEntryIsNamedAndTheOthersDecode)
     EXPECT_TRUE(text.contains(QStringLiteral("width"))) << text.toStdString();
     ASSERT_EQ(current()->fullPath, path);
     ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
+    // The entry's values are left out; the picture's element still finds
+    // its file, which the bin then holds as read from the file.
     const DocumentPicture loaded = PictureOf(doc());
-    ASSERT_EQ(loaded.bin.size(), 2u) << loaded;
+    ASSERT_EQ(loaded.bin.size(), 3u) << loaded;
     EXPECT_TRUE(item(videoFile()));
     EXPECT_TRUE(item(soundFile()));
+    ASSERT_TRUE(item(pictureFile()));
+    EXPECT_EQ(item(pictureFile())->GetWidth(), QImage(pictureFile()).width());
     ASSERT_EQ(loaded.elements.size(), 3u) << loaded;
     for (const auto& e : loaded.elements)
-        EXPECT_EQ(e.missing, e.file == pictureFile() ? 1 : 0) << e.file.toStdString();
+        EXPECT_EQ(e.missing, 0) << e.file.toStdString();
 }
 
 } // namespace

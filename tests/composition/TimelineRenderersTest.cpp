@@ -1,12 +1,17 @@
 // The compositors built for frames outside the live preview: which tracks
 // and layers they hold and where each kind of layer starts.
+#include "ComposedPictures.h"
 #include "CompositionFixtures.h"
+#include "GeneratedMedia.h"
 
 #include "composition/TimelineRenderers.h"
 #include "document/CElementFactory.h"
 #include "model/CAnnotationItem.h"
 #include "model/COverlayItem.h"
 #include "model/properties/CTextProperty.h"
+#include "pimage/CDirect2DContextWrapper.h"
+#include "plugins/CPlugInManager.h"
+#include "plugins/ImagePlugInStartup.h"
 
 #include <gtest/gtest.h>
 
@@ -142,4 +147,58 @@ TEST(TimelineRenderers, OneElementAlone)
     EXPECT_TRUE(silent->GetLayerManager()->GetAllLayers().empty()) << "with no layer";
     video->SetMediaMissing(1);
     EXPECT_EQ(CreateElementRenderer(video, {}), nullptr) << "nothing to draw";
+}
+
+// A picture's transparent part shows what lies below it, whether its file
+// holds 8 or 16 bits a channel: fitted for the canvas or taken at its size.
+TEST(TimelineRenderers, PicturesKeepTheirAlphaAtEitherDepth)
+{
+    GeneratedMedia media;
+    CPlugInManager plugins;
+    StartImagePlugIns(plugins);
+    const QSize canvas(64, 36);
+    CTDocument::SetProjectCanvasValues(ProjectCanvasValues{canvas.width(), canvas.height(), 1.0f});
+    const auto composed = [&](const char* format, QSize size) {
+        // The left half clear, the right half opaque blue-ish.
+        const QString name = QStringLiteral("%1-%2x%3").arg(QLatin1String(format)).arg(size.width()).arg(size.height());
+        const QString path = media.Make(
+            QStringLiteral("half-clear-%1.png").arg(name),
+            {"-f", "lavfi", "-i",
+             QStringLiteral("color=c=black:size=%1x%2,format=rgba,geq=r=32:g=96:b=224:a='if(lt(X,W/2),0,255)'")
+                 .arg(size.width())
+                 .arg(size.height()),
+             "-frames:v", "1", "-pix_fmt", format});
+        EXPECT_FALSE(path.isEmpty()) << name.toStdString();
+        StackDocument d;
+        auto image =
+            CElementFactory::CreateMediaElement(d.doc, d.Track(1), PictureMedia(path, size.width(), size.height()));
+        image->SetEndTime(5);
+        d.Track(1)->AddChild(image);
+        RendererSetup setup;
+        setup.canvas = canvas;
+        setup.plugins = &plugins;
+        auto renderer = CreateTimelineRenderer(*d.doc, setup);
+        pimage::CDirect2DContextWrapperPtr wrapper = pimage::CreateDirect2DDeviceContext();
+        wrapper->BeginDraw();
+        const gfx::BitmapPtr frame = renderer->RenderFrame(wrapper, QRect(QPoint(0, 0), canvas), {}, 1.0f, canvas,
+                                                           1.0, 0, gfx::ColorF{1.0f, 0.0f, 0.0f, 1.0f});
+        wrapper->EndDraw();
+        const QImage shown = Shown(frame);
+        KeepArtifact(QStringLiteral("picture_alpha_%1").arg(name), shown);
+        return shown;
+    };
+    const QImage whole = composed("rgba64le", canvas);
+    ASSERT_EQ(whole.size(), canvas);
+    const QRgb clear = whole.pixel(canvas.width() / 4, canvas.height() / 2);
+    const QRgb opaque = whole.pixel(canvas.width() * 3 / 4, canvas.height() / 2);
+    EXPECT_GT(qRed(clear), 240) << "the background shows through";
+    EXPECT_LT(qBlue(clear), 16);
+    EXPECT_NEAR(qRed(opaque), 32, 6);
+    EXPECT_NEAR(qGreen(opaque), 96, 6);
+    EXPECT_NEAR(qBlue(opaque), 224, 6);
+    for (QSize size : {canvas, QSize(32, 18)}) {
+        EXPECT_LE(MaxChannelDifference(composed("rgba64le", size), composed("rgba", size)), 2)
+            << size.width() << "x" << size.height() << ": as the picture of 8 bits a channel";
+    }
+    CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
 }

@@ -390,6 +390,40 @@ TEST_F(Corpus, CurrentGenerationRoundTripsByteForByte)
     EXPECT_EQ(save(b), second);
 }
 
+// A clip of no length (no begin or end stored) with a filter row of two
+// entries, one of them at the clip's end: the first save is what every
+// later one writes.
+TEST_F(Corpus, AClipOfNoLengthSavesTheSameEveryTime)
+{
+    Json::Value root = parse(buildCurrentFixture());
+    Json::Value& tracks = root["timeline"]["tracks"];
+    Json::Value video = tracks[1]["telements"][1];
+    ASSERT_EQ(video["_type"].asString(), "VIDEO");
+    video.removeMember("begintimestamp");
+    video.removeMember("endtimestamp");
+    Json::Value layer = parse(R"({"layertype": 16, "propertycount": 2,
+                                  "layerproperties": [{"begintimestamp": 0.5}, {}]})");
+    video["attributesLayers"] = Json::Value(Json::arrayValue);
+    video["attributesLayers"].append(layer);
+    for (Json::ArrayIndex t = 1; t < tracks.size(); ++t) {
+        tracks[t]["telements"] = Json::Value(Json::arrayValue);
+        tracks[t]["count"] = 0;
+    }
+    tracks[1]["telements"].append(video);
+    tracks[1]["count"] = 1;
+
+    LoadedProject a = load(ProjectFileWriter::SerializeProjectJson(root));
+    ASSERT_EQ(a.result.failure, 0) << a.result.reason.toStdString();
+    ASSERT_EQ(a.document->GetTrack(1)->GetChildCount(), 1);
+    const QByteArray first = save(a);
+    ASSERT_EQ(parse(first)["timeline"]["tracks"][1]["telements"][0]["attributesLayers"].size(), 1u);
+    LoadedProject b = load(first);
+    ASSERT_EQ(b.result.failure, 0);
+    const QByteArray second = save(b);
+    EXPECT_EQ(jsonText(parse(second)["timeline"]), jsonText(parse(first)["timeline"]));
+    EXPECT_EQ(second, first);
+}
+
 // Every key the writers put out, at its place, with values the readers
 // took back in: a key spelled differently on either side changes the text.
 TEST_F(Corpus, RichProjectIsWrittenAsPinned)

@@ -15,6 +15,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -133,25 +134,86 @@ TEST_F(AwkwardMediaTest, SoundAndPictureKeepTheirOffset)
     }
 }
 
+// A picture that starts a second after its sound: the file lasts until
+// its last stream ends, whichever began first, and the first frame stands
+// in for the times before it.
+TEST_F(AwkwardMediaTest, StreamsThatStartApartSpanTheirUnion)
+{
+    // (MP4 keeps the lead as an empty edit, which its reader does not show
+    // as a later start: it is no case of this.)
+    for (const char* name : {"picture-after-sound.mkv", "picture-after-sound.ts"}) {
+        const QString path = fixtures::make(
+            name, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=4", "-itsoffset", "1", "-f",
+                   "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3", "-map", "1:v", "-map", "0:a", "-c:v",
+                   "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+        ASSERT_FALSE(path.isEmpty());
+        KerboVERef<KerboVEMediaInfo> i = info(path);
+        ASSERT_TRUE(i);
+        const MediaFacts facts = describeMedia(*i);
+        ASSERT_TRUE(facts.hasVideo && facts.hasAudio) << name;
+        EXPECT_NEAR(facts.LengthAs(true), 4.0, 0.05) << name;
+        EXPECT_NEAR(i->GetVideoStream()->GetFrameRate(), 25.0, 0.01) << name;
+        EXPECT_FALSE(i->GetVideoStream()->IsVariableFrameRate()) << name;
+        int w = 0, h = 0;
+        // Before the picture starts: its first frame; in the file's last
+        // second: the picture's own last frames. The times lie within one
+        // frame whether the sound's encoder delay (23 ms) moved the
+        // picture's start or not.
+        for (double t : {0.3, 1.515, 3.515, 3.955}) {
+            KerboVERef<KerboVEMediaSample> s = frame(path, t + 1e-7);
+            ASSERT_TRUE(s) << name << " at " << t;
+            const double inPicture = std::max(0.0, t - 1.0);
+            EXPECT_GT(fixtures::psnr(*s, fixtures::referenceFrame(path, inPicture + 1e-7, &w, &h)), 45.0)
+                << name << " at " << t;
+        }
+    }
+    // Streams that start together but end apart: the longer one counts.
+    const QString longSound = fixtures::make(
+        "long-sound.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-f", "lavfi", "-i",
+                           "sine=frequency=440:sample_rate=44100:duration=3", "-c:v", "libx264", "-preset",
+                           "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+    ASSERT_FALSE(longSound.isEmpty());
+    KerboVERef<KerboVEMediaInfo> i = info(longSound);
+    ASSERT_TRUE(i);
+    EXPECT_NEAR(describeMedia(*i).LengthAs(true), 3.0, 0.05);
+    // Under the sound that outlasts it, the picture's last frame stays.
+    KerboVERef<KerboVEMediaSample> late = frame(longSound, 2.5);
+    ASSERT_TRUE(late);
+    int w = 0, h = 0;
+    EXPECT_GT(fixtures::psnr(*late, fixtures::referenceFrame(longSound, 1.99, &w, &h)), 45.0);
+}
+
 TEST_F(AwkwardMediaTest, VariableRatesReportTheirAverage)
 {
-    // 160 frames over 10 s at uneven times, in a container that stores a
-    // nominal rate of 30.
-    const QString path = fixtures::make(
-        "variable.mp4", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=30:duration=10", "-vf",
-                         "select='lt(mod(n\\,30)\\,15)+eq(mod(n\\,30)\\,20)'",
-                         "-fps_mode", "vfr", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
-    ASSERT_FALSE(path.isEmpty());
-    const int frames = fixtures::streamOf(fixtures::probe(path), "video").value("nb_read_frames").toString().toInt();
-    ASSERT_GT(frames, 100);
-    for (bool full : {false, true}) {
-        KerboVERef<KerboVEMediaInfo> i = info(path, full);
-        ASSERT_TRUE(i);
-        KerboVEMediaVideoStream* v = i->GetVideoStream();
-        ASSERT_NE(v, nullptr);
-        EXPECT_NEAR(v->GetFrameRate(), frames / v->GetDuration(), 0.3) << frames;
-        EXPECT_TRUE(v->IsVariableFrameRate());
+    // 160 frames over 10 s at uneven times, in containers that store a
+    // nominal rate of 30: MP4 counts its frames, Matroska does not.
+    for (const char* name : {"variable.mp4", "variable.mkv"}) {
+        const QString path = fixtures::make(
+            name, {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=30:duration=10", "-vf",
+                   "select='lt(mod(n\\,30)\\,15)+eq(mod(n\\,30)\\,20)'", "-fps_mode", "vfr", "-c:v", "libx264",
+                   "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+        ASSERT_FALSE(path.isEmpty());
+        const int frames =
+            fixtures::streamOf(fixtures::probe(path), "video").value("nb_read_frames").toString().toInt();
+        ASSERT_GT(frames, 100);
+        for (bool full : {false, true}) {
+            KerboVERef<KerboVEMediaInfo> i = info(path, full);
+            ASSERT_TRUE(i);
+            KerboVEMediaVideoStream* v = i->GetVideoStream();
+            ASSERT_NE(v, nullptr);
+            EXPECT_NEAR(v->GetFrameRate(), frames / v->GetDuration(), 0.3) << name << " " << frames;
+            EXPECT_TRUE(v->IsVariableFrameRate()) << name;
+        }
     }
+    // A steady Matroska file measures its own rate, not a variable one.
+    const QString steady = fixtures::make("steady.mkv", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=4",
+                                                         "-c:v", "libx264", "-preset", "ultrafast", "-bf", "2",
+                                                         "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(steady.isEmpty());
+    KerboVERef<KerboVEMediaInfo> steadyInfo = info(steady);
+    ASSERT_TRUE(steadyInfo);
+    EXPECT_NEAR(steadyInfo->GetVideoStream()->GetFrameRate(), 25.0, 0.01);
+    EXPECT_FALSE(steadyInfo->GetVideoStream()->IsVariableFrameRate());
     KerboVERef<KerboVEMediaInfo> constant = info(fixtures::cfrWithSound());
     ASSERT_TRUE(constant);
     EXPECT_NEAR(constant->GetVideoStream()->GetFrameRate(), 25.0, 0.01);

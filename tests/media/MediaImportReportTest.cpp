@@ -1,5 +1,6 @@
 // What an import did not take reaches the user with its reason.
 #include "MediaFixtures.h"
+#include "common/HeicFiles.h"
 #include "media/CMediaBinManager.h"
 #include "media/CVideoMediaItem.h"
 #include "media/MediaImportReport.h"
@@ -82,6 +83,30 @@ TEST_F(MediaImportReasons, EachRefusedFileCarriesItsReason)
         EXPECT_TRUE(message.contains(line)) << line.toStdString() << "\n" << message.toStdString();
     }
     EXPECT_TRUE(message.startsWith("Cannot load one or more media files")) << message.toStdString();
+    manager->StopWorkers();
+}
+
+// An HEIC whose grid declares a size no decoder takes is refused at
+// import with its reason, not taken and found undecodable later; a grid
+// that fits is taken.
+TEST_F(MediaImportReasons, AnHeicWhoseGridCannotBeDecodedIsRefusedWithTheReason)
+{
+    const QString fits = at("grid.heic"), oversized = at("oversized-grid.heic");
+    QImage tile(64, 64, QImage::Format_RGB32);
+    tile.fill(qRgb(30, 120, 200));
+    if (!fixtures::writeHeicGrid(fits, tile, 64, 64) || !fixtures::writeHeicGrid(oversized, tile, 40000, 40000))
+        GTEST_SKIP() << "needs an HEVC encoder for the fixture";
+    auto manager = std::make_shared<CMediaBinManager>();
+    QStringList failed;
+    MediaImportReport report;
+    EXPECT_TRUE(manager->ImportFiles({fits, oversized}, &failed, 0, &report));
+    EXPECT_EQ(manager->Count(), 1);
+    EXPECT_TRUE(manager->FindByPath(fits));
+    ASSERT_EQ(report.refused.size(), 1u);
+    EXPECT_EQ(report.refused[0].path, oversized);
+    EXPECT_EQ(report.refused[0].failure, MediaFailure::PictureUnreadable);
+    const QString line = QFileInfo(oversized).fileName() + ": " + MediaFailureText(MediaFailure::PictureUnreadable);
+    EXPECT_TRUE(MediaImportMessage(report).contains(line)) << MediaImportMessage(report).toStdString();
     manager->StopWorkers();
 }
 
@@ -312,7 +337,8 @@ TEST_F(MediaImportReasons, TheBinAndTheProjectReaderReadOneLength)
     CVideoMediaItem item(path);
     item.id = CMediaInfoManager::TakeMediaId();
     ASSERT_TRUE(item.CheckFile());
-    EXPECT_NEAR(item.GetDuration(), 1.0, 0.05);
+    // The sound outlasts the picture: the clip lasts until the sound ends.
+    EXPECT_NEAR(item.GetDuration(), 2.0, 0.05);
 
     Json::Value root;
     root["mediabin"][0]["type"] = MediaKind::Video;

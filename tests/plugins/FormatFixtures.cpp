@@ -6,12 +6,8 @@
 #include <QFile>
 #include <cstdio>
 #include <gif_lib.h>
-#include <libheif/heif.h>
 #include <tiffio.h>
 #include <webp/encode.h>
-#ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace fixtures {
 
@@ -168,38 +164,6 @@ bool writeGif(const QString& path, int width, int height, int frames)
     }
     GifFreeMapObject(map);
     return EGifCloseFile(gif, &error) == GIF_OK && ok;
-}
-
-bool writeHeic(const QString& path, const QImage& in)
-{
-#ifdef __SANITIZE_ADDRESS__
-    // The HEVC encoder keeps a block of its own for the process.
-    __lsan::ScopedDisabler noLeakChecks;
-#endif
-    const QImage image = in.convertToFormat(QImage::Format_RGB888);
-    heif_context* context = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    heif_image* picture = nullptr;
-    bool ok = heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok;
-    ok = ok && heif_image_create(image.width(), image.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
-                                 &picture).code == heif_error_Ok;
-    ok = ok && heif_image_add_plane(picture, heif_channel_interleaved, image.width(), image.height(), 8).code ==
-                   heif_error_Ok;
-    if (ok) {
-        int stride = 0;
-        std::uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
-        for (int y = 0; y < image.height(); ++y)
-            std::memcpy(plane + y * stride, image.constScanLine(y), size_t(image.width()) * 3);
-        heif_encoder_set_lossy_quality(encoder, 95);
-        ok = heif_context_encode_image(context, picture, encoder, nullptr, nullptr).code == heif_error_Ok;
-        ok = ok && heif_context_write_to_file(context, QFile::encodeName(path).constData()).code == heif_error_Ok;
-    }
-    if (picture)
-        heif_image_release(picture);
-    if (encoder)
-        heif_encoder_release(encoder);
-    heif_context_free(context);
-    return ok;
 }
 
 QByteArray withExifOrientation(const QByteArray& jpeg, int orientation)

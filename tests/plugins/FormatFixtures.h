@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/HeicFiles.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -29,7 +31,6 @@ bool writeGif(const QString& path, int width, int height, int frames);
 // The palette index the GIF fixture holds at (x, y) of a frame and its colour.
 int gifIndex(int x, int y, int frame);
 QRgb gifColour(int index);
-bool writeHeic(const QString& path, const QImage& image);
 // A JPEG with an EXIF orientation.
 QByteArray withExifOrientation(const QByteArray& jpeg, int orientation);
 

@@ -518,3 +518,32 @@ TEST(HostilePictures, IndexesPastTheColourTableShowItsFirstColour)
         EXPECT_EQ(dibPixel(dib, 2, 1), qRgb(10, 20, 30)) << format;
     }
 }
+
+// libheif checks the output size a grid declares only when it decodes the
+// grid: a picture that states a small size and declares an output beyond
+// every limit is refused by its probe, as an import asks it, not found
+// undecodable later. A grid that fits loads.
+TEST(HostilePictures, AGridBeyondTheLimitsIsRefusedByItsProbe)
+{
+    OurPlugIns host;
+    const QImage tile = fixtures::blocks(64, 64);
+    struct Case {
+        const char* name;
+        std::uint32_t width, height;
+        bool loads;
+    };
+    for (const Case& c : {Case{"fits.heic", 64, 64, true}, Case{"oversized.heic", 40000, 40000, false},
+                          Case{"too-wide.heic", 20000, 64, false}}) {
+        const QString path = host.home.file(c.name);
+        if (!fixtures::writeHeicGrid(path, tile, c.width, c.height))
+            GTEST_SKIP() << "needs an HEVC encoder for the fixture";
+        IImage probe(path, 0, host.manager.get());
+        EXPECT_EQ(probe.GetPageWidth(-1) > 0, c.loads) << c.name;
+        pimage::CDIBRef dib;
+        EXPECT_EQ(LoadImageFile(path, &dib, host.manager.get()), c.loads) << c.name;
+        if (c.loads) {
+            ASSERT_FALSE(dib.IsEmpty()) << c.name;
+            EXPECT_EQ(dib->GetWidth(), 64) << c.name;
+        }
+    }
+}

@@ -375,6 +375,10 @@ ElementPtr CTTrack::MakeElementFor(const Json::Value& entry, int version)
         media = document->GetMediaManager()->FindByPath(path);
     if (!media && version == 5 && CMediaInfoManager::Instance())
         media = CMediaInfoManager::Instance()->FindByPath(path);
+    // A file the project's list does not hold (an entry left out as damaged,
+    // or none at all) is still found where the element names it.
+    if (!media && document && document->GetMediaManager())
+        media = document->GetMediaManager()->AddForElements(path);
     if (type == QLatin1String("IMAGE"))
         code = ElementTypeCode::Image;
     else if (type == QLatin1String("VIDEO"))

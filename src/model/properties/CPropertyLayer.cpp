@@ -185,6 +185,12 @@ void CPropertyLayer::readEntries(const Json::Value& object, int version)
             property->ReadJsonV3(entry);
         AddProperty(property);
     }
+    // Each property was docked against the ones read before it: once all
+    // are in, every one is docked against its final neighbours, so the
+    // flags do not depend on the order the file lists them in (and a saved
+    // file reads back as it was written).
+    for (const LayerPropertyPtr& p : properties_)
+        p->UpdateDockFlags();
 }
 
 void CPropertyLayer::ReadJson(const Json::Value& object)

@@ -18,10 +18,152 @@ constexpr std::int64_t kMaxHeifSide = [] {
     return side;
 }();
 
+// Big-endian reads within a range of the file; a read past its end gives
+// 0 and marks the range bad, so a damaged box never reads beyond it.
+struct Reader {
+    const std::uint8_t* data = nullptr;
+    std::uint64_t size = 0, at = 0;
+    bool bad = false;
+    std::uint64_t get(int bytes)
+    {
+        if (bytes == 0)
+            return 0;
+        if (bad || bytes < 0 || bytes > 8 || size - at < std::uint64_t(bytes)) {
+            bad = true;
+            return 0;
+        }
+        std::uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = (v << 8) | data[at++];
+        return v;
+    }
+    bool done() const { return bad || at >= size; }
+};
+
+// A box type as the file stores it, most significant byte first.
+constexpr std::uint32_t boxType(const char* text)
+{
+    return std::uint32_t(std::uint8_t(text[0])) << 24 | std::uint32_t(std::uint8_t(text[1])) << 16 |
+           std::uint32_t(std::uint8_t(text[2])) << 8 | std::uint32_t(std::uint8_t(text[3]));
+}
+
+// One box of a range: its type and its payload; false at the range's end
+// or for a box that does not fit in it.
+bool nextBox(Reader& r, std::uint32_t* type, Reader* payload)
+{
+    if (r.done() || r.size - r.at < 8)
+        return false;
+    const std::uint64_t start = r.at;
+    std::uint64_t size = r.get(4);
+    *type = std::uint32_t(r.get(4));
+    if (size == 1)
+        size = r.get(8);
+    else if (size == 0)
+        size = r.size - start;
+    const std::uint64_t header = r.at - start;
+    if (r.bad || size < header || size > r.size - start)
+        return false;
+    *payload = Reader{r.data + r.at, size - header, 0, false};
+    r.at = start + size;
+    return true;
+}
+
+// The output size each grid item of the file declares. libheif checks a
+// grid's size only when it decodes it: a probe that took the picture's
+// stated size would accept a picture that can never be decoded. Read from
+// the boxes as stored; a box that does not read leaves its grids out.
+std::map<heif_item_id, std::pair<std::int64_t, std::int64_t>> gridSizes(const std::uint8_t* data,
+                                                                        std::uint64_t size)
+{
+    std::map<heif_item_id, std::pair<std::int64_t, std::int64_t>> sizes;
+    Reader file{data, size, 0, false}, meta;
+    std::uint32_t type = 0;
+    bool found = false;
+    while (!found && nextBox(file, &type, &meta))
+        found = type == boxType("meta");
+    if (!found)
+        return sizes;
+    meta.get(4); // version and flags
+    std::vector<heif_item_id> grids;
+    struct Place {
+        int method = 0;
+        std::uint64_t offset = 0, length = 0;
+    };
+    std::map<heif_item_id, Place> places;
+    Reader box, idat;
+    while (nextBox(meta, &type, &box)) {
+        if (type == boxType("iinf")) {
+            const std::uint64_t version = box.get(1);
+            box.get(3);
+            box.get(version == 0 ? 2 : 4);
+            Reader entry;
+            while (nextBox(box, &type, &entry)) {
+                const std::uint64_t v = entry.get(1);
+                entry.get(3);
+                if (type != boxType("infe") || v < 2)
+                    continue;
+                const auto id = heif_item_id(entry.get(v == 2 ? 2 : 4));
+                entry.get(2); // protection index
+                if (!entry.bad && entry.get(4) == boxType("grid"))
+                    grids.push_back(id);
+            }
+        } else if (type == boxType("iloc")) {
+            const std::uint64_t version = box.get(1);
+            box.get(3);
+            const std::uint64_t sizes1 = box.get(1), sizes2 = box.get(1);
+            const int offsetSize = int(sizes1 >> 4), lengthSize = int(sizes1 & 15), baseSize = int(sizes2 >> 4);
+            const int indexSize = version == 1 || version == 2 ? int(sizes2 & 15) : 0;
+            const std::uint64_t count = box.get(version < 2 ? 2 : 4);
+            for (std::uint64_t i = 0; i < count && !box.bad; ++i) {
+                const auto id = heif_item_id(box.get(version < 2 ? 2 : 4));
+                Place place;
+                if (version == 1 || version == 2)
+                    place.method = int(box.get(2) & 15);
+                box.get(2); // data reference index
+                const std::uint64_t base = box.get(baseSize);
+                const std::uint64_t extents = box.get(2);
+                place.offset = base;
+                // Extents of no bytes say nothing more: not read one by one.
+                const bool sized = indexSize + offsetSize + lengthSize > 0;
+                for (std::uint64_t e = 0; sized && e < extents && !box.bad; ++e) {
+                    box.get(indexSize);
+                    const std::uint64_t offset = box.get(offsetSize), length = box.get(lengthSize);
+                    if (e == 0) {
+                        place.offset = base + offset;
+                        place.length = length;
+                    }
+                }
+                if (!box.bad && extents > 0)
+                    places[id] = place;
+            }
+        } else if (type == boxType("idat")) {
+            idat = box;
+        }
+    }
+    for (heif_item_id id : grids) {
+        const auto place = places.find(id);
+        if (place == places.end())
+            continue;
+        const Reader& within = place->second.method == 1 ? idat : Reader{data, size, 0, false};
+        if (place->second.method > 1 || place->second.offset > within.size)
+            continue;
+        Reader grid{within.data + place->second.offset,
+                    std::min(place->second.length, within.size - place->second.offset), 0, false};
+        grid.get(1); // version
+        const int field = (grid.get(1) & 1) ? 4 : 2;
+        grid.get(2); // rows and columns, less one each
+        const auto w = std::int64_t(grid.get(field)), h = std::int64_t(grid.get(field));
+        if (!grid.bad)
+            sizes[id] = {w, h};
+    }
+    return sizes;
+}
+
 struct HeicImage {
     std::mutex mutex; // serialises the calls on one image
     heif_context* context = nullptr;
     std::vector<heif_item_id> ids;
+    std::map<heif_item_id, std::pair<std::int64_t, std::int64_t>> grids;
     ~HeicImage()
     {
         if (context)
@@ -67,6 +209,18 @@ bool openPage(HeicImage& image, std::uint32_t page, PageHandle* out)
     return heif_context_get_image_handle(image.context, image.ids[page], &out->handle).code == heif_error_Ok;
 }
 
+// Whether the page can be decoded at all: a grid whose declared output
+// size libheif's limit (or ours) refuses is damaged, whatever size the
+// picture states.
+bool gridDecodes(const HeicImage& image, std::uint32_t page)
+{
+    const auto grid = image.grids.find(image.ids[page]);
+    if (grid == image.grids.end())
+        return true;
+    const auto [w, h] = grid->second;
+    return SizeIsSane(w, h) && w <= kMaxHeifSide && h <= kMaxHeifSide;
+}
+
 } // namespace
 
 KPL_COMMON_ENTRIES(IDP_, kInfo, images().Clear())
@@ -103,6 +257,7 @@ KPL_EXPORT std::int32_t IDP_OpenImageW(const ImageOpenRecord* request, std::uint
         return kErrCorrupt;
     image->ids.resize(size_t(count));
     heif_context_get_list_of_top_level_image_IDs(image->context, image->ids.data(), count);
+    image->grids = gridSizes(data, size);
     *handle = images().Add(std::move(image));
     return 0;
 }
@@ -137,7 +292,7 @@ KPL_EXPORT std::int32_t IDP_GetPageInfo(std::uint64_t handle, std::uint32_t page
         info->samplesPerPixel = heif_image_handle_has_alpha_channel(h.handle) ? 4 : 3;
         info->bitsPerSample = std::max(8, heif_image_handle_get_luma_bits_per_pixel(h.handle));
         info->orientation = 1;
-        return SizeIsSane(info->width, info->height) ? 0 : kErrCorrupt;
+        return SizeIsSane(info->width, info->height) && gridDecodes(image, page) ? 0 : kErrCorrupt;
     });
 }
 
@@ -150,7 +305,8 @@ KPL_EXPORT std::int32_t IDP_PageDecode(std::uint64_t handle, const PageDecodeReq
         if (!openPage(image, request->page, &h))
             return kErrBadPage;
         // What a grid declares is decoded in one block: bound it before.
-        if (!SizeIsSane(heif_image_handle_get_width(h.handle), heif_image_handle_get_height(h.handle)))
+        if (!SizeIsSane(heif_image_handle_get_width(h.handle), heif_image_handle_get_height(h.handle))
+            || !gridDecodes(image, request->page))
             return kErrCorrupt;
         const bool alpha = heif_image_handle_has_alpha_channel(h.handle) != 0;
         heif_image* decoded = nullptr;

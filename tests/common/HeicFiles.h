@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+
+// HEIC pictures written in the test with libheif's encoder; false where
+// it has no HEVC encoder.
+namespace fixtures {
+
+bool writeHeic(const QString& path, const QImage& image);
+// An HEIC whose picture is a grid of one tile (the image, coded as
+// writeHeic codes it) that states the image's size and declares an output
+// of outWidth x outHeight.
+bool writeHeicGrid(const QString& path, const QImage& tile, std::uint32_t outWidth, std::uint32_t outHeight);
+
+} // namespace fixtures
