@@ -92,6 +92,15 @@ int CDlgProduceProcess::failureTextHeight(int width) const
                         + fm.descent());
 }
 
+bool CDlgProduceProcess::FailureFits() const
+{
+    const QRect place = failed_->geometry();
+    const QRect needs = QFontMetrics(textFont_).boundingRect(QRect(0, 0, place.width(), 1 << 20),
+                                                            Qt::TextWordWrap | Qt::AlignHCenter, failureShown_);
+    return needs.height() <= place.height() && needs.width() <= place.width()
+           && place.bottom() < cancel_->geometry().top() && cancel_->geometry().bottom() < height();
+}
+
 void CDlgProduceProcess::SetProgress(int percent)
 {
     progress_->setValue(std::clamp(percent, 0, 100));

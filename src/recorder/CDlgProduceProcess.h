@@ -30,6 +30,8 @@ public:
     CThemedButton* cancelButton() const { return cancel_; }
     CMoStatic* failureText() const { return failed_; }
     bool finished() const { return finished_; }
+    // Whether every line of the failure shows above the button.
+    bool FailureFits() const;
 
 public slots:
     // Closing the window is the Cancel button too.

@@ -5,6 +5,7 @@
 #include "RecorderTestSupport.h"
 
 #include "recorder/CAboutDlg.h"
+#include "recorder/CDlgProduceProcess.h"
 #include "recorder/CMyMessageBox.h"
 #include "recorder/COptionDlg.h"
 #include "recorder/CPixaltoCaptureApp.h"
@@ -234,4 +235,13 @@ TEST_F(ScaledDesktop, MessageBoxesShowTheirWholeText)
     box.EnsureInitialised();
     EXPECT_TRUE(box.TextFits()) << box.width() << "x" << box.height();
     EXPECT_LE(box.height(), 1080 * ScreenDpiOfRun() / 96);
+
+    // The save's own box after a failure: every line above its button.
+    CDlgProduceProcess progress;
+    progress.show();
+    progress.ShowFailed(text);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(progress.FailureFits()) << progress.width() << "x" << progress.height();
+    EXPECT_LE(progress.cancelButton()->geometry().bottom(), progress.height());
+    EXPECT_TRUE(progress.failureText()->GetText().startsWith(QStringLiteral("Saving Failed!\n")));
 }

@@ -145,6 +145,8 @@ start_recorder asked
 wait_for "grep -q 'recorder: offering the unfinished recording' '$work/asked.log'" 300 ||
   fail "the next start did not offer the killed recording"
 sleep 0.5
+# A second start hands over to it while the question is open.
+timeout 20 "$bin/velmora-recorder" >"$work/second.log" 2>&1 || fail "a second start was not answered with the question open"
 kill -TERM "$recorder_pid"
 wait_for ended 300 || fail "the recorder did not end after SIGTERM with its question open"
 ls "$work/temp"/velmora-recorder-*/~temp-*.mp4 >/dev/null 2>&1 || fail "SIGTERM with the question open lost the recording"
