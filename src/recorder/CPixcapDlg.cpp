@@ -1029,7 +1029,10 @@ bool CPixcapDlg::openLevelMeter(const QString& source)
         opened = services_.openLevelMeter(source);
     else if (services_.watchDevices)
         opened = meter_.open(QString(), source, nullptr);
-    platform::trace(QStringLiteral("recorder: the level meter %1 %2").arg(opened ? "listens to" : "cannot open", source));
+    if (opened)
+        platform::trace(QStringLiteral("recorder: the level meter listens to %1").arg(source));
+    else
+        platform::traceWarning(QStringLiteral("recorder: the level meter cannot open %1").arg(source));
     if (opened) {
         meterSource_ = source;
         const auto it = std::find_if(microphones_.begin(), microphones_.end(),
