@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 struct QuarantineHost : PlugInHost {
@@ -210,6 +212,33 @@ TEST(DecodeJournal, CrashInsideADecoderQuarantinesTheFileOnTheNextStart)
         // The decoder that crashed the program now works where it cannot.
         EXPECT_TRUE(host.Decoder()->IsIsolated()) << handled;
     }
+}
+
+// A crash on another thread while a picture is open in a decoder is not the
+// picture's doing: the mark names the thread that faulted, and the file is
+// only suspect at the next start.
+TEST(DecodeJournal, ACrashElsewhereLeavesTheOpenPictureOnlySuspect)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    QuarantineHost host;
+    host.Start();
+    const QString picture = host.Picture("open.ktst", 'N');
+    const QString crashes = host.home.file("crashes");
+    EXPECT_DEATH(
+        {
+            platform::InstallCrashHandler(platform::CrashHandlerSetup{crashes, "5.0.0.1", QString()});
+            host.manager->Journal().Begin(host.Decoder()->Path(), picture);
+            std::thread([] { std::abort(); }).join();
+        },
+        "");
+    host.manager->Shutdown();
+    host.Restart();
+    host.Start();
+    EXPECT_FALSE(host.manager->Quarantine().IsQuarantined(picture));
+    EXPECT_TRUE(host.manager->Quarantine().IsSuspect(picture));
+    EXPECT_FALSE(host.Decoder()->IsIsolated());
+    pimage::CDIBRef dib;
+    EXPECT_TRUE(LoadImageFile(picture, &dib, host.manager.get()));
 }
 
 TEST(DecodeJournal, OwnEntriesAreClearedAndNeverRecovered)
