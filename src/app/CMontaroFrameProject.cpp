@@ -85,8 +85,9 @@ const LoadMessage kWarnings[] = {
      "Some entries of the media bin in this project are damaged and were left out. Do you wish to continue?"},
 };
 
-// At most this many names in a message; the rest are counted.
-constexpr int kListedNames = 10;
+// At most this many names in a message, which scrolls them; the rest are
+// counted.
+constexpr int kListedNames = 500;
 
 QString listed(const QString& heading, const QStringList& names)
 {

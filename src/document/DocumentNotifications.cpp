@@ -187,9 +187,13 @@ void NotifyPlayheadTime(CTDocument& doc, double t)
     doc.Notify(&data);
 }
 
+// A freeze frame lengthens or shortens its clip, and so perhaps the
+// timeline: those that show its length (the player) hear of it as they do
+// of a clip speed.
 void NotifyFreezeFrameAdded(CTDocument& doc, const ElementList& elements)
 {
     sendList(doc, Notification::FreezeFramesAdded, LookUpInDocument(doc, elements));
+    doc.NotifyTimelineChanged();
 }
 
 void NotifyTrackInserted(CTDocument& doc, int above, int height)
@@ -300,12 +304,14 @@ void NotifyFreezeFrameRemoved(CTDocument& doc, const ElementList& elements)
 {
     sendList(doc, Notification::FreezeFramesRemoved, LookUpInDocument(doc, elements));
     doc.NotifyRedraw();
+    doc.NotifyTimelineChanged();
 }
 
 void NotifyFreezeFrameDurationChanged(CTDocument& doc, const ElementList& elements)
 {
     sendList(doc, Notification::FreezeFrameDurationChanged, LookUpInDocument(doc, elements));
     doc.NotifyRedraw();
+    doc.NotifyTimelineChanged();
 }
 
 void NotifyTransitionAdded(CTDocument& doc, const ElementList& elements)

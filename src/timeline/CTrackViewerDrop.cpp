@@ -2,6 +2,7 @@
 #include "timeline/CTrackViewer.h"
 
 #include "core/CDpiHelper.h"
+#include "document/DocumentNotifications.h"
 #include "document/DocumentQueries.h"
 #include "model/CTDocument.h"
 #include "core/CMultiLanguage.h"
@@ -216,11 +217,21 @@ Qt::DropAction CTrackViewer::OnDropExecute(QDropEvent* event)
             default: break;
             }
         }
+        const bool outsideSelection = e && !e->IsSelected();
         ElementList added;
-        if (accepts && services_.drops.applyToElement && services_.drops.applyToElement(kind, e, id, &added) &&
-            (kind == LibraryDrag::Filter || kind == LibraryDrag::ClipSpeed))
+        const bool applied =
+            accepts && services_.drops.applyToElement && services_.drops.applyToElement(kind, e, id, &added);
+        if (applied && (kind == LibraryDrag::Filter || kind == LibraryDrag::ClipSpeed))
             ShowEffectAddedTips(added);
         document_->SetDropTarget(0);
+        // A clip outside the selection that took the item becomes the
+        // selection: the property pane then shows it with what it got, not
+        // the clip selected before.
+        if (applied && outsideSelection) {
+            document_->Select(0);
+            e->Select(1);
+            NotifySelectionChanged(*document_, 0);
+        }
     }
     ClosingSteps();
     return Qt::CopyAction;

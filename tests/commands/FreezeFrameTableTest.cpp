@@ -115,7 +115,8 @@ TEST_F(FreezeFrameTable, AddingMovesLaterFreezeFramesAnimationsAndTheEnvelopeAnd
                              after = now;
                          ExpectSame(now, after, true);
                      },
-                     {Notification::FreezeFramesAdded}, {Notification::FreezeFramesRemoved, Notification::Redraw}};
+                     {Notification::FreezeFramesAdded, Notification::TimelineChanged},
+                     {Notification::FreezeFramesRemoved, Notification::Redraw, Notification::TimelineChanged}};
     cycle.Run([&] { return RunAddFreezeFrameCommand(doc, {{video, Frame(video, 4, 7)}}); },
               QStringLiteral("COMMAND: ADD_FREEZE_FRAME"));
 }
@@ -138,7 +139,8 @@ TEST_F(FreezeFrameTable, TwoVideosAreOneStepAndARefusedFreezeFrameIsLeftOut)
                              EXPECT_EQ(added->elements, (ElementList{first, second}));
                          }
                      },
-                     {Notification::FreezeFramesAdded}, {Notification::FreezeFramesRemoved, Notification::Redraw}};
+                     {Notification::FreezeFramesAdded, Notification::TimelineChanged},
+                     {Notification::FreezeFramesRemoved, Notification::Redraw, Notification::TimelineChanged}};
     cycle.Run(
         [&] {
             return RunAddFreezeFrameCommand(
@@ -191,7 +193,7 @@ TEST_F(FreezeFrameTable, RemovingOneOrAllAndChangingALength)
                              EXPECT_EQ(now.frames.size(), c.framesAfter);
                              EXPECT_TRUE(std::is_sorted(now.frames.begin(), now.frames.end()));
                          },
-                         {c.code, Notification::Redraw}, {}};
+                         {c.code, Notification::Redraw, Notification::TimelineChanged}, {}};
         cycle.Run([&] { return c.edit(video); }, QString::fromUtf8(c.name));
     }
 }

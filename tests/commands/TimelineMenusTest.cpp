@@ -11,6 +11,8 @@
 #include "model/properties/CClipSpeedProperty.h"
 #include "document/CElementFactory.h"
 #include "document/DocumentQueries.h"
+#include "document/EditModeQueries.h"
+#include "model/NotificationCodes.h"
 #include "model/controllers/CBehaviorPropertyController.h"
 #include "model/controllers/CTransitionPropertyController.h"
 #include "model/elements/CTVideo.h"
@@ -570,6 +572,32 @@ TEST_F(TimelineMenus, ClearCaptionTextEmptiesTheClickedCaptionInOneStep)
     EXPECT_EQ(std::static_pointer_cast<CTCaption>(caption)->GetContent()->GetText(), "ab\r\ncd\r\n");
     EXPECT_FALSE(std::static_pointer_cast<CTCaption>(caption)->GetContent()->HasSelection());
     EXPECT_TRUE(externalRuns.empty()) << "the command is the document's, not the window's";
+}
+
+TEST_F(TimelineMenus, EditCaptionTextTakesUpACaptionWhoseEditingEnded)
+{
+    // Another caption came (or the project was read again): this one left
+    // edit mode. Its menu's entry puts it back into the caption pane.
+    const ElementPtr later = CElementFactory::CreateCaptionElement(doc, captionTrack);
+    later->SetBeginTime(5);
+    later->SetEndTime(8);
+    captionTrack->AddChild(later);
+    caption->SetEditMode(0);
+    later->SetEditMode(1);
+    doc->SetPlayheadTime(6);
+    doc->Select(0);
+    caption->Select(1);
+    Reset();
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Element, Id::EditCaptionText, caption));
+    EXPECT_TRUE(caption->IsInEditMode());
+    EXPECT_FALSE(later->IsInEditMode()) << "one caption is edited at a time";
+    EXPECT_NEAR(doc->GetPlayheadItem()->time, 0.0, 1e-9);
+    // What the main window asks for the caption pane when told.
+    EXPECT_EQ(EditModeQueries::CaptionAtTime(*doc, doc->GetPlayheadItem()->time, true), caption);
+    const CObserverNotificationData* started = recorder.Find(Notification::CaptionEditStartedSecond);
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->extra, caption.get());
+    EXPECT_EQ(history.UndoCount(), 0) << "editing starts, nothing is changed yet";
 }
 
 TEST_F(TimelineMenus, SeparatorsOnlyStandBetweenEntries)

@@ -20,6 +20,7 @@
 #include "timeline/CDragMoveData.h"
 
 #include <QTest>
+#include <functional>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -341,6 +342,53 @@ TEST(MouseEditing, DoubleClickMovesThePlayheadToTheClip)
     EXPECT_NEAR(f.doc->GetPlayheadItem()->time, 3.0, 1e-9);
     EXPECT_NEAR(f.doc->GetLeftMarker()->time, 3.0, 1e-9);
     EXPECT_NEAR(f.doc->GetRightMarker()->time, 3.0, 1e-9);
+}
+
+TEST(MouseEditing, ADoubleClickedCaptionIsEditedAgainAndARulerPressEditsTheOneUnderThePlayhead)
+{
+    MouseFixture f;
+    const TrackPtr track = f.doc->GetTrack(1);
+    auto captionAt = [&](double begin, double end) {
+        const ElementPtr c = CElementFactory::CreateCaptionElement(f.doc, track);
+        c->SetBeginTime(begin);
+        c->SetEndTime(end);
+        track->AddChild(c);
+        return c;
+    };
+    const ElementPtr first = captionAt(5.0, 6.0);
+    const ElementPtr second = captionAt(7.0, 8.0);
+    f.window->Layout();
+    // Both left their editing (as after a reopen).
+    first->SetEditMode(0);
+    second->SetEditMode(0);
+    f.doc->Select(0);
+    int started = 0;
+    const CTObject* startedWith = nullptr;
+    struct Watch : CObserver {
+        std::function<void(CObserverNotificationData*)> seen;
+        void Notify(CObservable*, CObserverNotificationData* data) override { seen(data); }
+    } watch;
+    watch.seen = [&](CObserverNotificationData* data) {
+        if (data->code == Notification::CaptionEditStartedSecond) {
+            ++started;
+            startedWith = static_cast<const CTObject*>(data->extra);
+        }
+    };
+    f.doc->Attach(&watch);
+    QTest::mouseDClick(f.window.get(), Qt::LeftButton, {}, f.On(first));
+    EXPECT_NEAR(f.doc->GetPlayheadItem()->time, 5.0, 1e-9);
+    EXPECT_TRUE(first->IsInEditMode());
+    EXPECT_TRUE(first->IsSelected());
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(startedWith, first.get());
+
+    // A press on the ruler over the second caption moves the editing there.
+    const TRect r = second->GetViewRect();
+    QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, QPoint((r.left + r.right) / 2, 5));
+    EXPECT_GT(f.doc->GetPlayheadItem()->time, 7.0);
+    EXPECT_TRUE(second->IsInEditMode());
+    EXPECT_FALSE(first->IsInEditMode());
+    f.doc->Detach(&watch);
 }
 
 TEST(MouseEditing, DraggingPastTheRightEdgeScrollsAndTheLeftEdgeAtZeroDoesNot)

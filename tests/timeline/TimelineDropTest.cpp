@@ -1,5 +1,7 @@
 #include "TrackViewerFixture.h"
 
+#include "model/NotificationCodes.h"
+
 #include "timeline/CDropTargetEx.h"
 #include "timeline/LibraryDragData.h"
 #include "uicontrols/CTooltipManager.h"
@@ -8,6 +10,8 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QtEndian>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -129,6 +133,57 @@ TEST(TimelineDrop, FilterPreviewIsClearedOnceWhenTheDragReachesAnotherClip)
     EXPECT_TRUE(f.Send(QEvent::Drop, &filter, f.Over(f.b)));
     ASSERT_EQ(f.applied.size(), 1u);
     EXPECT_EQ(f.applied[0].second, f.b.get());
+}
+
+TEST(TimelineDrop, AClipOutsideTheSelectionThatTakesAnItemBecomesTheSelection)
+{
+    // What the property pane shows follows: the clip dropped on, not the
+    // one selected before. A drop on a selected clip keeps the selection,
+    // which it reaches as a whole.
+    struct Case {
+        const char* what;
+        int kind;
+        bool onSelected;
+    };
+    const Case cases[] = {
+        {"a filter on another clip", LibraryDrag::Filter, false},
+        {"a fade on another clip", LibraryDrag::AudioEffect, false},
+        {"a transition on another clip", LibraryDrag::Transition, false},
+        {"a filter on the selection", LibraryDrag::Filter, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DropFixture f;
+        f.doc->Select(0);
+        f.a->Select(1);
+        if (c.onSelected)
+            f.b->Select(1);
+        std::vector<int> codes;
+        std::vector<CTObject*> shown;
+        struct Watch : CObserver {
+            std::function<void(CObserverNotificationData*)> seen;
+            void Notify(CObservable*, CObserverNotificationData* data) override { seen(data); }
+        } watch;
+        watch.seen = [&](CObserverNotificationData* data) {
+            codes.push_back(data->code);
+            if (data->code == Notification::SelectedPropertiesChanged)
+                shown.push_back(data->element);
+        };
+        f.doc->Attach(&watch);
+        LibraryMimeData item(c.kind, {1});
+        ASSERT_TRUE(f.Send(QEvent::DragEnter, &item, f.Over(f.b)));
+        ASSERT_TRUE(f.Send(QEvent::Drop, &item, f.Over(f.b)));
+        f.doc->Detach(&watch);
+        ASSERT_EQ(f.applied.size(), 1u);
+        EXPECT_EQ(f.applied[0].second, f.b.get());
+        EXPECT_TRUE(f.b->IsSelected());
+        EXPECT_EQ(f.a->IsSelected(), c.onSelected);
+        if (!c.onSelected) {
+            EXPECT_NE(std::find(codes.begin(), codes.end(), int(Notification::SelectionChanged)), codes.end());
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.back(), f.b.get()) << "the pane is told of the clip dropped on";
+        }
+    }
 }
 
 TEST(TimelineDrop, TransitionPreviewIsRemadeAtEveryMoveOnAHighlightedClip)

@@ -79,3 +79,17 @@ type_into_dialog() {
   xdotool type --delay 15 "$2"
   xdotool key Return
 }
+
+# A drag as a hand makes it: pressed, ten steps, a rest, released.
+drag() {
+  local x0=$1 y0=$2 x1=$3 y1=$4 step
+  xdotool mousemove --sync "$x0" "$y0"
+  xdotool mousedown 1
+  for step in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove --sync $((x0 + (x1 - x0) * step / 10)) $((y0 + (y1 - y0) * step / 10))
+    sleep 0.05
+  done
+  xdotool mousemove --sync "$x1" "$y1"
+  sleep 0.3
+  xdotool mouseup 1
+}

@@ -103,20 +103,6 @@ focus() {
   xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
 }
 
-# A drag as a hand makes it: pressed, ten steps, a rest, released.
-drag() {
-  local x0=$1 y0=$2 x1=$3 y1=$4 step
-  xdotool mousemove --sync "$x0" "$y0"
-  xdotool mousedown 1
-  for step in 1 2 3 4 5 6 7 8 9 10; do
-    xdotool mousemove --sync $((x0 + (x1 - x0) * step / 10)) $((y0 + (y1 - y0) * step / 10))
-    sleep 0.05
-  done
-  xdotool mousemove --sync "$x1" "$y1"
-  sleep 0.3
-  xdotool mouseup 1
-}
-
 # The question whether the project takes the media's size: yes, so that the
 # canvas shows the clip's own pixels.
 answer_match_question() {

@@ -10,6 +10,8 @@ x11grab writes it with -f rawvideo -pix_fmt rgb24.
   pixels.py differs A B X Y          exit 0 when the pixel differs by more than 24 in a channel
   pixels.py apart GRAB X1 Y1 X2 Y2   exit 0 when the two pixels differ by more than 24 in a channel
   pixels.py changed A B X0 Y0 X1 Y1  exit 0 when any pixel inside the area differs by more than 24
+  pixels.py lines GRAB X0 Y0 X1 Y1   the lines of light text on a dark ground inside the area, top to
+                                     bottom, one "y0 y1 x0 x1" a line (rows with pixels brighter than 150)
 """
 import sys
 
@@ -78,6 +80,19 @@ def main(argv):
         data = load(argv[2])
         x1, y1, x2, y2 = (int(v) for v in argv[3:7])
         sys.exit(0 if distance(pixel(data, x1, y1), pixel(data, x2, y2)) > 24 else 1)
+    elif what == "lines":
+        data = load(argv[2])
+        x0, y0, x1, y1 = (int(v) for v in argv[3:7])
+        band = None
+        for y in range(y0, y1 + 2):
+            xs = [x for x in range(x0, x1 + 1) if y <= y1 and min(pixel(data, x, y)) > 150]
+            if xs and band is None:
+                band = [y, y, min(xs), max(xs)]
+            elif xs:
+                band = [band[0], y, min(band[2], min(xs)), max(band[3], max(xs))]
+            elif band is not None:
+                print("%d %d %d %d" % tuple(band))
+                band = None
     else:
         sys.exit("unknown request " + what)
 
