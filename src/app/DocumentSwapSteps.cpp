@@ -111,7 +111,13 @@ void CMontaroFrame::OnDocumentOpened()
         if (fit)
             paneHooks_.zoomTimelineToFit();
     }
-    doc.NotifyElementsChanged();
+    {
+        // The composition is built once, below, once the canvas view is
+        // reset: two builds would hold two layer stacks of every clip and
+        // open the preview's decoders twice.
+        const FrameObserver::CompositionHold hold(frameObserver_);
+        doc.NotifyElementsChanged();
+    }
     if (paneHooks_.resetCanvasView)
         paneHooks_.resetCanvasView();
     if (paneHooks_.startDecodeMediaThread)

@@ -80,6 +80,8 @@ void FrameObserver::toolbar()
 
 void FrameObserver::playOption()
 {
+    if (compositionHeld_)
+        return;
     if (const DocumentPtr doc = document_())
         doc->BuildEngineComposition(0);
 }

@@ -89,6 +89,19 @@ public:
     // crossed; `paging` moves on by whole pages past the right edge.
     void FollowPlayhead(int margin, bool paging);
 
+    // While one is alive, the changes it observes do not build the
+    // preview's composition: its holder builds it once when done.
+    class CompositionHold {
+    public:
+        explicit CompositionHold(FrameObserver& observer) : observer_(observer) { observer_.compositionHeld_ = true; }
+        ~CompositionHold() { observer_.compositionHeld_ = false; }
+        CompositionHold(const CompositionHold&) = delete;
+        CompositionHold& operator=(const CompositionHold&) = delete;
+
+    private:
+        FrameObserver& observer_;
+    };
+
 private:
     void stop();
     void relayout();
@@ -115,4 +128,5 @@ private:
     DocumentGetter document_;
     const FramePaneHooks& hooks_;
     std::weak_ptr<CTDocument> attached_;
+    bool compositionHeld_ = false;
 };

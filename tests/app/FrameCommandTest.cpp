@@ -786,3 +786,15 @@ TEST_F(FrameTest, TheRenderLayersUnsupportedNoticeIsShownOnceByTheFrame)
     reportFromAWorker();
     EXPECT_EQ(dialogs().messages.size(), before + 1) << "shown once per run";
 }
+
+// An opened project's composition is built once: each build makes the
+// canvas's layer stack of every clip and opens the preview's decoders.
+TEST_F(FrameCommands, AnOpenedDocumentBuildsItsCompositionOnce)
+{
+    withPanes();
+    clip(0, 4);
+    clip(4, 8);
+    preview->requests = 0;
+    frame().OnDocumentOpened();
+    EXPECT_EQ(preview->requests, 1);
+}
