@@ -32,17 +32,23 @@ bool CMontaroFrame::OnAutoSaveTimer()
     return written;
 }
 
-QString CMontaroFrame::CloseKeepingRecoveryCopy()
+QString CMontaroFrame::WriteRecoveryCopyNow()
 {
-    KillAutoSaveTimer();
     QString path;
     const auto p = project();
     if (p && document_ && (p->modified || p->openedFromAutoSave)) {
         QString error;
         path = WriteRecoveryCopy(*document_, *p, captions_, &error);
         if (path.isEmpty())
-            platform::trace(QStringLiteral("recovery copy: %1").arg(error));
+            platform::traceFailure(QStringLiteral("recovery copy: %1").arg(error));
     }
+    return path;
+}
+
+QString CMontaroFrame::CloseKeepingRecoveryCopy()
+{
+    KillAutoSaveTimer();
+    const QString path = WriteRecoveryCopyNow();
     askToSaveOnClose_ = false;
     close();
     return path;
