@@ -30,6 +30,15 @@ AutoSaveSettings readSettings()
     }
     return s;
 }
+
+// Whether the file lies in the auto-save folder: one of the program's own
+// copies.
+bool inAutoSaveFolder(const QString& path)
+{
+    const QString folder = QFileInfo(readSettings().folder).canonicalFilePath();
+    const QFileInfo file(path);
+    return !folder.isEmpty() && !path.isEmpty() && file.isFile() && file.canonicalPath() == folder;
+}
 } // namespace
 
 namespace AutoSave {
@@ -89,12 +98,24 @@ void DeleteAutoSaveFile(const CProject& project)
         QFile::remove(path);
 }
 
-void DeleteRecoveredCopy(const CProject& project)
+bool AdoptRecoveredProject(CProject& project)
 {
-    if (!project.openedFromAutoSave || project.fullPath.isEmpty())
-        return;
-    const QString folder = QFileInfo(readSettings().folder).canonicalFilePath();
-    const QFileInfo copy(project.fullPath);
-    if (!folder.isEmpty() && copy.isFile() && copy.canonicalPath() == folder)
-        QFile::remove(copy.filePath());
+    if (!project.openedFromAutoSave)
+        return false;
+    QString saveFolder;
+    {
+        auto advanced = LockOptions<CAdvancedOptions>();
+        if (CAdvancedOptions* a = advanced.Get())
+            saveFolder = a->saveFolder;
+    }
+    project.AdoptRecoveredCopy(inAutoSaveFolder(project.fullPath), saveFolder);
+    return true;
+}
+
+void DeleteRecoveredCopy(CProject& project)
+{
+    const QString copy = project.recoveredCopy;
+    project.recoveredCopy.clear();
+    if (!copy.isEmpty() && inAutoSaveFolder(copy))
+        QFile::remove(copy);
 }

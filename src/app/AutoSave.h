@@ -29,9 +29,14 @@ bool AutoSaveProject(const CTDocument& document, const CProject& project, const 
 // The copy's path, or empty with the reason in *error.
 QString WriteRecoveryCopy(const CTDocument& document, const CProject& project, const CCaptionOptions& captions,
                           QString* error = nullptr);
-// Deletes the recovery copy a project was opened from, when it lies in the
-// auto-save folder: the user declined its work.
-void DeleteRecoveredCopy(const CProject& project);
+// Makes a project just read from an auto-save copy the user's project with
+// unsaved changes (CProject::AdoptRecoveredCopy): the file it was made from
+// is trusted only when the copy lies in the auto-save folder.  False when
+// the project was not read from a copy.
+bool AdoptRecoveredProject(CProject& project);
+// Deletes the recovery copy a project was recovered from, when it lies in
+// the auto-save folder: the project is saved, or the user declined its work.
+void DeleteRecoveredCopy(CProject& project);
 // Deletes the copy of the project's current auto-save name; a missing
 // folder or file is no error.
 void DeleteAutoSaveFile(const CProject& project);

@@ -114,6 +114,9 @@ public:
     // started.  At start-up the save question is not looked at, and a
     // copy opened for recovery never enters the recent list.
     bool OpenProjectPath(const QString& path, bool atStartup = false);
+    // Tells the user that the files named (on the command line, in the
+    // recent list) are not there.
+    void ReportMissingFiles(const QStringList& paths);
     // True to go on, false when the user cancelled or the save failed.
     bool QuerySaveProject();
     // Parses the file into *root; shows the invalid-file message otherwise.
@@ -200,9 +203,12 @@ public:
     const QTimer& AutoSaveTimer() const { return autoSaveTimer_; }
     // The timer's tick; true when a copy was written.
     bool OnAutoSaveTimer();
+    // The recovery copy of unsaved work, written now and named for the next
+    // start.  The copy's path; empty when there was nothing unsaved or it
+    // could not be written (the log says why).
+    QString WriteRecoveryCopyNow();
     // An end with nobody to ask: the recovery copy of unsaved work, and a
-    // close that asks nothing.  The copy's path; empty when there was
-    // nothing unsaved or it could not be written (the log says why).
+    // close that asks nothing.  The copy's path, as WriteRecoveryCopyNow.
     QString CloseKeepingRecoveryCopy();
 
     // IDocumentFrame

@@ -32,9 +32,8 @@ bool CMontaroFrame::OnAutoSaveTimer()
     return written;
 }
 
-QString CMontaroFrame::CloseKeepingRecoveryCopy()
+QString CMontaroFrame::WriteRecoveryCopyNow()
 {
-    KillAutoSaveTimer();
     QString path;
     const auto p = project();
     if (p && document_ && (p->modified || p->openedFromAutoSave)) {
@@ -43,6 +42,13 @@ QString CMontaroFrame::CloseKeepingRecoveryCopy()
         if (path.isEmpty())
             platform::traceFailure(QStringLiteral("recovery copy: %1").arg(error));
     }
+    return path;
+}
+
+QString CMontaroFrame::CloseKeepingRecoveryCopy()
+{
+    KillAutoSaveTimer();
+    const QString path = WriteRecoveryCopyNow();
     askToSaveOnClose_ = false;
     close();
     return path;

@@ -229,8 +229,10 @@ bool CMontaroFrame::SaveProjectTo(const QString& path)
         showMessage(text, CCustomMsgBox::MsgBoxOk, MessagePicture::Error, this);
         return false;
     }
-    // The copy of the old name goes once the new file exists.
+    // The copy of the old name, and the one the project was recovered from,
+    // go once the new file exists.
     DeleteAutoSaveFile(*p);
+    DeleteRecoveredCopy(*p);
     const QString folder = ProjectPaths::FolderOf(path);
     if (folder != p->folder)
         setFolderOption(&CAdvancedOptions::saveFolder, folder);
@@ -302,7 +304,7 @@ bool CMontaroFrame::OpenProjectPath(const QString& path, bool atStartup)
         return false;
     const bool loaded = LoadProject(std::move(root), path, older ? path : QString());
     const auto p = project();
-    const bool recovered = atStartup && loaded && p && p->openedFromAutoSave;
+    const bool recovered = loaded && p && !p->recoveredCopy.isEmpty();
     if (ext == QLatin1String(ProjectPaths::kProjectExtension) && !recovered) {
         addRecentProject(path);
         RefreshRecentProjects();
@@ -319,8 +321,7 @@ void CMontaroFrame::OnOpenRecentProject(int index)
         return;
     const QString path = list[index];
     if (!QFileInfo(path).isFile()) {
-        showMessage(QStringLiteral("This file cannot be found:\n") + path, CCustomMsgBox::MsgBoxOk,
-                    MessagePicture::Warning, this);
+        ReportMissingFiles({path});
         return;
     }
     Json::Value root;
@@ -328,6 +329,15 @@ void CMontaroFrame::OnOpenRecentProject(int index)
         return;
     LoadProject(std::move(root), path, QString());
     setFolderOption(&CAdvancedOptions::openFolder, ProjectPaths::FolderOf(path));
+}
+
+void CMontaroFrame::ReportMissingFiles(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    const QString text = paths.size() == 1 ? QStringLiteral("This file cannot be found:\n")
+                                           : QStringLiteral("These files cannot be found:\n");
+    showMessage(text + paths.join(u'\n'), CCustomMsgBox::MsgBoxOk, MessagePicture::Warning, this);
 }
 
 bool CMontaroFrame::LoadProject(Json::Value root, const QString& path, const QString& displayPath)

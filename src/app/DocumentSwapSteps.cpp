@@ -1,4 +1,5 @@
 #include "app/CMontaroFrame.h"
+#include "app/AutoSave.h"
 #include "app/MediaImport.h"
 #include "core/AppWindows.h"
 #include "core/CAdvancedOptions.h"
@@ -94,14 +95,16 @@ void CMontaroFrame::OnDocumentOpened()
     if (!document_ || !p)
         return;
     CTDocument& doc = *document_;
+    // Recovered work is the user's project, not yet saved.
+    const bool recovered = AdoptRecoveredProject(*p);
     UpdateTitle();
     if (paneHooks_.reloadLibrary) {
         paneHooks_.reloadLibrary(kCaptionsTab);
         paneHooks_.reloadLibrary(kMediaTab);
     }
     NotifyDocumentReset(doc);
-    p->modified = 0;
-    AppWindows::PostToMainWindow(platform::msg::WM_PROJECT_MODIFIED, 0, 0);
+    p->modified = recovered ? 1 : 0;
+    AppWindows::PostToMainWindow(platform::msg::WM_PROJECT_MODIFIED, recovered ? 1 : 0, 0);
     if (!p->untitled && paneHooks_.zoomTimelineToFit) {
         bool fit = false;
         {

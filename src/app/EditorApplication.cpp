@@ -24,15 +24,28 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
+#include <unistd.h>
 #include <cmath>
 
 namespace {
+// exit, not quit: a quit asks every window to close again, and one that
+// refuses (a hidden produce dialog) would keep the editor running.  Only
+// while a loop runs: an exit without one would make every later loop
+// return at once.
+void endEventLoops()
+{
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
+}
+
 // The frame-rate table's enabled rates: 23.97, 24, 25, 29.97, 30, 59.94, 60.
 constexpr int kEnabledFrameRates = 892;
 
@@ -177,24 +190,71 @@ bool EditorApplication::Start(const QStringList& arguments)
 
 void EditorApplication::OnTerminationRequest()
 {
+    if (endDeadline_.Armed()) {
+        // Asked again while the first request waits for its answer: the
+        // copy is on disk, the end comes now.
+        platform::traceWarning(QStringLiteral("editor: a second end request; ended with the recovery copy kept"));
+        ::_exit(0);
+    }
     CMontaroFrame* frame = frame_.get();
     const QString platform = QGuiApplication::platformName();
     const bool display = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-    if (frame && display && frame->isVisible()) {
-        // A modal question is already up: the user is being asked.
-        if (QApplication::activeModalWidget())
-            return;
-        if (frame->close())
-            QCoreApplication::quit();
+    if (!frame || !display || !frame->isVisible()) {
+        // Nobody to ask (no display, or the window is hidden by a produce).
+        endDeadline_.Arm(kEndAnswerBound);
+        if (frame) {
+            const QString copy = frame->CloseKeepingRecoveryCopy();
+            if (!copy.isEmpty())
+                KeepRecoveryCopy(copy);
+        }
+        endEventLoops();
         return;
     }
-    // Nobody to ask (no display, or the window is hidden by a produce).
-    if (frame) {
-        const QString copy = frame->CloseKeepingRecoveryCopy();
-        if (!copy.isEmpty())
-            KeepRecoveryCopy(copy);
+    // The unsaved work is safe before anything is asked: an end that comes
+    // before the answer (the session's kill, the bound) loses nothing.
+    frame->KillAutoSaveTimer();
+    const QString copy = frame->WriteRecoveryCopyNow();
+    if (!copy.isEmpty())
+        KeepRecoveryCopy(copy);
+    platform::trace(QStringLiteral("editor: end requested; the recovery copy is %1")
+                        .arg(copy.isEmpty() ? QStringLiteral("not needed") : copy));
+    endDeadline_.Arm(kEndAnswerBound);
+    askToEnd();
+}
+
+void EditorApplication::askToEnd()
+{
+    CMontaroFrame* frame = frame_.get();
+    if (!frame) {
+        endEventLoops();
+        return;
     }
-    QCoreApplication::quit();
+    // What is open is dismissed as its Cancel would, one at a time; the
+    // question waits until their loops have returned and no load runs.
+    bool waiting = false;
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        waiting = true;
+    } else if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        waiting = true;
+    }
+    if (waiting || QThread::currentThread()->loopLevel() > 1 || frame->IsLoading()) {
+        QTimer::singleShot(50, frame, [this] { askToEnd(); });
+        return;
+    }
+    if (frame->close()) {
+        endEventLoops();
+        return;
+    }
+    // The user chose to go on working: the copy stays an ordinary auto-save
+    // copy, and a later normal end removes it.
+    endDeadline_.Cancel();
+    KeepRecoveryCopy(QString());
+    frame->RestartAutoSaveTimer();
 }
 
 int EditorApplication::Shutdown()

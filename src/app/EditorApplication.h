@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/CCommandLineManager.h"
+#include "platform/EndDeadline.h"
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -65,13 +67,18 @@ public:
     // and the unexpected-exit mark set, so the next start offers it again.
     void KeepRecoveryCopy(const QString& path) { keptRecoveryCopy_ = path; }
     QString KeptRecoveryCopy() const { return keptRecoveryCopy_; }
-    // SIGTERM or SIGINT: the window's own close, which asks to save, when
-    // there is a display to ask on; otherwise the recovery copy of unsaved
-    // work is kept and the editor ends normally.
+    // SIGTERM or SIGINT.  The recovery copy of unsaved work is written at
+    // once and kept for the next start; then, when there is a display to
+    // ask on, the open boxes and dialogs are dismissed (as their Cancel
+    // would) and the window's own close asks to save; otherwise the editor
+    // ends normally.  An answer that does not come within the bound, or a
+    // second request, ends the editor with the copy in place.
     void OnTerminationRequest();
+    static constexpr std::chrono::milliseconds kEndAnswerBound{30000};
 
 private:
     void step(const QString& name) const;
+    void askToEnd();
 
     EditorStartHooks hooks_;
     CCommandLineManager commandLine_;
@@ -81,6 +88,7 @@ private:
     std::unique_ptr<DarkDialogPalette> darkDialogs_;
     std::unique_ptr<CMontaroFrame> frame_;
     QString keptRecoveryCopy_;
+    platform::EndDeadline endDeadline_;
     bool restart_ = false;
     bool handedOver_ = false;
     bool started_ = false;

@@ -9,6 +9,7 @@
 #include "core/COptions.h"
 #include "platform/CrashHandler.h"
 #include "platform/ProgramLog.h"
+#include "platform/ProgramVersion.h"
 #include "platform/Trace.h"
 #include "uicontrols/CCustomMsgBox.h"
 #include "uicontrols/CCustomBaseDlg.h"
@@ -19,34 +20,26 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#ifndef VELMORA_VERSION
-#define VELMORA_VERSION "0.0.0.0"
-#endif
-
 namespace {
 QString montaro(const char* key, const char* fallback)
 {
     return LoadLangString(QStringLiteral("MontaroDlg"), QString::fromLatin1(key), QString::fromUtf8(fallback));
 }
 
-// Four numbers, as the report's name has them.
-QString fourPartVersion()
-{
-    QStringList parts = QString::fromLatin1(VELMORA_VERSION).split(u'.');
-    while (parts.size() < 4)
-        parts << QStringLiteral("0");
-    return parts.mid(0, 4).join(u'.');
-}
-
 const QString kRecordingArgument = QStringLiteral("--import-recording");
 } // namespace
 
-void InstallEditorCrashHandler()
+platform::CrashHandlerSetup EditorCrashHandlerSetup()
 {
     platform::CrashHandlerSetup setup;
-    setup.version = fourPartVersion();
+    setup.version = QString::fromLatin1(platform::kProgramVersion);
     setup.noticeProgram = QCoreApplication::applicationFilePath();
-    if (!platform::InstallCrashHandler(setup))
+    return setup;
+}
+
+void InstallEditorCrashHandler()
+{
+    if (!platform::InstallCrashHandler(EditorCrashHandlerSetup()))
         platform::traceWarning(QStringLiteral("editor: the crash report folder %1 is not private; no reports")
                             .arg(platform::DefaultCrashFolder()));
 }
@@ -125,6 +118,7 @@ QString RunCommandLineRequest(CMontaroFrame& frame, const CParameterInfo& reques
     // recovered project.
     QString untaken;
     bool recovered = false;
+    frame.ReportMissingFiles(request.missingFiles);
     if (recoverAnswer == 1) {
         const QString copy = GetRecoveryProjectPath();
         if (!copy.isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ProjectDialogs.h"
+#include "platform/CrashHandler.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,10 @@ class CMontaroFrame;
 struct CParameterInfo;
 
 // ---- Crash reports ----
-// The report handler with this program as its notice; installed first.
+// The report handler's setup: the program's version and this program as
+// its notice.
+platform::CrashHandlerSetup EditorCrashHandlerSetup();
+// The report handler; installed first.
 void InstallEditorCrashHandler();
 // Whether this start only shows a crash's notice.
 bool IsCrashNoticeStart(const QStringList& arguments);

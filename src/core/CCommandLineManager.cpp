@@ -51,12 +51,20 @@ void CCommandLineManager::Classify(CParameterInfo& request, const QString& comma
         return;
     QStringList packs;
     QStringList media;
+    QStringList missing;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& path = arguments[i];
-        if (path.isEmpty() || !QFileInfo::exists(path))
+        if (path.isEmpty())
             continue;
         const QString ext = extensionOf(path).toLower();
-        if (ext == QStringLiteral(".vmpx") || ext == QStringLiteral(".mtrpx") || ext == QStringLiteral(".mtrp")) {
+        const bool project =
+            ext == QStringLiteral(".vmpx") || ext == QStringLiteral(".mtrpx") || ext == QStringLiteral(".mtrp");
+        if (!QFileInfo::exists(path)) {
+            if (project || ext == QStringLiteral(".vmcp") || (!ext.isEmpty() && IsSupportedMediaExtension(ext.mid(1))))
+                missing << path;
+            continue;
+        }
+        if (project) {
             request.SetProjectIfEmpty(path);
         } else if (ext == QStringLiteral(".vmcp")) {
             packs << path;
@@ -66,6 +74,7 @@ void CCommandLineManager::Classify(CParameterInfo& request, const QString& comma
     }
     request.contentPacks = packs;
     request.mediaFiles = media;
+    request.missingFiles = missing;
     const bool hasProject = !request.projectPath.isEmpty();
     if (!packs.isEmpty())
         request.kind = CParameterInfo::InstallPacks;

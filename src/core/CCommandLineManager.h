@@ -12,6 +12,8 @@ struct CParameterInfo {
     QString projectPath;
     QStringList contentPacks;
     QStringList mediaFiles;
+    // Project, media or pack paths that name no file: the user is told.
+    QStringList missingFiles;
 
     void SetProjectIfEmpty(const QString& path)
     {
@@ -28,8 +30,9 @@ class CCommandLineManager {
 public:
     virtual ~CCommandLineManager() = default;
 
-    // Sorts the existing paths of arguments[1..] into the request.  An empty
-    // command-line text leaves the request as it is.
+    // Sorts the existing paths of arguments[1..] into the request; the
+    // paths of the kinds it takes that name no file are listed as missing.
+    // An empty command-line text leaves the request as it is.
     static void Classify(CParameterInfo& request, const QString& commandLineText, const QStringList& arguments);
 
     std::shared_ptr<CParameterInfo> request() const { return request_; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ProgramVersion.h"
 #include "uicontrols/CCustomBaseDlg.h"
 
 #include <QFont>
@@ -16,7 +17,7 @@ class QPushButton;
 class CHelpAboutDlg : public CCustomBaseDlg {
     Q_OBJECT
 public:
-    static constexpr const char* kVersion = "5.0.0.1278";
+    static constexpr const char* kVersion = platform::kProgramVersion;
     static constexpr const char* kLicenceFile = "Pixalto Velmora EULA.html";
 
     struct Services {

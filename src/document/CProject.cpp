@@ -155,6 +155,8 @@ void CProject::ResetToUntitled()
     openedFromAutoSave = 0;
     openedFromOlderFormat = 0;
     zipped = 0;
+    autoSaveOriginal.clear();
+    recoveredCopy.clear();
 }
 
 void CProject::SetPath(const QString& path)
@@ -166,6 +168,30 @@ void CProject::SetPath(const QString& path)
     const qsizetype dot = fileName.lastIndexOf(u'.');
     autoSaveFileName = (dot < 0 ? QString() : fileName.left(dot)) + u'.' + autoSaveWord() + QStringLiteral(".vmpx");
     untitled = 0;
+}
+
+void CProject::AdoptRecoveredCopy(bool trustOriginal, const QString& saveFolder)
+{
+    if (!openedFromAutoSave)
+        return;
+    recoveredCopy = fullPath;
+    const QString extension = QStringLiteral(".vmpx");
+    // Only a project file is ever written over, and only one the program's
+    // own copy names: a file from elsewhere with the auto-save mark gets a
+    // name, not a target.
+    if (trustOriginal && autoSaveOriginal.startsWith(u'/') && autoSaveOriginal.endsWith(extension, Qt::CaseInsensitive)
+        && !autoSaveOriginal.endsWith(u'/' + extension)) {
+        SetPath(autoSaveOriginal);
+    } else {
+        QString name = fileName;
+        const QString word = u'.' + autoSaveWord() + extension;
+        if (name.size() > word.size() && name.endsWith(word, Qt::CaseInsensitive))
+            name = name.left(name.size() - word.size()) + extension;
+        SetPath(CopyAndAppendPath(saveFolder, name));
+        untitled = 1;
+    }
+    openedFromAutoSave = 0;
+    modified = 1;
 }
 
 bool CProject::ReadSettings(const Json::Value& root, int majorVersion)

@@ -47,6 +47,13 @@ public:
     void InitFromOptions(COptions& options, bool applyFrameRate = true);
     void ResetToUntitled();
     void SetPath(const QString& path);
+    // A project read from an auto-save copy becomes the user's project with
+    // unsaved changes: named after the file the copy was made from (when
+    // the copy is the program's own, trustOriginal) so that Save writes
+    // that file, else after the copy's name without its auto-save word in
+    // saveFolder, untitled, so that Save asks once.  The copy's path is kept
+    // in recoveredCopy until the project is saved or its work declined.
+    void AdoptRecoveredCopy(bool trustOriginal, const QString& saveFolder);
 
     // Reads the settings member of a project file into this project only;
     // the frame rate reaches the frame-rate table when the project is
@@ -87,6 +94,11 @@ public:
     QString fileName;
     QString folder;
     QString autoSaveFileName;
+    // Of an auto-save copy: the project file it was made from, as the copy
+    // names it (empty for a project that had none yet).
+    QString autoSaveOriginal;
+    // The auto-save copy this project was recovered from.
+    QString recoveredCopy;
 
     // Canvas sizes a file may carry; others are refused.
     static constexpr int kMaxCanvasSide = 16384;

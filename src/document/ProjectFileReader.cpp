@@ -299,6 +299,10 @@ bool ReadProjectType(const Json::Value& root, int majorVersion, CProject* projec
     if (project) {
         project->openedFromAutoSave = type[K::kIsAutoSave].asInt() != 0 ? 1 : 0;
         project->zipped = type[K::kIsZip].asInt() != 0 ? 1 : 0;
+        const Json::Value& original = type[K::kOriginalPath];
+        project->autoSaveOriginal = project->openedFromAutoSave && original.isString()
+                                      ? QString::fromStdString(original.asString())
+                                      : QString();
     }
     return true;
 }

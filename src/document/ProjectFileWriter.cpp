@@ -111,6 +111,9 @@ Json::Value BuildProjectJson(const CTDocument& document, const CProject& project
     Json::Value type(Json::objectValue);
     type[K::kIsZip] = isZip ? 1 : 0;
     type[K::kIsAutoSave] = isAutoSave ? 1 : 0;
+    // A recovered copy is saved to the file it was made from.
+    if (isAutoSave && !project.untitled)
+        type[K::kOriginalPath] = project.fullPath.toStdString();
     root[K::kProjectType] = type;
 
     project.WriteSettings(root);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProgramVersion.h"
+
 // The keys of the project file, each spelled once: the document's reader and
 // writer, the model's elements and properties, the media bin and the
 // converter of the oldest projects all take them from here.  A key that
@@ -41,6 +43,7 @@ inline constexpr char kProjectType[] = "projecttype";          // generation 5
 inline constexpr char kProjectSetting[] = "projectsetting";    // generations 3 and 4
 inline constexpr char kIsAutoSave[] = "isautosave";
 inline constexpr char kIsZip[] = "iszip";
+inline constexpr char kOriginalPath[] = "originalpath"; // an auto-save copy's own project file
 
 // The project's settings.
 inline constexpr char kWidth[] = "width";    // also a media bin entry's and a filter's
@@ -281,7 +284,7 @@ inline constexpr char kUsedContents[] = "usedcontents";
 inline constexpr char kProductName[] = "Pixalto Velmora";
 inline constexpr char kFormerProductName[] = "Pixalto Montaro";
 inline constexpr char kPlatformName[] = "Windows";
-inline constexpr char kWriterVersion[] = "5.0.0.1278";
+inline constexpr const char* kWriterVersion = platform::kProgramVersion;
 inline constexpr int kCurrentMajorVersion = 5;
 
 } // namespace ProjectFileKeys

@@ -1,13 +1,14 @@
 #include "plugins/ImagePlugInStartup.h"
 
 #include "plugins/CPlugInManager.h"
+#include "platform/ProgramVersion.h"
 
 void StartImagePlugIns(CPlugInManager& manager, std::shared_ptr<IPlugInHostWindows> windows)
 {
     PlugInManagerSetup setup;
     setup.makerName = QStringLiteral("Kerbo Systems");
     setup.productName = QStringLiteral("Pixalto Velmora");
-    setup.versionText = QStringLiteral("5.0.0.1278");
+    setup.versionText = QString::fromLatin1(platform::kProgramVersion);
     setup.hostFlag = 0;
     setup.quiet = 1;
     setup.noCacheWrite = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ProgramVersion.h"
 #include "recorder/CCustomBaseDlg.h"
 
 #include <QDate>
@@ -25,7 +26,7 @@ class CAboutDlg : public CCustomBaseDlg {
     Q_OBJECT
 public:
     static constexpr const char* kLicenceFile = "Pixalto Velmora EULA.html";
-    static constexpr const char* kVersion = "5.0.0.1278";
+    static constexpr const char* kVersion = platform::kProgramVersion;
 
     CAboutDlg(QWidget* parent, QString languageFile, QString programFolder, QImage banner = {});
 

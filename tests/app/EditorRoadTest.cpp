@@ -283,7 +283,10 @@ TEST_F(EditorRoad, TheAutoSaveCopyOfAnEditOpensAsTheProject)
     dialogs().messageAnswers = {dialogresult::IDNO};
     open(copy);
     ASSERT_TRUE(current());
-    EXPECT_EQ(current()->openedFromAutoSave, 1);
+    // The copy's work is the project's own, not yet saved.
+    EXPECT_EQ(current()->fullPath, projects() + QStringLiteral("/kept.vmpx"));
+    EXPECT_EQ(current()->recoveredCopy, copy);
+    EXPECT_TRUE(frame().IsProjectModified());
     ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
     EXPECT_EQ(PictureOf(doc()), edited);
 }

@@ -1,9 +1,13 @@
 #include "FrameFixture.h"
 
+#include "app/AutoSave.h"
 #include "app/EditorShell.h"
 #include "common/TempDir.h"
 #include "platform/CrashHandler.h"
 #include "core/CAdvancedOptions.h"
+#include "dialogs/CHelpAboutDlg.h"
+#include "document/ProjectFileReader.h"
+#include "uicontrols/CMoStatic.h"
 #include "core/CCommandLineManager.h"
 #include "core/CGenericOptions.h"
 #include "document/CProject.h"
@@ -19,13 +23,16 @@ namespace {
 
 class Recovery : public FrameTest {
 protected:
-    // The copy a run that died left behind, as auto-save writes it.
-    QString leaveCopy(int exitUnexpected = 1)
+    // The copy a run that died left behind, as auto-save writes it; of a
+    // project saved as original, when one is given.
+    QString leaveCopy(int exitUnexpected = 1, const QString& original = QString(),
+                      const QString& name = QStringLiteral("last.autosave.vmpx"))
     {
-        const QString name = QStringLiteral("last.autosave.vmpx");
         const QString path = Fixtures::Write(autoSaveFolder() + u'/' + name,
-                                             Fixtures::Mutated(Fixtures::ProjectBytes(), [](Json::Value& root) {
+                                             Fixtures::Mutated(Fixtures::ProjectBytes(), [&](Json::Value& root) {
                                                  root["projecttype"]["isautosave"] = 1;
+                                                 if (!original.isEmpty())
+                                                     root["projecttype"]["originalpath"] = original.toStdString();
                                              }));
         auto advanced = LockOptions<CAdvancedOptions>();
         advanced->autoSaveFile = name;
@@ -94,8 +101,7 @@ TEST_F(Recovery, TheDeferredStartOpensTheCopyUnlistedOnlyAfterAYes)
     EXPECT_NE(current()->fullPath, copy);
 
     EXPECT_TRUE(RunCommandLineRequest(frame(), nothing, 1).isEmpty());
-    EXPECT_EQ(current()->fullPath, copy);
-    EXPECT_TRUE(current()->openedFromAutoSave);
+    EXPECT_EQ(current()->recoveredCopy, copy);
     EXPECT_TRUE(recentList().isEmpty());
     EXPECT_TRUE(dialogs().messages.empty());
 }
@@ -110,8 +116,7 @@ TEST_F(Recovery, StartedWithAProjectAYesOpensTheCopyAndANoTheProject)
     makeFrame();
     const QString copy = leaveCopy();
     EXPECT_TRUE(RunCommandLineRequest(frame(), open, 1).isEmpty());
-    EXPECT_EQ(current()->fullPath, copy);
-    EXPECT_TRUE(current()->openedFromAutoSave);
+    EXPECT_EQ(current()->recoveredCopy, copy);
     EXPECT_EQ(recentList(), QStringList{projects() + QStringLiteral("/older.vmpx")});
     EXPECT_TRUE(dialogs().messages.empty());
 }
@@ -158,14 +163,149 @@ TEST(CrashNotice, NamesTheReportAndTheLog)
     EXPECT_EQ(CrashNoticeText(), QStringLiteral("Pixalto Velmora has encountered a system error and will close now."));
 }
 
+// One version everywhere: a crash report is named with the version the
+// About box shows, which is the one project files are written with.
+TEST_F(Recovery, TheCrashReportIsNamedWithTheVersionAboutShows)
+{
+    CHelpAboutDlg about(CHelpAboutDlg::Services{});
+    const QString shown = about.versionText()->GetText();
+    EXPECT_EQ(shown.count(u'.'), 3) << shown.toStdString();
+    const QString report = platform::CrashReportName(EditorCrashHandlerSetup().version,
+                                                     QDateTime(QDate(2026, 12, 30), QTime(9, 0)), 1, 1);
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Pixalto Velmora_") + shown + u'_')) << report.toStdString();
+    makeFrame();
+    const QString saved = projects() + QStringLiteral("/versioned.vmpx");
+    ASSERT_TRUE(frame().SaveProjectTo(saved));
+    Json::Value root;
+    ASSERT_TRUE(ProjectFileReader::ParseProjectFile(saved, &root));
+    EXPECT_EQ(QString::fromStdString(root["appclient"]["version"].asString()), shown);
+}
+
 TEST_F(Recovery, NoToSavingTheRecoveredProjectDeclinesTheCopy)
 {
     makeFrame();
     const QString copy = leaveCopy();
     CParameterInfo nothing;
     RunCommandLineRequest(frame(), nothing, 1);
-    ASSERT_EQ(current()->fullPath, copy);
+    ASSERT_EQ(current()->recoveredCopy, copy);
     dialogs().messageAnswers = {IDNO};
     EXPECT_TRUE(frame().QuerySaveProject());
     EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+// After a Yes the recovered work is the user's project with unsaved
+// changes: named after its own file, Save writes that file without asking,
+// and the copy goes once it is saved.
+TEST_F(Recovery, SaveWritesTheRecoveredProjectToItsOwnFileAndTheCopyGoes)
+{
+    const QString own = Fixtures::Write(projects() + QStringLiteral("/proj1.vmpx"), Fixtures::ProjectBytes());
+    CParameterInfo open;
+    open.kind = CParameterInfo::OpenProject;
+    open.projectPath = own;
+    makeFrame();
+    const QString copy = leaveCopy(1, own, QStringLiteral("proj1.autosave.vmpx"));
+    EXPECT_TRUE(RunCommandLineRequest(frame(), open, 1).isEmpty());
+    EXPECT_EQ(current()->fullPath, own);
+    EXPECT_EQ(frame().windowTitle(), QStringLiteral("proj1.vmpx - Velmora"));
+    EXPECT_TRUE(frame().IsProjectModified());
+    EXPECT_EQ(QFileInfo(AutoSave::CopyPath(*current())).fileName(), QStringLiteral("proj1.autosave.vmpx"));
+
+    EXPECT_TRUE(frame().OnSaveProject());
+    EXPECT_TRUE(dialogs().saveCalls.empty());
+    Json::Value root;
+    ASSERT_TRUE(ProjectFileReader::ParseProjectFile(own, &root));
+    EXPECT_EQ(root["projecttype"]["isautosave"].asInt(), 0);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(frame().IsProjectModified());
+    EXPECT_EQ(current()->fullPath, own);
+}
+
+// Without a file of its own (a project never saved, a copy of an earlier
+// version, or a marked file from outside the auto-save folder, whose named
+// file is never written over) Save asks once, proposing the project's
+// name; the copy goes once the project is saved.
+TEST_F(Recovery, WithoutATrustedFileOfItsOwnSaveAsksOnceWithTheOriginalName)
+{
+    const QString elsewhere = Fixtures::Write(projects() + QStringLiteral("/keep.vmpx"), Fixtures::ProjectBytes());
+    QFile kept(elsewhere);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray elsewhereBytes = kept.readAll();
+    kept.close();
+    struct Case {
+        const char* what;
+        bool inAutoSaveFolder;
+        QString original;
+        const char* proposed;
+    };
+    const Case cases[] = {
+        {"never saved", true, QString(), "last.vmpx"},
+        {"outside the auto-save folder", false, elsewhere, "marked.vmpx"},
+    };
+    makeFrame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs().saveCalls.clear();
+        QString copy = leaveCopy(1, c.original);
+        if (!c.inAutoSaveFolder) {
+            const QString moved = projects() + QStringLiteral("/marked.autosave.vmpx");
+            ASSERT_TRUE(QFile::rename(copy, moved));
+            copy = moved;
+            ASSERT_TRUE(frame().OpenProjectPath(copy));
+        } else {
+            RunCommandLineRequest(frame(), CParameterInfo{}, 1);
+        }
+        EXPECT_TRUE(frame().IsProjectModified());
+        const QString saved = projects() + QStringLiteral("/chosen-") + QString::number(int(c.inAutoSaveFolder))
+                            + QStringLiteral(".vmpx");
+        dialogs().saveAnswers = {saved};
+        EXPECT_TRUE(frame().OnSaveProject());
+        ASSERT_EQ(dialogs().saveCalls.size(), 1u);
+        EXPECT_EQ(dialogs().saveCalls[0].proposedName, QString::fromLatin1(c.proposed));
+        EXPECT_TRUE(QFileInfo(saved).isFile());
+        EXPECT_EQ(current()->fullPath, saved);
+        // Only the program's own copies are removed.
+        EXPECT_EQ(QFileInfo::exists(copy), !c.inAutoSaveFolder);
+    }
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), elsewhereBytes) << "the file a foreign copy names was written over";
+}
+
+// The copy names the project's own file, so that the next start can give
+// the recovered work back to it; a project never saved names none.
+TEST_F(Recovery, TheRecoveryCopyNamesTheProjectsOwnFile)
+{
+    makeFrame();
+    const QString own = Fixtures::Write(projects() + QStringLiteral("/named.vmpx"), Fixtures::ProjectBytes());
+    ASSERT_TRUE(frame().OpenProjectPath(own));
+    edit();
+    const QString copy = frame().WriteRecoveryCopyNow();
+    ASSERT_FALSE(copy.isEmpty());
+    Json::Value root;
+    ASSERT_TRUE(ProjectFileReader::ParseProjectFile(copy, &root));
+    EXPECT_EQ(root["projecttype"]["isautosave"].asInt(), 1);
+    EXPECT_EQ(QString::fromStdString(root["projecttype"]["originalpath"].asString()), own);
+
+    dialogs().messageAnswers = {IDNO};
+    frame().OnNewProject();
+    edit();
+    const QString untitled = frame().WriteRecoveryCopyNow();
+    ASSERT_FALSE(untitled.isEmpty());
+    ASSERT_TRUE(ProjectFileReader::ParseProjectFile(untitled, &root));
+    EXPECT_FALSE(root["projecttype"].isMember("originalpath"));
+}
+
+// A project or a file named on the command line that is not there is said
+// so in the program's box; the editor starts with its new project.
+TEST_F(Recovery, ACommandLineFileThatIsNotThereIsSaidSo)
+{
+    makeFrame();
+    const QString gone = projects() + QStringLiteral("/gone.vmpx");
+    CParameterInfo request;
+    CCommandLineManager::Classify(request, gone, {QStringLiteral("velmora-editor"), gone});
+    EXPECT_EQ(request.missingFiles, QStringList{gone});
+    RunCommandLineRequest(frame(), request, 0);
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_TRUE(dialogs().messages[0].text.contains(QStringLiteral("cannot be found")));
+    EXPECT_TRUE(dialogs().messages[0].text.contains(gone));
+    EXPECT_TRUE(current()->untitled);
 }

@@ -47,10 +47,13 @@ TEST_F(CommandLineFixture, SortsPathsIntoOneRequest)
     EXPECT_EQ(r.mediaFiles, QStringList{clip});
     EXPECT_EQ(r.contentPacks, QStringList{pack});
 
-    r = classify({home.file("missing.vmpx"), home.file("missing.mp4")});
-    EXPECT_EQ(r.kind, CParameterInfo::Nothing);
+    // Paths that name nothing are listed for the user's message; arguments
+    // of kinds the editor does not take are not.
+    r = classify({home.file("missing.vmpx"), home.file("missing.mp4"), home.file("missing.txt"), clip});
+    EXPECT_EQ(r.kind, CParameterInfo::ImportMedia);
     EXPECT_TRUE(r.projectPath.isEmpty());
-    EXPECT_TRUE(r.mediaFiles.isEmpty());
+    EXPECT_EQ(r.mediaFiles, QStringList{clip});
+    EXPECT_EQ(r.missingFiles, (QStringList{home.file("missing.vmpx"), home.file("missing.mp4")}));
 
     ASSERT_TRUE(QDir().mkpath(home.file("folder.vmpx")));
     r = classify({home.file("folder.vmpx")});

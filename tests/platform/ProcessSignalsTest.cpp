@@ -1,5 +1,6 @@
 #include "common/RunEventsUntil.h"
 
+#include "platform/EndDeadline.h"
 #include "platform/ProcessEndWatch.h"
 #include "platform/TerminationSignals.h"
 
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 TEST(TerminationSignals, TermAndIntArriveOnTheEventLoopAndTheProcessLivesOn)
@@ -48,4 +51,45 @@ TEST(ProcessEndWatch, TellsOnceWhenADetachedProgramEndsHoweverItEnds)
     platform::ProcessEndWatch self(QCoreApplication::applicationPid());
     QCoreApplication::processEvents();
     EXPECT_FALSE(self.Ended());
+}
+
+// Once armed, the process ends within the time however stuck its threads
+// are; a cancelled deadline ends nothing.
+TEST(EndDeadline, EndsAStuckProcessAndACancelledOneLivesOn)
+{
+    struct Case {
+        const char* what;
+        bool cancel;
+        int status;
+    };
+    for (const Case c : {Case{"stuck", false, 0}, Case{"cancelled", true, 7}}) {
+        SCOPED_TRACE(c.what);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            {
+                platform::EndDeadline deadline;
+                deadline.Arm(std::chrono::milliseconds(c.cancel ? 600000 : 100));
+                if (c.cancel) {
+                    deadline.Cancel();
+                    ::_exit(deadline.Armed() ? 8 : 7);
+                }
+                // The thread that should end the process waits for
+                // nothing that will ever come.
+                for (;;)
+                    ::pause();
+            }
+        }
+        ASSERT_GT(child, 0);
+        int status = -1;
+        pid_t ended = 0;
+        for (int i = 0; i < 3000 && (ended = ::waitpid(child, &status, WNOHANG)) == 0; ++i)
+            ::usleep(10000);
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "the deadline did not end the process";
+        }
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+    }
 }

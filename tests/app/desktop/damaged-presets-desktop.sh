@@ -17,7 +17,9 @@ on_private_display "$@"
 work=$(mktemp -d)
 editor_pid=
 cleanup() {
-  [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null || true
+  # Ended at once: an end request would write the recovery copy into the
+  # folders being removed.
+  [ -n "$editor_pid" ] && kill -9 "$editor_pid" 2>/dev/null && wait "$editor_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT

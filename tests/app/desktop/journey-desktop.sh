@@ -22,7 +22,9 @@ on_private_display "$@"
 work=$(mktemp -d)
 editor_pid=
 cleanup() {
-  [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null || true
+  # Ended at once: an end request would write the recovery copy into the
+  # folders being removed.
+  [ -n "$editor_pid" ] && kill -9 "$editor_pid" 2>/dev/null && wait "$editor_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -369,6 +371,6 @@ echo "$runs" >"$artifacts/journey-scroll-column.txt"
 echo "$runs" | awk '$3 + $4 + $5 < 15 && $2 - $1 > 20 { bad = 1 } END { exit bad }' ||
   fail "the timeline's scroll bar is black: $runs"
 
-kill "$editor_pid" 2>/dev/null || true
+kill -9 "$editor_pid" 2>/dev/null && wait "$editor_pid" 2>/dev/null || true
 editor_pid=
 echo "journey passed"

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# An end request while a dialog is open, with the real program and real
+# signals: SIGTERM writes the recovery copy at once, dismisses the dialog and
+# asks to save; a question nobody answers ends the editor within its bound
+# with the copy kept. The next start offers the copy, and after a Yes the
+# recovered work is the project's own: Ctrl+S writes the project's file and
+# the copy goes. A second round ends the editor with kill -9 while the
+# question waits, as a session's end does.
+#   end-with-dialog-desktop.sh <folder of velmora-editor> <screenshot folder>
+# Exits 77 (skipped) when the display server or the input tools are missing.
+set -euo pipefail
+
+bin=$1
+artifacts=$2
+
+source "$(dirname "$0")/desktop-session.sh"
+need_tools Xvfb xdotool ffmpeg jq
+on_private_display "$@"
+
+shot_prefix=end-with-dialog
+source "$(dirname "$0")/recovery-session.sh"
+
+# Polls for up to the given number of tenths of a second until the process
+# has ended.
+wait_end() {
+  for _ in $(seq 1 "$2"); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+make_clip() {
+  ffmpeg -loglevel error -f lavfi -i "testsrc2=size=320x180:rate=30:duration=2" -pix_fmt yuv420p "$1"
+}
+make_clip "$work/media/first.mp4"
+make_clip "$work/media/second.mp4"
+make_clip "$work/media/third.mp4"
+
+# --- The user's project: one clip, saved --------------------------------------
+# Made by the editor itself: the copy an end without a display keeps, with
+# its auto-save mark taken off.
+start_offscreen_with "$work/media/first.mp4"
+kill -TERM "$editor_pid"
+wait_end "$editor_pid" 600 || fail "SIGTERM without a display did not end the editor"
+wait "$editor_pid" || fail "the editor ended with an error after SIGTERM without a display"
+editor_pid=
+folder=$(setting AutoSaveFolder | sed 's/^sz://')
+first_copy="$folder/$(setting AutoSaveFile | sed 's/^sz://')"
+[ -s "$first_copy" ] || fail "no copy to make the project from"
+project=$work/projects/proj1.vmpx
+jq '.projecttype.isautosave = 0 | del(.projecttype.originalpath)' "$first_copy" >"$project"
+rm -f "$first_copy"
+copy="$folder/proj1.autosave.vmpx"
+
+# Starts the editor with the project, hands it one more clip (the unsaved
+# work) and opens the Open dialog over it.
+edit_with_dialog_open() {
+  "$bin/velmora-editor" "$project" >>"$work/editor.log" 2>&1 &
+  editor_pid=$!
+  editor_window=$(wait_window '^proj1.vmpx - Velmora$') || fail "the project did not open"
+  sleep 1
+  "$bin/velmora-editor" "$1" >>"$work/editor.log" 2>&1 || fail "the hand-over of $1 failed"
+  sleep 2 # the running editor imports it
+  focus "$editor_window"
+  xdotool key --clearmodifiers ctrl+o
+  wait_window '^Open$' >/dev/null || fail "Ctrl+O showed no open dialog"
+  shot "$2-dialog-open"
+}
+
+# SIGTERM: the copy of the unsaved work is there at once, while the editor
+# still runs, and named for the next start; the dialog goes and the save
+# question comes.
+terminate_with_dialog_open() {
+  kill -TERM "$editor_pid"
+  for _ in $(seq 1 100); do
+    [ -s "$copy" ] && break
+    sleep 0.1
+  done
+  [ -s "$copy" ] || fail "SIGTERM wrote no recovery copy ($1)"
+  jq -e --arg clip "$2" '[.mediabin[] | (.src // .path)] | index($clip) != null' "$copy" >/dev/null ||
+    fail "the recovery copy lacks the unsaved clip ($1)"
+  jq -e --arg own "$project" '.projecttype.originalpath == $own' "$copy" >/dev/null ||
+    fail "the recovery copy does not name the project's file ($1)"
+  [ "$(setting AutoSaveFile)" = "sz:proj1.autosave.vmpx" ] || fail "the copy is not named for the next start ($1)"
+  wait_no_window '^Open$' || fail "the open dialog stayed open after SIGTERM ($1)"
+  wait_window '^Velmora$' >/dev/null || fail "SIGTERM did not ask to save ($1)"
+  shot "$1-question"
+}
+
+# The next start offers the copy; Yes gives the project back under its own
+# name, and Ctrl+S writes its own file without asking.
+recover_and_save() {
+  "$bin/velmora-editor" "$project" >>"$work/editor.log" 2>&1 &
+  editor_pid=$!
+  question=$(wait_window '^Velmora$') || fail "the start did not offer the recovery copy ($1)"
+  focus "$question"
+  xdotool key Return # Yes, the first button
+  editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear ($1)"
+  sleep 2 # the deferred start loads the copy
+  title=$(xdotool getwindowname "$editor_window")
+  shot "$1-recovered"
+  [ "$title" = "proj1.vmpx - Velmora" ] || fail "the recovered project is not the user's: $title ($1)"
+  before=$(stat -c %Y.%s "$project")
+  focus "$editor_window"
+  xdotool key --clearmodifiers ctrl+s
+  for _ in $(seq 1 100); do
+    [ "$(stat -c %Y.%s "$project")" != "$before" ] && break
+    sleep 0.1
+  done
+  xdotool search --onlyvisible --name '^Save As$' >/dev/null 2>&1 && fail "Ctrl+S asked where to save ($1)"
+  [ "$(stat -c %Y.%s "$project")" != "$before" ] || fail "Ctrl+S did not write the project's file ($1)"
+  jq -e --arg clip "$2" '[.mediabin[] | (.src // .path)] | index($clip) != null' "$project" >/dev/null ||
+    fail "the saved project lacks the recovered clip ($1)"
+  jq -e '.projecttype.isautosave == 0' "$project" >/dev/null || fail "the saved project carries the auto-save mark ($1)"
+  [ -e "$copy" ] && fail "the recovery copy is still there after the save ($1)"
+  [ -e "$folder/proj1.autosave.autosave.vmpx" ] && fail "a copy of the copy was made ($1)"
+  # Saved: SIGTERM ends it without a question.
+  kill -TERM "$editor_pid"
+  wait_end "$editor_pid" 600 || fail "SIGTERM with nothing unsaved did not end the editor ($1)"
+  local status=0
+  wait "$editor_pid" || status=$?
+  editor_pid=
+  [ "$status" -eq 0 ] || fail "the editor ended with status $status ($1)"
+  [ "$(setting ExitUnexpected)" = "dword:0" ] || fail "a normal end left the unexpected-exit mark ($1)"
+}
+
+# --- 1. SIGTERM with a dialog open; nobody answers ---------------------------
+edit_with_dialog_open "$work/media/second.mp4" bound
+terminate_with_dialog_open bound "$work/media/second.mp4"
+# The bound is half a minute; twice that is allowed for a loaded machine.
+wait_end "$editor_pid" 900 || fail "the unanswered question kept the editor running"
+status=0
+wait "$editor_pid" || status=$?
+editor_pid=
+[ "$status" -eq 0 ] || fail "the editor ended with status $status after the unanswered question"
+[ -s "$copy" ] || fail "the recovery copy is gone after the unanswered end"
+[ "$(setting ExitUnexpected)" = "dword:1" ] || fail "the unanswered end does not offer the copy"
+recover_and_save bound "$work/media/second.mp4"
+
+# --- 2. SIGTERM with a dialog open, then the session's kill -9 -------------------
+edit_with_dialog_open "$work/media/third.mp4" killed
+terminate_with_dialog_open killed "$work/media/third.mp4"
+kill -9 "$editor_pid"
+wait "$editor_pid" 2>/dev/null || true
+editor_pid=
+recover_and_save killed "$work/media/third.mp4"
+echo "end with a dialog open desktop run passed"
