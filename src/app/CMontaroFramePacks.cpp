@@ -164,6 +164,7 @@ void CMontaroFrame::InstallContentPacks(const QStringList& folders)
     CContentPackManager& packs = CContentPackManager::Instance();
     const QString temp = CContentPackManager::PackTempFolder();
     bool installed = false, upgraded = false;
+    QStringList installedTitles;
     auto warn = [this](const char* key, const char* english) {
         showMessage(packText(key, english), CCustomMsgBox::MsgBoxOk, MessagePicture::Warning, this);
     };
@@ -216,6 +217,7 @@ void CMontaroFrame::InstallContentPacks(const QStringList& folders)
             packs.AddInstalled(info);
             packs.LoadPackContents(info);
             installed = true;
+            installedTitles << (title.isEmpty() ? packName : title);
         } else {
             const bool ok = runPackTask(title, packText("IDS_PROGRESS_PACK_UPGRADING", "Upgrading Pack..."),
                                         [source] { return MovePackToUpgradeFolder(source); }, true);
@@ -240,4 +242,9 @@ void CMontaroFrame::InstallContentPacks(const QStringList& folders)
     if (panes_ && panes_->propertyPane)
         panes_->propertyPane->ReloadBehaviorStyleLists();
     emit contentPacksInstalled();
+    // The move happens out of sight; the user hears what arrived and where to find it.
+    showMessage(packText("IDS_PACK_INSTALLED",
+                         "The Content Pack has been imported. Its content is in the Library:")
+                    + QStringLiteral("\n\n") + installedTitles.join(u'\n'),
+                CCustomMsgBox::MsgBoxOk, MessagePicture::Information, this);
 }

@@ -546,6 +546,10 @@ void CMontaroFrame::OnExportZippedProject()
     const int slash = zipPath.lastIndexOf(u'/');
     if (slash > 0)
         setFolderOption(&CAdvancedOptions::exportFolder, zipPath.left(slash));
+    // Packing ends out of sight; the user is told where the zip went.
+    showMessage(montaroText("IDS_PROJECT_EXPORT_ZIP_DONE", "The project has been exported to:") + QLatin1Char('\n')
+                    + QDir::toNativeSeparators(zipPath),
+                CCustomMsgBox::MsgBoxOk, MessagePicture::Information, this);
 }
 
 bool CMontaroFrame::UncompressZipFiles(int mode, const QStringList& paths, const QString& folder, QString* error,

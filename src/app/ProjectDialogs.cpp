@@ -21,6 +21,8 @@ QString filterLabel()
 
 const QImage* pictureOf(MessagePicture picture)
 {
+    if (picture == MessagePicture::Information)
+        return nullptr;
     const SkinPicture* p = picture == MessagePicture::Warning ? CSkinResources::MsgWarning()
                          : picture == MessagePicture::Help    ? CSkinResources::MsgHelp()
                                                               : CSkinResources::MsgError();

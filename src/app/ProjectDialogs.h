@@ -5,7 +5,8 @@
 class QWidget;
 
 // The picture beside a message.
-enum class MessagePicture { Error, Warning, Help };
+// Information: a plain report of what was done, without a picture.
+enum class MessagePicture { Error, Warning, Help, Information };
 
 // One message of the project flows, shown in the program's message box with
 // the product name as its caption.

@@ -20,6 +20,7 @@
 #include "model/properties/CAnimationProperty.h"
 #include "model/properties/CAudioProperty.h"
 #include "model/properties/CClipSpeedProperty.h"
+#include "model/properties/CFreezeFrameProperty.h"
 #include "model/properties/CTransitionProperty.h"
 #include "model/IViewer.h"
 #include "model/properties/CPropertyLayer.h"
@@ -136,6 +137,41 @@ bool OnUpdateFreezeFrame(const CTDocument& doc)
 {
     const double t = playheadTime(doc);
     return anySelected(doc, [t](CTElement& e) { return e.CanAddFreezeFrameAt(t); });
+}
+
+QString FreezeFrameUnavailableReason(const CTDocument& doc)
+{
+    if (OnUpdateFreezeFrame(doc))
+        return {};
+    const double t = playheadTime(doc);
+    bool clip = false, inside = false, frozen = false, blocked = false;
+    anySelected(doc, [&](CTElement& e) {
+        if (!e.IsEditable() || !e.CanFreezeFrame())
+            return false;
+        clip = true;
+        if (IsStrictlyBefore(t, e.GetBeginTime()) || !IsStrictlyBefore(t, e.GetEndTime()))
+            return false;
+        inside = true;
+        const CPropertyController* c = e.GetController();
+        const CFreezeFramePropertyController* frames = c ? c->GetFreezeFrameController() : nullptr;
+        const ElementPtr next = e.GetNextSibling();
+        if (frames && frames->FindFreezeFrameAt(t))
+            frozen = true;
+        else if (next && !IsStrictlyAfter(next->GetBeginTime(), e.GetEndTime()))
+            blocked = true;
+        return false;
+    });
+    const auto say = [](const char* key, const char* english) {
+        return LoadLangString(QStringLiteral("TrackElementMenu"), QString::fromLatin1(key), QString::fromLatin1(english));
+    };
+    if (!clip)
+        return say("IDS_FREEZE_FRAME_NEEDS_VIDEO", "Select a video clip to freeze one of its frames.");
+    if (!inside)
+        return say("IDS_FREEZE_FRAME_NEEDS_PLAYHEAD", "Move the playhead into the clip, onto the frame to freeze.");
+    if (frozen || !blocked)
+        return say("IDS_FREEZE_FRAME_EXISTS", "There is already a freeze frame at the playhead.");
+    return say("IDS_FREEZE_FRAME_NEEDS_ROOM",
+               "The next clip starts where this one ends: move it away to make room for the freeze frame.");
 }
 
 bool OnUpdateSelectAdjacentMedia(const CTDocument& doc, bool preceding)
@@ -414,6 +450,7 @@ private:
                 if (!added.empty() && c.handlers.editFreezeFrameDuration)
                     c.handlers.editFreezeFrameDuration(added);
             });
+        entries_.back().whyDisabled = FreezeFrameUnavailableReason(doc_);
         const bool under = clickedEditable() && c_.clickedElement->HasFreezeFrameAt(c_.menuX);
         add(Id::FreezeFrameDuration,
             menuText("TrackElementMenu", "IDS_POPMENU_ELEMENT_ADJUST_FREEZE_FRAME_DURATION", "Duration..."),
@@ -852,6 +889,10 @@ void FillTimelineMenu(QMenu& menu, TimelineMenuKind kind, const TimelineMenuCont
         QAction* action = target->addAction(entry.text);
         action->setData(entry.id);
         action->setEnabled(entry.enabled);
+        if (!entry.enabled && !entry.whyDisabled.isEmpty()) {
+            action->setToolTip(entry.whyDisabled);
+            target->setToolTipsVisible(true);
+        }
         if (entry.checked) {
             action->setCheckable(true);
             action->setChecked(true);

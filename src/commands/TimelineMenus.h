@@ -28,6 +28,8 @@ bool OnUpdateCopyProperties(const CTDocument& doc);
 // More than two tracks (the virtual one counted) and an empty real one.
 bool OnUpdateRemoveEmptyTracks(const CTDocument& doc);
 bool OnUpdateFreezeFrame(const CTDocument& doc);
+// Why Freeze Frame... is greyed, as the user can put it right; empty when it is not.
+QString FreezeFrameUnavailableReason(const CTDocument& doc);
 bool OnUpdateSelectAdjacentMedia(const CTDocument& doc, bool preceding);
 // A selected, editable video whose sound is switched on.
 bool OnUpdateEditAudio(const CTDocument& doc);
@@ -118,6 +120,7 @@ struct TimelineMenuEntry {
     bool enabled = false;
     bool checked = false; // the easing in force
     std::function<void()> run;
+    QString whyDisabled; // the hint a greyed entry shows, or empty
 };
 
 // The entries of a menu with their enabled state as of now; running a

@@ -1,8 +1,10 @@
 #include "core/CAdvancedOptions.h"
 
+#include "core/CGenericOptions.h"
 #include "core/FileHelpers.h"
 #include "platform/Folders.h"
 
+#include <QDir>
 #include <QStandardPaths>
 #include <algorithm>
 #include <mutex>
@@ -16,6 +18,19 @@ QString productFolder()
 {
     // The local application-data folder's place on Linux.
     return platform::dataFolder() + QStringLiteral("/Kerbo Systems/Pixalto Velmora");
+}
+
+// The folders the file dialogs start in hold the user's own projects and
+// zips, so they start in the program's documents folder: the temp folder is
+// for the program's throw-away files, and work saved there is lost to its
+// owner. A stored temp folder is what older versions wrote without asking,
+// not a choice, so it is taken as no choice at all.
+QString userFolder(const QString& stored)
+{
+    const QString documents = GetDefaultDocumentsFolder();
+    const bool chosen = !stored.isEmpty()
+                     && QDir::cleanPath(stored) != QDir::cleanPath(CAdvancedOptions::GetDefaultTempFolder());
+    return FolderOrFallback(chosen ? stored : documents, documents);
 }
 
 } // namespace
@@ -72,9 +87,9 @@ void CAdvancedOptions::Load()
     const QString temp = GetDefaultTempFolder();
     tempFolder = FolderOrFallback(text("TempFolder", temp), temp);
     oldProjectCodePage = text("OldProjectCodePage", QStringLiteral("WINDOWS-1252"));
-    openFolder = FolderOrFallback(text("OpenFolder", temp), temp);
-    saveFolder = FolderOrFallback(text("SaveFolder", temp), temp);
-    exportFolder = FolderOrFallback(text("ExportFolder", temp), temp);
+    openFolder = userFolder(text("OpenFolder", QString()));
+    saveFolder = userFolder(text("SaveFolder", QString()));
+    exportFolder = userFolder(text("ExportFolder", QString()));
     const QString import = GetDefaultImportMediaFolder();
     importMediaFolder = FolderOrFallback(text("ImportMediaFolder", import), import);
 
@@ -129,7 +144,8 @@ bool CAdvancedOptions::Save()
 void CAdvancedOptions::SetDefaults()
 {
     const QString temp = GetDefaultTempFolder();
-    tempFolder = openFolder = saveFolder = exportFolder = temp;
+    tempFolder = temp;
+    openFolder = saveFolder = exportFolder = userFolder(QString());
     importMediaFolder = GetDefaultImportMediaFolder();
     useGpu = 1;
     gpuType = 0;

@@ -17,6 +17,8 @@ public:
 
     QListWidget* list() const { return list_; }
     CMoStatic* label() const { return label_; }
+    // The words shown in place of an empty list; null when packs are listed.
+    CMoStatic* emptyHint() const { return emptyHint_; }
 
 protected:
     bool OnInitDialog() override;
@@ -25,5 +27,6 @@ protected:
 private:
     CMoStatic* label_ = nullptr;
     QListWidget* list_ = nullptr;
+    CMoStatic* emptyHint_ = nullptr;
     QPushButton* ok_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "model/properties/CAnimationProperty.h"
 #include "model/properties/CAnnotationProperty.h"
 #include "model/properties/CTextProperty.h"
+#include "model/properties/CTransitionProperty.h"
 
 namespace {
 
@@ -63,11 +64,38 @@ PropertyPtr firstSelectedOn(const CPropertyController& c)
     return nullptr;
 }
 
+// A click on a transition selects it together with the clip it joins; what
+// was clicked is the transition, so the pane shows that and not the clip.
+PropertyPtr selectedTransitionJoining(const CTDocument& document, const CTElement& element)
+{
+    for (const ElementPtr& track : document.Children()) {
+        const auto* t = dynamic_cast<const CTContainer*>(track.get());
+        if (!t)
+            continue;
+        for (const ElementPtr& e : t->Children()) {
+            const CPropertyController* c = e ? e->GetController() : nullptr;
+            CTransitionPropertyController* transitions = c ? c->GetTransitionController() : nullptr;
+            if (!transitions)
+                continue;
+            std::vector<PropertyPtr> selected;
+            transitions->CollectTransitions(selected, 1);
+            for (const PropertyPtr& p : selected) {
+                auto* transition = dynamic_cast<CTransitionProperty*>(p.get());
+                if (transition && transition->GetConnectedElement() == &element)
+                    return p;
+            }
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::vector<PropertyPtr> CollectPaneSelection(const CTDocument& document, const CTObject* selectedElement)
 {
     if (const auto* element = dynamic_cast<const CTElement*>(selectedElement)) {
+        if (PropertyPtr transition = selectedTransitionJoining(document, *element))
+            return {transition};
         if (const CPropertyController* c = element->GetController())
             return shownForElement(*c);
         return {};

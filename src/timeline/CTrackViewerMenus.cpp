@@ -4,6 +4,7 @@
 
 #include "commands/AudioSeparationCommands.h"
 #include "core/AppWindows.h"
+#include "core/CDpiHelper.h"
 #include "document/DocumentNotifications.h"
 #include "model/CTDocument.h"
 #include "model/elements/CTTrack.h"
@@ -210,6 +211,10 @@ void CTrackViewer::RunAccelerator(int id)
             EditOperations::AddFreezeFrame(doc, &added);
             if (!added.empty() && outer.editFreezeFrameDuration)
                 outer.editFreezeFrameDuration(added);
+        } else if (const CTimelineMarkerItem* head = doc.GetPlayheadItem()) {
+            // The key cannot do its work now; the user hears why beside the playhead.
+            ShowTipAt(TimelineMenuRules::FreezeFrameUnavailableReason(doc),
+                      QPoint(head->x - doc.GetScrollX(), CDpiHelper::ScaleYStep(kRulerHeight)), nullptr, false);
         }
         break;
     default: external(); break;

@@ -83,7 +83,11 @@ TEST_F(ContentPackInstall, ANewPackIsInstalledAndTheSameOneAgainIsRefused)
     // The file's name need not be the pack's folder name.
     const QString file = packFile(QStringLiteral("nine-download.vmcp"), manifest(9, "Nine", "1.0"));
     ASSERT_TRUE(frame().ImportContentPackFiles({file}));
-    EXPECT_TRUE(dialogs().messages.empty()) << dialogs().texts().join(u'|').toStdString();
+    // The user is told what arrived, once, after the library has it.
+    EXPECT_EQ(dialogs().texts(),
+              QStringList{"The Content Pack has been imported. Its content is in the Library:\n\nPack 9"});
+    EXPECT_EQ(dialogs().messages.front().picture, MessagePicture::Information);
+    dialogs().messages.clear();
     EXPECT_TRUE(QFileInfo::exists(online("Nine") + QStringLiteral("/manifest.json")));
     EXPECT_TRUE(CContentPackManager::Instance().IsInstalled(9));
     EXPECT_FALSE(QFileInfo::exists(CContentPackManager::PackTempFolder()));
@@ -98,6 +102,7 @@ TEST_F(ContentPackInstall, ANewPackIsInstalledAndTheSameOneAgainIsRefused)
 TEST_F(ContentPackInstall, AnUpgradeWaitsForTheRestartAndTheOthersStillInstall)
 {
     ASSERT_TRUE(frame().ImportContentPackFiles({packFile(QStringLiteral("nine.vmcp"), manifest(9, "Nine", "1.0"))}));
+    dialogs().messages.clear();
     QSignalSpy loaded(&frame(), &CMontaroFrame::contentPacksInstalled);
     const QString newer = packFile(QStringLiteral("nine2.vmcp"), manifest(9, "Nine", "2.0"));
     const QString fresh = packFile(QStringLiteral("ten.vmcp"), manifest(10, "Ten", "1.0"));

@@ -119,7 +119,8 @@ TEST_F(ZippedProject, TheZipHoldsTheProjectAndItsMediaAndTheOwnFileNoZipMark)
         QFile::remove(zip);
         dialogs().exportZipAnswers = {zip};
         ASSERT_TRUE(frame().RunCommand(F::ID_EXPORT_ZIPPED));
-        EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join(u'|').toStdString();
+        // The export ends with a word of where the zip went, and nothing else.
+        EXPECT_EQ(dialogs().texts(), QStringList{QStringLiteral("The project has been exported to:\n") + zip});
 
         QString folder;
         EXPECT_EQ(unpack(zip, &folder), c.packed);

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <functional>
 #include <set>
 
 namespace Id = TimelineMenuId;
@@ -181,6 +182,55 @@ TEST_F(TimelineMenus, SelectionSituationsAgainstEveryEntry)
         while (history.CanUndo())
             history.Undo();
         clipboards.elements.Reset();
+    }
+}
+
+TEST_F(TimelineMenus, AGreyedFreezeFrameSaysWhatWouldMakeItAvailable)
+{
+    const TrackPtr packed = AddTrack();
+    const ElementPtr first = Video(packed, 0, 4);
+    Video(packed, 4, 8); // starts where the first ends
+    // The hint of the entry as the menu shows it: in the action's tooltip.
+    const auto hint = [this](const ElementPtr& clicked) {
+        QMenu menu;
+        FillTimelineMenu(menu, TimelineMenuKind::Element, Context(clicked));
+        for (QAction* action : menu.actions())
+            if (action->data().toInt() == Id::FreezeFrame) {
+                if (action->isEnabled())
+                    return QString();
+                EXPECT_TRUE(menu.toolTipsVisible());
+                return action->toolTip();
+            }
+        ADD_FAILURE() << "no Freeze Frame entry";
+        return QString();
+    };
+    struct Case {
+        const char* what;
+        std::function<ElementPtr()> arrange;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"no clip selected", [&] { return ElementPtr(); }, "Select a video clip to freeze one of its frames."},
+        {"playhead outside", [&] { SetPlayhead(5); a->Select(1); return a; },
+         "Move the playhead into the clip, onto the frame to freeze."},
+        {"no room after", [&] { SetPlayhead(2); first->Select(1); return first; },
+         "The next clip starts where this one ends: move it away to make room for the freeze frame."},
+        {"already frozen there",
+         [&] {
+             SetPlayhead(2);
+             a->Select(1);
+             EXPECT_TRUE(EditOperations::AddFreezeFrame(*doc, nullptr));
+             a->Select(1);
+             return a;
+         },
+         "There is already a freeze frame at the playhead."},
+        {"available", [&] { SetPlayhead(7); b->Select(1); return b; }, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc->Select(0);
+        const ElementPtr clicked = c.arrange();
+        EXPECT_EQ(hint(clicked), c.expected);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "common/TempDir.h"
 #include "core/CAdvancedOptions.h"
 #include "core/CCanvasOptions.h"
+#include "core/CGenericOptions.h"
+#include "core/DualRegistryKey.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -29,7 +31,13 @@ TEST_F(AdvancedFixture, EmptyStoreGivesDefaultsAndMakesTheFolders)
     EXPECT_TRUE(QFileInfo(a.tempFolder).isDir());
     EXPECT_EQ(a.autoSaveFolder, home.file("data/Kerbo Systems/Pixalto Velmora/Auto-Save"));
     EXPECT_TRUE(QFileInfo(a.autoSaveFolder).isDir());
-    EXPECT_EQ(a.saveFolder, a.tempFolder);
+    // The dialogs for the user's own files start among the user's documents.
+    const QString documents = GetDefaultDocumentsFolder();
+    EXPECT_TRUE(documents.startsWith(home.path())) << documents.toStdString();
+    EXPECT_EQ(a.saveFolder, documents);
+    EXPECT_EQ(a.exportFolder, documents);
+    EXPECT_EQ(a.openFolder, documents);
+    EXPECT_TRUE(QFileInfo(documents).isDir());
     EXPECT_EQ(a.autoSaveEnable, 1);
     EXPECT_EQ(a.autoSaveInterval, 2);
     EXPECT_EQ(a.openWithZoomToFit, 1);
@@ -37,6 +45,41 @@ TEST_F(AdvancedFixture, EmptyStoreGivesDefaultsAndMakesTheFolders)
     EXPECT_EQ(a.exitUnexpected, 0);
     EXPECT_EQ(a.useGpu, 0); // no hardware reported
     EXPECT_TRUE(a.autoSaveFile.isEmpty());
+}
+
+TEST_F(AdvancedFixture, TheUsersFoldersNeverStartInTheTempFolder)
+{
+    const QString documents = GetDefaultDocumentsFolder();
+    const QString chosen = home.file("work/films");
+    struct Case {
+        const char* name;
+        QString stored;
+        QString expected;
+    };
+    // A temp folder stored by an older version is no choice of the user's;
+    // a folder the user saved into is kept.
+    const Case cases[] = {{"temp", CAdvancedOptions::GetDefaultTempFolder(), documents},
+                          {"temp with slash", CAdvancedOptions::GetDefaultTempFolder() + u'/', documents},
+                          {"empty", QString(), documents},
+                          {"chosen", chosen, chosen}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            DualRegistryKey key;
+            key.Open(HKEY_CURRENT_USER, kProductSubKey);
+            for (const char* value : {"SaveFolder", "ExportFolder", "OpenFolder"})
+                key.SetString(QString::fromLatin1(value), c.stored);
+        }
+        CAdvancedOptions a(kProductSubKey);
+        a.Load();
+        EXPECT_EQ(a.saveFolder, c.expected);
+        EXPECT_EQ(a.exportFolder, c.expected);
+        EXPECT_EQ(a.openFolder, c.expected);
+        a.SetDefaults();
+        EXPECT_EQ(a.saveFolder, documents);
+        EXPECT_EQ(a.exportFolder, documents);
+        EXPECT_EQ(a.tempFolder, CAdvancedOptions::GetDefaultTempFolder());
+    }
 }
 
 TEST_F(AdvancedFixture, DeviceListOrderAndGpuTypeRepair)

@@ -3,10 +3,13 @@
 #include "dialogs/CHelpAboutDlg.h"
 #include "dialogs/CInstalledPacksDlg.h"
 #include "uicontrols/CMoStatic.h"
+#include "uicontrols/CSkinResources.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QImage>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QTimer>
@@ -116,4 +119,31 @@ TEST_F(AboutDialog, ThePacksDialogSaysWhatItListsAndSortsTheRows)
     EXPECT_EQ(packs.list()->item(0)->text(), "Autumn Pack - v2.0");
     EXPECT_EQ(packs.list()->item(1)->text(), "Beach Pack - v1.2");
     EXPECT_LT(packs.label()->geometry().bottom(), packs.list()->geometry().top()) << "the label stands above the list";
+    EXPECT_EQ(packs.emptyHint(), nullptr);
+}
+
+TEST_F(AboutDialog, AnEmptyPacksListSaysThatNoneIsImportedYet)
+{
+    CInstalledPacksDlg packs(nullptr, {});
+    packs.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(packs.list()->count(), 0);
+    CMoStatic* hint = packs.emptyHint();
+    ASSERT_TRUE(hint);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->GetText(),
+              "No Content Packs have been imported yet.\nImport one with File > Import > Content Pack...");
+    // Inside the list, and wide and tall enough for both lines whole.
+    EXPECT_TRUE(packs.list()->viewport()->rect().contains(hint->geometry()));
+    const QFontMetrics metrics(CSkinResources::FontTahoma14 ? *CSkinResources::FontTahoma14 : hint->font());
+    const QRect needed = metrics.boundingRect(hint->rect(), Qt::AlignHCenter | Qt::TextWordWrap, hint->GetText());
+    EXPECT_LE(needed.width(), hint->width());
+    EXPECT_LE(needed.height(), hint->height());
+    // Its words are drawn: light text on the list's dark ground.
+    const QImage shot = hint->grab().toImage();
+    int light = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            light += qGray(shot.pixel(x, y)) > 160;
+    EXPECT_GT(light, 50);
 }

@@ -49,7 +49,8 @@ TEST_F(ProjectFixture, DefaultsAndUntitledNames)
     EXPECT_EQ(p.autoSaveFileName, "Untitled.autosave.vmpx");
     EXPECT_TRUE(p.untouched);
     EXPECT_EQ(p.untitled, 1);
-    EXPECT_TRUE(p.fullPath.endsWith("/Temp/Untitled.vmpx")) << p.fullPath.toStdString();
+    // A new project is saved among the user's documents unless told otherwise.
+    EXPECT_EQ(p.fullPath, GetDefaultDocumentsFolder() + "/Untitled.vmpx");
 
     p.SetPath("/home/u/My.Film.vmpx");
     EXPECT_EQ(p.folder, "/home/u");

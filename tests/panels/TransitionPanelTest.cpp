@@ -102,6 +102,36 @@ TEST_F(TransitionPanel, MenuHoldsThirtyTwoKindsInFiveCategories)
     EXPECT_EQ(TransitionTypeCaption(32), QString());
 }
 
+TEST_F(TransitionPanel, AClickedTransitionShowsItsPanelThoughItsJoinedClipIsSelected)
+{
+    // The pair between a and b: a click on a's bar selects it and b, the
+    // clip it joins, and nothing else.
+    auto partner = std::make_shared<CTransitionProperty>(b->GetController(), 10);
+    b->transitions->SetTransition(0, partner);
+    partner->SetDuration(1);
+    transition->SetConnected(1);
+    partner->SetConnected(1);
+    ASSERT_EQ(transition->GetConnectedElement(), b.get());
+    for (const TransitionPtr& clicked : {transition, partner}) {
+        SCOPED_TRACE(clicked == transition ? "a's bar" : "b's bar");
+        SelectOnly(nullptr);
+        clicked->Select(1);
+        clicked->GetConnectedElement()->Select(1);
+        doc->NotifySelectedPropertiesChanged(0);
+        ASSERT_EQ(pane->shownPanels().size(), 1u);
+        EXPECT_EQ(pane->shownPanels()[0], panel);
+        EXPECT_EQ(panel->typeButton()->text(), QStringLiteral("Fade"));
+    }
+
+    // A click on the clip itself takes the transition's selection away and
+    // shows the clip's own panels again.
+    SelectOnly(b);
+    EXPECT_FALSE(transition->IsSelected());
+    EXPECT_FALSE(partner->IsSelected());
+    ASSERT_FALSE(pane->shownPanels().empty());
+    EXPECT_NE(pane->shownPanels()[0], panel);
+}
+
 TEST_F(TransitionPanel, CloseRemovesTheTransition)
 {
     panelinput::mouse(panel->closeButton(), QEvent::MouseButtonPress, QPoint(3, 3));

@@ -1,11 +1,13 @@
 #include "TrackViewerFixture.h"
 
+#include "commands/CCommandHistory.h"
 #include "uicontrols/CTipWindow.h"
 #include "uicontrols/CToolTipDlg.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,6 +87,21 @@ TEST(Hover, TooltipOncePerPlaceAndAgainOnTheTransition)
     f.window->UpdateHover(QPoint(100, 10));
     EXPECT_FALSE(f.tip->isPending());
     EXPECT_FALSE(f.clip->IsDragging());
+}
+
+TEST(Hover, AltFThatCannotFreezeSaysWhyBesideThePlayhead)
+{
+    HoverFixture f;
+    f.doc->GetPlayheadItem()->time = 2.0;
+    f.doc->UpdateMarkerPositions();
+    f.clip->Select(1); // a clip that holds no video frames to freeze
+    ASSERT_FALSE(f.sharedTip->isVisible());
+    QTest::keyClick(f.window.get(), Qt::Key_F, Qt::AltModifier);
+    EXPECT_TRUE(f.sharedTip->isVisible());
+    EXPECT_EQ(f.sharedTip->tipText(), "Select a video clip to freeze one of its frames.");
+    const int playheadX = f.window->mapToGlobal(QPoint(f.doc->GetPlayheadItem()->x - f.doc->GetScrollX(), 0)).x();
+    EXPECT_NEAR(f.sharedTip->geometry().left(), playheadX, 40);
+    EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), 0);
 }
 
 TEST(Hover, NoTooltipWhileAMenuIsOpen)
