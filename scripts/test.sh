@@ -47,10 +47,11 @@ unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 # The programs the build runs to make artwork are instrumented too; what
 # they report is not under test, so they report nothing.
 pass "ThreadSanitizer build"
-TSAN_OPTIONS=report_bugs=0 VELMORA_BUILD_TARGETS="${tsan_modules[*]/#/test_}" \
+TSAN_OPTIONS=report_bugs=0 VELMORA_BUILD_TARGETS="${tsan_modules[*]/#/test_} tsan_queued_call_race" \
   "$top/scripts/build.sh" "$top/build-tsan" RelWithDebInfo -DVELMORA_WERROR=ON -DVELMORA_TSAN=ON -DVELMORA_BENCH=OFF
 export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=$top/tests/tsan.supp"
-labels=$(IFS='|'; echo "^(${tsan_modules[*]})\$")
+# "tsan": the pass's own check that a race of ours under Qt is reported.
+labels=$(IFS='|'; echo "^(${tsan_modules[*]}|tsan)\$")
 # Suites the sanitizer cannot judge, each kept out for its reason:
 #  - RawDevelop: develops full raw pictures on every thread; instrumented,
 #    one run takes longer than the time limit.

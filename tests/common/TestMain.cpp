@@ -1,4 +1,5 @@
 #include "common/TsanChildProcesses.h"
+#include "common/TsanQtHandOvers.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
