@@ -7,6 +7,9 @@ class QWidget;
 // The picture beside a message.
 enum class MessagePicture { Error, Warning, Help };
 
+// The question before a chosen file that exists is replaced.
+QString ReplaceFileQuestion(const QString& path);
+
 // One message of the project flows, shown in the program's message box with
 // the product name as its caption.
 struct ProjectMessage {
