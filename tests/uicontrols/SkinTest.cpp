@@ -275,3 +275,22 @@ TEST(SkinResources, FacesAreTheInstalledStandIns)
 }
 
 } // namespace
+
+// Each player button has its own picture: Pause (and the others of the bar)
+// never look like Play.
+TEST(SkinResources, ThePlayerButtonsEachHaveTheirOwnPicture)
+{
+    SkinAtDpi skin;
+    const std::pair<const char*, const SkinPicture*> buttons[] = {
+        {"pause", CSkinResources::PlayerPause()},       {"volume", CSkinResources::PlayerVolume()},
+        {"mute", CSkinResources::PlayerMute()},         {"snapshot", CSkinResources::PlayerSnapshot()},
+        {"full screen", CSkinResources::PlayerFullScreen()}, {"detach", CSkinResources::PlayerDetach()},
+        {"reattach", CSkinResources::PlayerReattach()},
+    };
+    const SkinPicture* play = CSkinResources::PlayerPlay();
+    ASSERT_TRUE(play && !play->bitmap.isNull());
+    for (const auto& [name, picture] : buttons) {
+        ASSERT_TRUE(picture && !picture->bitmap.isNull()) << name;
+        EXPECT_NE(picture->bitmap, play->bitmap) << name << " is drawn as Play";
+    }
+}
