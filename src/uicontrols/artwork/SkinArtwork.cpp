@@ -106,6 +106,9 @@ QSize baseFrameSize(const QString& base, int frames)
         {"Screen_Capture_Watermark_Slider_Left", 4, 6}, {"Screen_Capture_Watermark_Slider_Right", 4, 6},
         {"ComboBox_Arrow", 16, 16}, {"Vertical_Scroll", 8, 24}, {"Horizontal_Scroll", 24, 8},
         {"Text_Effect_", 16, 16}, {"Media_Bin_Import", 32, 32},
+        // The text pane's "Save as Custom" button carries its caption on
+        // the picture, so the picture is the button's whole face.
+        {"TextEdit_Save", 140, 28},
     };
     if (base.startsWith("Player_") || base.startsWith("Preview_Play") || base.startsWith("Preview_Pause")
         || base.startsWith("Preview_FullScreen") || base.startsWith("Preview_ExitFullScreen"))
@@ -373,6 +376,13 @@ void drawGlyph(QPainter& p, const QString& base, QRectF r, State state, double s
         g.polyline({{0.2, 0.6}, {0.2, 0.85}, {0.8, 0.85}, {0.8, 0.6}});
         g.line(0.5, 0.15, 0.5, 0.55);
         return g.arrowHead(0.5, 0.66, 0, 1, 0.14);
+    }
+    if (k == "textedit_save") {
+        // A plain face: the button writes its own caption on it.
+        g.p.setPen(QPen(g.c, g.w));
+        g.p.setBrush(Qt::NoBrush);
+        g.p.drawRoundedRect(g.r, 3 * scale, 3 * scale);
+        return;
     }
     if (has("save")) return floppy(g);
     // The zoom box behind its number: the drop-down arrow at its right end,
