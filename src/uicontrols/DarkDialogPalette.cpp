@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QFileDialog>
+#include <QMessageBox>
 
 DarkDialogPalette::DarkDialogPalette(QObject* parent) : QObject(parent) {}
 
@@ -53,8 +54,10 @@ QString DarkDialogPalette::PushButtonStyle()
 
 bool DarkDialogPalette::eventFilter(QObject* watched, QEvent* event)
 {
+    // The toolkit's own questions too (a file dialog's "already exists",
+    // "not found"), which the program cannot put in its own box.
     if (event->type() == QEvent::Polish)
-        if (auto* dialog = qobject_cast<QFileDialog*>(watched))
-            dialog->setPalette(Palette());
+        if (qobject_cast<QFileDialog*>(watched) || qobject_cast<QMessageBox*>(watched))
+            static_cast<QWidget*>(watched)->setPalette(Palette());
     return QObject::eventFilter(watched, event);
 }

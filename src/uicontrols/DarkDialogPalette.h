@@ -3,9 +3,10 @@
 #include <QObject>
 #include <QPalette>
 
-// Qt's own dialogs (file choosers, folder choosers) in the program's dark
-// colours: while installed on the application it gives every such dialog
-// the dark palette as the dialog is polished, whichever code opened it.
+// Qt's own dialogs (file choosers, folder choosers and the toolkit's message
+// boxes they raise) in the program's dark colours: while installed on the
+// application it gives every such dialog the dark palette as the dialog is
+// polished, whichever code opened it.
 class DarkDialogPalette : public QObject {
     Q_OBJECT
 public:
