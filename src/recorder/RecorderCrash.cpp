@@ -4,10 +4,10 @@
 #include "platform/ProgramLog.h"
 #include "platform/Trace.h"
 #include "recorder/CAboutDlg.h"
+#include "recorder/CMyMessageBox.h"
 #include "recorder/RecorderTexts.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
 
 namespace recorder {
 
@@ -40,10 +40,20 @@ int RunRecorderCrashNotice(const QStringList& arguments)
     const QString report = platform::CrashReportArgument(arguments);
     platform::traceFailure(QStringLiteral("recorder: the program crashed; its report is %1")
                                .arg(report.isEmpty() ? QStringLiteral("not written") : report));
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Velmora"),
-                    RecorderCrashNoticeText(QString(), report, platform::LogFilePath()), QMessageBox::Ok);
+    CMyMessageBox box;
+    FillRecorderCrashNotice(box, report);
+    // Shown first, so its title stays the short name the notice has always
+    // had rather than the box's own.
+    box.show();
+    box.setWindowTitle(QStringLiteral("Velmora"));
     box.exec();
     return 0;
+}
+
+void FillRecorderCrashNotice(CMyMessageBox& box, const QString& reportPath)
+{
+    box.SetText(RecorderCrashNoticeText(QString(), reportPath, platform::LogFilePath()));
+    box.SetStyle(CMyMessageBox::OkOnly, CMyMessageBox::WarningIcon);
 }
 
 } // namespace recorder

@@ -2,8 +2,13 @@
 // are; a report argument from elsewhere is not named.
 #include "common/TempDir.h"
 #include "platform/CrashHandler.h"
+#include "platform/Colorref.h"
+#include "recorder/CCustomBaseDlg.h"
+#include "recorder/CMyMessageBox.h"
 #include "recorder/RecorderCrash.h"
+#include "recorder/RecorderControls.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -29,4 +34,19 @@ TEST(RecorderCrashNotice, NamesTheReportAndTheLog)
     // No report written: the log is still named.
     EXPECT_EQ(recorder::RecorderCrashNoticeText(QString(), QString(), log),
               headline + QStringLiteral("\n\nDetails are in ") + log + u'.');
+}
+
+// The notice is the recorder's own dark box with OK alone, not the toolkit's.
+TEST(RecorderCrashNotice, IsTheRecordersOwnBox)
+{
+    TempHome home;
+    recorder::CMyMessageBox box;
+    recorder::FillRecorderCrashNotice(box, QString());
+    box.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box.buttonSet(), recorder::CMyMessageBox::OkOnly);
+    EXPECT_TRUE(box.okButton()->isVisible());
+    EXPECT_FALSE(box.cancelButton()->isVisible());
+    const QImage shot = box.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(4, shot.height() - 4), platform::colorFromColorref(recorder::dialogcolour::kClient));
 }
