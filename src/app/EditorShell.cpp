@@ -8,17 +8,19 @@
 #include "core/CMultiLanguage.h"
 #include "core/COptions.h"
 #include "platform/CrashHandler.h"
+#include "platform/Folders.h"
 #include "platform/ProgramLog.h"
 #include "platform/ProgramVersion.h"
 #include "platform/Trace.h"
 #include "uicontrols/CCustomMsgBox.h"
 #include "uicontrols/CCustomBaseDlg.h"
+#include "uicontrols/CSkinResources.h"
+#include "uicontrols/SkinPicture.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 
 namespace {
 QString montaro(const char* key, const char* fallback)
@@ -72,11 +74,24 @@ int RunCrashNotice(const QStringList& arguments)
     const QString report = CrashReportArgument(arguments);
     platform::traceFailure(QStringLiteral("editor: the program crashed; its report is %1")
                                .arg(report.isEmpty() ? QStringLiteral("not written") : report));
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Velmora"),
-                    CrashNoticeText(report, platform::LogFilePath()), QMessageBox::Ok);
-    box.exec();
+    // The skin's pictures and colours only, read from the program's folder,
+    // so the notice looks like every other box of the program.
+    CSkinResources::SetThemeFolder(platform::programFolder() + QStringLiteral("/theme"));
+    CSkinResources::Initialize(0);
+    CCustomMsgBox box;
+    FillCrashNotice(box, report);
+    box.DoModal();
     CMultiLanguage::SetInstance(nullptr);
     return 0;
+}
+
+void FillCrashNotice(CCustomMsgBox& box, const QString& reportPath)
+{
+    box.caption = QStringLiteral("Velmora");
+    box.text = CrashNoticeText(reportPath, platform::LogFilePath());
+    box.buttonSet = CCustomMsgBox::MsgBoxOk;
+    if (SkinPicture* warning = CSkinResources::MsgWarning(); warning && !warning->bitmap.isNull())
+        box.icon = &warning->bitmap;
 }
 
 QString GetRecoveryProjectPath()

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 
+class CCustomMsgBox;
 class CMontaroFrame;
 struct CParameterInfo;
 
@@ -25,6 +26,9 @@ QString CrashNoticeText(const QString& reportPath = {}, const QString& logPath =
 QString CrashReportArgument(const QStringList& arguments);
 // The notice mode: the message alone, nothing of the editor.  Exit code.
 int RunCrashNotice(const QStringList& arguments);
+// The crash notice's box: the program's message box with the notice's text
+// and the warning picture.
+void FillCrashNotice(CCustomMsgBox& box, const QString& reportPath);
 
 // ---- Recovery of the last project ----
 // The auto-save copy left by a run that did not end normally, or empty.

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -104,8 +105,35 @@ bool ProjectDialogs::ShowSaveProjectDialog(const QString& folder, QString* path)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("vmpx"));
+    // The question about a file that is there already is the program's own
+    // box, not the toolkit's light one; No goes back to the chooser.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.selectFile(ProposedSaveName(*path));
-    return runFileDialog(dialog, path);
+    for (;;) {
+        QString chosen;
+        if (!runFileDialog(dialog, &chosen))
+            return false;
+        if (!QFileInfo::exists(chosen)) {
+            *path = chosen;
+            return true;
+        }
+        ProjectMessage question;
+        question.text = ReplaceFileQuestion(chosen);
+        question.buttonSet = CCustomMsgBox::MsgBoxYesNo;
+        question.picture = MessagePicture::Warning;
+        if (ShowMessage(nullptr, question) == dialogresult::IDYES) {
+            *path = chosen;
+            return true;
+        }
+        dialog.selectFile(chosen);
+    }
+}
+
+QString ReplaceFileQuestion(const QString& path)
+{
+    const QString text = LoadLangString(QStringLiteral("CommonDialog"), QStringLiteral("IDS_COMMON_DLG_REPLACE_FILE"),
+                                        QStringLiteral("%1 already exists.\nDo you want to replace it?"));
+    return text.arg(QDir::toNativeSeparators(path));
 }
 
 int ProjectDialogs::ShowMessage(QWidget* owner, const ProjectMessage& message)

@@ -8,6 +8,9 @@ class QWidget;
 // Information: a plain report of what was done, without a picture.
 enum class MessagePicture { Error, Warning, Help, Information };
 
+// The question before a chosen file that exists is replaced.
+QString ReplaceFileQuestion(const QString& path);
+
 // One message of the project flows, shown in the program's message box with
 // the product name as its caption.
 struct ProjectMessage {

@@ -1,5 +1,7 @@
 #include "dialogs/CDurationSettingDlg.h"
 
+#include <algorithm>
+
 #include "core/CDpiHelper.h"
 #include "core/CFrameRateTable.h"
 #include "core/CMultiLanguage.h"
@@ -12,6 +14,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 constexpr double kEpsilon = 1e-6;
@@ -50,9 +53,15 @@ bool CDurationSettingDlg::OnInitDialog()
     OnRippleSwitch();
     rippleCheck_->setVisible(!rippleHidden);
     cancel_->setVisible(!rippleHidden);
-    resize(CDpiHelper::ScaleX(210), CDpiHelper::ScaleY(rippleHidden ? 116 : 145));
     edit_->SetValue(value_);
     edit_->UpdateText();
+    // Wide enough for the whole time beside the label, however long the
+    // label's translation: the field never hides the time's first digits.
+    const int labelWidth = QFontMetrics(label_->font()).horizontalAdvance(label_->GetText());
+    const int timeWidth = edit_->fontMetrics().horizontalAdvance(edit_->text() + QLatin1Char('0'));
+    const int needed = CDpiHelper::ScaleX(26) + labelWidth + CDpiHelper::ScaleX(18) + timeWidth
+                       + CDpiHelper::ScaleX(12) + CDpiHelper::ScaleX(46);
+    resize(std::max(CDpiHelper::ScaleX(210), needed), CDpiHelper::ScaleY(rippleHidden ? 116 : 145));
     edit_->setFocus();
     edit_->selectAll();
     return true;

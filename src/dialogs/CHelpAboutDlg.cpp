@@ -137,9 +137,15 @@ void CHelpAboutDlg::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     DrawFrame(painter);
-    if (SkinPicture* banner = CSkinResources::AboutDlgBanner(); banner && !banner->bitmap.isNull())
-        painter.drawImage(QPoint(CDpiHelper::ScaleXStep(1), CDpiHelper::ScaleYStep(30)), banner->bitmap,
+    // The picture spans the box from border to border; at the scale classes
+    // where the box's stepped width and the picture's differ by a pixel or
+    // two, it is fitted to the box.
+    if (SkinPicture* banner = CSkinResources::AboutDlgBanner(); banner && !banner->bitmap.isNull()) {
+        const int side = CDpiHelper::ScaleXStep(1);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(side, CDpiHelper::ScaleYStep(30), width() - 2 * side, banner->height), banner->bitmap,
                           QRect(0, 0, banner->width, banner->height));
+    }
     const QColor line = platform::colorFromColorref(0x695A49);
     const int x0 = CDpiHelper::ScaleXStep(15);
     const int x1 = width() - CDpiHelper::ScaleXStep(15);

@@ -6,6 +6,7 @@
 #include "uicontrols/CMoGroupBox.h"
 #include "uicontrols/CMoStatic.h"
 #include "uicontrols/CSkinResources.h"
+#include "uicontrols/DarkDialogPalette.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -23,20 +24,17 @@ namespace {
 QString controlStyle()
 {
     using platform::colorFromColorref;
-    const QString back = colorFromColorref(0x3F3A33).name();
     const QString border = colorFromColorref(0x695A49).name();
     const QString accent = colorFromColorref(0xD38A36).name();
     const QString pressed = colorFromColorref(0x201A14).name();
     const QString dim = colorFromColorref(0x6B645A).name();
-    return QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %2; padding: 0; }"
-                          "QPushButton:hover, QPushButton:focus { border-color: %3; }"
-                          "QPushButton:pressed { background: %4; }"
-                          "QCheckBox { color: white; background: transparent; }"
-                          "QCheckBox:disabled { color: %5; }"
-                          "QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid %2; background: %4; }"
-                          "QCheckBox::indicator:hover { border-color: %3; }"
-                          "QCheckBox::indicator:checked { background: %3; }")
-        .arg(back, border, accent, pressed, dim);
+    return DarkDialogPalette::PushButtonStyle()
+           + QStringLiteral("QCheckBox { color: white; background: transparent; }"
+                            "QCheckBox:disabled { color: %4; }"
+                            "QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid %1; background: %3; }"
+                            "QCheckBox::indicator:hover { border-color: %2; }"
+                            "QCheckBox::indicator:checked { background: %2; }")
+                 .arg(border, accent, pressed, dim);
 }
 
 } // namespace

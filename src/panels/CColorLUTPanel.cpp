@@ -8,6 +8,7 @@
 #include "panels/LutPanelDialogs.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CMoButton.h"
+#include "uicontrols/DarkDialogPalette.h"
 #include "uicontrols/CMoComboBox.h"
 #include "uicontrols/CSkinResources.h"
 
@@ -120,6 +121,8 @@ void CPropertyAdjustmentLayerColorLUTSettingsWnd::CreateControls()
                           CColorScheme::ButtonBorder(), lutText("IDS_LUT_REFRESH_LIST", "Refresh List"));
     refresh_->setGeometry(sx(274), sy(42), sx(20), sy(20));
     connect(refresh_, &CMoButton::clicked, this, [this] { OnRefreshLUTList(); });
+    for (QPushButton* b : {load_, remove_})
+        b->setStyleSheet(DarkDialogPalette::PushButtonStyle());
     for (QWidget* w : std::initializer_list<QWidget*>{load_, remove_, refresh_})
         w->show();
     StartLUTCheck();

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QMessageBox>
 
 namespace {
 const QString kProduct = QStringLiteral("Velmora");
@@ -57,9 +56,12 @@ public:
         box.text = LutUnreadableText(path, reason);
         box.DoModal();
     }
-    void TellAdded(QWidget*) override
+    void TellAdded(QWidget* parent) override
     {
-        QMessageBox::information(nullptr, QString(), QStringLiteral("The selected LUT(s) have been added to the list."));
+        CCustomMsgBox box(parent);
+        box.caption = kProduct;
+        box.text = LutAddedText();
+        box.DoModal();
     }
     bool ConfirmRemove(QWidget* parent) override
     {
@@ -85,6 +87,12 @@ QString LutMissingText(const QString& path)
     return fillPath(LoadLangString(QStringLiteral("LibraryFilter"), QStringLiteral("IDS_LUT_MISSING"),
                                    QStringLiteral("This LUT file is unavailable. It was originally located at %1.")),
                     path);
+}
+
+QString LutAddedText()
+{
+    // The language files have no entry for it.
+    return QStringLiteral("The selected LUT(s) have been added to the list.");
 }
 
 QString LutUnreadableText(const QString& path, const QString& reason)

@@ -28,5 +28,7 @@ std::shared_ptr<ILutPanelDialogs> MakeLutPanelDialogs();
 
 // The texts of those dialogs, filled.
 QString LutMissingText(const QString& path);
+// What the box after a load says.
+QString LutAddedText();
 // The reason, when there is one, follows the text in a paragraph of its own.
 QString LutUnreadableText(const QString& path, const QString& reason = QString());

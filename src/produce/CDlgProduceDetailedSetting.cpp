@@ -6,6 +6,7 @@
 #include "produce/ProduceDialogs.h"
 #include "produce/ProduceJobBuild.h"
 #include "produce/ProduceWidgets.h"
+#include "uicontrols/CMoComboBox.h"
 #include "uicontrols/CTipWindow.h"
 
 #include <QCheckBox>
@@ -139,11 +140,13 @@ CDlgProduceDetailedSetting::CDlgProduceDetailedSetting(const ProduceFormatLists&
     gif_ = lists_.fileExt.compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0;
     const bool soundOnly = lists_.fileExt.compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0;
     for (auto& c : combos_)
-        c = new QComboBox(this);
+        c = MakeProduceCombo(this);
     width_ = new QLineEdit(QString::number(canvas.width()), this);
     height_ = new QLineEdit(QString::number(canvas.height()), this);
-    MakeSideEdit(width_, tip);
-    MakeSideEdit(height_, tip);
+    for (QLineEdit* e : {width_, height_}) {
+        MakeSideEdit(e, tip);
+        StyleProduceEdit(e);
+    }
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(CDpiHelper::ScaleX(24), CDpiHelper::ScaleY(44), CDpiHelper::ScaleX(24), CDpiHelper::ScaleY(16));
@@ -161,7 +164,8 @@ CDlgProduceDetailedSetting::CDlgProduceDetailedSetting(const ProduceFormatLists&
     v->addWidget(combos_[Size], 0, 3);
     auto* custom = new QHBoxLayout;
     custom->addWidget(width_);
-    custom->addWidget(label(QStringLiteral("x"), video_));
+    times_ = label(QStringLiteral("x"), video_);
+    custom->addWidget(times_);
     custom->addWidget(height_);
     v->addLayout(custom, 1, 3);
     v->addWidget(label(text("IDS_STATIC_FRAMERATE", "Frame rate:"), video_), 2, 2);
@@ -169,6 +173,7 @@ CDlgProduceDetailedSetting::CDlgProduceDetailedSetting(const ProduceFormatLists&
     if (gif_) {
         loops_ = new QSpinBox(video_);
         loops_->setRange(1, 100);
+        StyleProduceEdit(loops_);
         forever_ = new QCheckBox(text("IDS_LOOP_FOREVER", "Loop Forever"), video_);
         forever_->setStyleSheet(QStringLiteral("QCheckBox { color: white; }"));
         v->addWidget(label(text("IDS_OUTPUT_LOOP", "Loops:"), video_), 2, 0);
@@ -202,12 +207,19 @@ CDlgProduceDetailedSetting::CDlgProduceDetailedSetting(const ProduceFormatLists&
         g->setStyleSheet(QStringLiteral("QGroupBox { color: white; }"));
 
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(CDpiHelper::ScaleX(12));
     buttons->addStretch();
-    QPushButton* ok = MakeProduceButton(text("IDS_OK", "OK"), this);
-    QPushButton* cancel = MakeProduceButton(text("IDS_CANCEL", "Cancel"), this);
+    ok_ = MakeProduceButton(text("IDS_OK", "OK"), this);
+    cancel_ = MakeProduceButton(text("IDS_CANCEL", "Cancel"), this);
+    QPushButton* ok = ok_;
+    QPushButton* cancel = cancel_;
+    // The size of the program's dialog buttons, however short the word.
+    for (QPushButton* b : {ok, cancel})
+        b->setMinimumSize(CDpiHelper::ScaleX(75), CDpiHelper::ScaleY(23));
     ok->setDefault(true);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
+    outer->addSpacing(CDpiHelper::ScaleY(8));
     outer->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, [this] {
         if (OnOK())
@@ -272,6 +284,7 @@ void CDlgProduceDetailedSetting::fill(Which which, const ProduceParameterList& l
 void CDlgProduceDetailedSetting::showCustom(bool on)
 {
     width_->setVisible(on);
+    times_->setVisible(on);
     height_->setVisible(on);
 }
 

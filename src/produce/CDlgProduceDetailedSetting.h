@@ -33,6 +33,10 @@ public:
     QComboBox* Combo(int which) const { return combos_[which]; }
     QLineEdit* WidthEdit() const { return width_; }
     QLineEdit* HeightEdit() const { return height_; }
+    // The "x" between the custom size's sides.
+    QWidget* TimesLabel() const { return times_; }
+    QPushButton* OkButton() const { return ok_; }
+    QPushButton* CancelButton() const { return cancel_; }
     QCheckBox* LoopForever() const { return forever_; }
     QSpinBox* Loops() const { return loops_; }
     bool VideoShown() const;
@@ -57,6 +61,9 @@ private:
     QGroupBox* audio_ = nullptr;
     QLineEdit* width_ = nullptr;
     QLineEdit* height_ = nullptr;
+    QWidget* times_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
     QCheckBox* forever_ = nullptr;
     QSpinBox* loops_ = nullptr;
 };

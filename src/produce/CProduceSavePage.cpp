@@ -97,6 +97,8 @@ CProduceSavePage::CProduceSavePage(COptions* options, IProduceDialogs* dialogs, 
     }
     name_ = new QLineEdit(this);
     folderEdit_ = new QLineEdit(this);
+    for (QLineEdit* e : {name_, folderEdit_})
+        StyleProduceEdit(e);
     // A typed folder counts as much as a browsed one.
     connect(folderEdit_, &QLineEdit::textEdited, this,
             [this](const QString& typed) { folder_ = QDir::fromNativeSeparators(typed.trimmed()); });

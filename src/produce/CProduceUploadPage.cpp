@@ -5,6 +5,7 @@
 #include "platform/Colorref.h"
 #include "produce/ProduceDialogs.h"
 #include "produce/ProduceWidgets.h"
+#include "uicontrols/CMoComboBox.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CMoGroupBox.h"
 #include "uicontrols/CMoStatic.h"
@@ -108,11 +109,13 @@ CProduceUploadPage::CProduceUploadPage(IProduceDialogs* dialogs, QWidget* parent
     password_ = new QLineEdit(this);
     password_->setEchoMode(QLineEdit::Password);
     password_->hide();
+    for (QLineEdit* e : {title_, description_, keywords_, password_})
+        StyleProduceEdit(e);
     // The limits hold for pasted text too, so the service never refuses a
     // text the page took.
     title_->setMaxLength(kTitleLimit);
     description_->setMaxLength(kDescriptionLimit);
-    combo_ = new QComboBox(this);
+    combo_ = MakeProduceCombo(this);
     connect(combo_, &QComboBox::currentIndexChanged, this, &CProduceUploadPage::onComboChanged);
     const QString checkStyle = QStringLiteral("QCheckBox { color: white; background: transparent; }");
     private_ = new QCheckBox(youTube("IDS_PRIVATE", "Private"), this);

@@ -9,6 +9,7 @@
 #include "produce/ProduceJobBuild.h"
 #include "produce/ProduceWidgets.h"
 #include "uicontrols/CColorScheme.h"
+#include "uicontrols/CMoComboBox.h"
 #include "uicontrols/CMoStatic.h"
 
 #include <QComboBox>
@@ -123,16 +124,20 @@ CProduceWelcomePage::CProduceWelcomePage(Setup setup, QWidget* parent) : QWidget
         labels_.push_back(label(s));
     for (int i = 0; i < 4; ++i)
         values_.push_back(label(notAvailable()));
-    type_ = new QComboBox(this);
-    format_ = new QComboBox(this);
+    type_ = MakeProduceCombo(this);
+    format_ = MakeProduceCombo(this);
     // The library's icons are 16 units, painted for each scale class.
-    for (QComboBox* combo : {type_, format_})
+    for (CMoComboBox* combo : {type_, format_}) {
         combo->setIconSize(QSize(CDpiHelper::ScaleX(16), CDpiHelper::ScaleY(16)));
-    size_ = new QComboBox(this);
+        combo->SetItemIconsEnabled(true);
+    }
+    size_ = MakeProduceCombo(this);
     width_ = new QLineEdit(this);
     height_ = new QLineEdit(this);
-    for (QLineEdit* e : {width_, height_})
+    for (QLineEdit* e : {width_, height_}) {
         MakeSideEdit(e, setup_.tipWindow);
+        StyleProduceEdit(e);
+    }
     times_ = label(QStringLiteral("x"));
     width_->setText(QString::number(setup_.canvas.width()));
     height_->setText(QString::number(setup_.canvas.height()));
@@ -179,8 +184,12 @@ void CProduceWelcomePage::fillTypes()
         }
     filling_ = true;
     type_->clear();
-    for (int i = 0; i < categoryIds_.size(); ++i)
-        type_->addItem(libraryIcon(library_.ProfilesFolder(), shownIcons.at(i)), named("ProduceType", categoryIds_.at(i)));
+    type_->ClearItemData();
+    for (int i = 0; i < categoryIds_.size(); ++i) {
+        const QIcon icon = libraryIcon(library_.ProfilesFolder(), shownIcons.at(i));
+        type_->addItem(icon, named("ProduceType", categoryIds_.at(i)));
+        type_->SetItemIcon(i, icon);
+    }
     filling_ = false;
     if (categoryIds_.isEmpty()) {
         categoryId_.clear();
@@ -199,8 +208,12 @@ void CProduceWelcomePage::fillFormats()
     library_.GetCategoryProfiles(categoryId_, &profiles_);
     filling_ = true;
     format_->clear();
-    for (const ProfileEntry& p : profiles_)
-        format_->addItem(libraryIcon(library_.ProfilesFolder(), p.icon), named("MediaFormat", p.langId));
+    format_->ClearItemData();
+    for (const ProfileEntry& p : profiles_) {
+        const QIcon icon = libraryIcon(library_.ProfilesFolder(), p.icon);
+        format_->SetItemIcon(format_->count(), icon);
+        format_->addItem(icon, named("MediaFormat", p.langId));
+    }
     int selected = 0;
     if (profiles_.empty()) {
         formatName_.clear();
@@ -411,10 +424,14 @@ void CProduceWelcomePage::resizeEvent(QResizeEvent*)
     auto Y = [](int v) { return CDpiHelper::ScaleYStep(v); };
     title_->setGeometry(0, Y(40), right, Y(20));
     int row = Y(100);
-    QComboBox* combos[] = {type_, format_, size_};
+    CMoComboBox* combos[] = {type_, format_, size_};
+    // The three lists share one column, wide enough for their longest
+    // names, which grows to the left as far as the labels' text allows.
+    const int comboRight = right - X(40);
+    const int comboWidth = std::min(comboColumnWidth(), comboRight - comboColumnLeftLimit());
     for (int i = 0; i < 3; ++i, row += Y(30)) {
         labels_[std::size_t(i)]->setGeometry(X(40), row, X(150), Y(20));
-        combos[i]->setGeometry(right - X(240), row - Y(2), X(200), Y(24));
+        combos[i]->setGeometry(comboRight - comboWidth, row - Y(2), comboWidth, Y(24));
     }
     const QRect combo = size_->geometry();
     const int customTop = combo.top() + Y(34);
@@ -436,9 +453,34 @@ void CProduceWelcomePage::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), platform::colorFromColorref(CColorScheme::DialogBack()));
+    // From the labels' edge to 42 units short of the right, as wide as the
+    // page has become.
+    const int lineWidth = std::max(CDpiHelper::ScaleXStep(338), width() - CDpiHelper::ScaleXStep(82));
     for (int y : {83, 230, 374})
-        p.fillRect(CDpiHelper::ScaleXStep(40), CDpiHelper::ScaleYStep(y), CDpiHelper::ScaleXStep(338),
-                   CDpiHelper::ScaleYStep(1), platform::colorFromColorref(CColorScheme::GroupBoxBack()));
+        p.fillRect(CDpiHelper::ScaleXStep(40), CDpiHelper::ScaleYStep(y), lineWidth, CDpiHelper::ScaleYStep(1),
+                   platform::colorFromColorref(CColorScheme::GroupBoxBack()));
+}
+
+int CProduceWelcomePage::comboColumnWidth() const
+{
+    int widest = CDpiHelper::ScaleXStep(200);
+    for (const CMoComboBox* combo : {type_, format_, size_})
+        widest = std::max(widest, combo->WidthForItems());
+    return widest;
+}
+
+int CProduceWelcomePage::comboColumnLeftLimit() const
+{
+    int labelText = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+        labelText = std::max(labelText, labels_[i]->fontMetrics().horizontalAdvance(labels_[i]->GetText()));
+    return CDpiHelper::ScaleXStep(40) + labelText + CDpiHelper::ScaleXStep(8);
+}
+
+int CProduceWelcomePage::PreferredWidth() const
+{
+    return std::max(CDpiHelper::ScaleXStep(420),
+                    comboColumnLeftLimit() + comboColumnWidth() + CDpiHelper::ScaleXStep(40));
 }
 
 void CProduceWelcomePage::keyPressEvent(QKeyEvent* event)

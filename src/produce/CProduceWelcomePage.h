@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/CProfileManager.h"
+#include "uicontrols/CMoComboBox.h"
 
 #include <QSize>
 #include <QWidget>
@@ -11,7 +12,6 @@ class COptions;
 class IProduceDialogs;
 class CMoStatic;
 class CTipWindow;
-class QComboBox;
 class QDialog;
 class QPushButton;
 class QLineEdit;
@@ -53,9 +53,9 @@ public:
     QString CategoryId() const { return categoryId_; }
     QString FormatName() const { return formatName_; }
 
-    QComboBox* TypeCombo() const { return type_; }
-    QComboBox* FormatCombo() const { return format_; }
-    QComboBox* SizeCombo() const { return size_; }
+    CMoComboBox* TypeCombo() const { return type_; }
+    CMoComboBox* FormatCombo() const { return format_; }
+    CMoComboBox* SizeCombo() const { return size_; }
     QLineEdit* WidthEdit() const { return width_; }
     QLineEdit* HeightEdit() const { return height_; }
     bool CustomSizeShown() const;
@@ -70,6 +70,9 @@ public:
     QPushButton* DetailButton() const { return detail_; }
     // The custom size as the edits hold it, clamped to 52..4096.
     QSize CustomSize() const;
+    // The width at which the lists show their longest names in full beside
+    // the labels; never narrower than the page's usual 420 units.
+    int PreferredWidth() const;
 
 signals:
     void wizardKey(int key);
@@ -87,6 +90,8 @@ private:
     void updateSummary();
     void writeProjectDefaults();
     QString canvasText() const;
+    int comboColumnWidth() const;
+    int comboColumnLeftLimit() const;
 
     Setup setup_;
     CProfileManager library_;
@@ -102,9 +107,9 @@ private:
     CMoStatic* title_ = nullptr;
     std::vector<CMoStatic*> labels_;
     std::vector<CMoStatic*> values_;
-    QComboBox* type_ = nullptr;
-    QComboBox* format_ = nullptr;
-    QComboBox* size_ = nullptr;
+    CMoComboBox* type_ = nullptr;
+    CMoComboBox* format_ = nullptr;
+    CMoComboBox* size_ = nullptr;
     QLineEdit* width_ = nullptr;
     QLineEdit* height_ = nullptr;
     CMoStatic* times_ = nullptr;

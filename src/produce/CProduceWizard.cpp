@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 QString text(const char* key, const char* english)
@@ -61,7 +63,9 @@ bool CProduceWizard::OnInitDialog()
 {
     CCustomBaseDlg::OnInitDialog();
     setWindowTitle(text("IDS_PRODUCE_ASSISTANT_TITLE", "Production Assistant"));
-    resize(CDpiHelper::ScaleXStep(640), CDpiHelper::ScaleYStep(520));
+    // The welcome page widens the wizard when its names need the room.
+    pageWidth_ = welcome_->PreferredWidth();
+    resize(CDpiHelper::ScaleXStep(640) - CDpiHelper::ScaleXStep(420) + pageWidth_, CDpiHelper::ScaleYStep(520));
     next_->setFocus();
     return true;
 }
@@ -73,7 +77,8 @@ void CProduceWizard::OnSize(int width, int height)
         return;
     const int W = width, H = height;
     const int title = CDpiHelper::ScaleYStep(30), strip = CDpiHelper::ScaleYStep(60);
-    const int margin = CDpiHelper::ScaleXStep(1), pageWidth = CDpiHelper::ScaleXStep(420);
+    const int margin = CDpiHelper::ScaleXStep(1);
+    const int pageWidth = std::max(CDpiHelper::ScaleXStep(420), pageWidth_);
     const int band = H - strip - title;
     welcome_->setGeometry(W - 1 - margin - pageWidth, title, pageWidth, band);
     save_->setGeometry(margin, title, W - 1 - margin - margin, band);

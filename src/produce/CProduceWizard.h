@@ -50,4 +50,5 @@ private:
     QPushButton* next_ = nullptr;
     QPushButton* cancel_ = nullptr;
     int step_ = 0;
+    int pageWidth_ = 0;
 };

@@ -5,6 +5,8 @@
 
 namespace recorder {
 
+class CMyMessageBox;
+
 // The report handler with this program as its notice; installed first.
 void InstallRecorderCrashHandler();
 // The localized "has encountered a system error" text, then where the
@@ -13,5 +15,7 @@ QString RecorderCrashNoticeText(const QString& languageFile, const QString& repo
                                 const QString& logPath = {});
 // The notice mode: the message alone, nothing of the recorder.  Exit code.
 int RunRecorderCrashNotice(const QStringList& arguments);
+// The notice's box: the recorder's own message box with OK alone.
+void FillRecorderCrashNotice(CMyMessageBox& box, const QString& reportPath);
 
 } // namespace recorder

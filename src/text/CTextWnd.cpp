@@ -17,6 +17,7 @@
 #include "uicontrols/CMoScrollControl.h"
 #include "uicontrols/CMoStatic.h"
 #include "uicontrols/CPixaltoFancySlider.h"
+#include "uicontrols/CPixaltoFancySliderRenderer.h"
 #include "uicontrols/CRoundButton.h"
 #include "uicontrols/CSkinResources.h"
 
@@ -93,6 +94,8 @@ CTextWnd::CTextWnd(QWidget* parent) : CCustomWnd(parent)
     sizeSlider_ = new CPixaltoFancySlider(this);
     sizeSlider_->SetLabelRange(QString(), 1, 500, 210, false);
     sizeSlider_->Initialize(0);
+    // The pane's own colour behind the track and the value.
+    sizeSlider_->renderer()->SetBackColor(CColorScheme::TextPaneBack());
     connect(sizeSlider_, &CPixaltoFancySlider::changed, this, [this](CPixaltoFancySlider* s) {
         if (!reloading_)
             editor_->SetSelectionFontSize(s->GetValueInt(), 0);

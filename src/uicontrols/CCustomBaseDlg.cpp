@@ -7,6 +7,7 @@
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/OwnerDraw.h"
 #include "uicontrols/SystemMoveResize.h"
+#include "uicontrols/WindowHelpers.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -58,7 +59,17 @@ void CCustomBaseDlg::showEvent(QShowEvent* event)
         initialised_ = true;
         OnInitDialog();
     }
+    // A dialog nobody placed opens over the window it belongs to, at its
+    // final size.  The toolkit's own guess takes the frames of unrelated
+    // windows off its position and can push a frameless dialog to the
+    // screen's corner.
+    const bool placed = testAttribute(Qt::WA_Moved);
     QDialog::showEvent(event);
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!placed && !event->spontaneous() && owner && owner->isVisible()) {
+        CenterWindowOver(this, parentWidget()->window());
+        setAttribute(Qt::WA_Moved, false);
+    }
 }
 
 void CCustomBaseDlg::resizeEvent(QResizeEvent* event)

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -251,6 +252,22 @@ void CMoComboBox::showPopup()
 {
     UpdateDroppedWidth();
     QComboBox::showPopup();
+    // The toolkit's styles lay the list over the combo so that the current
+    // row covers it, which for a row far down puts the list far from the
+    // combo; the program's lists drop below their combo, or open above it
+    // where the screen ends.
+    QWidget* popup = list_->window();
+    if (popup == window() || !popup->isVisible())
+        return;
+    const QPoint top = mapToGlobal(QPoint(0, 0));
+    QPoint at(top.x(), top.y() + height());
+    if (const QScreen* where = screen()) {
+        const QRect area = where->availableGeometry();
+        if (at.y() + popup->height() > area.bottom() + 1 && top.y() - popup->height() >= area.top())
+            at.setY(top.y() - popup->height());
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - popup->width())));
+    }
+    popup->move(at);
 }
 
 void CMoComboBox::hidePopup()

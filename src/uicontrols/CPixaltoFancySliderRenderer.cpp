@@ -395,7 +395,10 @@ void CPixaltoFancySliderRenderer::paintEvent(QPaintEvent*)
     p.drawText(QPointF(0, labelTop + fm.ascent()), label);
 
     if (!m_bShowValue && !m_bEditing && !m_rcField.isEmpty()) {
-        const int top = int(track.center().y() - m_rcField.height() / 2.0 - CDpiHelper::ScaleYF(1.75f));
+        // Beside the track, but never above the top: a slider without a
+        // label has its track so high that the value would lose its top.
+        const int beside = int(track.center().y() - m_rcField.height() / 2.0 - CDpiHelper::ScaleYF(1.75f));
+        const int top = std::clamp(beside, 0, std::max(0, H - m_rcField.height()));
         const QRect box(m_rcField.left(), top, m_rcField.width() - int(CDpiHelper::ScaleXF(1)), m_rcField.height());
         p.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, m_strValue);
     }

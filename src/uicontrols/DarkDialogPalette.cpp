@@ -46,8 +46,26 @@ QPalette DarkDialogPalette::Palette()
     return p;
 }
 
+QString DarkDialogPalette::PushButtonStyle()
+{
+    using platform::colorFromColorref;
+    const QString back = colorFromColorref(0x3F3A33).name();
+    const QString border = colorFromColorref(0x695A49).name();
+    const QString accent = colorFromColorref(0xD38A36).name();
+    const QString pressed = colorFromColorref(0x201A14).name();
+    const QString dim = colorFromColorref(0x6B645A).name();
+    return QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %2; padding: 0; }"
+                          "QPushButton:hover, QPushButton:focus { border-color: %3; }"
+                          "QPushButton:pressed { background: %4; }"
+                          "QPushButton:disabled { color: %5; }")
+        .arg(back, border, accent, pressed, dim);
+}
+
 bool DarkDialogPalette::eventFilter(QObject* watched, QEvent* event)
 {
+    // The toolkit's own dialogs and the questions they raise (a file
+    // dialog's "already exists", "not found"), which the program cannot put
+    // in its own box.
     if (event->type() == QEvent::Polish
         && (qobject_cast<QFileDialog*>(watched) || qobject_cast<QMessageBox*>(watched)
             || qobject_cast<QColorDialog*>(watched) || qobject_cast<QFontDialog*>(watched)

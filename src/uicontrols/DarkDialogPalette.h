@@ -14,6 +14,10 @@ public:
 
     // The palette the dialogs get, from the theme's colours.
     static QPalette Palette();
+    // The style sheet of the program's flat dark text push buttons: a
+    // one-pixel border that lights up on focus and hover, a darker fill
+    // while pressed, dimmed text when disabled.
+    static QString PushButtonStyle();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,8 +2,11 @@
 
 #include "dialogs/CHelpAboutDlg.h"
 #include "dialogs/CInstalledPacksDlg.h"
+#include "platform/Colorref.h"
+#include "uicontrols/CColorScheme.h"
 #include "uicontrols/CMoStatic.h"
 #include "uicontrols/CSkinResources.h"
+#include "uicontrols/SkinPicture.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -146,4 +149,23 @@ TEST_F(AboutDialog, AnEmptyPacksListSaysThatNoneIsImportedYet)
         for (int x = 0; x < shot.width(); ++x)
             light += qGray(shot.pixel(x, y)) > 160;
     EXPECT_GT(light, 50);
+}
+
+// The header picture runs from border to border.
+TEST_F(AboutDialog, TheHeaderPictureIsAsWideAsTheBox)
+{
+    CHelpAboutDlg dialog(services(QCoreApplication::applicationDirPath()));
+    dialog.show();
+    QCoreApplication::processEvents();
+    const SkinPicture* banner = CSkinResources::AboutDlgBanner();
+    ASSERT_TRUE(banner && !banner->bitmap.isNull());
+    EXPECT_EQ(banner->width, dialog.width() - 2);
+    const QImage shot = dialog.grab().toImage();
+    const QColor back = platform::colorFromColorref(CColorScheme::DialogBack());
+    // Right of where a narrower picture would end, the picture still shows.
+    int pictured = 0;
+    for (int y = 31; y < 30 + banner->height; ++y)
+        if (shot.pixelColor(dialog.width() - 4, y) != back)
+            ++pictured;
+    EXPECT_GT(pictured, banner->height / 2);
 }

@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -90,11 +92,12 @@ TEST_F(SmallDialogs, FreezeFrameFormShowsOkAlone)
     dialog.show();
     saveArtifact(dialog, "duration-dialog-freeze-frame");
     EXPECT_EQ(dialog.height(), 116);
-    EXPECT_EQ(dialog.width(), 210);
+    // 210 wide at the least, wider where the label and the whole time need it.
+    EXPECT_GE(dialog.width(), 210);
     EXPECT_FALSE(dialog.rippleCheck()->isVisible());
     EXPECT_FALSE(dialog.cancelButton()->isVisible());
     EXPECT_TRUE(dialog.okButton()->isVisible());
-    EXPECT_EQ(dialog.okButton()->geometry(), QRect(105 - 35, 80, 70, 20));
+    EXPECT_EQ(dialog.okButton()->geometry(), QRect(dialog.width() / 2 - 35, 80, 70, 20));
     // Hidden and off: the caller's maximum holds.
     typeDuration(dialog, "0:00:09;00");
     dialog.OnOK();
@@ -138,5 +141,27 @@ TEST_F(SmallDialogs, ClipSpeedOkWithoutTouchingGivesPushBack)
         const int result = AskClipSpeedException(nullptr, &choice);
         EXPECT_EQ(result, c.ok ? IDOK : IDCANCEL);
         EXPECT_EQ(choice, c.expectedChoice);
+    }
+}
+
+// The field shows the whole time, its first digit too, whatever the label.
+TEST_F(SmallDialogs, TheDurationFieldShowsTheWholeTime)
+{
+    for (bool rippleHidden : {true, false}) {
+        SCOPED_TRACE(rippleHidden);
+        CDurationSettingDlg dialog(true, 2.0, 1.0 / 30, 5.0);
+        dialog.rippleHidden = rippleHidden;
+        dialog.show();
+        QCoreApplication::processEvents();
+        CMoDurationEdit* edit = dialog.edit();
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                                   .marginsRemoved(edit->textMargins());
+        // The line edit keeps two pixels free on each side of its text.
+        EXPECT_GE(contents.width() - 4, edit->fontMetrics().horizontalAdvance(edit->text()))
+            << edit->text().toStdString() << " in " << edit->width();
+        EXPECT_LE(edit->geometry().right(), dialog.width() - 1);
     }
 }

@@ -489,4 +489,30 @@ TEST_F(LutPanel, TheMissingFileQuestionShowsThePathWithTheRemoveBoxTicked)
     }
 }
 
+TEST_F(LutPanel, TheButtonsAndTheAddedNoticeAreDrawnInTheProgramsSkin)
+{
+    // Just inside the border, away from the label.
+    for (const char* name : {"LoadLuts", "RemoveLut"}) {
+        auto* button = panel->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(button) << name;
+        const QColor face = button->grab().toImage().pixelColor(3, 3);
+        EXPECT_LT(face.lightness(), 90) << name << " " << face.name().toStdString();
+    }
+
+    const std::shared_ptr<ILutPanelDialogs> real = MakeLutPanelDialogs();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<CCustomMsgBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box) << "the program's own message box";
+        seen = true;
+        EXPECT_EQ(box->messageStatic()->GetText(), QStringLiteral("The selected LUT(s) have been added to the list."));
+        const QImage shot = box->grab().toImage();
+        const QColor back = shot.pixelColor(shot.width() / 2, shot.height() - 4);
+        EXPECT_LT(back.lightness(), 90) << back.name().toStdString();
+        QTest::mouseClick(box->button(dialogresult::IDOK), Qt::LeftButton);
+    });
+    real->TellAdded(panel);
+    EXPECT_TRUE(seen);
+}
+
 } // namespace

@@ -4,10 +4,13 @@
 #include "produce/CDlgProduceDetailedSetting.h"
 #include "produce/CProduceOptions.h"
 #include "produce/ProduceDialogs.h"
+#include "core/CDpiHelper.h"
+#include "uicontrols/CMoComboBox.h"
 #include "uicontrols/CTipWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -207,4 +210,59 @@ TEST(DimensionWarning, TheMessageAndTheFocusedButtonDecide)
     dialog.show();
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_EQ(dialog.result(), dialogresult::IDCANCEL);
+}
+
+TEST_F(DetailFixture, TheCustomSizeShowsItsSidesWithTheirXAndTheButtonsHaveRoom)
+{
+    CDlgProduceDetailedSetting dialog(Mp4Lists(), &options, &dialogs, QSize(1280, 720));
+    dialog.show();
+    QCoreApplication::processEvents();
+    QComboBox* size = dialog.Combo(CDlgProduceDetailedSetting::Size);
+    ASSERT_NE(dialog.TimesLabel(), nullptr);
+    for (int i : {0, 2, 1}) {
+        size->setCurrentIndex(i);
+        const bool custom = i == size->count() - 1;
+        EXPECT_EQ(dialog.CustomSizeShown(), custom) << i;
+        EXPECT_EQ(dialog.TimesLabel()->isVisible(), custom) << i;
+    }
+    // The lists are the program's dark drop-downs.
+    EXPECT_NE(dynamic_cast<CMoComboBox*>(size), nullptr);
+
+    // OK and Cancel are full-sized buttons side by side, clear of the
+    // dialog's edges and of the groups above them.
+    QPushButton* ok = dialog.OkButton();
+    QPushButton* cancel = dialog.CancelButton();
+    ASSERT_TRUE(ok && cancel);
+    for (QPushButton* b : {ok, cancel}) {
+        EXPECT_GE(b->width(), CDpiHelper::ScaleX(75)) << b->text().toStdString();
+        EXPECT_GE(b->height(), CDpiHelper::ScaleY(23)) << b->text().toStdString();
+        EXPECT_LE(b->geometry().right(), dialog.width() - CDpiHelper::ScaleX(20));
+        EXPECT_LE(b->geometry().bottom(), dialog.height() - CDpiHelper::ScaleY(12));
+    }
+    EXPECT_GE(cancel->x() - ok->geometry().right(), CDpiHelper::ScaleX(8));
+    for (QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
+        if (group->isVisible()) {
+            EXPECT_LT(group->geometry().bottom(), ok->y());
+        }
+    }
+    KeepScreenshot(dialog, QStringLiteral("detailed_settings_buttons"));
+}
+
+TEST(DimensionWarning, OpensOverTheWindowThatAsks)
+{
+    CDlgProduceDimensionWarning owner;
+    owner.setWindowTitle(QStringLiteral("owner"));
+    owner.setGeometry(60, 40, 640, 520);
+    owner.show();
+    auto* page = new QWidget(&owner);
+    page->setGeometry(200, 30, 420, 430);
+    page->show();
+    QCoreApplication::processEvents();
+    CDlgProduceDimensionWarning dialog(page);
+    dialog.show();
+    QCoreApplication::processEvents();
+    const QPoint centre = dialog.geometry().center();
+    const QPoint ownerCentre = owner.geometry().center();
+    EXPECT_LE(std::abs(centre.x() - ownerCentre.x()), 2) << dialog.x() << "," << dialog.y();
+    EXPECT_LE(std::abs(centre.y() - ownerCentre.y()), 2) << dialog.x() << "," << dialog.y();
 }

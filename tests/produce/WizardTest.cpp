@@ -9,6 +9,8 @@
 #include "produce/CProduceWizard.h"
 #include "FakeProduceDialogs.h"
 #include "produce/ProduceJobBuild.h"
+#include "uicontrols/CColorScheme.h"
+#include "uicontrols/CSkinResources.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,6 +74,16 @@ struct WelcomeFixture : ::testing::Test {
         s.canvas = canvas;
         s.frameRate = fps;
         return s;
+    }
+    // A language of the program's own folder whose English file holds `ini`.
+    bool UseEnglishNames(const char* ini)
+    {
+        auto language = std::make_shared<CMultiLanguage>();
+        if (!language->InitLanguageFolder(home.file(QStringLiteral("program/velmora-editor"))))
+            return false;
+        language->FinishStartup(QStringLiteral("videoeditor.ini"));
+        CMultiLanguage::SetInstance(language);
+        return writeTestFile(home.file(QStringLiteral("program/Languages/1English.ini")), ini);
     }
     QString Saved(QString CProduceOptions::*field)
     {
@@ -229,13 +241,8 @@ TEST_F(WelcomeFixture, TheFilmIsNamedAfterTheProjectAndGoesToTheTypedFolder)
 TEST_F(WelcomeFixture, TypesAndFormatsShowTheirEnglishNames)
 {
     const auto before = CMultiLanguage::Instance();
-    auto language = std::make_shared<CMultiLanguage>();
-    ASSERT_TRUE(language->InitLanguageFolder(home.file(QStringLiteral("program/velmora-editor"))));
-    language->FinishStartup(QStringLiteral("videoeditor.ini"));
-    CMultiLanguage::SetInstance(language);
-    ASSERT_TRUE(writeTestFile(home.file(QStringLiteral("program/Languages/1English.ini")),
-                              "[ProduceType]\nIDS_GENERAL_PC_FORMAT=A file on this computer\n"
-                              "[MediaFormat]\nIDS_MP4=MP4 video\n"));
+    ASSERT_TRUE(UseEnglishNames("[ProduceType]\nIDS_GENERAL_PC_FORMAT=A file on this computer\n"
+                                "[MediaFormat]\nIDS_MP4=MP4 video\n"));
     {
         CProduceWizard wizard(Setup({1280, 720}, 30, "MP4 video"));
         EXPECT_EQ(wizard.WelcomePage()->TypeCombo()->itemText(0), QStringLiteral("A file on this computer"));
@@ -351,4 +358,61 @@ TEST_F(WelcomeFixture, AnUploadSignsInAfterTheSavePageAndEndsOnTheUploadPage)
             EXPECT_EQ(job.output.outputPath, QDir(out).filePath(QStringLiteral("clip.mp4")));
         }
     }
+}
+
+namespace {
+
+// The colour a field is filled with: just inside its border, above its text.
+QColor fieldColour(QWidget* w)
+{
+    return w->grab().toImage().pixelColor(3, 3);
+}
+
+} // namespace
+
+TEST_F(WelcomeFixture, TheListsShowTheirWholeNamesInTheProgramsDarkFields)
+{
+    // The program's own fonts and colours, as the editor has them.
+    CSkinResources::SetThemeFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/theme"));
+    CSkinResources::Initialize(0);
+    const auto before = CMultiLanguage::Instance();
+    ASSERT_TRUE(UseEnglishNames("[ProduceType]\nIDS_GENERAL_PC_FORMAT=A file on this computer\n"
+                                "[MediaFormat]\nIDS_MP4=MP4 (H.264 video, AAC sound)\n"
+                                "IDS_GIF=Animated GIF (for the web, loops)\n"));
+    {
+        CProduceWizard wizard(Setup({1280, 720}, 30, "MP4 (H.264 video, AAC sound)"));
+        wizard.show();
+        QCoreApplication::processEvents();
+        CProduceWelcomePage& page = *wizard.WelcomePage();
+        for (CMoComboBox* combo : {page.TypeCombo(), page.FormatCombo(), page.SizeCombo()}) {
+            for (int i = 0; i < combo->count(); ++i)
+                EXPECT_GE(combo->width(), combo->WidthForText(combo->itemText(i))) << combo->itemText(i).toStdString();
+            // Inside the page, clear of the labels' text.
+            EXPECT_LE(combo->geometry().right(), page.width() - 1);
+            const QColor face = fieldColour(combo);
+            EXPECT_LT(face.lightness(), 60) << face.name().toStdString();
+        }
+        EXPECT_EQ(page.FormatCombo()->x(), page.SizeCombo()->x());
+
+        // The list opens under its combo in the dark, whichever row is current.
+        CMoComboBox* sizes = page.SizeCombo();
+        sizes->setCurrentIndex(sizes->count() - 1);
+        sizes->showPopup();
+        QCoreApplication::processEvents();
+        const QWidget* popup = sizes->listBox()->window();
+        ASSERT_TRUE(popup->isVisible());
+        EXPECT_EQ(popup->geometry().topLeft(), sizes->mapToGlobal(QPoint(0, sizes->height())));
+        EXPECT_LT(fieldColour(sizes->listBox()->viewport()).lightness(), 60);
+        sizes->hidePopup();
+
+        // The fields of the pages are dark too.
+        for (QLineEdit* edit : {wizard.SavePage()->NameEdit(), wizard.SavePage()->FolderEdit(), page.WidthEdit()}) {
+            const QColor field = fieldColour(edit);
+            EXPECT_LT(field.lightness(), 60) << field.name().toStdString();
+        }
+        KeepScreenshot(wizard, QStringLiteral("produce_welcome_long_names"));
+    }
+    CMultiLanguage::SetInstance(before);
+    CSkinResources::ResetForTesting();
+    CColorScheme::ResetForTesting();
 }

@@ -2,9 +2,18 @@
 // are; a report argument from elsewhere is not named.
 #include "common/TempDir.h"
 #include "platform/CrashHandler.h"
+#include "platform/ProgramLog.h"
+#include "platform/Colorref.h"
+#include "recorder/CCustomBaseDlg.h"
+#include "recorder/CMyMessageBox.h"
 #include "recorder/RecorderCrash.h"
+#include "recorder/RecorderControls.h"
+#include "uicontrols/CMoStatic.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFont>
+#include <QFontMetrics>
 
 #include <gtest/gtest.h>
 
@@ -29,4 +38,42 @@ TEST(RecorderCrashNotice, NamesTheReportAndTheLog)
     // No report written: the log is still named.
     EXPECT_EQ(recorder::RecorderCrashNoticeText(QString(), QString(), log),
               headline + QStringLiteral("\n\nDetails are in ") + log + u'.');
+}
+
+// The notice is the recorder's own dark box with OK alone, not the toolkit's.
+TEST(RecorderCrashNotice, IsTheRecordersOwnBox)
+{
+    TempHome home;
+    recorder::CMyMessageBox box;
+    recorder::FillRecorderCrashNotice(box, QString());
+    box.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box.buttonSet(), recorder::CMyMessageBox::OkOnly);
+    EXPECT_TRUE(box.okButton()->isVisible());
+    EXPECT_FALSE(box.cancelButton()->isVisible());
+    const QImage shot = box.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(4, shot.height() - 4), platform::colorFromColorref(recorder::dialogcolour::kClient));
+
+    // A long report path and the log's are shown whole: the text's label
+    // holds every line, none cut at the side or the bottom.
+    const QString report = QDir(platform::DefaultCrashFolder())
+                               .filePath(QStringLiteral("Pixalto Velmora_5.0.0.1278_2026-12-29_10-00-00_7_7.crash.txt"));
+    recorder::CMyMessageBox long_;
+    recorder::FillRecorderCrashNotice(long_, report);
+    long_.show();
+    QCoreApplication::processEvents();
+    CMoStatic* label = long_.findChild<CMoStatic*>();
+    ASSERT_TRUE(label);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(15);
+    const QFontMetrics metrics(font);
+    const QString text = label->GetText();
+    // Broken into lines, but nothing of it lost.
+    EXPECT_EQ(QString(text).remove(u'\n'),
+              recorder::RecorderCrashNoticeText(QString(), report, platform::LogFilePath()).remove(u'\n'));
+    for (const QString& line : text.split(u'\n'))
+        for (const QString& word : line.split(u' '))
+            EXPECT_LE(metrics.horizontalAdvance(word), label->width()) << word.toStdString();
+    EXPECT_LE(metrics.boundingRect(QRect(0, 0, label->width(), 1 << 20), Qt::TextWordWrap, text).height(),
+              label->height());
 }

@@ -11,6 +11,7 @@
 #include "uicontrols/CPixaltoFancySlider.h"
 #include "uicontrols/CRoundButton.h"
 #include "uicontrols/CSkinResources.h"
+#include "uicontrols/SkinPicture.h"
 
 #include <QFontDatabase>
 #include <QMouseEvent>
@@ -187,3 +188,16 @@ TEST_F(TextPane, TheSizeShownFollowsTheTextAfterPlayheadAndPictureChanges)
 }
 
 } // namespace
+
+// "Save as Custom" is written whole on a face as large as its button.
+TEST_F(TextPane, TheSaveButtonShowsItsWholeCaption)
+{
+    CRoundButton* save = pane->SaveButton();
+    ASSERT_TRUE(save->isVisible());
+    const SkinStrip face = CSkinResources::TextEditSave()->strip();
+    EXPECT_GE(face.frameWidth(), save->width() - 2);
+    EXPECT_GE(face.frameHeight(), save->height() - 2);
+    QFont font(CSkinResources::TahomaFace());
+    font.setPixelSize(14);
+    EXPECT_LT(QFontMetrics(font).horizontalAdvance(QStringLiteral("Save as Custom")), face.frameWidth());
+}

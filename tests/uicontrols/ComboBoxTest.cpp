@@ -177,3 +177,40 @@ TEST(CMoComboBox, ItemIconsAreReplacedPerIndex)
     f.combo.ClearItemData();
     EXPECT_EQ(f.combo.itemData().size(), 0u);
 }
+
+TEST(CMoComboBox, TheListDropsBelowItsComboWhicheverRowIsCurrent)
+{
+    QWidget host;
+    host.setGeometry(300, 200, 400, 300);
+    auto* combo = new CMoComboBox(&host);
+    combo->setGeometry(50, 100, 160, 24);
+    for (int i = 0; i < 12; ++i)
+        combo->addItem(QStringLiteral("%1x%2").arg(1920 - 100 * i).arg(1080 - 50 * i));
+    host.show();
+    settle();
+    const QPoint top = combo->mapToGlobal(QPoint(0, 0));
+    for (int current : {0, 3, 11}) {
+        SCOPED_TRACE(current);
+        combo->setCurrentIndex(current);
+        combo->showPopup();
+        settle();
+        const QWidget* popup = combo->listBox()->window();
+        ASSERT_TRUE(popup->isVisible());
+        EXPECT_EQ(popup->geometry().topLeft(), QPoint(top.x(), top.y() + combo->height()));
+        combo->hidePopup();
+        settle();
+    }
+
+    // Where the screen ends below, the list opens above the combo.
+    const QRect area = host.screen()->availableGeometry();
+    host.move(host.x(), area.bottom() - 130);
+    settle();
+    const QPoint low = combo->mapToGlobal(QPoint(0, 0));
+    combo->setCurrentIndex(5);
+    combo->showPopup();
+    settle();
+    const QWidget* popup = combo->listBox()->window();
+    EXPECT_EQ(popup->geometry().bottom() + 1, low.y());
+    EXPECT_EQ(popup->geometry().left(), low.x());
+    combo->hidePopup();
+}

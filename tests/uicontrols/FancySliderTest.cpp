@@ -259,3 +259,31 @@ TEST(FancySliderRenderer, AccentFollowsTheBackgroundAndDisablingFades)
     EXPECT_FALSE(r.isDragging());
     EXPECT_FLOAT_EQ(r.AdjustColor(true, 0.3).alphaF(), 0.6f);
 }
+
+// The value read-out keeps its whole height, labelled or not.
+TEST(FancySliderRenderer, TheValueIsShownWholeWithOrWithoutALabel)
+{
+    SkinAtDpi skin;
+    for (const QString& label : {QString(), QStringLiteral("Opacity")}) {
+        SCOPED_TRACE(label.toStdString());
+        CPixaltoFancySlider s;
+        s.resize(144, 24);
+        s.SetLabelRange(label, 1, 500, 260, false);
+        s.Initialize(0);
+        s.renderer()->SetBackColor(kBack);
+        const QImage img = renderWidget(s);
+        const QRect field = s.renderer()->fieldRect();
+        const QColor back = platform::colorFromColorref(kBack);
+        int top = img.height(), bottom = -1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = field.left(); x < img.width(); ++x)
+                if (img.pixelColor(x, y).lightness() > back.lightness() + 60) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(bottom, 0) << "no value drawn";
+        EXPECT_GT(top, 0) << "the value's top is cut";
+        EXPECT_LT(bottom, img.height() - 1) << "the value's bottom is cut";
+        EXPECT_GE(bottom - top + 1, 7) << "digits are at least seven rows high";
+    }
+}

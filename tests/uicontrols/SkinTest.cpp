@@ -3,8 +3,11 @@
 #include "core/CDpiHelper.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CSkinResources.h"
+#include "uicontrols/DarkDialogPalette.h"
 
+#include <QFileDialog>
 #include <QFontMetricsF>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -275,3 +278,53 @@ TEST(SkinResources, FacesAreTheInstalledStandIns)
 }
 
 } // namespace
+
+// Each player button has its own picture: Pause (and the others of the bar)
+// never look like Play.
+TEST(SkinResources, ThePlayerButtonsEachHaveTheirOwnPicture)
+{
+    SkinAtDpi skin;
+    const std::pair<const char*, const SkinPicture*> buttons[] = {
+        {"pause", CSkinResources::PlayerPause()},       {"volume", CSkinResources::PlayerVolume()},
+        {"mute", CSkinResources::PlayerMute()},         {"snapshot", CSkinResources::PlayerSnapshot()},
+        {"full screen", CSkinResources::PlayerFullScreen()}, {"detach", CSkinResources::PlayerDetach()},
+        {"reattach", CSkinResources::PlayerReattach()},
+    };
+    const SkinPicture* play = CSkinResources::PlayerPlay();
+    ASSERT_TRUE(play && !play->bitmap.isNull());
+    for (const auto& [name, picture] : buttons) {
+        ASSERT_TRUE(picture && !picture->bitmap.isNull()) << name;
+        EXPECT_NE(picture->bitmap, play->bitmap) << name << " is drawn as Play";
+    }
+}
+
+// The toolkit's own boxes that the program cannot replace (those a file
+// chooser raises) take the skin's dark colours as they are polished.
+TEST(DarkDialogs, TheToolkitsBoxesAndChoosersTakeTheDarkPalette)
+{
+    SkinAtDpi skin;
+    DarkDialogPalette dark;
+    QCoreApplication::instance()->installEventFilter(&dark);
+    const QColor window = DarkDialogPalette::Palette().color(QPalette::Window);
+    {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Velmora"), QStringLiteral("old.vmpx already exists."),
+                        QMessageBox::Yes | QMessageBox::No);
+        box.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box.palette().color(QPalette::Window), window);
+        const QImage shot = box.grab().toImage();
+        EXPECT_LT(shot.pixelColor(2, shot.height() - 2).lightness(), 90);
+    }
+    {
+        QFileDialog chooser;
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(chooser.palette().color(QPalette::Window), window);
+    }
+    QWidget plain;
+    plain.show();
+    QCoreApplication::processEvents();
+    EXPECT_NE(plain.palette().color(QPalette::Window), window) << "other windows keep their own";
+    QCoreApplication::instance()->removeEventFilter(&dark);
+}

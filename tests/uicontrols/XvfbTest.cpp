@@ -7,6 +7,7 @@
 #include "uicontrols/CCustomTooltipWnd.h"
 #include "uicontrols/CMoColorPicker.h"
 #include "uicontrols/CMoColorPickerButton.h"
+#include "uicontrols/CMoComboBox.h"
 #include "uicontrols/CToolTipDlg.h"
 #include "uicontrols/PopupMouseHook.h"
 
@@ -77,7 +78,7 @@ TEST(UnderXvfb, RunsTheRealWindowSystemChecks)
         child.kill();
     ASSERT_TRUE(finished) << output.constData();
     EXPECT_EQ(child.exitCode(), 0) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests")) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 3 tests")) << output.constData();
     EXPECT_FALSE(output.contains("[  SKIPPED ]")) << output.constData();
 }
 
@@ -150,4 +151,33 @@ TEST(XvfbChild, EyedropperSamplesTheScreenAndTheSampleTooltipFollows)
     const QImage shown = picker->sampleTooltip()->grab().toImage();
     EXPECT_EQ(shown.pixelColor(10, 20), QColor(40, 160, 220)) << "the swatch shows the sample";
     ResetPopupMouseHookForTesting();
+}
+
+// On the real window system the list of a combo whose current row is far
+// down still drops just below the combo, where the screen shows it.
+TEST(XvfbChild, AComboListOpensBelowItsComboOnScreen)
+{
+    if (!isChild())
+        GTEST_SKIP() << "runs under Xvfb only";
+    SkinAtDpi skin;
+    QWidget main;
+    main.setGeometry(520, 260, 420, 300);
+    auto* combo = new CMoComboBox(&main);
+    combo->setGeometry(180, 130, 200, 24);
+    for (int i = 0; i < 12; ++i)
+        combo->addItem(QStringLiteral("%1x%2").arg(1920 - 120 * i).arg(1080 - 60 * i));
+    main.show();
+    letXCatchUp();
+    for (int current : {0, 6, 11}) {
+        SCOPED_TRACE(current);
+        combo->setCurrentIndex(current);
+        combo->showPopup();
+        letXCatchUp();
+        const QWidget* popup = combo->listBox()->window();
+        ASSERT_TRUE(popup->isVisible());
+        const QPoint below = combo->mapToGlobal(QPoint(0, combo->height()));
+        EXPECT_EQ(popup->frameGeometry().topLeft(), below);
+        combo->hidePopup();
+        letXCatchUp();
+    }
 }

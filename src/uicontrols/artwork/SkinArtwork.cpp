@@ -98,7 +98,7 @@ QSize baseFrameSize(const QString& base, int frames)
         {"Timeline_Playhead", 13, 16}, {"Timeline_Left", 8, 16}, {"Timeline_Right", 8, 16},
         {"AudioRecorder_CD_", 40, 40}, {"AudioRecorder_Volume_", 6, 10}, {"AudioRecorder_Record", 48, 48},
         {"AudioRecorder_Stop", 48, 48}, {"Behaviors_", 120, 68}, {"Msg_", 64, 64},
-        {"Property_Switch", 32, 16}, {"App_Banner", 300, 60}, {"AboutDlg_Banner", 420, 120},
+        {"Property_Switch", 32, 16}, {"App_Banner", 300, 60}, {"AboutDlg_Banner", 489, 120},
         {"Layer_Property_Arrow_", 10, 6}, {"Clip_Speed_Resize", 8, 16}, {"CustomTooltip_", 16, 16},
         {"Color_Picker_Hue_Slider_Header", 12, 8}, {"Color_Picker_Eyedropper", 16, 16}, {"Tree_Node_", 16, 16}, {"Preview_", 16, 16},
         {"Dialog_Close", 16, 16}, {"Dialog_Undo", 16, 16}, {"CaptionEdit_Option", 16, 16},
@@ -106,6 +106,9 @@ QSize baseFrameSize(const QString& base, int frames)
         {"Screen_Capture_Watermark_Slider_Left", 4, 6}, {"Screen_Capture_Watermark_Slider_Right", 4, 6},
         {"ComboBox_Arrow", 16, 16}, {"Vertical_Scroll", 8, 24}, {"Horizontal_Scroll", 24, 8},
         {"Text_Effect_", 16, 16}, {"Media_Bin_Import", 32, 32},
+        // The text pane's "Save as Custom" button carries its caption on
+        // the picture, so the picture is the button's whole face.
+        {"TextEdit_Save", 140, 28},
     };
     if (base.startsWith("Player_") || base.startsWith("Preview_Play") || base.startsWith("Preview_Pause")
         || base.startsWith("Preview_FullScreen") || base.startsWith("Preview_ExitFullScreen"))
@@ -374,6 +377,13 @@ void drawGlyph(QPainter& p, const QString& base, QRectF r, State state, double s
         g.line(0.5, 0.15, 0.5, 0.55);
         return g.arrowHead(0.5, 0.66, 0, 1, 0.14);
     }
+    if (k == "textedit_save") {
+        // A plain face: the button writes its own caption on it.
+        g.p.setPen(QPen(g.c, g.w));
+        g.p.setBrush(Qt::NoBrush);
+        g.p.drawRoundedRect(g.r, 3 * scale, 3 * scale);
+        return;
+    }
     if (has("save")) return floppy(g);
     // The zoom box behind its number: the drop-down arrow at its right end,
     // nothing where the number is written.
@@ -582,7 +592,9 @@ void drawGlyph(QPainter& p, const QString& base, QRectF r, State state, double s
         return t.text("A", 0.7);
     }
     if (has("combobox_arrow")) return g.poly({{0.25, 0.38}, {0.75, 0.38}, {0.5, 0.66}}, true);
-    if (has("play")) return g.poly({{0.32, 0.22}, {0.78, 0.5}, {0.32, 0.78}}, true);
+    // The play picture itself, not every "Player_" button.
+    if (k == "play" || k.endsWith("_play"))
+        return g.poly({{0.32, 0.22}, {0.78, 0.5}, {0.32, 0.78}}, true);
     if (has("pause")) {
         g.fillRect(0.28, 0.24, 0.14, 0.52);
         return g.fillRect(0.58, 0.24, 0.14, 0.52);

@@ -1,0 +1,121 @@
+// Every window of a produce run is drawn in the program's skin: the dark
+// client, the darker title strip, and dark fields and lists inside.
+#include "common/TempDir.h"
+#include "FakeProduceDialogs.h"
+
+#include "core/COptions.h"
+#include "platform/Colorref.h"
+#include "produce/CDlgProduceDetailedSetting.h"
+#include "produce/CDlgProduceProcess.h"
+#include "produce/CProduceOptions.h"
+#include "produce/CProduceSavePage.h"
+#include "produce/CProduceWizard.h"
+#include "produce/ProduceDialogs.h"
+#include "uicontrols/CColorScheme.h"
+#include "uicontrols/CSkinResources.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProduceSkin : ::testing::Test {
+    TempHome home;
+    COptions options;
+    FakeProduceDialogs dialogs;
+    void SetUp() override
+    {
+        CSkinResources::SetThemeFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/theme"));
+        CSkinResources::Initialize(0);
+        RegisterProduceOptions(options);
+    }
+    void TearDown() override
+    {
+        CSkinResources::ResetForTesting();
+        CColorScheme::ResetForTesting();
+    }
+};
+
+ProduceParameterList listOf(QStringList values)
+{
+    ProduceParameterList l;
+    l.values = std::move(values);
+    l.currentIndex = l.defaultIndex = 0;
+    return l;
+}
+
+// Within a few levels of each other, channel by channel.
+bool near(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
+}
+
+void expectSkinned(CCustomBaseDlg& dialog, const char* name)
+{
+    SCOPED_TRACE(name);
+    dialog.show();
+    QCoreApplication::processEvents();
+    const QImage shot = dialog.grab().toImage();
+    const QColor strip = platform::colorFromColorref(CColorScheme::DialogFrameBack());
+    const QColor client = platform::colorFromColorref(CColorScheme::DialogBack());
+    EXPECT_TRUE(near(shot.pixelColor(shot.width() / 3, 4), strip)) << shot.pixelColor(shot.width() / 3, 4).name().toStdString();
+    EXPECT_TRUE(near(shot.pixelColor(4, shot.height() - 4), client))
+        << shot.pixelColor(4, shot.height() - 4).name().toStdString();
+    // Every field and list that shows is dark too.
+    for (QWidget* field : dialog.findChildren<QWidget*>()) {
+        if (!field->isVisible() || !(qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field)
+                                     || qobject_cast<QAbstractSpinBox*>(field)))
+            continue;
+        if (qobject_cast<QLineEdit*>(field) && qobject_cast<QAbstractSpinBox*>(field->parentWidget()))
+            continue; // the spin box's own line
+        const QColor fill = field->grab().toImage().pixelColor(3, 3);
+        EXPECT_LT(fill.lightness(), 60) << field->metaObject()->className() << " " << fill.name().toStdString();
+    }
+}
+
+} // namespace
+
+TEST_F(ProduceSkin, EveryProduceWindowIsDrawnInTheSkin)
+{
+    CProduceWelcomePage::Setup setup;
+    setup.options = &options;
+    setup.dialogs = &dialogs;
+    setup.profilesFolder = QStringLiteral(VELMORA_PROFILES);
+    {
+        CProduceWizard wizard(setup);
+        expectSkinned(wizard, "wizard, first page");
+        wizard.OnNext();
+        expectSkinned(wizard, "wizard, save page");
+    }
+    ProduceFormatLists mp4;
+    mp4.fileExt = QStringLiteral("mp4");
+    mp4.videoCodec = listOf({"H264"});
+    mp4.size = listOf({"1920x1080", "1280x720"});
+    mp4.size.currentIndex = mp4.size.defaultIndex = -1; // custom: the size edits show
+    mp4.videoBitrate = listOf({"20000"});
+    mp4.videoFrameRate = listOf({"30"});
+    mp4.audioCodec = listOf({"AAC"});
+    mp4.audioSampleRate = listOf({"48000"});
+    mp4.audioChannels = listOf({"2"});
+    mp4.audioBitrate = listOf({"128"});
+    CDlgProduceDetailedSetting detailed(mp4, &options, &dialogs, QSize(1280, 720));
+    expectSkinned(detailed, "detailed settings");
+    ProduceFormatLists gif = mp4;
+    gif.fileExt = QStringLiteral("gif");
+    CDlgProduceDetailedSetting gifSettings(gif, &options, &dialogs, QSize(1280, 720));
+    expectSkinned(gifSettings, "GIF settings");
+    CDlgProduceDimensionWarning warning;
+    expectSkinned(warning, "dimension warning");
+    CDlgProduceProcess progress(nullptr, &options);
+    expectSkinned(progress, "progress");
+    progress.OnProduceStatus(ProduceStatus::Complete, QString(), QString());
+    expectSkinned(progress, "complete");
+    progress.OnCancelButton();
+}
