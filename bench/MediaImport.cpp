@@ -145,6 +145,11 @@ int main(int argc, char** argv)
 
     auto bin = std::make_shared<CMediaBinManager>();
     const int threads = bin->DecodeQueue().WorkerCount();
+    // The reference once before the import, so that both find the process
+    // warmed alike (the threads' heaps, the libraries' tables); its figure
+    // is printed too.
+    int coldDone = 0;
+    const double cold = referenceSeconds(paths, threads, MediaServices::ThumbnailBox(), &coldDone);
     const std::uint64_t openedBefore = KerboVE::MediaFilesOpened();
     const double cpuStart = processorSeconds();
     const auto start = std::chrono::steady_clock::now();
@@ -178,8 +183,9 @@ int main(int argc, char** argv)
                 decoded, threads);
     std::printf("probed in %.3f s, all thumbnailed in %.3f s (%.2f ms per clip)\n", probed, thumbnailed,
                 thumbnailed * 1000.0 / kClips);
-    std::printf("FFmpeg libraries in this process, %d threads: %.3f s (%d done); import / reference = %.2f\n",
-                threads, reference, referenceDone, reference > 0 ? thumbnailed / reference : 0.0);
+    std::printf("FFmpeg libraries in this process, %d threads: %.3f s (%d done); import / reference = %.2f; "
+                "the same before the import: %.3f s (%d done)\n",
+                threads, reference, referenceDone, reference > 0 ? thumbnailed / reference : 0.0, cold, coldDone);
     std::printf("processor time: import %.3f s, reference %.3f s; import / reference = %.2f\n", importCpu,
                 referenceCpu, referenceCpu > 0 ? importCpu / referenceCpu : 0.0);
     std::printf("files opened by the engine: %.2f per clip\n", double(opened) / kClips);
