@@ -79,8 +79,10 @@ struct TimelinePictures {
     int frameA = 15, frameB = 0, middle = 0;
     QByteArray a, b, dissolve;
     bool dissolves_ = false;
+    // fit: a filter chain (",scale=...") that brings the clips' frames to
+    // the output size, empty where they have it.
     TimelinePictures(const QString& clipA, const QString& clipB, const QString& logo, double length, double cut,
-                     bool dissolves)
+                     bool dissolves, const QString& fit = QString())
     {
         const int c = int(std::lround(cut * 30));
         frameB = std::min(c + 30, int(std::lround(length * 30)) - 1);
@@ -89,23 +91,24 @@ struct TimelinePictures {
         const QString logoOver = QStringLiteral(",setpts=PTS-STARTPTS[v];[v][2:v]overlay=100:100");
         a = ffmpegFrame(inputs,
                                QStringLiteral("[0:v]trim=start_frame=%1:end_frame=%2").arg(frameA).arg(frameA + 1)
-                                   + logoOver,
+                                   + fit + logoOver,
                                1920, 1080);
         b = ffmpegFrame(inputs,
                                QStringLiteral("[1:v]trim=start_frame=%1:end_frame=%2").arg(frameB - c).arg(frameB - c + 1)
-                                   + logoOver,
+                                   + fit + logoOver,
                                1920, 1080);
         dissolves_ = dissolves;
         if (!dissolves)
             return;
         dissolve = ffmpegFrame(
             inputs,
-            QStringLiteral("[0:v]trim=end_frame=%1,tpad=stop_mode=clone:stop_duration=1[x];"
-                           "[1:v]tpad=start_mode=clone:start_duration=0.5[y];"
+            QStringLiteral("[0:v]trim=end_frame=%1%4,tpad=stop_mode=clone:stop_duration=1[x];"
+                           "[1:v]null%4,tpad=start_mode=clone:start_duration=0.5[y];"
                            "[x][y]xfade=transition=fade:duration=1:offset=%2,trim=start_frame=%1:end_frame=%3")
                     .arg(c)
                     .arg(cut - 0.5)
                     .arg(c + 1)
+                    .arg(fit)
                 + logoOver,
             1920, 1080);
     }

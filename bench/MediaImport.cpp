@@ -2,8 +2,11 @@
 // until every item is probed and thumbnailed, beside the same work done
 // straight on the FFmpeg libraries in this process at the same thread count
 // (probe, first frame, scale into the thumbnail box), and the peak memory.
-// Exits non-zero when an item did not end decoded.
+// The processor time of each (all threads) is printed too: on a loaded
+// machine it varies less than the wall time. Also the files the engine
+// opened per clip. Exits non-zero when an item did not end decoded.
 #include "commands/CCommandHistory.h"
+#include "engine/IKerboVideoEngine.h"
 #include "media/CMediaBinManager.h"
 #include "media/MediaServices.h"
 #include "pimage/CDIBFactory.h"
@@ -22,6 +25,7 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <sys/resource.h>
 #include <thread>
@@ -34,6 +38,15 @@ constexpr int kClips = 500;
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// User and system time of every thread of the process so far.
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // One long generated clip cut at its key frames into one-second files, so
@@ -132,6 +145,13 @@ int main(int argc, char** argv)
 
     auto bin = std::make_shared<CMediaBinManager>();
     const int threads = bin->DecodeQueue().WorkerCount();
+    // The reference once before the import, so that both find the process
+    // warmed alike (the threads' heaps, the libraries' tables); its figure
+    // is printed too.
+    int coldDone = 0;
+    const double cold = referenceSeconds(paths, threads, MediaServices::ThumbnailBox(), &coldDone);
+    const std::uint64_t openedBefore = KerboVE::MediaFilesOpened();
+    const double cpuStart = processorSeconds();
     const auto start = std::chrono::steady_clock::now();
     QStringList failed;
     bin->ImportFiles(paths, &failed);
@@ -145,13 +165,17 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const double thumbnailed = secondsSince(start);
+    const double importCpu = processorSeconds() - cpuStart;
+    const std::uint64_t opened = KerboVE::MediaFilesOpened() - openedBefore;
     bin->StopWorkers();
     int decoded = 0;
     for (const MediaItemPtr& item : bin->GetItems())
         decoded += item->GetState() == MediaState::Decoded && !item->GetThumbnail().IsEmpty();
 
     int referenceDone = 0;
+    const double referenceCpuStart = processorSeconds();
     const double reference = referenceSeconds(paths, threads, MediaServices::ThumbnailBox(), &referenceDone);
+    const double referenceCpu = processorSeconds() - referenceCpuStart;
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -159,8 +183,12 @@ int main(int argc, char** argv)
                 decoded, threads);
     std::printf("probed in %.3f s, all thumbnailed in %.3f s (%.2f ms per clip)\n", probed, thumbnailed,
                 thumbnailed * 1000.0 / kClips);
-    std::printf("FFmpeg libraries in this process, %d threads: %.3f s (%d done); import / reference = %.2f\n",
-                threads, reference, referenceDone, reference > 0 ? thumbnailed / reference : 0.0);
+    std::printf("FFmpeg libraries in this process, %d threads: %.3f s (%d done); import / reference = %.2f; "
+                "the same before the import: %.3f s (%d done)\n",
+                threads, reference, referenceDone, reference > 0 ? thumbnailed / reference : 0.0, cold, coldDone);
+    std::printf("processor time: import %.3f s, reference %.3f s; import / reference = %.2f\n", importCpu,
+                referenceCpu, referenceCpu > 0 ? importCpu / referenceCpu : 0.0);
+    std::printf("files opened by the engine: %.2f per clip\n", double(opened) / kClips);
     std::printf("peak memory %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
     // The undo history holds the items' pictures: let it go while the
     // picture allocator still exists.

@@ -6,10 +6,8 @@
 // dropped, by cause (target: none dropped), beside the load.
 // VELMORA_BENCH_SECONDS sets the clip's length (default 10).
 #include "BenchClock.h"
-#include "composition/CMoEditablePreviewController.h"
-#include "model/properties/CFilterProperty.h"
+#include "PreviewRig.h"
 
-#include "composition/CompositionFixtures.h"
 #include "composition/GeneratedMedia.h"
 
 #include <atomic>
@@ -20,41 +18,12 @@
 #include <mutex>
 #include <thread>
 
-namespace {
-
-// A filter of the type with one stored value, on a row of its own.
-void addFilter(TestVideo& clip, int typeId, const char* key, float value, double length)
-{
-    auto filter = std::dynamic_pointer_cast<CFilterProperty>(
-        CPropertyController::CreateProperty(clip.GetController(), PropertyTypeId::FilterSelector, typeId - 3));
-    const FilterKindInfo* kind = FindFilterKind(typeId);
-    if (!filter || !kind)
-        return;
-    auto settings = std::make_shared<CFilterSettings>(typeId, &kind->params);
-    const FilterParamDef& def = settings->Definitions()[std::size_t(settings->IndexOf(key))];
-    if (def.type == FilterParamType::Real)
-        settings->SetReal(key, value);
-    else
-        settings->SetInt(key, int(value));
-    filter->settings = settings;
-    filter->SetTimes(0, length);
-    auto row = clip.GetController()->MakeLayer(typeId);
-    clip.GetController()->AppendLayer(row);
-    row->AddProperty(filter);
-}
-
-} // namespace
-
 int main()
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     const double length = bench::benchSeconds(10.0, 2);
     GeneratedMedia media;
-    const QString clipPath = media.Make(
-        QStringLiteral("clip.mp4"),
-        {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=%1").arg(length), "-f", "lavfi",
-         "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(length), "-pix_fmt", "yuv420p", "-c:v", "libx264",
-         "-preset", "veryfast", "-c:a", "aac", "-shortest"});
+    const QString clipPath = bench::makePreviewClip(media, length);
     if (clipPath.isEmpty()) {
         std::printf("the clip could not be made with ffmpeg\n");
         return 1;
@@ -64,63 +33,24 @@ int main()
     auto clip = d.Clip(1, 0, length, ElementTypeCode::Video, clipPath);
     // VELMORA_BENCH_NO_FILTERS=1 plays the clip bare, for comparison.
     const bool filters = !std::getenv("VELMORA_BENCH_NO_FILTERS");
-    if (filters) {
-        addFilter(*clip, 5, "contrast", -20, length);
-        addFilter(*clip, 13, "vibrance", 12, length);
-    }
+    if (filters)
+        bench::addTwoFilters(*clip, length);
     d.doc->ApplyDefaultDuration();
 
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool dirty = false, finished = false, rebuilt = false;
-    double playhead = 0;
-    long shown = 0, painted = 0;
-    double paintSeconds = 0;
-
-    auto holder = std::make_shared<CPreviewEngineHolder>(
-        KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(KerboVE::CreateTimelinePlayer()));
-    PreviewControllerServices s;
-    s.holder = holder;
-    s.frameRate = [] { return 30.0; };
-    s.compositor.frameRate = [] { return 30.0; };
-    s.projectSize = QSize(1920, 1080);
-    s.hooks.position = [&](double t, int, int) {
-        std::lock_guard<std::mutex> l(mutex);
-        playhead = t;
-        ++shown;
-    };
-    s.hooks.invalidate = [&] {
-        std::lock_guard<std::mutex> l(mutex);
-        dirty = true;
-        wake.notify_all();
-    };
-    s.hooks.previewRebuilt = [&] {
-        std::lock_guard<std::mutex> l(mutex);
-        rebuilt = true;
-        wake.notify_all();
-    };
-    s.hooks.stopped = [&] {
-        std::lock_guard<std::mutex> l(mutex);
-        finished = true;
-        wake.notify_all();
-    };
-    auto controller = std::make_shared<CMoEditablePreviewController>(s);
-    controller->Init();
-
-    auto command = std::make_unique<PreviewCommand>();
-    command->option = d.doc->BuildPlayOption();
-    command->layers = std::make_shared<CMoMultiLayerManager>();
-    BuildStack(*command->layers, *d.doc, nullptr);
-    d.doc->GetPlayRange(&command->range.start, &command->range.end);
-    command->range.playhead = 0;
-    controller->PushCommand(std::move(command));
-    {
-        std::unique_lock<std::mutex> l(mutex);
-        if (!wake.wait_for(l, std::chrono::seconds(30), [&] { return rebuilt; })) {
-            std::printf("the composition was not applied\n");
-            return 1;
-        }
+    bench::PreviewRig rig;
+    if (!rig.Start(d)) {
+        std::printf("the composition was not applied\n");
+        return 1;
     }
+    std::mutex& mutex = rig.mutex;
+    std::condition_variable& wake = rig.wake;
+    bool& dirty = rig.dirty;
+    bool& finished = rig.finished;
+    double& playhead = rig.playhead;
+    long& shown = rig.shown;
+    long painted = 0;
+    double paintSeconds = 0;
+    const std::shared_ptr<CMoEditablePreviewController>& controller = rig.controller;
 
     // The canvas: paints coalesce as the window system's do.
     std::thread paint([&] {

@@ -19,7 +19,12 @@
 // runs ours and the floor that many times in turn, with min and median;
 // VELMORA_BENCH_KEEP names a folder that keeps the MP4s (ours, melt's, the
 // floor's, the ffmpeg job's); VELMORA_BENCH_MP4_ONLY=1 stops after the MP4
-// (for profiling it alone).
+// (for profiling it alone).  VELMORA_BENCH_SOURCE=WxH (3840x2160, say) makes
+// the two clips at that size while the output stays 1920x1080: every frame
+// is scaled, by ours as the clip is drawn smaller than its size and by the
+// floor and the ffmpeg job with ffmpeg's scale filter (bicubic) before the
+// cross-fade; the ffmpeg job then takes turns with ours in the rounds, and
+// melt is left out.
 #include "BenchClock.h"
 #include "FrameCheck.h"
 #include "ReferenceClips.h"
@@ -258,17 +263,33 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     const double length = bench::benchSeconds(29.0, 4);
+    QSize source(1920, 1080);
+    if (const char* size = std::getenv("VELMORA_BENCH_SOURCE")) {
+        const QStringList sides = QString::fromLatin1(size).split(u'x');
+        const int w = sides.size() == 2 ? sides[0].toInt() : 0, h = sides.size() == 2 ? sides[1].toInt() : 0;
+        if (w < 16 || h < 16 || w > 8192 || h > 8192 || w % 2 || h % 2) {
+            std::printf("VELMORA_BENCH_SOURCE is WxH, even sides of 16 to 8192, not %s\n", size);
+            return 1;
+        }
+        source = QSize(w, h);
+    }
+    const bool scaled = source != QSize(1920, 1080);
+    // Scaled in the clips' own 4:2:0, as ours scales them: the job's
+    // nearest-sample conversions around its cross-fade then give those
+    // planes back unchanged.
+    const QString fit = scaled ? QStringLiteral(",scale=1920:1080:flags=bicubic,format=yuv420p") : QString();
+    const QString sourceSize = QStringLiteral("%1x%2").arg(source.width()).arg(source.height());
     // The editor joins touching clips where melt overlaps them by a second.
     const double cut = std::floor(length * 15.0 / 29.0);
     GeneratedMedia media;
     const QString a = media.Make(
         QStringLiteral("a.mp4"),
-        {"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=1920x1080:r=30:d=%1").arg(cut + 1), "-f", "lavfi", "-i",
+        {"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=%1:r=30:d=%2").arg(sourceSize).arg(cut + 1), "-f", "lavfi", "-i",
          QStringLiteral("sine=f=440:d=%1:r=48000").arg(cut + 1), "-c:v", "libx264", "-preset", "fast", "-crf", "20",
          "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
     const QString b = media.Make(
         QStringLiteral("b.mp4"),
-        {"-f", "lavfi", "-i", QStringLiteral("smptehdbars=s=1920x1080:r=30:d=%1,hue=H=t").arg(length - cut + 1), "-f",
+        {"-f", "lavfi", "-i", QStringLiteral("smptehdbars=s=%1:r=30:d=%2,hue=H=t").arg(sourceSize).arg(length - cut + 1), "-f",
          "lavfi", "-i", QStringLiteral("sine=f=660:d=%1:r=48000").arg(length - cut + 1), "-c:v", "libx264", "-preset",
          "fast", "-crf", "20", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
     const QString logo =
@@ -279,9 +300,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const QDir out(media.dir.path());
-    std::printf("Timeline of %.0f s at 1920x1080, 30 fps: two clips meeting at %.0f s (%s), a 320x180 logo above; "
-                "%u cores, load %.1f\n",
-                length, cut, std::getenv("VELMORA_BENCH_CUT") ? "a plain cut" : "a 1-s dissolve",
+    std::printf("Timeline of %.0f s at 1920x1080, 30 fps: two %s clips meeting at %.0f s (%s), a 320x180 logo "
+                "above; %u cores, load %.1f\n",
+                length, qPrintable(sourceSize), cut, std::getenv("VELMORA_BENCH_CUT") ? "a plain cut" : "a 1-s dissolve",
                 std::thread::hardware_concurrency(), bench::loadAverage());
     CVolumeManager::GetInstance();
 
@@ -298,38 +319,16 @@ int main(int argc, char** argv)
     const QStringList encodeAsOurs{"-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "medium", "-crf", "23",
                                    "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-ar", "48000", "-ac", "2"};
     const QStringList floorArgs = QStringList{"-v", "error", "-y", "-nostdin", "-i", a, "-i", b, "-filter_complex",
-                                              QStringLiteral("[0:v]trim=end_frame=%1[va];[1:v]trim=end_frame=%2,"
-                                                             "setpts=PTS-STARTPTS[vb];[va][vb]concat=n=2:v=1:a=0[v];")
+                                              QStringLiteral("[0:v]trim=end_frame=%1%3[va];[1:v]trim=end_frame=%2,"
+                                                             "setpts=PTS-STARTPTS%3[vb];[va][vb]concat=n=2:v=1:a=0[v];")
                                                       .arg(cutFrame)
                                                       .arg(bFrames)
+                                                      .arg(fit)
                                                   + joinSound}
         + encodeAsOurs + QStringList{out.filePath(QStringLiteral("f.mp4"))};
     // VELMORA_BENCH_ROUNDS runs ours and the floor that many times, taking
     // turns (default 1).
     const int rounds = std::clamp(std::getenv("VELMORA_BENCH_ROUNDS") ? std::atoi(std::getenv("VELMORA_BENCH_ROUNDS")) : 1, 1, 20);
-    std::vector<Timing> oursRuns, floorRuns;
-    for (int r = 0; r < rounds; ++r) {
-        oursRuns.push_back(produce(timeline, output(oursFile, "mp4", "h264", "aac", 1920, 1080)));
-        floorRuns.push_back(runProgram("ffmpeg", floorArgs));
-        if (rounds > 1) {
-            std::printf("round %d: ours wall %.2f CPU %.2f, floor wall %.2f CPU %.2f, load %.1f\n", r + 1,
-                        oursRuns.back().wall, oursRuns.back().cpu, floorRuns.back().wall, floorRuns.back().cpu,
-                        bench::loadAverage());
-        }
-    }
-    const Timing ours = oursRuns.front();
-
-    const int aOut = int(cut * 30) - 1 + 15, bOut = int((length - cut) * 30) - 1 + 15;
-    // melt's timeline, the same for every output.
-    const QStringList meltTimeline{"-quiet", "-profile", "atsc_1080p_30", a, QStringLiteral("out=%1").arg(aOut), b,
-                                   QStringLiteral("out=%1").arg(bOut), "-mix", "30", "-mixer", "luma", "-mixer",
-                                   "mix:-1", "-track", logo, QStringLiteral("out=%1").arg(int(length * 30) - 1),
-                                   "-transition", "composite", "a_track=0", "b_track=1", "geometry=100/100:320x180",
-                                   "-consumer"};
-    const Timing melt = runProgram(
-        "melt", meltTimeline + QStringList{QStringLiteral("avformat:%1").arg(out.filePath(QStringLiteral("m.mp4"))),
-                                           "vcodec=libx264", "preset=medium", "crf=23", "acodec=aac", "ab=128k",
-                                           "ar=48000", "ac=2", "real_time=-1"});
     // The whole job in one ffmpeg: the same pictures as ours (the dissolve
     // with its held frames, the logo over it) and the same encoder settings.
     // xfade takes 4:4:4 only, and the scalers put in around it by default
@@ -338,21 +337,51 @@ int main(int argc, char** argv)
     // CRF.  Nearest-sample scalers give the clips' own 4:2:0 planes back
     // outside the dissolve, as ours does.
     const QString joinPictures =
-        dissolves ? QStringLiteral("[0:v]trim=end_frame=%1,tpad=stop_mode=clone:stop_duration=1[x];"
-                                   "[1:v]trim=end_frame=%2,tpad=start_mode=clone:start_duration=0.5[y];"
+        dissolves ? QStringLiteral("[0:v]trim=end_frame=%1%4,tpad=stop_mode=clone:stop_duration=1[x];"
+                                   "[1:v]trim=end_frame=%2%4,tpad=start_mode=clone:start_duration=0.5[y];"
                                    "[x][y]xfade=transition=fade:duration=1:offset=%3[m];")
                         .arg(cutFrame)
                         .arg(bFrames)
                         .arg(cut - 0.5)
-                  : QStringLiteral("[0:v]trim=end_frame=%1[va];[1:v]trim=end_frame=%2,setpts=PTS-STARTPTS[vb];"
+                        .arg(fit)
+                  : QStringLiteral("[0:v]trim=end_frame=%1%3[va];[1:v]trim=end_frame=%2,setpts=PTS-STARTPTS%3[vb];"
                                    "[va][vb]concat=n=2:v=1:a=0[m];")
                         .arg(cutFrame)
-                        .arg(bFrames);
-    const Timing job = runProgram(
-        "ffmpeg", QStringList{"-v", "error", "-y", "-nostdin", "-i", a, "-i", b, "-i", logo, "-filter_complex",
-                              QStringLiteral("sws_flags=neighbor;") + joinPictures
-                                  + QStringLiteral("[m][2:v]overlay=100:100[v];") + joinSound}
-                      + encodeAsOurs + QStringList{out.filePath(QStringLiteral("e.mp4"))});
+                        .arg(bFrames)
+                        .arg(fit);
+    const QStringList jobArgs =
+        QStringList{"-v", "error", "-y", "-nostdin", "-i", a, "-i", b, "-i", logo, "-filter_complex",
+                    QStringLiteral("sws_flags=neighbor;") + joinPictures + QStringLiteral("[m][2:v]overlay=100:100[v];")
+                        + joinSound}
+        + encodeAsOurs + QStringList{out.filePath(QStringLiteral("e.mp4"))};
+    std::vector<Timing> oursRuns, floorRuns, jobRuns;
+    for (int r = 0; r < rounds; ++r) {
+        oursRuns.push_back(produce(timeline, output(oursFile, "mp4", "h264", "aac", 1920, 1080)));
+        floorRuns.push_back(runProgram("ffmpeg", floorArgs));
+        if (scaled || r == 0)
+            jobRuns.push_back(runProgram("ffmpeg", jobArgs));
+        if (rounds > 1) {
+            std::printf("round %d: ours wall %.2f CPU %.2f, floor wall %.2f CPU %.2f", r + 1, oursRuns.back().wall,
+                        oursRuns.back().cpu, floorRuns.back().wall, floorRuns.back().cpu);
+            if (scaled)
+                std::printf(", ffmpeg job wall %.2f CPU %.2f", jobRuns.back().wall, jobRuns.back().cpu);
+            std::printf(", load %.1f\n", bench::loadAverage());
+        }
+    }
+    const Timing ours = oursRuns.front();
+    const Timing job = jobRuns.front();
+
+    const int aOut = int(cut * 30) - 1 + 15, bOut = int((length - cut) * 30) - 1 + 15;
+    // melt's timeline, the same for every output.
+    const QStringList meltTimeline{"-quiet", "-profile", "atsc_1080p_30", a, QStringLiteral("out=%1").arg(aOut), b,
+                                   QStringLiteral("out=%1").arg(bOut), "-mix", "30", "-mixer", "luma", "-mixer",
+                                   "mix:-1", "-track", logo, QStringLiteral("out=%1").arg(int(length * 30) - 1),
+                                   "-transition", "composite", "a_track=0", "b_track=1", "geometry=100/100:320x180",
+                                   "-consumer"};
+    const Timing melt = scaled ? Timing{} : runProgram(
+        "melt", meltTimeline + QStringList{QStringLiteral("avformat:%1").arg(out.filePath(QStringLiteral("m.mp4"))),
+                                           "vcodec=libx264", "preset=medium", "crf=23", "acodec=aac", "ab=128k",
+                                           "ar=48000", "ac=2", "real_time=-1"});
     print("ours", ours);
     print("melt", melt);
     print("floor", floorRuns.front());
@@ -374,15 +403,26 @@ int main(int argc, char** argv)
                     rounds, ow, owm, oc, ocm, fw, fwm, fc, fcm);
         std::printf("ours/floor wall %.2f / %.2f, CPU %.2f / %.2f (target <= 1.00 both)\n", ow / fw, owm / fwm, oc / fc,
                     ocm / fcm);
+        if (scaled) {
+            const auto [jw, jwm] = minMedian(jobRuns, &Timing::wall);
+            const auto [jc, jcm] = minMedian(jobRuns, &Timing::cpu);
+            std::printf("ffmpeg job wall %.2f / %.2f CPU %.2f / %.2f; ours/ffmpeg job wall %.2f / %.2f, CPU %.2f / "
+                        "%.2f (target <= 1.00)\n",
+                        jw, jwm, jc, jcm, ow / jw, owm / jwm, oc / jc, ocm / jcm);
+        }
     }
     double oursKbps = 0, jobKbps = 0;
     bool pictures = check("ours mp4", oursFile, "h264", 1920, 1080, length, &oursKbps);
-    check("melt mp4", out.filePath(QStringLiteral("m.mp4")), "h264", 1920, 1080, length);
+    if (!scaled)
+        check("melt mp4", out.filePath(QStringLiteral("m.mp4")), "h264", 1920, 1080, length);
     check("floor mp4", out.filePath(QStringLiteral("f.mp4")), "h264", 1920, 1080, length);
     check("ffmpeg job", out.filePath(QStringLiteral("e.mp4")), "h264", 1920, 1080, length, &jobKbps);
     if (oursKbps > 0 && jobKbps > 0)
         std::printf("ours/ffmpeg job video bit rate %.3f (target within 3 %%)\n", oursKbps / jobKbps);
-    const bench::TimelinePictures expected(a, b, logo, length, cut, dissolves);
+    const bench::TimelinePictures expected(a, b, logo, length, cut, dissolves, fit);
+    // The ffmpeg job's own file against the same pictures, so that a
+    // difference in scaling shows on its side too.
+    expected.check("ffmpeg job", bench::fileFrames(out.filePath(QStringLiteral("e.mp4"))));
     pictures = expected.check("ours mp4", bench::fileFrames(oursFile)) && pictures;
     // VELMORA_BENCH_KEEP names a folder for the MP4s, to compare.
     if (const char* keep = std::getenv("VELMORA_BENCH_KEEP"))
@@ -391,9 +431,9 @@ int main(int argc, char** argv)
                         QDir(QString::fromLocal8Bit(keep)).filePath(QString::fromLatin1(name)));
     const Timing& floor = floorRuns.front();
     if (ours.ok && floor.ok && floor.wall > 0)
-        std::printf("ours/floor wall %.2f, CPU %.2f (target <= 1.00 both); ours/ffmpeg job wall %.2f\n",
+        std::printf("ours/floor wall %.2f, CPU %.2f (target <= 1.00 both); ours/ffmpeg job wall %.2f, CPU %.2f\n",
                     ours.wall / floor.wall, floor.cpu > 0 ? ours.cpu / floor.cpu : 0.0,
-                    job.wall > 0 ? ours.wall / job.wall : 0.0);
+                    job.wall > 0 ? ours.wall / job.wall : 0.0, job.cpu > 0 ? ours.cpu / job.cpu : 0.0);
     if (ours.ok && melt.ok && melt.cpu > 0)
         std::printf("ours/melt CPU %.2f (target <= 1.00), melt/floor wall %.2f\n", ours.cpu / melt.cpu,
                     floor.wall > 0 ? melt.wall / floor.wall : 0.0);

@@ -1,5 +1,6 @@
 #include "engine/FfmpegSupport.h"
 
+#include "engine/IKerboVideoEngine.h"
 #include "engine/KerboVEMediaInfo.h"
 
 extern "C" {
@@ -9,11 +10,22 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 #include <limits>
 #include <mutex>
 #include <vector>
+
+namespace KerboVE {
+
+namespace {
+std::atomic<uint64_t> g_filesOpened{0};
+} // namespace
+
+uint64_t MediaFilesOpened() { return g_filesOpened.load(std::memory_order_relaxed); }
+
+} // namespace KerboVE
 
 namespace KerboVE::ff {
 
@@ -164,6 +176,7 @@ bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::
     ctx_.reset();
     failure_ = 0;
     probed_ = true;
+    g_filesOpened.fetch_add(1, std::memory_order_relaxed);
     AVFormatContext* ctx = avformat_alloc_context();
     if (!ctx) {
         if (error)

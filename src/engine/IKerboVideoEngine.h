@@ -52,6 +52,13 @@ public:
     // (optional) says why, for the message the user sees.
     virtual KerboVEMediaInfo* OpenMediaInfo(const std::u16string& path, bool full,
                                             MediaOpenFailure::Enum* failure = nullptr) = 0;
+    // As OpenMediaInfo, and the video stream's first frame is decoded from
+    // the same open, fitted into boxW × boxH (0 × 0: source size), before
+    // the file is closed: GetFirstFrame hands it out without opening the
+    // file again.
+    virtual KerboVEMediaInfo* OpenMediaInfoWithFirstFrame(const std::u16string& path, bool full, int32_t boxW,
+                                                          int32_t boxH,
+                                                          MediaOpenFailure::Enum* failure = nullptr) = 0;
     // The frame shown at a time (the last frame with pts <= time), fitted
     // into *width × *height with its aspect kept (0 × 0: source size), in
     // pixel format 21 (BGRA) or 72 (grey); memory row 0 is the bottom
@@ -87,6 +94,10 @@ public:
 // an unknown model. The engine keeps its own reference; callers that keep
 // the instance beyond shutdown add one.
 IKerboVideoEngine* GetKerboVedioEngine(EngineModel::Enum model);
+// How many times the engine's readers have opened a media file in this
+// process (probes, decoders, tag reads), for checks that a task opens each
+// file as often as it must.
+uint64_t MediaFilesOpened();
 // Drops the engine's references to every instance and frees the open
 // decoders; call once at exit after every worker that used it has joined.
 void ShutdownKerboVedioEngine();

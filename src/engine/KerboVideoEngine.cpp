@@ -41,6 +41,18 @@ public:
         return info;
     }
 
+    KerboVEMediaInfo* OpenMediaInfoWithFirstFrame(const std::u16string& path, bool full, int32_t boxW, int32_t boxH,
+                                                  MediaOpenFailure::Enum* failure) override
+    {
+        std::string error;
+        if (failure)
+            *failure = MediaOpenFailure::None;
+        KerboVEMediaInfo* info = openMediaInfoWithFirstFrame(path, !full, boxW, boxH, &error, failure);
+        if (!info)
+            platform::trace(QString::fromStdString("engine: " + error));
+        return info;
+    }
+
     KerboVEMediaSample* GetVideoFrame(const std::u16string& path, double time, int32_t format, int32_t* width,
                                       int32_t* height) override
     {

@@ -191,6 +191,14 @@ public:
         }
         return frame_.get();
     }
+    // The first frame as the open that described the stream decoded it
+    // (null when it did not decode): GetFirstFrame opens nothing more.
+    void takeFirstFrame(KerboVEMediaSample* s)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        triedFrame_ = true;
+        frame_ = s ? std::make_unique<FrameImpl>(s) : nullptr;
+    }
 
 private:
     std::u16string path_;
@@ -252,8 +260,14 @@ public:
             // One frame and no length is a picture (a JPEG named .mp4), not
             // a video of no length. Asked before the rate is measured: both
             // read on from where the probe left the file.
-            const bool still = !knownDuration(ctx, st) && !moreThanOneFrame(ctx, v);
-            const Rate r = frameRateOf(ctx, st, streamDuration(ctx, st), quick);
+            const bool noLength = !knownDuration(ctx, st);
+            const bool still = noLength && !moreThanOneFrame(ctx, v);
+            const double length = streamDuration(ctx, st);
+            const Rate r = frameRateOf(ctx, st, length, quick);
+            // Both the look for a second frame and the measured rate of a
+            // container without a frame count read packets on: the first
+            // frame is then no longer next in the file.
+            readAhead_ = noLength || (st->nb_frames <= 0 && length > 0);
             stated.frameRate = r.fps;
             const CheckedFacts facts = checkStatedFacts(stated);
             refused_ |= facts.refused;
@@ -275,6 +289,9 @@ public:
     }
     KerboVEMediaVideoStream* GetVideoStream() override { return video_.get(); }
     KerboVEMediaAudioStream* GetAudioStream() override { return audio_.get(); }
+    VideoStreamImpl* videoStream() { return video_.get(); }
+    // Describing read packets past where the probe left the file.
+    bool readAhead() const { return readAhead_; }
     std::u16string GetContainerName() const override { return container_; }
     double GetDuration() const override { return duration_; }
     uint32_t GetRefusedFacts() const override { return refused_; }
@@ -283,6 +300,7 @@ private:
     std::u16string container_;
     double duration_ = 0;
     uint32_t refused_ = RefusedFact::None;
+    bool readAhead_ = false;
     std::unique_ptr<VideoStreamImpl> video_;
     std::unique_ptr<AudioStreamImpl> audio_;
 };
@@ -357,6 +375,31 @@ KerboVEMediaInfo* openMediaInfo(const std::u16string& path, bool quick, std::str
         return nullptr;
     }
     return new MediaInfoImpl(path, in.get(), quick);
+}
+
+KerboVEMediaInfo* openMediaInfoWithFirstFrame(const std::u16string& path, bool quick, int32_t boxW, int32_t boxH,
+                                              std::string* error, MediaOpenFailure::Enum* failure)
+{
+    // Few decoder threads, as for any single frame: they buffer less.
+    constexpr int kFirstFrameThreads = 2;
+    VideoFrameReader reader;
+    // The frame is fitted into a box for a look at the file, not produced.
+    reader.setPreviewScaling(true);
+    if (failure)
+        *failure = MediaOpenFailure::None;
+    if (!reader.openDescribed(path, ff::OpenLimits{quick, quick ? kQuickTimeout : kFullTimeout}, error)) {
+        if (failure)
+            *failure = MediaOpenFailure::Enum(reader.openFailure());
+        return nullptr;
+    }
+    auto info = std::make_unique<MediaInfoImpl>(path, reader.format(), quick);
+    // Where describing read on, the first frame is no longer next in the
+    // file: GetFirstFrame opens it afresh, as for any other description.
+    if (VideoStreamImpl* video = info->videoStream(); video && !info->readAhead() && !video->IsStillPicture())
+        video->takeFirstFrame(reader.attachDecoder(kFirstFrameThreads)
+                                  ? reader.sampleAt(0.0, PixelFormat::BGRA32, boxW, boxH, 0, true)
+                                  : nullptr);
+    return info.release();
 }
 
 MediaFacts describeMedia(KerboVEMediaInfo& info)

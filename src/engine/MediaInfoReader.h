@@ -11,6 +11,10 @@ namespace KerboVE {
 // trace) and *failure (optional) which MediaOpenFailure it is.
 KerboVEMediaInfo* openMediaInfo(const std::u16string& path, bool quick, std::string* error,
                                 MediaOpenFailure::Enum* failure = nullptr);
+// The same, and the first frame of the video stream decoded from the same
+// open, fitted into boxW × boxH, is the stream's GetFirstFrame.
+KerboVEMediaInfo* openMediaInfoWithFirstFrame(const std::u16string& path, bool quick, int32_t boxW, int32_t boxH,
+                                              std::string* error, MediaOpenFailure::Enum* failure = nullptr);
 
 // What a demuxer states of a stream, before anything is believed.
 struct StatedFacts {

@@ -51,6 +51,31 @@ bool VideoFrameReader::openWith(const std::u16string& path, std::string* error, 
     if (!input_.open(path, limits, error))
         return false;
     firstPictureOnly_ = !input_.probed();
+    return openVideoDecoder(error, threads);
+}
+
+bool VideoFrameReader::openDescribed(const std::u16string& path, const ff::OpenLimits& limits, std::string* error)
+{
+    path_ = path;
+    ff::OpenLimits bound = limits;
+    bound.cancel = cancel_;
+    firstPictureOnly_ = true;
+    return input_.open(path, bound, error);
+}
+
+bool VideoFrameReader::attachDecoder(int threads)
+{
+    if (!input_ || decoder_)
+        return bool(decoder_);
+    if (!openVideoDecoder(nullptr, threads)) {
+        decoder_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool VideoFrameReader::openVideoDecoder(std::string* error, int threads)
+{
     streamIndex_ = ff::findVideoStream(input_.get());
     if (streamIndex_ < 0) {
         if (error)

@@ -21,6 +21,16 @@ public:
     // gives the first picture decoded. Where the probe was needed it is
     // an ordinary reader.
     bool openForFirstPicture(const std::u16string& path, std::string* error, int threads = 0);
+    // Opens the file only, with the stream probe of limits, for a describer
+    // that reads the streams from format(); attachDecoder then decodes the
+    // first picture from the same open (knowsTimes false). False when the
+    // file does not open, and then openFailure says why.
+    bool openDescribed(const std::u16string& path, const ff::OpenLimits& limits, std::string* error);
+    // After openDescribed: the video stream's decoder, every other stream
+    // skipped from here on; false when there is no video it can decode.
+    bool attachDecoder(int threads = 0);
+    // A MediaOpenFailure value for the last open that failed.
+    int openFailure() const { return input_.failure(); }
     // A flag (outliving the reader) that interrupts reads and decoding;
     // set before open. After an interrupted call the reader's position is
     // unknown: reopen it.
@@ -72,6 +82,8 @@ public:
 
 private:
     bool openWith(const std::u16string& path, std::string* error, int threads, bool headerOnly);
+    // The decoder of the file's video stream, with every other stream skipped.
+    bool openVideoDecoder(std::string* error, int threads);
     void keepPlanesOf(const AVFrame* frame, KerboVEMediaSample& out);
     bool convertThroughScratch(const AVFrame* frame, KerboVEMediaSample& out, int w, int h, AVPixelFormat dstFmt,
                                size_t rowBytes, bool flip);

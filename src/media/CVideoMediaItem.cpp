@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <utility>
+
 CVideoMediaItem::CVideoMediaItem(const QString& path) : CMediaItem(path)
 {
     kind = MediaKind::Video;
@@ -55,7 +57,10 @@ bool CVideoMediaItem::CheckFile()
         return true;
     }
     int why = MediaFailure::None;
-    EngineMediaRef media = OpenEngineMedia(fullPath, false, &why);
+    // The probe's open decodes the first frame too: the thumbnail made of
+    // it waits for the decode, which then opens nothing.
+    const QSize box = MediaServices::ThumbnailBox();
+    EngineMediaRef media = OpenEngineMedia(fullPath, false, &why, box);
     if (!media)
         return Fail(MediaState::Unsupported, why);
     KerboVE::KerboVEMediaVideoStream* video = media->GetVideoStream();
@@ -63,6 +68,11 @@ bool CVideoMediaItem::CheckFile()
     if (why != MediaFailure::None)
         return Fail(MediaState::Unsupported, why);
     takeStreamDetails(*media, *video);
+    {
+        pimage::CDIBRef first = fittedFirstFrame(*video, box);
+        std::lock_guard<std::mutex> lock(detailsMutex_);
+        probedThumbnail_ = first;
+    }
     KerboVE::KerboVEMediaAudioStream* sound = media->GetAudioStream();
     // Sound of no known rate or channels cannot be played: the picture is
     // still a video.
@@ -90,6 +100,23 @@ bool CVideoMediaItem::CheckFile()
     }
     probed_.store(true);
     return true;
+}
+
+pimage::CDIBRef CVideoMediaItem::fittedFirstFrame(KerboVE::KerboVEMediaVideoStream& video, QSize box)
+{
+    const KerboVE::KerboVEVideoFrame* frame = video.GetFirstFrame();
+    if (!frame)
+        return pimage::CDIBRef();
+    pimage::CDIBRef picture = MediaPictures::FromVideoFrame(*frame);
+    return frame->GetWidth() > box.width() || frame->GetHeight() > box.height()
+             ? MediaPictures::FitIntoBox(picture, box)
+             : picture;
+}
+
+pimage::CDIBRef CVideoMediaItem::takeProbedThumbnail()
+{
+    std::lock_guard<std::mutex> lock(detailsMutex_);
+    return std::exchange(probedThumbnail_, pimage::CDIBRef());
 }
 
 pimage::CDIBRef CVideoMediaItem::firstFrameInBox(QSize box) const
@@ -136,32 +163,34 @@ bool CVideoMediaItem::Decode(bool probeFirst)
         return false;
     const QSize box = MediaServices::ThumbnailBox();
     if (!probeFirst && probed_.load() && !IsLargeGif()) {
-        // One open, the decoder's own, which scales the frame into the box
-        // on this thread.
-        pimage::CDIBRef thumbnail = firstFrameInBox(box);
+        // The probe's frame; else one open, the decoder's own, which scales
+        // the frame into the box on this thread.
+        pimage::CDIBRef thumbnail = takeProbedThumbnail();
+        if (thumbnail.IsEmpty())
+            thumbnail = firstFrameInBox(box);
         if (thumbnail.IsEmpty())
             return Fail(VanishedOrUnsupported(), MediaFailure::Damaged);
         takeThumbnail(thumbnail, GetRotation(), box);
         return true;
     }
+    // A check just run decoded the first frame already; the full probe
+    // then only describes the stream.
+    pimage::CDIBRef thumbnail = takeProbedThumbnail();
     int why = MediaFailure::None;
-    EngineMediaRef media = OpenEngineMedia(fullPath, true, &why);
+    EngineMediaRef media = OpenEngineMedia(fullPath, true, &why, thumbnail.IsEmpty() ? box : QSize());
     if (!media)
         return Fail(VanishedOrUnsupported(), why);
     KerboVE::KerboVEMediaVideoStream* video = media->GetVideoStream();
     why = unusable(*media, video);
     if (why != MediaFailure::None)
         return Fail(MediaState::Unsupported, why);
+    if (thumbnail.IsEmpty())
+        thumbnail = fittedFirstFrame(*video, box);
     // It opened but not one picture decodes.
-    const KerboVE::KerboVEVideoFrame* frame = video->GetFirstFrame();
-    if (!frame)
+    if (thumbnail.IsEmpty())
         return Fail(MediaState::Unsupported, MediaFailure::Damaged);
     if (probeFirst || IsLargeGif())
         takeStreamDetails(*media, *video);
-
-    pimage::CDIBRef thumbnail = MediaPictures::FitIntoBox(MediaPictures::FromVideoFrame(*frame), box);
-    if (thumbnail.IsEmpty())
-        return Fail(MediaState::Unsupported, MediaFailure::Damaged);
     // The stream information holds the turn already (the "rotate" tag, else
     // the display matrix): no second open of the file to read it.
     UpdateFacts([turn = video->GetRotation()](MediaFacts& f) { f.rotation = turn; });

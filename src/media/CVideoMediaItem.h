@@ -49,11 +49,16 @@ private:
     static int unusable(const KerboVE::KerboVEMediaInfo& media, const KerboVE::KerboVEMediaVideoStream* video);
     // The first frame fitted into the box by the decoder, or empty.
     pimage::CDIBRef firstFrameInBox(QSize box) const;
+    // The stream's first frame fitted into the box, or empty.
+    static pimage::CDIBRef fittedFirstFrame(KerboVE::KerboVEMediaVideoStream& video, QSize box);
+    // What the import's probe decoded for the thumbnail, handed over once.
+    pimage::CDIBRef takeProbedThumbnail();
     // The first frame turned as the stream says and kept as the thumbnail.
     void takeThumbnail(pimage::CDIBRef thumbnail, int rotation, QSize box);
 
     AudioMediaItemPtr audioItem_;
     pimage::CDIBRef presetThumbnail_;
+    pimage::CDIBRef probedThumbnail_; // the probe's first frame until the decode takes it
     int bitRate_ = 0;
     QString codecName_;
     // The import's check probed the stream and kept what it learned: the

@@ -4,6 +4,7 @@
 #include "media/MediaImportReport.h"
 #include "media/MediaServices.h"
 
+#include <QSize>
 #include <QString>
 
 // An opened media description, released when it goes out of scope, so every
@@ -11,12 +12,20 @@
 using EngineMediaRef = KerboVE::KerboVERef<KerboVE::KerboVEMediaInfo>;
 
 // *failure (optional) says why a file did not open, as a MediaFailure.
-inline EngineMediaRef OpenEngineMedia(const QString& path, bool full, int* failure = nullptr)
+// firstFrameBox (optional, not empty): the video stream's first frame is
+// decoded from the same open, fitted into it, so a thumbnail needs no
+// second open of the file.
+inline EngineMediaRef OpenEngineMedia(const QString& path, bool full, int* failure = nullptr,
+                                      QSize firstFrameBox = QSize())
 {
     KerboVE::IKerboVideoEngine* engine = MediaServices::ProbeEngine();
     KerboVE::MediaOpenFailure::Enum why = KerboVE::MediaOpenFailure::None;
-    EngineMediaRef media =
-        EngineMediaRef::adopt(engine ? engine->OpenMediaInfo(path.toStdU16String(), full, &why) : nullptr);
+    const std::u16string name = path.toStdU16String();
+    EngineMediaRef media = EngineMediaRef::adopt(
+        !engine                   ? nullptr
+        : firstFrameBox.isEmpty() ? engine->OpenMediaInfo(name, full, &why)
+                                  : engine->OpenMediaInfoWithFirstFrame(name, full, firstFrameBox.width(),
+                                                                        firstFrameBox.height(), &why));
     if (failure)
         *failure = media                                      ? MediaFailure::None
                    : why == KerboVE::MediaOpenFailure::NotMedia ? MediaFailure::NotMedia

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace KerboVE;
 using fixtures::u16;
 
@@ -75,6 +77,52 @@ TEST_F(MediaInfoTest, FirstFrameIsBottomUpBgraOfTheFirstPicture)
     EXPECT_LT(mse, 2.0);
 }
 
+TEST_F(MediaInfoTest, FirstFrameFromTheProbesOwnOpenIsFittedIntoTheBox)
+{
+    const QString path = fixtures::cfrWithSound();
+    const uint64_t before = MediaFilesOpened();
+    MediaOpenFailure::Enum why = MediaOpenFailure::Damaged;
+    KerboVERef<KerboVEMediaInfo> info =
+        KerboVERef<KerboVEMediaInfo>::adopt(engine()->OpenMediaInfoWithFirstFrame(u16(path), false, 80, 80, &why));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(why, MediaOpenFailure::None);
+    KerboVEMediaVideoStream* v = info->GetVideoStream();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->GetWidth(), 160); // the stream's own size is still told
+    const KerboVEVideoFrame* f = v->GetFirstFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetWidth(), 80);
+    EXPECT_EQ(f->GetHeight(), 60);
+    EXPECT_EQ(MediaFilesOpened() - before, 1u);
+    ASSERT_NE(info->GetAudioStream(), nullptr); // the sound is described all the same
+    EXPECT_EQ(info->GetAudioStream()->GetSampleRate(), 44100);
+
+    // The same picture as the engine's frame of the file at 0 in that box
+    // (shrunk the cheap way of previews, so not to the byte).
+    int bw = 80, bh = 80;
+    auto frame = KerboVERef<KerboVEMediaSample>::adopt(
+        engine()->GetVideoFrame(u16(path), 0.0, PixelFormat::BGRA32, &bw, &bh));
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(bw, 80);
+    ASSERT_EQ(bh, 60);
+    double sum = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const double d = double(frame->GetBuffer()[size_t(y) * frame->GetStride() + x * 4 + c])
+                               - f->GetData()[size_t(y) * f->GetStride() + x * 4 + c];
+                sum += d * d;
+            }
+    const double mse = sum / (80 * 60 * 3);
+    EXPECT_GT(mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99.0, 30.0);
+
+    // A file that does not open says why, as the plain open does.
+    info = KerboVERef<KerboVEMediaInfo>::adopt(
+        engine()->OpenMediaInfoWithFirstFrame(u16(fixtures::notMedia()), false, 80, 80, &why));
+    EXPECT_FALSE(info);
+    EXPECT_EQ(why, MediaOpenFailure::NotMedia);
+}
+
 TEST_F(MediaInfoTest, KindsOfFiles)
 {
     struct Case {
@@ -91,8 +139,13 @@ TEST_F(MediaInfoTest, KindsOfFiles)
         {fixtures::folder() + "/missing.mp4", false, false, false, false},
     };
     for (const Case& c : cases) {
-        for (bool full : {false, true}) {
-            KerboVERef<KerboVEMediaInfo> info = open(c.path, full);
+        for (int mode : {0, 1, 2}) {
+            // Quick, full, and quick with the first frame from the same open.
+            const bool full = mode == 1;
+            KerboVERef<KerboVEMediaInfo> info =
+                mode == 2 ? KerboVERef<KerboVEMediaInfo>::adopt(
+                                engine()->OpenMediaInfoWithFirstFrame(u16(c.path), false, 120, 70))
+                          : open(c.path, full);
             ASSERT_EQ(bool(info), c.opens) << c.path.toStdString();
             if (!info)
                 continue;

@@ -1,7 +1,10 @@
 #include "MediaFixtures.h"
+#include "engine/IKerboVideoEngine.h"
 #include "media/CMediaBinManager.h"
+#include "media/CVideoMediaItem.h"
 #include "media/MediaFrameSource.h"
 #include "media/MediaMessages.h"
+#include "media/MediaServices.h"
 #include "model/elements/CTVideo.h"
 #include "model/IVideoFrameSource.h"
 #include "model/ModelFixtures.h"
@@ -324,6 +327,52 @@ TEST_F(BinThumbnails, DrawingStopsAtTheElementsRightEdge)
             EXPECT_EQ(image.pixelColor(x, y) != QColor(Qt::black), inside) << c.end << " x " << x;
         }
     }
+}
+
+// The import's probe and the thumbnail share one open of each video: a
+// second open doubles the demuxing of every clip of a large import.
+TEST(VideoThumbnail, AnImportOpensEachVideoOnce)
+{
+    pimage::CreateDIBFactory();
+    ASSERT_TRUE(Media().ok) << "ffmpeg could not make the fixtures";
+    MessageSink sink;
+    auto manager = std::make_shared<CMediaBinManager>();
+    manager->SetMainWindow(&sink);
+    const QStringList paths{Media().videoWithSound, Media().videoSilent, Media().videoRotated};
+    const std::uint64_t before = KerboVE::MediaFilesOpened();
+    QStringList failed;
+    ASSERT_TRUE(manager->ImportFiles(paths, &failed));
+    EXPECT_TRUE(failed.isEmpty());
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const QString& path : paths) {
+            const MediaItemPtr item = manager->FindItemByPath(path);
+            if (!item || !item->IsProcessed())
+                return false;
+        }
+        return true;
+    }));
+    EXPECT_EQ(KerboVE::MediaFilesOpened() - before, std::uint64_t(paths.size()));
+    for (const QString& path : paths) {
+        const MediaItemPtr item = manager->FindItemByPath(path);
+        EXPECT_EQ(item->GetState(), MediaState::Decoded) << path.toStdString();
+        EXPECT_FALSE(item->GetThumbnail().IsEmpty()) << path.toStdString();
+    }
+    // The probe's picture is fitted into the box and still turned as the
+    // stream says.
+    const pimage::CDIBRef upright = manager->FindItemByPath(Media().videoWithSound)->GetThumbnail();
+    const pimage::CDIBRef turned = manager->FindItemByPath(Media().videoRotated)->GetThumbnail();
+    const QSize box = MediaServices::ThumbnailBox();
+    EXPECT_LE(upright->GetWidth(), box.width());
+    EXPECT_LE(upright->GetHeight(), box.height());
+    EXPECT_GT(upright->GetWidth(), upright->GetHeight());
+    EXPECT_LT(turned->GetWidth(), turned->GetHeight());
+    // The first frame of the red clip, not a blank picture.
+    const QImage red = pimage::QImageFromDIB(upright);
+    const QColor middle = red.pixelColor(red.width() / 2, red.height() / 2);
+    EXPECT_GT(middle.red(), 200);
+    EXPECT_LT(middle.green(), 60);
+    manager->SetMainWindow(nullptr);
+    manager->StopWorkers();
 }
 
 } // namespace
