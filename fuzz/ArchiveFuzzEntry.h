@@ -13,7 +13,9 @@
 // take: the bytes as a zip file unpacked into an empty folder under small
 // limits.  Returns false only when the unpacking breaks its promises: a
 // refused archive leaves nothing behind; an accepted one leaves plain files
-// with safe names directly in the folder, within the limits.
+// with safe names directly in the folder, within the limits; and nothing
+// is written beside the folder, nor into the working folder (which is the
+// work folder while it unpacks).
 inline bool FuzzArchiveOnce(const std::uint8_t* data, std::size_t size, const QString& work)
 {
     const QString zipPath = work + QStringLiteral("/input.zip");
@@ -29,7 +31,10 @@ inline bool FuzzArchiveOnce(const std::uint8_t* data, std::size_t size, const QS
     limits.maxEntries = 64;
     limits.maxTotalBytes = 1 << 20;
     QString error;
+    const QString working = QDir::currentPath();
+    QDir::setCurrent(work);
     const bool unpacked = platform::extractZipArchive(zipPath, folder, &error, limits);
+    QDir::setCurrent(working);
     QFile::remove(zipPath);
     const QFileInfoList left =
         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -47,5 +52,7 @@ inline bool FuzzArchiveOnce(const std::uint8_t* data, std::size_t size, const QS
             kept = false;
     }
     QDir(folder).removeRecursively();
+    if (!QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+        kept = false;
     return kept;
 }

@@ -526,6 +526,11 @@ bool isSafeZipEntryName(const QString& name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
+    // Qt takes a path that begins with ':' for one of its resources, an
+    // absolute path: joined to the folder it stays as it is, and the file
+    // system then finds it in the process's working folder.
+    if (name.startsWith(u':'))
+        return false;
     for (const QChar c : name)
         if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f)
             return false;

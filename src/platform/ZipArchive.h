@@ -23,8 +23,9 @@ struct ZipLimits {
 };
 
 // An entry name that stays inside the folder it is unpacked into: one path
-// component, not "." or "..", no separators or control characters, at most
-// a file name's length in UTF-8.
+// component, not "." or "..", not beginning with ':' (the toolkit's mark of
+// its resources), no separators or control characters, at most a file
+// name's length in UTF-8.
 bool isSafeZipEntryName(const QString& name);
 
 // Where the archive's 32-bit fields end: a size or offset from narrowLimit

@@ -33,12 +33,15 @@ TEST(ArchiveFuzz, EntryOverAFixedCorpus)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         seeds.push_back(f.readAll());
     }
+    // A folder of its own: the entry checks that nothing is left in it.
+    QTemporaryDir unpack;
+    ASSERT_TRUE(unpack.isValid());
     QByteArray failed;
     const int failures = fuzzcorpus::Replay(
         seeds, 300, 0xA4093822299F31D0ull,
         [&](const QByteArray& in) {
             return FuzzArchiveOnce(reinterpret_cast<const std::uint8_t*>(in.constData()), std::size_t(in.size()),
-                                   work.path());
+                                   unpack.path());
         },
         &failed);
     EXPECT_EQ(failures, 0) << failed.left(64).toHex().toStdString();

@@ -297,7 +297,10 @@ TEST(ZipArchive, AFullDiskWhilePackingKeepsTheOldArchive)
 
 TEST(ZipArchive, AnEntryNameThatLeavesTheFolderRefusesTheWholeArchive)
 {
-    const char* unsafe[] = {"../evil.txt", "/tmp/evil.txt", "sub/evil.txt", "..", ".", "sub\\evil.txt", "sub/"};
+    // ":evil.txt" is a resource path to the toolkit: joined to the folder
+    // it would have been written into the working folder.
+    const char* unsafe[] = {"../evil.txt", "/tmp/evil.txt", "sub/evil.txt", "..", ".", "sub\\evil.txt", "sub/",
+                            ":evil.txt", ":/evil.txt"};
     for (const char* name : unsafe) {
         SCOPED_TRACE(name);
         QTemporaryDir dir;
