@@ -302,8 +302,10 @@ TEST_F(EditorRoad, OpeningAnotherProjectStopsTheBusyWorkersOfTheFirst)
     saveAs(path);
     open(path);
     ASSERT_EQ(current()->fullPath, path);
-    // Enough files that several decode workers are still busy with them.
-    importWithoutWaiting(videoFile(), 80);
+    // Enough files that several decode workers are still busy with them:
+    // pictures, whose decode reads the file (a video's thumbnail comes
+    // from the import's own probe).
+    importWithoutWaiting(pictureFile(), 80);
     for (const MediaItemPtr& i : bin()->GetItems())
         bin()->RequestAudioLevels(i);
     EXPECT_GT(bin()->DecodeQueue().PendingCount(), 0) << "the decode queue has already finished";

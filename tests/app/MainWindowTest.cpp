@@ -649,7 +649,12 @@ TEST_F(MainWindow, TheEditMenuSharesTheTimelineClipboardsAndTakesAnimationsFirst
     EXPECT_EQ(warning->title, QStringLiteral("Warning"));
     EXPECT_EQ(warning->text, QStringLiteral("To copy multiple animations, they must be on the same clip."));
     EXPECT_EQ(warning->size(), QSize(445, 85));
-    const CTrackViewer* viewer = frame().findChild<CTrackViewer*>();
+    // The viewer declares no meta-object of its own: findChild would take
+    // any widget for it.
+    const CTrackViewer* viewer = nullptr;
+    for (QWidget* w : frame().findChildren<QWidget*>())
+        if (!viewer)
+            viewer = dynamic_cast<const CTrackViewer*>(w);
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(warning->geometry().bottom(), viewer->mapToGlobal(QPoint(0, 4)).y()) << "standing above the timeline";
     warning->Hide();

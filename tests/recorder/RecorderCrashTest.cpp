@@ -68,8 +68,9 @@ TEST(RecorderCrashNotice, IsTheRecordersOwnBox)
     font.setPixelSize(15);
     const QFontMetrics metrics(font);
     const QString text = label->GetText();
-    // Broken into lines, but nothing of it lost.
-    EXPECT_EQ(QString(text).remove(u'\n'),
+    // Broken into lines (and after its slashes, where the box may wrap
+    // a path), but nothing of it lost.
+    EXPECT_EQ(QString(text).remove(u'\n').remove(QChar(0x200B)),
               recorder::RecorderCrashNoticeText(QString(), report, platform::LogFilePath()).remove(u'\n'));
     for (const QString& line : text.split(u'\n'))
         for (const QString& word : line.split(u' '))
