@@ -45,8 +45,9 @@ pids+=($!)
 sleep 0.5
 
 geometry() { eval "$(xdotool getwindowgeometry --shell "$window")"; }
-# A point of the window's client area, which starts expanded (410 pixels
-# at 96 DPI) below the menu bar: the design's coordinates of a control.
+# A point of the window's client area, given from its top left at 96 DPI:
+# the client area is the bottom 410 pixels of the expanded window, below
+# its menu bar, so points are counted up from the window's bottom edge.
 click_client() {
   geometry
   xdotool mousemove $((X + $1)) $((Y + HEIGHT - 410 + $2)) click 1
