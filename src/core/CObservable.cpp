@@ -45,12 +45,10 @@ void CObservable::Notify(CObserverNotificationData* data)
                 continue;
             calls_.push_back({observer, self});
         }
-        bool threw = false;
         try {
             observer->Notify(this, data);
         } catch (...) {
             platform::traceException(QStringLiteral("observer of notification %1").arg(data ? data->code : -1));
-            threw = true;
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -60,8 +58,6 @@ void CObservable::Notify(CObserverNotificationData* data)
                 calls_.erase(std::next(it).base());
         }
         callEnded_.notify_all();
-        if (threw)
-            return;
     }
 }
 

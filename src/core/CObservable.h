@@ -13,8 +13,9 @@ class CTObject;
 class CTElement;
 class CPropertyBase;
 
-// What a subject tells its observers; which fields a code uses belongs to
-// the sender.  Valid only during the notification.
+// What a subject tells its observers.  The document's codes fill and read
+// the fields only through their payloads (model/NotificationCodes.h).
+// Valid only during the notification.
 class CObserverNotificationData {
 public:
     CObserverNotificationData() = default;
@@ -47,8 +48,9 @@ protected:
 // thread with no lock held, so an observer may attach, detach or notify from
 // inside its Notify.  An observer detached during a pass is not called again
 // in that pass, and Detach from another thread waits until a call to that
-// observer in progress has returned.  The first exception an observer
-// throws ends the pass and is swallowed.
+// observer in progress has returned.  An exception an observer throws is
+// traced with its reason and swallowed, and the pass goes on to the next
+// observer: one failing window does not leave the others stale.
 class CObservable {
 public:
     CObservable() = default;

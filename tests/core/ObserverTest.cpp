@@ -1,7 +1,9 @@
 #include "core/CObservable.h"
 #include "core/WaitObject.h"
+#include "platform/Trace.h"
 
 #include <atomic>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <functional>
 #include <stdexcept>
@@ -17,6 +19,12 @@ private:
 };
 
 namespace {
+
+QStringList g_traced;
+void keepTraced(const QString& line)
+{
+    g_traced << line;
+}
 
 struct Recorder : CObserver {
     std::vector<int> codes;
@@ -72,14 +80,16 @@ TEST(Observer, DuplicatesDetachAndEmptySubject)
     EXPECT_EQ(subject.ObserverCount(), 0);
 }
 
-TEST(Observer, FirstExceptionEndsThePass)
+TEST(Observer, AThrowingObserverIsTracedAndThePassGoesOn)
 {
     CObservable subject;
     Recorder first, second, third;
-    second.throws = true;
+    first.throws = true;
     subject.Attach(&first);
     subject.Attach(&second);
     subject.Attach(&third);
+    g_traced.clear();
+    platform::setTraceSink(&keepTraced);
     int alive = 0;
     {
         CObserverNotificationData data(3);
@@ -87,10 +97,22 @@ TEST(Observer, FirstExceptionEndsThePass)
         EXPECT_NO_THROW(subject.Notify(&data));
         EXPECT_EQ(alive, 1);
     }
+    platform::setTraceSink(nullptr);
     EXPECT_EQ(alive, 0); // the record released its elements though an observer threw
-    EXPECT_EQ(first.codes.size(), 1u);
-    EXPECT_EQ(second.codes.size(), 1u);
-    EXPECT_TRUE(third.codes.empty());
+    EXPECT_EQ(first.codes, std::vector<int>{3});
+    EXPECT_EQ(second.codes, std::vector<int>{3});
+    EXPECT_EQ(third.codes, std::vector<int>{3});
+    ASSERT_EQ(g_traced.size(), 1);
+    EXPECT_TRUE(g_traced.front().contains(QStringLiteral("notification 3")));
+    EXPECT_TRUE(g_traced.front().contains(QStringLiteral("observer failed")));
+
+    // The thrower is still attached and called (and traced) on the next pass.
+    CObserverNotificationData next(4);
+    platform::setTraceSink(&keepTraced);
+    subject.Notify(&next);
+    platform::setTraceSink(nullptr);
+    EXPECT_EQ(third.codes, (std::vector<int>{3, 4}));
+    EXPECT_EQ(g_traced.size(), 2);
 }
 
 TEST(Observer, ObserversMayChangeTheListDuringAPass)
