@@ -8,6 +8,10 @@
 #include "model/elements/CTVideo.h"
 
 #include <algorithm>
+#include <array>
+
+namespace P = Notification::Payload;
+using Notification::read;
 
 namespace {
 // How far inside the edge the playhead is kept.
@@ -127,18 +131,18 @@ void FrameObserver::vscroll(FramePaneHooks::VScroll step, int a, int b)
     call(hooks_.scrollVertically, step, a, b);
 }
 
-TRect FrameObserver::repaintRect(const CObserverNotificationData& d) const
+TRect FrameObserver::repaintRect(const QRect& changed) const
 {
-    TRect rect = TRect::FromQRect(d.rect);
+    TRect rect = TRect::FromQRect(changed);
     if (rect.IsEmpty())
         return TRect();
     rect.top = std::max(rect.top, 0);
     return rect;
 }
 
-TRect FrameObserver::repaintArea(const CObserverNotificationData& d, bool* wasEmpty) const
+TRect FrameObserver::repaintArea(const QRect& changed, bool* wasEmpty) const
 {
-    TRect rect = TRect::FromQRect(d.rect);
+    TRect rect = TRect::FromQRect(changed);
     *wasEmpty = rect.IsEmpty();
     if (*wasEmpty) {
         const DocumentPtr doc = document_();
@@ -186,7 +190,7 @@ void FrameObserver::FollowPlayhead(int margin, bool paging)
     }
 }
 
-void FrameObserver::trackChanged(int code, const CObserverNotificationData& d)
+void FrameObserver::trackChanged(int code, int height)
 {
     using V = FramePaneHooks::VScroll;
     captions();
@@ -203,20 +207,35 @@ void FrameObserver::trackChanged(int code, const CObserverNotificationData& d)
         break;
     case Notification::TracksRemoved: {
         const int offset = hooks_.verticalOffset ? hooks_.verticalOffset() : 0;
-        vscroll(V::SetOffset, std::max(0, offset - d.value2));
+        vscroll(V::SetOffset, std::max(0, offset - height));
         break;
     }
     case Notification::TrackInsertedAbove:
         vscroll(V::Keep);
         break;
     default:
-        vscroll(V::By, d.value2);
+        vscroll(V::By, height);
         break;
     }
     repaint();
     header();
     playOption();
     toolbar();
+}
+
+namespace {
+void refitEach(const ElementList& elements, int flag)
+{
+    for (const auto& e : elements)
+        if (e)
+            e->AfterResize(flag);
+}
+} // namespace
+
+void FrameObserver::headerIfRows(int rows)
+{
+    if (rows != 0)
+        header();
 }
 
 void FrameObserver::Notify(CObservable*, CObserverNotificationData* data)
@@ -226,321 +245,503 @@ void FrameObserver::Notify(CObservable*, CObserverNotificationData* data)
     const DocumentPtr doc = document_();
     if (!doc)
         return;
-    using V = FramePaneHooks::VScroll;
-    const CObserverNotificationData& d = *data;
-    auto* element = dynamic_cast<CTElement*>(d.element);
-    const auto resizeEach = [&](int flag) {
-        for (const auto& e : d.elements)
-            if (e)
-                e->AfterResize(flag);
-    };
-    const auto transitions = [&](int start, int end) { DocumentQueries::SyncTransitions(d.elements, start, end); };
-    const auto headerIfRows = [&] {
-        if (d.value1 != 0)
-            header();
-    };
-    bool empty = false;
+    (this->*handlerFor(data->code))(*doc, *data);
+}
 
-    switch (d.code) {
-    case Notification::CaptionTextChanged:
-    case Notification::TextContentChanged:
-        repaint(repaintRect(d));
-        break;
-    case Notification::AudioChanged:
-        stop();
-        repaint(repaintRect(d));
-        if (hooks_.renderPreview)
-            hooks_.renderPreview();
-        break;
-    case Notification::AnimationEasingChanged:
-        stop();
-        toolbar();
-        break;
-    case Notification::SelectionChangedSecond:
-        captionPane(0);
-        textPane();
-        break;
-    case Notification::PropertyRowsMoved:
-    case Notification::FilterLayersChanged:
+FrameObserver::Handler FrameObserver::handlerFor(int code)
+{
+    namespace N = Notification;
+    struct Entry {
+        int code;
+        Handler handler;
+    };
+    // The other codes are kept by the windows that observe the document
+    // themselves.
+    static const Entry entries[] = {
+        {N::CaptionTextChanged, &FrameObserver::onCaptionTextChanged},
+        {N::TextContentChanged, &FrameObserver::onTextContentChanged},
+        {N::AudioChanged, &FrameObserver::onAudioChanged},
+        {N::AnimationEasingChanged, &FrameObserver::onAnimationEasingChanged},
+        {N::SelectionChangedSecond, &FrameObserver::onSelectionChangedSecond},
+        {N::PropertyRowsMoved, &FrameObserver::onPropertyRowsMoved},
+        {N::FilterLayersChanged, &FrameObserver::onFilterLayersChanged},
+        {N::TrackAdded, &FrameObserver::onTrackAdded},
+        {N::TracksRemoved, &FrameObserver::onTracksRemoved},
+        {N::TrackInsertedAbove, &FrameObserver::onTrackInsertedAbove},
+        {N::TrackInsertedBelow, &FrameObserver::onTrackInsertedBelow},
+        {N::TrackHeightChanged, &FrameObserver::onTrackHeightChanged},
+        {N::AllTrackHeightsChanged, &FrameObserver::onAllTrackHeightsChanged},
+        {N::TrackEnableChanged, &FrameObserver::onTrackEnableChanged},
+        {N::TrackLockChanged, &FrameObserver::onTrackLockChanged},
+        {N::VirtualTrackNameChanged, &FrameObserver::onVirtualTrackNameChanged},
+        {N::FrameForwardSecond, &FrameObserver::onPlayheadStepped},
+        {N::FrameBackSecond, &FrameObserver::onPlayheadStepped},
+        {N::NextClipEdgeSecond, &FrameObserver::onPlayheadStepped},
+        {N::PreviousClipEdgeSecond, &FrameObserver::onPlayheadStepped},
+        {N::PlayheadToStartSecond, &FrameObserver::onPlayheadStepped},
+        {N::PlayheadToEndSecond, &FrameObserver::onPlayheadStepped},
+        {N::PlayheadToPlayStartSecond, &FrameObserver::onPlayheadToPlayStart},
+        {N::CaptionEditStartedSecond, &FrameObserver::onCaptionEditStarted},
+        {N::PlayheadTime, &FrameObserver::onPlayheadTime},
+        {N::LibraryItemHover, &FrameObserver::onLibraryItemHover},
+        {N::FilterLayerTimingChanged, &FrameObserver::onLayerTimingChanged},
+        {N::BatchImagePropertyChanged, &FrameObserver::onLayerTimingChanged},
+        {N::TransitionsAdded, &FrameObserver::onTransitionsAdded},
+        {N::TransitionRemoved, &FrameObserver::onTimingChanged},
+        {N::TransitionTimingChanged, &FrameObserver::onTimingChanged},
+        {N::AnimationTimingChanged, &FrameObserver::onTimingChanged},
+        {N::TransitionTypeChanged, &FrameObserver::onTransitionTypeChanged},
+        {N::ClipSpeedAdded, &FrameObserver::onClipSpeedAdded},
+        {N::ClipSpeedsRemoved, &FrameObserver::onClipSpeedsRemoved},
+        {N::ClipSpeedLengthChanged, &FrameObserver::onClipSpeedLengthChanged},
+        {N::FreezeFramesAdded, &FrameObserver::onFreezeFramesAdded},
+        {N::FreezeFramesRemoved, &FrameObserver::onFreezeFramesRemoved},
+        {N::FreezeFrameDurationChanged, &FrameObserver::onFreezeFrameDurationChanged},
+        {N::ElementsChanged, &FrameObserver::onElementsChanged},
+        {N::RippleRemovalUndone, &FrameObserver::onRippleRemovalUndone},
+        {N::ElementResized, &FrameObserver::onElementResized},
+        {N::ElementsMoved, &FrameObserver::onElementsMoved},
+        {N::ElementsSplit, &FrameObserver::onElementsSplit},
+        {N::TimeInserted, &FrameObserver::onTimeInserted},
+        {N::ElementsCut, &FrameObserver::onElementsCut},
+        {N::AllLayersRemoved, &FrameObserver::onAllLayersRemoved},
+        {N::AnimationsChanged, &FrameObserver::onAnimationsChanged},
+        {N::ImagePropertyReset, &FrameObserver::onImagePropertyReset},
+        {N::BehaviorsChanged, &FrameObserver::onBehaviorsChanged},
+        {N::BehaviorUpdated, &FrameObserver::onBehaviorsChanged},
+        {N::TextLibraryChanged, &FrameObserver::onTextLibraryChanged},
+        {N::TextEditRequested, &FrameObserver::onTextEditRequested},
+    };
+    static const std::array<Handler, kHandlerSlots> table = [] {
+        std::array<Handler, kHandlerSlots> t;
+        t.fill(&FrameObserver::ignore);
+        for (const Entry& e : entries)
+            t[size_t(e.code)] = e.handler;
+        return t;
+    }();
+    return code >= 0 && code < kHandlerSlots ? table[size_t(code)] : &FrameObserver::ignore;
+}
+
+void FrameObserver::ignore(CTDocument&, const CObserverNotificationData&) {}
+
+void FrameObserver::onCaptionTextChanged(CTDocument&, const CObserverNotificationData& d)
+{
+    repaint(repaintRect(read<P::CaptionTextChanged>(d).rect));
+}
+
+void FrameObserver::onTextContentChanged(CTDocument&, const CObserverNotificationData& d)
+{
+    repaint(repaintRect(read<P::TextContentChanged>(d).rect));
+}
+
+void FrameObserver::onAudioChanged(CTDocument&, const CObserverNotificationData& d)
+{
+    stop();
+    repaint(repaintRect(read<P::AudioChanged>(d).rect));
+    if (hooks_.renderPreview)
+        hooks_.renderPreview();
+}
+
+void FrameObserver::onAnimationEasingChanged(CTDocument&, const CObserverNotificationData&)
+{
+    stop();
+    toolbar();
+}
+
+void FrameObserver::onSelectionChangedSecond(CTDocument&, const CObserverNotificationData&)
+{
+    captionPane(0);
+    textPane();
+}
+
+void FrameObserver::rowsChanged(int rows, int change)
+{
+    relayout();
+    vscroll(FramePaneHooks::VScroll::Adjust, rows, change);
+    repaint();
+    headerIfRows(rows);
+}
+
+void FrameObserver::onPropertyRowsMoved(CTDocument&, const CObserverNotificationData& d)
+{
+    const auto rows = read<P::PropertyRowsMoved>(d);
+    rowsChanged(rows.rows, rows.change);
+}
+
+void FrameObserver::onFilterLayersChanged(CTDocument&, const CObserverNotificationData& d)
+{
+    const auto layers = read<P::FilterLayersChanged>(d);
+    rowsChanged(layers.rows, layers.change);
+    // Filter layers added or removed change the toolbar's buttons.
+    toolbar();
+}
+
+void FrameObserver::onTrackAdded(CTDocument&, const CObserverNotificationData&)
+{
+    trackChanged(Notification::TrackAdded, 0);
+}
+
+void FrameObserver::onTracksRemoved(CTDocument&, const CObserverNotificationData& d)
+{
+    trackChanged(Notification::TracksRemoved, read<P::TracksRemoved>(d).height);
+}
+
+void FrameObserver::onTrackInsertedAbove(CTDocument&, const CObserverNotificationData& d)
+{
+    trackChanged(Notification::TrackInsertedAbove, read<P::TrackInsertedAbove>(d).height);
+}
+
+void FrameObserver::onTrackInsertedBelow(CTDocument&, const CObserverNotificationData& d)
+{
+    trackChanged(Notification::TrackInsertedBelow, read<P::TrackInsertedBelow>(d).height);
+}
+
+void FrameObserver::onTrackHeightChanged(CTDocument& doc, const CObserverNotificationData& d)
+{
+    const auto changed = read<P::TrackHeightChanged>(d);
+    relayout();
+    vscroll(FramePaneHooks::VScroll::By, changed.change);
+    if (auto* element = dynamic_cast<CTElement*>(changed.track))
+        element->AfterResize(0);
+    else
+        doc.AfterResize(0);
+    repaint();
+    header();
+}
+
+void FrameObserver::onAllTrackHeightsChanged(CTDocument& doc, const CObserverNotificationData&)
+{
+    relayout();
+    vscroll(FramePaneHooks::VScroll::Clamp);
+    doc.AfterResize(0);
+    repaint();
+    header();
+}
+
+void FrameObserver::onTrackEnableChanged(CTDocument&, const CObserverNotificationData& d)
+{
+    playOption();
+    captions();
+    bool empty = false;
+    const TRect rect = repaintArea(read<P::TrackEnableChanged>(d).rect, &empty);
+    if (empty)
         relayout();
-        vscroll(V::Adjust, d.value1, d.value2);
-        repaint();
-        headerIfRows();
-        // Filter layers added or removed change the toolbar's buttons.
-        if (d.code == Notification::FilterLayersChanged)
-            toolbar();
-        break;
-    case Notification::TrackAdded:
-    case Notification::TracksRemoved:
-    case Notification::TrackInsertedAbove:
-    case Notification::TrackInsertedBelow:
-        trackChanged(d.code, d);
-        break;
-    case Notification::TrackHeightChanged:
-        relayout();
-        vscroll(V::By, d.value2);
-        if (element)
-            element->AfterResize(0);
-        else
-            doc->AfterResize(0);
-        repaint();
-        header();
-        break;
-    case Notification::AllTrackHeightsChanged:
-        relayout();
-        vscroll(V::Clamp);
-        doc->AfterResize(0);
-        repaint();
-        header();
-        break;
-    case Notification::TrackEnableChanged: {
-        playOption();
-        captions();
-        const TRect rect = repaintArea(d, &empty);
-        if (empty)
-            relayout();
-        const TRect edited = endCaptionEdit();
-        repaint(rect.United(edited));
-        header();
-        toolbar();
-        break;
+    const TRect edited = endCaptionEdit();
+    repaint(rect.United(edited));
+    header();
+    toolbar();
+}
+
+void FrameObserver::onTrackLockChanged(CTDocument&, const CObserverNotificationData& d)
+{
+    bool empty = false;
+    repaint(repaintArea(read<P::TrackLockChanged>(d).rect, &empty));
+    if (hooks_.reloadLibrary)
+        hooks_.reloadLibrary(10);
+    header();
+    toolbar();
+}
+
+void FrameObserver::onVirtualTrackNameChanged(CTDocument&, const CObserverNotificationData& d)
+{
+    header(TRect::FromQRect(read<P::VirtualTrackNameChanged>(d).rect));
+}
+
+void FrameObserver::onPlayheadStepped(CTDocument&, const CObserverNotificationData&)
+{
+    endCaptionEdit();
+    captionPane(0);
+    animations();
+    FollowPlayhead(kFollowMargin, false);
+    toolbar();
+    repaint();
+}
+
+void FrameObserver::onPlayheadToPlayStart(CTDocument&, const CObserverNotificationData&)
+{
+    FollowPlayhead(kPageMargin, true);
+    toolbar();
+    repaint();
+}
+
+void FrameObserver::onCaptionEditStarted(CTDocument&, const CObserverNotificationData&)
+{
+    endCaptionEdit();
+    captionPane(1);
+    animations();
+    FollowPlayhead(kFollowMargin, false);
+    repaint();
+}
+
+void FrameObserver::onPlayheadTime(CTDocument&, const CObserverNotificationData&)
+{
+    captionPane(0);
+}
+
+void FrameObserver::onLibraryItemHover(CTDocument&, const CObserverNotificationData&)
+{
+    relayout();
+    hscroll();
+    repaint();
+}
+
+void FrameObserver::onLayerTimingChanged(CTDocument&, const CObserverNotificationData&)
+{
+    relayout();
+    repaint();
+    toolbar();
+}
+
+void FrameObserver::onTransitionsAdded(CTDocument&, const CObserverNotificationData& d)
+{
+    stop();
+    if (hooks_.startDecodeMediaThread) {
+        const ElementList copy = read<P::TransitionsAdded>(d).transitions;
+        hooks_.startDecodeMediaThread(copy);
     }
-    case Notification::TrackLockChanged:
-        repaint(repaintArea(d, &empty));
-        if (hooks_.reloadLibrary)
-            hooks_.reloadLibrary(10);
-        header();
-        toolbar();
-        break;
-    case Notification::VirtualTrackNameChanged:
-        header(TRect::FromQRect(d.rect));
-        break;
-    case Notification::FrameForwardSecond:
-    case Notification::FrameBackSecond:
-    case Notification::NextClipEdgeSecond:
-    case Notification::PreviousClipEdgeSecond:
-    case Notification::PlayheadToStartSecond:
-    case Notification::PlayheadToEndSecond:
-        endCaptionEdit();
-        captionPane(0);
+    relayout();
+    repaint();
+}
+
+void FrameObserver::onTimingChanged(CTDocument&, const CObserverNotificationData&)
+{
+    stop();
+    relayout();
+    repaint();
+}
+
+void FrameObserver::onTransitionTypeChanged(CTDocument&, const CObserverNotificationData&)
+{
+    stop();
+}
+
+void FrameObserver::onClipSpeedAdded(CTDocument&, const CObserverNotificationData& d)
+{
+    const auto added = read<P::ClipSpeedAdded>(d);
+    stop();
+    playOption();
+    relayout();
+    vscroll(FramePaneHooks::VScroll::Adjust, added.rows, added.change);
+    repaint();
+    headerIfRows(added.rows);
+    toolbar();
+}
+
+void FrameObserver::onClipSpeedsRemoved(CTDocument&, const CObserverNotificationData& d)
+{
+    const auto removed = read<P::ClipSpeedsRemoved>(d);
+    stop();
+    layout();
+    playOption();
+    relayout();
+    vscroll(FramePaneHooks::VScroll::Adjust, removed.rows, removed.change);
+    if (!hscroll())
+        refitEach(removed.elements, 1);
+    repaint();
+    headerIfRows(removed.rows);
+    toolbar();
+}
+
+void FrameObserver::onClipSpeedLengthChanged(CTDocument&, const CObserverNotificationData& d)
+{
+    stop();
+    layout();
+    playOption();
+    relayout();
+    auto* element = dynamic_cast<CTElement*>(read<P::ClipSpeedLengthChanged>(d).element);
+    if (!hscroll() && element)
+        element->AfterResize(1);
+    repaint();
+    toolbar();
+}
+
+void FrameObserver::freezeFramesChanged(const ElementList& elements)
+{
+    stop();
+    layout();
+    DocumentQueries::SyncTransitions(elements, 0, 1);
+    playOption();
+    relayout();
+    hscroll();
+    repaint();
+    toolbar();
+}
+
+void FrameObserver::onFreezeFramesAdded(CTDocument&, const CObserverNotificationData& d)
+{
+    freezeFramesChanged(read<P::FreezeFramesAdded>(d).elements);
+}
+
+void FrameObserver::onFreezeFramesRemoved(CTDocument&, const CObserverNotificationData& d)
+{
+    freezeFramesChanged(read<P::FreezeFramesRemoved>(d).elements);
+}
+
+void FrameObserver::onFreezeFrameDurationChanged(CTDocument&, const CObserverNotificationData& d)
+{
+    freezeFramesChanged(read<P::FreezeFrameDurationChanged>(d).elements);
+}
+
+void FrameObserver::elementsChanged(CTDocument& doc)
+{
+    playOption();
+    captions();
+    doc.UpdateMarkerPositions();
+    doc.RebuildAlignments();
+    endCaptionEdit();
+    captionPane(1);
+    textPane();
+    relayout();
+    vscroll(FramePaneHooks::VScroll::SetOffset, doc.GetScrollY());
+    hscroll();
+    repaint();
+    header();
+    toolbar();
+}
+
+void FrameObserver::onElementsChanged(CTDocument& doc, const CObserverNotificationData&)
+{
+    stop();
+    elementsChanged(doc);
+}
+
+void FrameObserver::onRippleRemovalUndone(CTDocument& doc, const CObserverNotificationData& d)
+{
+    stop();
+    // A ripple removal undone also reconnects the transitions.
+    DocumentQueries::SyncTransitions(read<P::RippleRemovalUndone>(d).elements, 1, 1);
+    elementsChanged(doc);
+}
+
+void FrameObserver::onElementResized(CTDocument& doc, const CObserverNotificationData& d)
+{
+    const auto resized = read<P::ElementResized>(d);
+    stop();
+    DocumentQueries::SyncTransitions(resized.elements, resized.edge, resized.edge ? 0 : 1);
+    playOption();
+    captions();
+    doc.RebuildAlignments();
+    endCaptionEdit();
+    relayout();
+    hscroll();
+    repaint();
+    captionPane(0);
+    toolbar();
+}
+
+void FrameObserver::onElementsMoved(CTDocument& doc, const CObserverNotificationData& d)
+{
+    const auto moved = read<P::ElementsMoved>(d);
+    stop();
+    DocumentQueries::SyncTransitions(moved.elements, 1, 1);
+    playOption();
+    if (moved.rebuildAlignments)
+        doc.RebuildAlignments();
+    captions();
+    endCaptionEdit();
+    animations();
+    relayout();
+    vscroll(FramePaneHooks::VScroll::SetOffset, doc.GetScrollY());
+    hscroll();
+    repaint();
+    captionPane(0);
+    header();
+    toolbar();
+}
+
+void FrameObserver::elementsSplitOrShifted(CTDocument& doc, bool split)
+{
+    stop();
+    playOption();
+    captions();
+    doc.RebuildAlignments();
+    endCaptionEdit();
+    if (!split)
         animations();
-        FollowPlayhead(kFollowMargin, false);
-        toolbar();
-        repaint();
-        break;
-    case Notification::PlayheadToPlayStartSecond:
-        FollowPlayhead(kPageMargin, true);
-        toolbar();
-        repaint();
-        break;
-    case Notification::CaptionEditStartedSecond:
-        endCaptionEdit();
-        captionPane(1);
-        animations();
-        FollowPlayhead(kFollowMargin, false);
-        repaint();
-        break;
-    case Notification::PlayheadTime:
-        captionPane(0);
-        break;
-    case Notification::LibraryItemHover:
-        relayout();
+    relayout();
+    if (split)
         hscroll();
-        repaint();
-        break;
-    case Notification::FilterLayerTimingChanged:
-    case Notification::BatchImagePropertyChanged:
-        relayout();
-        repaint();
-        toolbar();
-        break;
-    case Notification::TransitionsAdded:
-        stop();
-        if (hooks_.startDecodeMediaThread) {
-            const ElementList copy = d.elements;
-            hooks_.startDecodeMediaThread(copy);
-        }
-        relayout();
-        repaint();
-        break;
-    case Notification::TransitionRemoved:
-    case Notification::TransitionTimingChanged:
-    case Notification::AnimationTimingChanged:
-        stop();
-        relayout();
-        repaint();
-        break;
-    case Notification::TransitionTypeChanged:
-        stop();
-        break;
-    case Notification::ClipSpeedAdded:
-        stop();
-        playOption();
-        relayout();
-        vscroll(V::Adjust, d.value1, d.value2);
-        repaint();
-        headerIfRows();
-        toolbar();
-        break;
-    case Notification::ClipSpeedsRemoved:
-        stop();
+    repaint();
+    captionPane(0);
+    toolbar();
+}
+
+void FrameObserver::onElementsSplit(CTDocument& doc, const CObserverNotificationData&)
+{
+    elementsSplitOrShifted(doc, true);
+}
+
+void FrameObserver::onTimeInserted(CTDocument& doc, const CObserverNotificationData&)
+{
+    elementsSplitOrShifted(doc, false);
+}
+
+void FrameObserver::onElementsCut(CTDocument& doc, const CObserverNotificationData&)
+{
+    stop();
+    layout();
+    captions();
+    relayout();
+    hscroll();
+    playOption();
+    doc.UpdateMarkerPositions();
+    doc.RebuildAlignments();
+    endCaptionEdit();
+    captionPane(0);
+    repaint();
+    toolbar();
+}
+
+void FrameObserver::onAllLayersRemoved(CTDocument&, const CObserverNotificationData& d)
+{
+    const auto removed = read<P::AllLayersRemoved>(d);
+    stop();
+    if (removed.clipSpeedAmong) {
         layout();
         playOption();
-        relayout();
-        vscroll(V::Adjust, d.value1, d.value2);
-        if (!hscroll())
-            resizeEach(1);
-        repaint();
-        headerIfRows();
-        toolbar();
-        break;
-    case Notification::ClipSpeedLengthChanged:
-        stop();
-        layout();
-        playOption();
-        relayout();
-        if (!hscroll() && element)
-            element->AfterResize(1);
-        repaint();
-        toolbar();
-        break;
-    case Notification::FreezeFramesAdded:
-    case Notification::FreezeFramesRemoved:
-    case Notification::FreezeFrameDurationChanged:
-        stop();
-        layout();
-        transitions(0, 1);
-        playOption();
-        relayout();
-        hscroll();
-        repaint();
-        toolbar();
-        break;
-    case Notification::ElementsChanged:
-    case Notification::RippleRemovalUndone:
-        stop();
-        // A ripple removal undone also reconnects the transitions.
-        if (d.code == Notification::RippleRemovalUndone)
-            transitions(1, 1);
-        playOption();
-        captions();
-        doc->UpdateMarkerPositions();
-        doc->RebuildAlignments();
-        endCaptionEdit();
-        captionPane(1);
-        textPane();
-        relayout();
-        vscroll(V::SetOffset, doc->GetScrollY());
-        hscroll();
-        repaint();
-        header(TRect::FromQRect(d.rect));
-        toolbar();
-        break;
-    case Notification::ElementResized:
-        stop();
-        transitions(d.flag, d.flag ? 0 : 1);
-        playOption();
-        captions();
-        doc->RebuildAlignments();
-        endCaptionEdit();
-        relayout();
-        hscroll();
-        repaint();
-        captionPane(0);
-        toolbar();
-        break;
-    case Notification::ElementsMoved:
-        stop();
-        transitions(1, 1);
-        playOption();
-        if (d.flag)
-            doc->RebuildAlignments();
-        captions();
-        endCaptionEdit();
-        animations();
-        relayout();
-        vscroll(V::SetOffset, doc->GetScrollY());
-        hscroll();
-        repaint();
-        captionPane(0);
-        header(TRect::FromQRect(d.rect));
-        toolbar();
-        break;
-    case Notification::ElementsSplit:
-    case Notification::TimeInserted:
-        stop();
-        playOption();
-        captions();
-        doc->RebuildAlignments();
-        endCaptionEdit();
-        if (d.code == Notification::TimeInserted)
-            animations();
-        relayout();
-        if (d.code == Notification::ElementsSplit)
-            hscroll();
-        repaint();
-        captionPane(0);
-        toolbar();
-        break;
-    case Notification::ElementsCut:
-        stop();
-        layout();
-        captions();
-        relayout();
-        hscroll();
-        playOption();
-        doc->UpdateMarkerPositions();
-        doc->RebuildAlignments();
-        endCaptionEdit();
-        captionPane(0);
-        repaint();
-        toolbar();
-        break;
-    case Notification::AllLayersRemoved:
-        stop();
-        if (d.flag) {
-            layout();
-            playOption();
-        }
-        relayout();
-        vscroll(V::Adjust, d.value1, d.value2);
-        if (!hscroll() && d.flag)
-            resizeEach(1);
-        repaint();
-        headerIfRows();
-        toolbar();
-        break;
-    case Notification::AnimationsChanged:
-        animations();
-        relayout();
-        repaint();
-        toolbar();
-        break;
-    case Notification::ImagePropertyReset:
-        stop();
-        animations();
-        relayout();
-        repaint();
-        break;
-    case Notification::BehaviorsChanged:
-    case Notification::BehaviorUpdated:
-        stop();
-        relayout();
-        repaint();
-        toolbar();
-        break;
-    case Notification::TextLibraryChanged:
-        if (hooks_.reloadLibrary)
-            hooks_.reloadLibrary(2);
-        break;
-    case Notification::TextEditRequested:
-        textPane();
-        break;
-    default:
-        // The other codes are kept by the windows that observe the
-        // document themselves.
-        break;
     }
+    relayout();
+    vscroll(FramePaneHooks::VScroll::Adjust, removed.rows, removed.change);
+    if (!hscroll() && removed.clipSpeedAmong)
+        refitEach(removed.elements, 1);
+    repaint();
+    headerIfRows(removed.rows);
+    toolbar();
+}
+
+void FrameObserver::onAnimationsChanged(CTDocument&, const CObserverNotificationData&)
+{
+    animations();
+    relayout();
+    repaint();
+    toolbar();
+}
+
+void FrameObserver::onImagePropertyReset(CTDocument&, const CObserverNotificationData&)
+{
+    stop();
+    animations();
+    relayout();
+    repaint();
+}
+
+void FrameObserver::onBehaviorsChanged(CTDocument&, const CObserverNotificationData&)
+{
+    stop();
+    relayout();
+    repaint();
+    toolbar();
+}
+
+void FrameObserver::onTextLibraryChanged(CTDocument&, const CObserverNotificationData&)
+{
+    if (hooks_.reloadLibrary)
+        hooks_.reloadLibrary(2);
+}
+
+void FrameObserver::onTextEditRequested(CTDocument&, const CObserverNotificationData&)
+{
+    textPane();
 }
 
 void FrameObserver::OnThumbnailReady(std::int32_t elementId)

@@ -117,13 +117,69 @@ private:
     void textPane();
     void animations();
     void vscroll(FramePaneHooks::VScroll step, int a = 0, int b = 0);
-    void trackChanged(int code, const CObserverNotificationData& d);
+    void trackChanged(int code, int height);
+    void headerIfRows(int rows);
+    void rowsChanged(int rows, int change);
+    void elementsChanged(CTDocument& doc);
+    void freezeFramesChanged(const ElementList& elements);
+    void elementsSplitOrShifted(CTDocument& doc, bool split);
+
+    // One handler per code the window keeps, found by code; every other
+    // code reaches `ignore`.
+    using Handler = void (FrameObserver::*)(CTDocument& doc, const CObserverNotificationData& d);
+    static constexpr int kHandlerSlots = 128; // above the highest code
+    static Handler handlerFor(int code);
+    void ignore(CTDocument& doc, const CObserverNotificationData& d);
+    void onCaptionTextChanged(CTDocument& doc, const CObserverNotificationData& d);
+    void onTextContentChanged(CTDocument& doc, const CObserverNotificationData& d);
+    void onAudioChanged(CTDocument& doc, const CObserverNotificationData& d);
+    void onAnimationEasingChanged(CTDocument& doc, const CObserverNotificationData& d);
+    void onSelectionChangedSecond(CTDocument& doc, const CObserverNotificationData& d);
+    void onPropertyRowsMoved(CTDocument& doc, const CObserverNotificationData& d);
+    void onFilterLayersChanged(CTDocument& doc, const CObserverNotificationData& d);
+    void onTrackAdded(CTDocument& doc, const CObserverNotificationData& d);
+    void onTracksRemoved(CTDocument& doc, const CObserverNotificationData& d);
+    void onTrackInsertedAbove(CTDocument& doc, const CObserverNotificationData& d);
+    void onTrackInsertedBelow(CTDocument& doc, const CObserverNotificationData& d);
+    void onTrackHeightChanged(CTDocument& doc, const CObserverNotificationData& d);
+    void onAllTrackHeightsChanged(CTDocument& doc, const CObserverNotificationData& d);
+    void onTrackEnableChanged(CTDocument& doc, const CObserverNotificationData& d);
+    void onTrackLockChanged(CTDocument& doc, const CObserverNotificationData& d);
+    void onVirtualTrackNameChanged(CTDocument& doc, const CObserverNotificationData& d);
+    void onPlayheadStepped(CTDocument& doc, const CObserverNotificationData& d);
+    void onPlayheadToPlayStart(CTDocument& doc, const CObserverNotificationData& d);
+    void onCaptionEditStarted(CTDocument& doc, const CObserverNotificationData& d);
+    void onPlayheadTime(CTDocument& doc, const CObserverNotificationData& d);
+    void onLibraryItemHover(CTDocument& doc, const CObserverNotificationData& d);
+    void onLayerTimingChanged(CTDocument& doc, const CObserverNotificationData& d);
+    void onTransitionsAdded(CTDocument& doc, const CObserverNotificationData& d);
+    void onTimingChanged(CTDocument& doc, const CObserverNotificationData& d);
+    void onTransitionTypeChanged(CTDocument& doc, const CObserverNotificationData& d);
+    void onClipSpeedAdded(CTDocument& doc, const CObserverNotificationData& d);
+    void onClipSpeedsRemoved(CTDocument& doc, const CObserverNotificationData& d);
+    void onClipSpeedLengthChanged(CTDocument& doc, const CObserverNotificationData& d);
+    void onFreezeFramesAdded(CTDocument& doc, const CObserverNotificationData& d);
+    void onFreezeFramesRemoved(CTDocument& doc, const CObserverNotificationData& d);
+    void onFreezeFrameDurationChanged(CTDocument& doc, const CObserverNotificationData& d);
+    void onElementsChanged(CTDocument& doc, const CObserverNotificationData& d);
+    void onRippleRemovalUndone(CTDocument& doc, const CObserverNotificationData& d);
+    void onElementResized(CTDocument& doc, const CObserverNotificationData& d);
+    void onElementsMoved(CTDocument& doc, const CObserverNotificationData& d);
+    void onElementsSplit(CTDocument& doc, const CObserverNotificationData& d);
+    void onTimeInserted(CTDocument& doc, const CObserverNotificationData& d);
+    void onElementsCut(CTDocument& doc, const CObserverNotificationData& d);
+    void onAllLayersRemoved(CTDocument& doc, const CObserverNotificationData& d);
+    void onAnimationsChanged(CTDocument& doc, const CObserverNotificationData& d);
+    void onImagePropertyReset(CTDocument& doc, const CObserverNotificationData& d);
+    void onBehaviorsChanged(CTDocument& doc, const CObserverNotificationData& d);
+    void onTextLibraryChanged(CTDocument& doc, const CObserverNotificationData& d);
+    void onTextEditRequested(CTDocument& doc, const CObserverNotificationData& d);
     void scrollHorizontallyTo(int offset);
-    // The record's rectangle, its top raised to 0; empty (the whole
+    // The changed rectangle, its top raised to 0; empty (the whole
     // window) for an empty one.
-    TRect repaintRect(const CObserverNotificationData& d) const;
+    TRect repaintRect(const QRect& changed) const;
     // The same, but the timeline's area below the ruler for an empty one.
-    TRect repaintArea(const CObserverNotificationData& d, bool* wasEmpty) const;
+    TRect repaintArea(const QRect& changed, bool* wasEmpty) const;
 
     DocumentGetter document_;
     const FramePaneHooks& hooks_;
