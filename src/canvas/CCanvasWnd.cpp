@@ -234,11 +234,8 @@ void CCanvasWnd::SetTool(int kind)
     view_->update();
     if (controller_ && controller_->IsStopped())
         view_->SetToolsEnabled(true);
-    if (const std::shared_ptr<CTDocument> doc = document()) {
-        CObserverNotificationData data(Notification::CanvasToolChanged);
-        data.extra = this;
-        doc->Notify(&data);
-    }
+    if (const std::shared_ptr<CTDocument> doc = document())
+        Notification::send(*doc, Notification::Payload::CanvasToolChanged{this});
 }
 
 void CCanvasWnd::refreshElementLayer(const CTElement* element)
@@ -249,28 +246,38 @@ void CCanvasWnd::refreshElementLayer(const CTElement* element)
 
 void CCanvasWnd::OnDocumentNotify(CObservable*, CObserverNotificationData* data)
 {
-    if (!data || data->extra == this)
+    // The canvas's own change (a new tool) is shown already.
+    if (!data || Notification::originOf(*data) == this)
         return;
+    using Notification::read;
+    namespace P = Notification::Payload;
     CMoLayerViewTool* tool = view_ ? view_->GetTool() : nullptr;
     const LayerManagerPtr m = manager();
+    const auto refreshFirst = [this](const ElementList& elements) {
+        if (!elements.empty())
+            refreshElementLayer(elements.front().get());
+    };
+    const auto refreshAll = [this](const ElementList& elements) {
+        for (const ElementPtr& e : elements)
+            refreshElementLayer(e.get());
+    };
     switch (data->code) {
     case Notification::CaptionTextChanged:
-        if (!data->elements.empty())
-            refreshElementLayer(data->elements.front().get());
+        refreshFirst(read<P::CaptionTextChanged>(*data).caption);
         repaintAll();
         break;
     case Notification::CaptionAttributesChanged:
     case 20:
-        for (const ElementPtr& e : data->elements)
-            refreshElementLayer(e.get());
+        refreshAll(read<P::CaptionAttributesChanged>(*data).captions);
         repaintAll();
         break;
     case Notification::ImagePropertyChanged:
         if (m) {
-            const auto* element = dynamic_cast<const CTElement*>(data->element);
+            CTObject* changed = read<P::ImagePropertyChanged>(*data).element;
+            const auto* element = dynamic_cast<const CTElement*>(changed);
             if (element && element->GetTypeCode() == ElementTypeCode::Text) {
                 m->ClearElementLayerImage(element);
-            } else if (!data->element) {
+            } else if (!changed) {
                 std::lock_guard<std::recursive_mutex> lock(m->Lock());
                 for (const MoLayerPtr& layer : m->GetAllLayers())
                     if (layer && layer->GetOwner() && layer->GetOwner()->GetTypeCode() == ElementTypeCode::Text)
@@ -280,15 +287,16 @@ void CCanvasWnd::OnDocumentNotify(CObservable*, CObserverNotificationData* data)
         [[fallthrough]];
     case Notification::BlendModeChanged:
         // The tool that made the change already shows it.
-        if (tool && data->extra != static_cast<const void*>(tool) && (tool->GetKind() == 0 || tool->GetKind() == 1)) {
-            tool->Refresh(data->extra);
+        if (const void* origin = Notification::originOf(*data);
+            tool && origin != static_cast<const void*>(tool) && (tool->GetKind() == 0 || tool->GetKind() == 1)) {
+            tool->Refresh(origin);
             view_->update();
         }
         break;
     case Notification::TextContentChanged:
     case Notification::TextStyleChanged:
-        if (!data->elements.empty())
-            refreshElementLayer(data->elements.front().get());
+        refreshFirst(data->code == Notification::TextContentChanged ? read<P::TextContentChanged>(*data).text
+                                                                    : read<P::TextStyleChanged>(*data).text);
         if (tool)
             tool->Prepare();
         repaintAll();
@@ -296,15 +304,14 @@ void CCanvasWnd::OnDocumentNotify(CObservable*, CObserverNotificationData* data)
             view_->repaint();
         break;
     case Notification::TextEffectChanged:
-        for (const ElementPtr& e : data->elements)
-            refreshElementLayer(e.get());
+        refreshAll(read<P::TextEffectChanged>(*data).texts);
         if (tool)
             tool->Prepare();
         repaintAll();
         break;
     case Notification::SelectionChanged:
-        if (m)
-            m->SelectLayerByElement(data->elements.size() == 1 ? data->elements.front().get() : nullptr);
+        if (const ElementList selected = read<P::SelectionChanged>(*data).elements; m)
+            m->SelectLayerByElement(selected.size() == 1 ? selected.front().get() : nullptr);
         if (tool) {
             tool->Prepare();
             view_->repaint();

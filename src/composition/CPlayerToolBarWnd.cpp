@@ -511,8 +511,8 @@ void CPlayerToolBarWnd::Notify(CObservable*, CObserverNotificationData* data)
             SetPosition(frameOf(t, fps()));
         break;
     case Notification::PlaybackQualityChanged:
-        if (data->value1 != 0)
-            selectQualityRow(data->value1);
+        if (const int quality = Notification::read<Notification::Payload::PlaybackQualityChanged>(*data).quality)
+            selectQualityRow(quality);
         break;
     default:
         break;

@@ -8,44 +8,21 @@
 
 #include <algorithm>
 
+namespace P = Notification::Payload;
+using Notification::send;
+
 namespace {
 
-void send(CTDocument& doc, int code)
+// The element found again by its id, as a list of one, or none.
+ElementList findOne(const CTDocument& doc, const ElementPtr& element)
 {
-    CObserverNotificationData data(code);
-    doc.Notify(&data);
+    return element ? LookUpInDocument(doc, {element}) : ElementList{};
 }
 
-void sendList(CTDocument& doc, int code, ElementList elements)
+// The hit rectangle of the first element found, or an empty one.
+QRect hitRectOf(const ElementList& found)
 {
-    CObserverNotificationData data(code);
-    data.elements = std::move(elements);
-    doc.Notify(&data);
-}
-
-// The element found again by its id, as a list of one, with its hit
-// rectangle when asked.
-void fillOne(const CTDocument& doc, CObserverNotificationData& data, const ElementPtr& element, bool withRect)
-{
-    if (!element)
-        return;
-    data.elements = LookUpInDocument(doc, {element});
-    if (withRect && !data.elements.empty())
-        data.rect = data.elements.front()->GetHitRect().ToQRect();
-}
-
-void sendClipSpeedChanged(CTDocument& doc, CTObject* property)
-{
-    CObserverNotificationData data(Notification::ClipSpeedChanged);
-    data.element = property;
-    doc.Notify(&data);
-}
-
-void sendClipSpeedLength(CTDocument& doc, CTElement* element)
-{
-    CObserverNotificationData data(Notification::ClipSpeedLengthChanged);
-    data.element = element;
-    doc.Notify(&data);
+    return found.empty() ? QRect() : found.front()->GetHitRect().ToQRect();
 }
 
 // A speed change retimes the element's behavior: its panel must follow.  The
@@ -56,9 +33,7 @@ void sendBehaviorOf(CTDocument& doc, CTElement* element)
     CBehaviorPropertyController* behaviors = c ? c->GetBehaviorController() : nullptr;
     if (!behaviors || !behaviors->GetBehavior())
         return;
-    CObserverNotificationData data(Notification::BehaviorPropertiesChanged);
-    data.element = behaviors->GetBehavior().get();
-    doc.Notify(&data);
+    send(doc, P::BehaviorPropertiesChanged{behaviors->GetBehavior().get()});
 }
 
 } // namespace
@@ -75,43 +50,32 @@ ElementList LookUpInDocument(const CTDocument& doc, const ElementList& elements)
 
 void NotifyCaptionTextChanged(CTDocument& doc, const ElementPtr& caption)
 {
-    CObserverNotificationData data(Notification::CaptionTextChanged);
-    fillOne(doc, data, caption, true);
-    doc.Notify(&data);
+    const ElementList found = findOne(doc, caption);
+    send(doc, P::CaptionTextChanged{found, hitRectOf(found)});
 }
 
 void NotifyCaptionAttributesChanged(CTDocument& doc)
 {
     ElementList captions;
     doc.CollectByType(captions, ElementTypeCode::Caption, false);
-    sendList(doc, Notification::CaptionAttributesChanged, std::move(captions));
+    send(doc, P::CaptionAttributesChanged{std::move(captions)});
 }
 
 void NotifyTextContentChanged(CTDocument& doc, const ElementPtr& text, int value2, int value1, const void* extra)
 {
-    CObserverNotificationData data(Notification::TextContentChanged);
-    fillOne(doc, data, text, true);
-    data.value2 = value2;
-    data.value1 = value1;
-    data.extra = extra;
-    doc.Notify(&data);
+    const ElementList found = findOne(doc, text);
+    send(doc, P::TextContentChanged{found, hitRectOf(found), value2, value1, extra});
 }
 
 void NotifyTextStyleChanged(CTDocument& doc, const ElementPtr& text, int flag, int value2, int value1,
                             const void* extra)
 {
-    CObserverNotificationData data(Notification::TextStyleChanged);
-    fillOne(doc, data, text, false);
-    data.flag = flag;
-    data.value2 = value2;
-    data.value1 = value1;
-    data.extra = extra;
-    doc.Notify(&data);
+    send(doc, P::TextStyleChanged{findOne(doc, text), flag, value2, value1, extra});
 }
 
 void NotifyTextEffectChanged(CTDocument& doc, const ElementList& texts)
 {
-    sendList(doc, Notification::TextEffectChanged, texts);
+    send(doc, P::TextEffectChanged{texts});
 }
 
 void NotifyTextEffectChangedFor(CTDocument& doc, const ElementPtr& text)
@@ -121,70 +85,51 @@ void NotifyTextEffectChangedFor(CTDocument& doc, const ElementPtr& text)
 
 void NotifyAudioChanged(CTDocument& doc, const CTElement* element)
 {
-    CObserverNotificationData data(Notification::AudioChanged);
-    if (element)
-        data.rect = element->GetHitRect().ToQRect();
-    doc.Notify(&data);
+    send(doc, P::AudioChanged{element ? element->GetHitRect().ToQRect() : QRect()});
 }
 
 void NotifyImagePropertyChanged(CTDocument& doc, CTObject* element, const void* origin)
 {
-    CObserverNotificationData data(Notification::ImagePropertyChanged);
-    data.element = element;
-    data.extra = origin;
-    doc.Notify(&data);
+    send(doc, P::ImagePropertyChanged{element, origin});
 }
 
 void NotifyBlendModeChanged(CTDocument& doc, const void* origin)
 {
-    CObserverNotificationData data(Notification::BlendModeChanged);
-    data.extra = origin;
-    doc.Notify(&data);
+    send(doc, P::BlendModeChanged{origin});
 }
 
-void NotifyDocumentReset(CTDocument& doc) { send(doc, Notification::DocumentReset); }
-void NotifyPlayheadMoved(CTDocument& doc) { send(doc, Notification::PlayheadMoved); }
-void NotifyPreviewRefresh(CTDocument& doc) { send(doc, Notification::PreviewRefresh); }
-void NotifyLibraryItemHover(CTDocument& doc) { send(doc, Notification::LibraryItemHover); }
-void NotifyElementSplit(CTDocument& doc) { send(doc, Notification::ElementsSplit); }
-void NotifyTextLibraryChanged(CTDocument& doc) { send(doc, Notification::TextLibraryChanged); }
-void NotifyTextEditRequested(CTDocument& doc) { send(doc, Notification::TextEditRequested); }
-void NotifyAllTrackHeightsChanged(CTDocument& doc) { send(doc, Notification::AllTrackHeightsChanged); }
+void NotifyDocumentReset(CTDocument& doc) { send(doc, P::DocumentReset{}); }
+void NotifyPlayheadMoved(CTDocument& doc) { send(doc, P::PlayheadMoved{}); }
+void NotifyPreviewRefresh(CTDocument& doc) { send(doc, P::PreviewRefresh{}); }
+void NotifyLibraryItemHover(CTDocument& doc) { send(doc, P::LibraryItemHover{}); }
+void NotifyElementSplit(CTDocument& doc) { send(doc, P::ElementsSplit{}); }
+void NotifyTextLibraryChanged(CTDocument& doc) { send(doc, P::TextLibraryChanged{}); }
+void NotifyTextEditRequested(CTDocument& doc) { send(doc, P::TextEditRequested{}); }
+void NotifyAllTrackHeightsChanged(CTDocument& doc) { send(doc, P::AllTrackHeightsChanged{}); }
 
 void NotifyPlaybackQualityChanged(CTDocument& doc, int quality)
 {
-    CObserverNotificationData data(Notification::PlaybackQualityChanged);
-    data.value1 = quality;
-    doc.Notify(&data);
+    send(doc, P::PlaybackQualityChanged{quality});
 }
 
 void NotifyTrackHeightChanged(CTDocument& doc, CTTrack* track, int change)
 {
-    CObserverNotificationData data(Notification::TrackHeightChanged);
-    data.element = track;
-    data.value2 = change;
-    doc.Notify(&data);
+    send(doc, P::TrackHeightChanged{track, change});
 }
 
 void NotifyTrackEnableChanged(CTDocument& doc, const QRect& rect)
 {
-    CObserverNotificationData data(Notification::TrackEnableChanged);
-    data.rect = rect;
-    doc.Notify(&data);
+    send(doc, P::TrackEnableChanged{rect});
 }
 
 void NotifyTrackLockChanged(CTDocument& doc, const QRect& rect)
 {
-    CObserverNotificationData data(Notification::TrackLockChanged);
-    data.rect = rect;
-    doc.Notify(&data);
+    send(doc, P::TrackLockChanged{rect});
 }
 
 void NotifyPlayheadTime(CTDocument& doc, double t)
 {
-    CObserverNotificationData data(Notification::PlayheadTime);
-    data.time = t;
-    doc.Notify(&data);
+    send(doc, P::PlayheadTime{t});
 }
 
 // A freeze frame lengthens or shortens its clip, and so perhaps the
@@ -192,87 +137,74 @@ void NotifyPlayheadTime(CTDocument& doc, double t)
 // of a clip speed.
 void NotifyFreezeFrameAdded(CTDocument& doc, const ElementList& elements)
 {
-    sendList(doc, Notification::FreezeFramesAdded, LookUpInDocument(doc, elements));
+    send(doc, P::FreezeFramesAdded{LookUpInDocument(doc, elements)});
     doc.NotifyTimelineChanged();
 }
 
 void NotifyTrackInserted(CTDocument& doc, int above, int height)
 {
-    CObserverNotificationData data(above ? Notification::TrackInsertedAbove : Notification::TrackInsertedBelow);
-    data.value2 = height;
-    doc.Notify(&data);
+    if (above)
+        send(doc, P::TrackInsertedAbove{height});
+    else
+        send(doc, P::TrackInsertedBelow{height});
     doc.NotifyTimelineChanged();
 }
 
 void NotifyPlayheadToNextClip(CTDocument& doc)
 {
-    send(doc, Notification::NextClipEdge);
-    send(doc, Notification::NextClipEdgeSecond);
-    send(doc, Notification::PlayheadMoved);
+    send(doc, P::NextClipEdge{});
+    send(doc, P::NextClipEdgeSecond{});
+    send(doc, P::PlayheadMoved{});
 }
 
 void NotifyPlayheadToPreviousClip(CTDocument& doc)
 {
-    send(doc, Notification::PreviousClipEdge);
-    send(doc, Notification::PreviousClipEdgeSecond);
-    send(doc, Notification::PlayheadMoved);
+    send(doc, P::PreviousClipEdge{});
+    send(doc, P::PreviousClipEdgeSecond{});
+    send(doc, P::PlayheadMoved{});
 }
 
 void NotifyCaptionEditStarted(CTDocument& doc, const ElementPtr& caption)
 {
-    send(doc, Notification::CaptionEditStarted);
-    CObserverNotificationData second(Notification::CaptionEditStartedSecond);
-    second.extra = caption.get();
-    doc.Notify(&second);
-    CObserverNotificationData selection(Notification::SelectionChanged);
+    send(doc, P::CaptionEditStarted{});
+    send(doc, P::CaptionEditStartedSecond{caption.get()});
+    P::SelectionChanged selection;
     doc.CollectSelected(selection.elements);
-    selection.extra = caption.get();
-    doc.Notify(&selection);
+    selection.caption = caption.get();
+    send(doc, selection);
 }
 
 void NotifyCurrentTimeChanged(CTDocument& doc)
 {
     const double t = doc.GetPlayheadItem() ? doc.GetPlayheadItem()->time : 0.0;
-    CObserverNotificationData data(Notification::CurrentTimeSet);
-    data.time = t;
-    doc.Notify(&data);
+    send(doc, P::CurrentTimeSet{t});
     NotifyPlayheadTime(doc, t);
-    send(doc, Notification::PlayheadMoved);
-    send(doc, Notification::PreviewRefresh);
+    send(doc, P::PlayheadMoved{});
+    send(doc, P::PreviewRefresh{});
 }
 
 void NotifyFilterLayerTimingChanged(CTDocument& doc)
 {
-    send(doc, Notification::FilterLayerTimingChanged);
+    send(doc, P::FilterLayerTimingChanged{});
     doc.NotifyRedraw();
 }
 
 void NotifyFilterSettingChanged(CTDocument& doc, int value, const void* settings)
 {
-    CObserverNotificationData data(Notification::FilterSettingChanged);
-    data.value2 = value;
-    data.extra = settings;
-    doc.Notify(&data);
+    send(doc, P::FilterSettingChanged{value, settings});
     doc.NotifyRedraw();
 }
 
 void NotifyClipSpeedAdded(CTDocument& doc, int refresh, int heightChange)
 {
-    CObserverNotificationData data(Notification::ClipSpeedAdded);
-    data.value1 = 4;
-    data.value2 = heightChange;
-    doc.Notify(&data);
+    send(doc, P::ClipSpeedAdded{4, heightChange});
     if (refresh)
         NotifySelectedPropertiesChanged(doc, 0);
 }
 
 void NotifyClipSpeedRemoved(CTDocument& doc, const ElementList& elements, int heightChange)
 {
-    CObserverNotificationData data(Notification::ClipSpeedsRemoved);
-    data.elements = LookUpInDocument(doc, elements);
-    data.value1 = 4;
-    data.value2 = heightChange;
-    doc.Notify(&data);
+    send(doc, P::ClipSpeedsRemoved{LookUpInDocument(doc, elements), 4, heightChange});
     doc.NotifyRedraw();
     NotifySelectedPropertiesChanged(doc, 0);
     doc.NotifyTimelineChanged();
@@ -280,71 +212,69 @@ void NotifyClipSpeedRemoved(CTDocument& doc, const ElementList& elements, int he
 
 void NotifyClipSpeedUpdated(CTDocument& doc, CTElement* element)
 {
-    sendClipSpeedLength(doc, element);
+    send(doc, P::ClipSpeedLengthChanged{element});
     sendBehaviorOf(doc, element);
     doc.NotifyRedraw();
     doc.NotifyTimelineChanged();
     CPropertyController* c = element ? element->GetController() : nullptr;
-    sendClipSpeedChanged(doc, c ? c->GetClipSpeedProperty() : nullptr);
+    send(doc, P::ClipSpeedChanged{c ? c->GetClipSpeedProperty() : nullptr});
 }
 
 void NotifyClipSpeedResized(CTDocument& doc, CClipSpeedProperty* property, int lengthChanged)
 {
     CTElement* element = property ? property->GetOwnerElement() : nullptr;
     if (lengthChanged) {
-        sendClipSpeedLength(doc, element);
+        send(doc, P::ClipSpeedLengthChanged{element});
         doc.NotifyTimelineChanged();
     }
     doc.NotifyRedraw();
     sendBehaviorOf(doc, element);
-    sendClipSpeedChanged(doc, property);
+    send(doc, P::ClipSpeedChanged{property});
 }
 
 void NotifyFreezeFrameRemoved(CTDocument& doc, const ElementList& elements)
 {
-    sendList(doc, Notification::FreezeFramesRemoved, LookUpInDocument(doc, elements));
+    send(doc, P::FreezeFramesRemoved{LookUpInDocument(doc, elements)});
     doc.NotifyRedraw();
     doc.NotifyTimelineChanged();
 }
 
 void NotifyFreezeFrameDurationChanged(CTDocument& doc, const ElementList& elements)
 {
-    sendList(doc, Notification::FreezeFrameDurationChanged, LookUpInDocument(doc, elements));
+    send(doc, P::FreezeFrameDurationChanged{LookUpInDocument(doc, elements)});
     doc.NotifyRedraw();
     doc.NotifyTimelineChanged();
 }
 
 void NotifyTransitionAdded(CTDocument& doc, const ElementList& elements)
 {
-    sendList(doc, Notification::TransitionsAdded, elements);
+    send(doc, P::TransitionsAdded{elements});
     doc.NotifyRedraw();
 }
 
 void NotifyTransitionRemoved(CTDocument& doc)
 {
-    send(doc, Notification::TransitionRemoved);
+    send(doc, P::TransitionRemoved{});
     doc.NotifyRedraw();
     NotifySelectedPropertiesChanged(doc, 0);
 }
 
 void NotifyTransitionTimingChanged(CTDocument& doc, const ElementList& elements)
 {
-    sendList(doc, Notification::TransitionTimingChanged, LookUpInDocument(doc, elements));
+    send(doc, P::TransitionTimingChanged{LookUpInDocument(doc, elements)});
     doc.NotifyRedraw();
 }
 
 void NotifyTransitionTypeChanged(CTDocument& doc, CTObject* transition)
 {
-    send(doc, Notification::TransitionTypeChanged);
-    CObserverNotificationData data(Notification::TransitionTypeChangedSecond);
-    data.element = transition;
-    doc.Notify(&data);
+    send(doc, P::TransitionTypeChanged{});
+    send(doc, P::TransitionTypeChangedSecond{transition});
     doc.NotifyRedraw();
 }
 
 void NotifyAnimationsChanged(CTDocument& doc)
 {
-    send(doc, Notification::AnimationsChanged);
+    send(doc, P::AnimationsChanged{});
     NotifySelectionChanged(doc, 0);
     doc.NotifyRedraw();
 }
@@ -352,48 +282,45 @@ void NotifyAnimationsChanged(CTDocument& doc)
 void NotifyBehaviorUpdated(CTDocument& doc, const std::vector<std::shared_ptr<CBehaviorProperty>>& behaviors,
                            int flag)
 {
-    CObserverNotificationData data(Notification::BehaviorUpdated);
-    data.flag = flag;
+    P::BehaviorUpdated updated;
+    updated.flag = flag;
     for (const std::shared_ptr<CBehaviorProperty>& b : behaviors) {
         CTElement* owner = b ? b->GetOwnerElement() : nullptr;
         ElementPtr element = owner ? doc.FindById(owner->GetId()) : nullptr;
-        if (element && std::find(data.elements.begin(), data.elements.end(), element) == data.elements.end())
-            data.elements.push_back(element);
+        if (element && std::find(updated.elements.begin(), updated.elements.end(), element) == updated.elements.end())
+            updated.elements.push_back(element);
     }
-    doc.Notify(&data);
+    send(doc, updated);
     doc.NotifyRedraw();
     // The record holds one object: the first behavior stands for the list,
     // whose elements the 81 before has named.
-    if (flag && !behaviors.empty() && behaviors.front()) {
-        CObserverNotificationData changed(Notification::BehaviorPropertiesChanged);
-        changed.element = behaviors.front().get();
-        doc.Notify(&changed);
-    }
+    if (flag && !behaviors.empty() && behaviors.front())
+        send(doc, P::BehaviorPropertiesChanged{behaviors.front().get()});
 }
 
 void NotifyAnimationEasingChanged(CTDocument& doc, const ElementList& elements)
 {
     NotifyImagePropertyChanged(doc, nullptr, nullptr);
-    sendList(doc, Notification::AnimationEasingChanged, LookUpInDocument(doc, elements));
+    send(doc, P::AnimationEasingChanged{LookUpInDocument(doc, elements)});
     doc.NotifyRedraw();
 }
 
 void NotifyAnimationTimingChanged(CTDocument& doc)
 {
-    send(doc, Notification::AnimationTimingChanged);
+    send(doc, P::AnimationTimingChanged{});
     doc.NotifyRedraw();
 }
 
 void NotifyImagePropertyReset(CTDocument& doc)
 {
-    send(doc, Notification::ImagePropertyReset);
+    send(doc, P::ImagePropertyReset{});
     doc.NotifyRedraw();
     NotifySelectedPropertiesChanged(doc, 0);
 }
 
 void NotifyBatchImagePropertyChanged(CTDocument& doc)
 {
-    send(doc, Notification::BatchImagePropertyChanged);
+    send(doc, P::BatchImagePropertyChanged{});
     NotifyImagePropertyChanged(doc, nullptr, nullptr);
     NotifySelectedPropertiesChanged(doc, 0);
 }
@@ -402,11 +329,11 @@ void NotifySelectionChanged(CTDocument& doc, int flag)
 {
     ElementList selected;
     doc.CollectSelected(selected);
-    CObserverNotificationData data(Notification::SelectionChanged);
+    P::SelectionChanged selection;
     if (selected.size() == 1)
-        data.elements = selected;
-    doc.Notify(&data);
-    send(doc, Notification::SelectionChangedSecond);
+        selection.elements = selected;
+    send(doc, selection);
+    send(doc, P::SelectionChangedSecond{});
     NotifySelectedPropertiesChanged(doc, flag);
 }
 
@@ -417,49 +344,38 @@ void NotifySelectedPropertiesChanged(CTDocument& doc, int flag)
 
 void NotifyElementResized(CTDocument& doc, const ElementList& elements, int edge)
 {
-    CObserverNotificationData data(Notification::ElementResized);
-    data.elements = LookUpInDocument(doc, elements);
-    data.flag = edge;
-    doc.Notify(&data);
+    send(doc, P::ElementResized{LookUpInDocument(doc, elements), edge});
     doc.NotifyTimelineChanged();
 }
 
 void NotifyElementMoved(CTDocument& doc, const ElementList& elements, int flag)
 {
-    CObserverNotificationData data(Notification::ElementsMoved);
-    data.elements = elements;
-    data.flag = flag;
-    doc.Notify(&data);
+    send(doc, P::ElementsMoved{elements, flag});
     doc.NotifyTimelineChanged();
 }
 
 void NotifyTimeInserted(CTDocument& doc)
 {
-    send(doc, Notification::TimeInserted);
+    send(doc, P::TimeInserted{});
     doc.NotifyTimelineChanged();
 }
 
 void NotifyElementsCut(CTDocument& doc)
 {
-    send(doc, Notification::ElementsCut);
+    send(doc, P::ElementsCut{});
     doc.NotifyTimelineChanged();
     NotifySelectedPropertiesChanged(doc, 1);
 }
 
 void NotifyRippleRemovalUndone(CTDocument& doc, const ElementList& elements)
 {
-    sendList(doc, Notification::RippleRemovalUndone, elements);
+    send(doc, P::RippleRemovalUndone{elements});
     doc.NotifyTimelineChanged();
 }
 
 void NotifyAllLayersRemoved(CTDocument& doc, const ElementList& elements, int flag, int value1, int value2)
 {
-    CObserverNotificationData data(Notification::AllLayersRemoved);
-    data.elements = elements;
-    data.flag = flag;
-    data.value1 = value1;
-    data.value2 = value2;
-    doc.Notify(&data);
+    send(doc, P::AllLayersRemoved{elements, flag, value1, value2});
     doc.NotifyRedraw();
     NotifySelectedPropertiesChanged(doc, 0);
     doc.NotifyTimelineChanged();

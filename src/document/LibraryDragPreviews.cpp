@@ -117,9 +117,8 @@ void SetVirtualTrackName(CTDocument& doc, bool clear)
     if (clear ? v->GetName().isEmpty() : !v->GetName().isEmpty())
         return;
     v->SetName(name);
-    CObserverNotificationData data(Notification::VirtualTrackNameChanged);
-    data.rect = v->GetViewRect().Offset(0, -CDpiHelper::ScaleYStep(46)).ToQRect();
-    doc.Notify(&data);
+    Notification::send(doc, Notification::Payload::VirtualTrackNameChanged{
+                                v->GetViewRect().Offset(0, -CDpiHelper::ScaleYStep(46)).ToQRect()});
 }
 
 TrackPtr GetDropTrack(CTDocument& doc, QPoint point)

@@ -212,8 +212,7 @@ void CCaptionLibrarySubWnd::mousePressEvent(QMouseEvent* event)
         // Beside the rows (or on a locked caption) the editing stops.
         if (editing && editing->IsSelected()) {
             doc->Select(0);
-            CObserverNotificationData selection(Notification::SelectionChanged);
-            doc->Notify(&selection);
+            Notification::send(*doc, Notification::Payload::SelectionChanged{});
             doc->NotifyRedraw();
             update();
         }

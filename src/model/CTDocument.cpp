@@ -515,9 +515,7 @@ void CTDocument::NotifyTrackAdded()
 
 void CTDocument::NotifyTrackRemoved(int removedHeight)
 {
-    CObserverNotificationData data(Notification::TracksRemoved);
-    data.value2 = removedHeight;
-    Notify(&data);
+    Notification::send(*this, Notification::Payload::TracksRemoved{removedHeight});
     NotifyTimelineChanged();
 }
 
@@ -529,10 +527,7 @@ void CTDocument::NotifyElementsChanged()
 
 void CTDocument::NotifyFilterLayersChanged(int refresh, int value1, int value2)
 {
-    CObserverNotificationData data(Notification::FilterLayersChanged);
-    data.value1 = value1;
-    data.value2 = value2;
-    Notify(&data);
+    Notification::send(*this, Notification::Payload::FilterLayersChanged{value1, value2});
     NotifyRedraw();
     if (refresh)
         NotifySelectedPropertiesChanged(0);
@@ -549,12 +544,12 @@ void CTDocument::NotifySelectedPropertiesChanged(int flag)
 {
     ElementList selected;
     CollectSelected(selected);
-    CObserverNotificationData data(Notification::SelectedPropertiesChanged);
-    data.flag = flag;
+    Notification::Payload::SelectedPropertiesChanged changed;
+    changed.flag = flag;
     if (selected.size() == 1)
-        data.element = selected.front().get();
-    data.properties = CollectPaneSelection(*this, data.element);
-    Notify(&data);
+        changed.element = selected.front().get();
+    changed.properties = CollectPaneSelection(*this, changed.element);
+    Notification::send(*this, changed);
 }
 
 // Project file

@@ -2,6 +2,7 @@
 
 #include "commands/CommandRunHelpers.h"
 #include "core/CDpiHelper.h"
+#include "model/NotificationCodes.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/properties/CFilterProperty.h"
 #include "panels/CPropertyWnd.h"
@@ -107,7 +108,7 @@ bool CPropertyAdjustmentLayerSettings::SetSelection(const PropertyList& list)
 
 void CPropertyAdjustmentLayerSettings::OnDocumentNotify(const CObserverNotificationData& data)
 {
-    if (data.extra == this || selection_.empty())
+    if (Notification::originOf(data) == this || selection_.empty())
         return;
     const auto* first = dynamic_cast<const CFilterProperty*>(selection_.front().get());
     if (!first)

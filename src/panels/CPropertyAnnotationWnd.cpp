@@ -4,6 +4,7 @@
 #include "commands/EditOperations.h"
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
+#include "model/NotificationCodes.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTElement.h"
 #include "panels/CPropertyWnd.h"
@@ -139,7 +140,7 @@ void CPropertyAnnotationWnd::onDegree(bool released)
 
 void CPropertyAnnotationWnd::OnDocumentNotify(const CObserverNotificationData& data)
 {
-    if (data.extra != this)
+    if (Notification::originOf(data) != this)
         ReloadLater();
 }
 

@@ -7,6 +7,7 @@
 #include "document/DocumentNotifications.h"
 #include "model/BehaviorLiveEdits.h"
 #include "model/CBehaviorPresetManager.h"
+#include "model/NotificationCodes.h"
 #include "model/controllers/CBehaviorPropertyController.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTElement.h"
@@ -687,11 +688,14 @@ void CPropertyBehaviorWnd::OnDocumentNotify(const CObserverNotificationData& dat
     if (!shown)
         return;
     // A clip speed change names the behaviour it retimed itself.
-    if (data.element == shown.get()) {
+    if (data.code == Notification::BehaviorPropertiesChanged
+        && Notification::read<Notification::Payload::BehaviorPropertiesChanged>(data).behavior == shown.get()) {
         LoadBehavior(shown);
         return;
     }
-    for (const ElementPtr& e : data.elements) {
+    if (data.code != Notification::BehaviorUpdated)
+        return;
+    for (const ElementPtr& e : Notification::read<Notification::Payload::BehaviorUpdated>(data).elements) {
         CPropertyController* c = e ? e->GetController() : nullptr;
         CBehaviorPropertyController* b = c ? c->GetBehaviorController() : nullptr;
         if (b && b->GetBehavior() == shown) {

@@ -284,7 +284,7 @@ void CPropertyClipSpeedWnd::OnClose()
 
 void CPropertyClipSpeedWnd::OnDocumentNotify(const CObserverNotificationData& data)
 {
-    if (data.extra == this || selection_.empty())
+    if (Notification::originOf(data) == this || selection_.empty())
         return;
     if (data.code == Notification::ProjectSettingsApplied) {
         if (isVisible()) {
@@ -293,7 +293,13 @@ void CPropertyClipSpeedWnd::OnDocumentNotify(const CObserverNotificationData& da
         }
         return;
     }
-    if (data.element && data.element->GetId() == selection_.front()->GetId()) {
+    // The clip speed or the transition that changed.
+    const CTObject* changed = nullptr;
+    if (data.code == Notification::ClipSpeedChanged)
+        changed = Notification::read<Notification::Payload::ClipSpeedChanged>(data).property;
+    else if (data.code == Notification::TransitionTypeChangedSecond)
+        changed = Notification::read<Notification::Payload::TransitionTypeChangedSecond>(data).transition;
+    if (changed && changed->GetId() == selection_.front()->GetId()) {
         LoadValues();
         StoreValues();
     }

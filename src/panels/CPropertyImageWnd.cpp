@@ -671,7 +671,7 @@ void CPropertyImageWnd::OnBlendModeChanged()
 void CPropertyImageWnd::OnDocumentNotify(const CObserverNotificationData& data)
 {
     if (data.code == Notification::ImagePropertyChanged || data.code == Notification::PlayheadMoved) {
-        if (data.extra != this)
+        if (Notification::originOf(data) != this)
             ReloadLater();
     } else if (data.code == Notification::CanvasToolChanged) {
         UpdateSizeGroup();

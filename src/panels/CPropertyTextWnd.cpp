@@ -2,6 +2,7 @@
 
 #include "commands/CommandRunHelpers.h"
 #include "commands/EditOperations.h"
+#include "model/NotificationCodes.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTElement.h"
 #include "panels/CPropertyWnd.h"
@@ -78,7 +79,7 @@ void CPropertyTextWnd::OnDocumentNotify(const CObserverNotificationData& data)
     case 7:
     case 11:
     case 17:
-        if (data.extra != this)
+        if (Notification::originOf(data) != this)
             ReloadLater();
         break;
     default:

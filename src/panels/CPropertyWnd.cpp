@@ -23,7 +23,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-std::vector<int> RoutedPanelTypes(int code, int value2)
+std::vector<int> RoutedPanelTypes(int code, int settingsType)
 {
     using namespace PropertyTypeId;
     switch (code) {
@@ -38,7 +38,7 @@ std::vector<int> RoutedPanelTypes(int code, int value2)
     case Notification::AnimationEasingChanged: return {ImageAnimation, TextAnimation};
     case Notification::BehaviorPropertiesChanged: return {Behavior};
     case Notification::TransitionTypeChangedSecond: return {Transition, ClipSpeed};
-    case Notification::FilterSettingChanged: return {value2};
+    case Notification::FilterSettingChanged: return {settingsType};
     case Notification::CanvasToolChanged: return {Image, Text};
     case Notification::ProjectSettingsApplied: return {ClipSpeed};
     case Notification::BehaviorUpdated: return {Behavior}; // the behaviour commands' record of what they changed
@@ -125,7 +125,10 @@ void CPropertyWnd::Notify(CObservable*, CObserverNotificationData* data)
 void CPropertyWnd::OnDocumentNotify(const CObserverNotificationData& record)
 {
     const CObserverNotificationData data = record;
-    for (int type : RoutedPanelTypes(data.code, data.value2)) {
+    const int settingsType = data.code == Notification::FilterSettingChanged
+                                 ? Notification::read<Notification::Payload::FilterSettingChanged>(data).panelType
+                                 : 0;
+    for (int type : RoutedPanelTypes(data.code, settingsType)) {
         if (type == -1) {
             RebuildForSelection(data);
             return;
@@ -137,14 +140,18 @@ void CPropertyWnd::OnDocumentNotify(const CObserverNotificationData& record)
 
 void CPropertyWnd::RebuildForSelection(const CObserverNotificationData& data)
 {
+    // A reset carries no selection: the pane empties.
+    Notification::Payload::SelectedPropertiesChanged changed;
+    if (data.code == Notification::SelectedPropertiesChanged)
+        changed = Notification::read<Notification::Payload::SelectedPropertiesChanged>(data);
     PropertyList list;
     const DocumentPtr doc = document();
-    if (data.code == Notification::SelectedPropertiesChanged && data.properties)
-        list = *data.properties;
+    if (data.code == Notification::SelectedPropertiesChanged && changed.properties)
+        list = *changed.properties;
     else if (data.code == Notification::SelectedPropertiesChanged && doc)
-        list = CollectPaneSelection(*doc, data.element);
-    if (data.flag) {
-        selectedElement_ = data.element;
+        list = CollectPaneSelection(*doc, changed.element);
+    if (changed.flag) {
+        selectedElement_ = changed.element;
         selection_ = list;
         if (list.empty())
             ClearPanels();
@@ -155,12 +162,12 @@ void CPropertyWnd::RebuildForSelection(const CObserverNotificationData& data)
     if (list.empty()) {
         if (!selectedElement_ && selection_.empty())
             return;
-        selectedElement_ = data.element;
+        selectedElement_ = changed.element;
         selection_.clear();
         ClearPanels();
         return;
     }
-    selectedElement_ = data.element;
+    selectedElement_ = changed.element;
     bool same = list.size() == selection_.size();
     for (size_t i = 0; same && i < list.size(); ++i)
         same = list[i]->GetId() == selection_[i]->GetId();

@@ -40,7 +40,7 @@ struct PropertyPaneServices {
 
 // The types of the panels a notification reaches, in the order they are
 // told; {-1} for the codes that rebuild the pane from the selection.
-std::vector<int> RoutedPanelTypes(int code, int value2);
+std::vector<int> RoutedPanelTypes(int code, int settingsType);
 
 // The editor's property pane: one panel per property type of the selected
 // properties, stacked in a column that scrolls, or a hint when nothing is

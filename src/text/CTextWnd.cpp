@@ -189,12 +189,14 @@ void CTextWnd::Notify(CObservable*, CObserverNotificationData* data)
     if (!element_ || !isVisible())
         return;
     switch (data->code) {
-    case Notification::TextContentChanged:
-        editor_->OnTextContentChanged(data->value2, data->value1, data->extra);
+    case Notification::TextContentChanged: {
+        const auto changed = Notification::read<Notification::Payload::TextContentChanged>(*data);
+        editor_->OnTextContentChanged(changed.anchor, changed.active, changed.origin);
         break;
+    }
     case Notification::TextStyleChanged:
         // Undo and redo of a restyle: the controls show the text again.
-        if (data->extra != editor_) {
+        if (Notification::read<Notification::Payload::TextStyleChanged>(*data).origin != editor_) {
             if (const auto style = editor_->GetStyleAtPlayhead())
                 editor_->RefreshCurrentFormat(*style);
             reloadControls();

@@ -91,7 +91,8 @@ void CTrackViewer::Notify(CObservable*, CObserverNotificationData* data)
     case Notification::TimelineRelayout:
         Layout();
         if (services_.scrollTo)
-            services_.scrollTo(document_->GetScrollX() + data->value1);
+            services_.scrollTo(document_->GetScrollX()
+                               + Notification::read<Notification::Payload::TimelineRelayout>(*data).scrollBy);
         document_->UpdateMarkerPositions();
         document_->RebuildAlignments();
         document_->AfterResize(1);

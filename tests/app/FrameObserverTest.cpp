@@ -1,6 +1,7 @@
 #include "app/FrameObserver.h"
 
 #include "core/CDpiHelper.h"
+#include "document/DocumentNotifications.h"
 #include "model/IViewer.h"
 #include "model/elements/CTTrack.h"
 #include "model/elements/CTimelineMarkerItem.h"
@@ -229,6 +230,50 @@ TEST_F(FrameObserverTest, PlaybackPagesThePlayheadBackIntoViewAndStepsFollowIt)
     // In view: nothing scrolls.
     notify(stepped);
     EXPECT_FALSE(log.join(' ').contains("hscroll"));
+}
+
+// What the document's notify operations put in a record is what the
+// window's handlers read from it: sent through the document, several
+// fields of a code each reach the step that uses them.
+TEST_F(FrameObserverTest, SentNotificationsReachTheirHandlersWithTheirFields)
+{
+    auto a = addClip(0, 2);
+    auto b = addClip(2, 4);
+    auto untouched = addClip(4, 6);
+    observer->AttachTo(doc);
+
+    log.clear();
+    NotifyClipSpeedRemoved(*doc, {a, b}, -17);
+    EXPECT_EQ(log, QStringList({"stop", "vscroll adjust 4 -17", "hscroll 0", "header", "toolbar"}));
+    EXPECT_EQ(a->refits, std::vector<int>{1});
+    EXPECT_EQ(b->refits, std::vector<int>{1});
+    EXPECT_TRUE(untouched->refits.empty());
+
+    log.clear();
+    NotifyAllLayersRemoved(*doc, {untouched}, 1, 4, -34);
+    EXPECT_EQ(log, QStringList({"stop", "vscroll adjust 4 -34", "hscroll 0", "header", "toolbar"}));
+    EXPECT_EQ(untouched->refits, std::vector<int>{1});
+    // Without a clip speed among the layers nothing is refitted.
+    log.clear();
+    NotifyAllLayersRemoved(*doc, {untouched}, 0, 0, 0);
+    EXPECT_EQ(log, QStringList({"stop", "vscroll adjust 0 0", "hscroll 0", "toolbar"}));
+    EXPECT_EQ(untouched->refits.size(), 1u);
+
+    log.clear();
+    NotifyTrackInserted(*doc, 0, 45);
+    EXPECT_TRUE(log.contains("vscroll by 45 0")) << log.join(", ").toStdString();
+
+    // The text is found again in the document and its hit rectangle is
+    // repainted, its top raised to the window's.
+    viewer.repaints.clear();
+    int editor = 0;
+    NotifyTextContentChanged(*doc, b, 1, 3, &editor);
+    TRect expected = TRect::FromQRect(b->GetHitRect().ToQRect());
+    expected.top = std::max(expected.top, 0);
+    ASSERT_FALSE(expected.IsEmpty());
+    ASSERT_EQ(viewer.repaints.size(), 1u);
+    EXPECT_EQ(viewer.repaints[0], expected);
+    observer->DetachFromDocument();
 }
 
 TEST_F(FrameObserverTest, ThumbnailsRepaintTheirPartOfTheWindowAndTheSaveLookFollowsModified)

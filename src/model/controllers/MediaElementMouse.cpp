@@ -75,7 +75,7 @@ void deselectPropertiesOf(const CTElement& element, bool unselectedOnly)
 void notifyAudioChanged(const CTElement& element)
 {
     if (auto document = element.GetDocument())
-        document->SendNotification(Notification::AudioChanged);
+        Notification::send(*document, Notification::Payload::AudioChanged{}); // the whole window repaints
 }
 
 // The document point of the window's last button-down.
