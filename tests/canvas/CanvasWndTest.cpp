@@ -258,7 +258,10 @@ TEST(CanvasWnd, NotificationsFromThePaneAndFromTheToolAreFiltered)
         {"image property from elsewhere", Notification::ImagePropertyChanged, 0, 1, false},
         {"image property from the tool", Notification::ImagePropertyChanged, 2, 0, false},
         {"caption text from elsewhere", Notification::CaptionTextChanged, 0, 0, true},
-        {"caption text from the pane", Notification::CaptionTextChanged, 1, 0, false},
+        // A caption's record names no origin; a text's names the window it
+        // was typed in.
+        {"text content from elsewhere", Notification::TextContentChanged, 0, 0, true},
+        {"text content from the pane", Notification::TextContentChanged, 1, 0, false},
         {"text effect from elsewhere", Notification::TextEffectChanged, 0, 0, true},
         {"an unknown code", 90, 0, 0, false},
     };
