@@ -2,11 +2,14 @@
 
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
+#include "core/FilterKinds.h"
 #include "library/CHoverPreviewWorker.h"
 #include "library/CLibraryItemGrid.h"
 #include "library/LibraryColors.h"
 #include "timeline/LibraryDragData.h"
 #include "uicontrols/CSkinResources.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -31,47 +34,57 @@ const std::vector<LibraryItemDef> kAnimations = {
      "Animations/Animation_ScaleToFit.jpg", LibraryDrag::Animation, 8},
 };
 
-// The filter keys of the colour tools are those of the filter-property factory.
+// A filter's item: its kind's name, picture and preview; a drag carries the
+// kind's filter index, the filter-property factory's key.
+LibraryItemDef filterItem(const filterkinds::Kind& kind)
+{
+    return {.type = kind.libraryType,
+            .key = kind.nameKey,
+            .text = kind.englishName,
+            .section = kind.nameSection,
+            .preview = kind.previewClip ? kind.previewClip : "",
+            .thumbnail = kind.picture,
+            .dragKind = LibraryDrag::Filter,
+            .dragId = kind.FilterIndex()};
+}
+
 const std::vector<LibraryItemDef> kAdvance = {
-    {1, "IDS_ADVANCE_REMOVE_COLOR", "Remove Color", "LibraryAdvance", "Advance_RemoveColor.mp4",
-     "Advance/Advance_RemoveColor.jpg", LibraryDrag::Filter, 24},
-    {3, "IDS_ADVANCE_COLOR_LUT", "Color LUTs", "LibraryAdvance", "", "Advance/Advance_ColorLUT.jpg",
-     LibraryDrag::Filter, 23},
-    {2, "IDS_ADVANCE_CLIP_SPEED", "Clip Speed", "LibraryAdvance", "Advance_ClipSpeed.mp4",
-     "Advance/Advance_ClipSpeed.jpg", LibraryDrag::ClipSpeed, 0},
-    {6, "IDS_ANNOTATION_BLUR_HIGHLIGHT_MOSAIC", "Mosaic", "LibraryAnnotation", "", "Advance/Advance_Mosaic.jpg",
-     LibraryDrag::Annotation, 6},
-    {4, "IDS_ADVANCE_COLOR_PASS", "Color Pass", "LibraryAdvance", "Advance_ColorPass.mp4",
-     "Advance/Advance_ColorPass.jpg", LibraryDrag::Filter, 29},
+    filterItem(filterkinds::kRemoveColor),
+    filterItem(filterkinds::kColorLUT),
+    {.type = 2,
+     .key = "IDS_ADVANCE_CLIP_SPEED",
+     .text = "Clip Speed",
+     .section = "LibraryAdvance",
+     .preview = "Advance_ClipSpeed.mp4",
+     .thumbnail = "Advance/Advance_ClipSpeed.jpg",
+     .dragKind = LibraryDrag::ClipSpeed,
+     .dragId = 0},
+    {.type = 6,
+     .key = "IDS_ANNOTATION_BLUR_HIGHLIGHT_MOSAIC",
+     .text = "Mosaic",
+     .section = "LibraryAnnotation",
+     .preview = "",
+     .thumbnail = "Advance/Advance_Mosaic.jpg",
+     .dragKind = LibraryDrag::Annotation,
+     .dragId = 6},
+    filterItem(filterkinds::kColorPass),
 };
 
-// The ids are the filter-property factory's keys.
-const std::vector<LibraryItemDef> kFilters = {
-    {0, "IDS_FILTER_BLACK_WHITE", "Black & White", "LibraryFilter", "", "Filters/ImageFilter_BlackWhite.jpg", LibraryDrag::Filter, 1},
-    {1, "IDS_FILTER_RGB", "RGB", "LibraryFilter", "", "Filters/ImageFilter_RGB.jpg", LibraryDrag::Filter, 3},
-    {2, "IDS_FILTER_EXPOSURE", "Exposure", "LibraryFilter", "", "Filters/ImageFilter_Exposure.jpg", LibraryDrag::Filter, 2},
-    {3, "IDS_FILTER_PHOTO_EFFECT", "Photo Effect", "LibraryFilter", "", "Filters/ImageFilter_PhotoEffect.jpg", LibraryDrag::Filter, 4},
-    {4, "IDS_FILTER_BLUR", "Blur", "LibraryFilter", "", "Filters/ImageFilter_Blur.jpg", LibraryDrag::Filter, 6},
-    {5, "IDS_FILTER_TONVARI", "Tonvari", "LibraryFilter", "", "Filters/ImageFilter_Tonvari.jpg", LibraryDrag::Filter, 8},
-    {6, "IDS_FILTER_SHARPEN", "Sharpen", "LibraryFilter", "", "Filters/ImageFilter_Sharpen.jpg", LibraryDrag::Filter, 9},
-    {7, "IDS_FILTER_VIBRANCE", "Vibrance", "LibraryFilter", "", "Filters/ImageFilter_Vibrance.jpg", LibraryDrag::Filter, 10},
-    {8, "IDS_FILTER_VIGNETTE", "Vignette", "LibraryFilter", "", "Filters/ImageFilter_Vignette.jpg", LibraryDrag::Filter, 11},
-    {9, "IDS_FILTER_WHITEBALANCE", "White Balance", "LibraryFilter", "", "Filters/ImageFilter_WhiteBalance.jpg", LibraryDrag::Filter, 12},
-    {10, "IDS_FILTER_REFLECTION", "Reflection", "LibraryFilter", "", "Filters/ImageFilter_Reflection.jpg", LibraryDrag::Filter, 13},
-    {11, "IDS_FILTER_TV_WALL", "TV Wall", "LibraryFilter", "", "Filters/ImageFilter_TVWall.jpg", LibraryDrag::Filter, 14},
-    {12, "IDS_FILTER_VERTICAL_DIVIDE", "Vertical Divide", "LibraryFilter", "", "Filters/ImageFilter_VerticalDivide.jpg", LibraryDrag::Filter, 15},
-    {13, "IDS_FILTER_PARTIAL_MOSAIC", "Partial Mosaic", "LibraryFilter", "", "Filters/ImageFilter_PartialMosaic.jpg", LibraryDrag::Filter, 16},
-    {14, "IDS_FILTER_EMBOSS", "Emboss", "LibraryFilter", "", "Filters/ImageFilter_Emboss.jpg", LibraryDrag::Filter, 17},
-    {15, "IDS_FILTER_HUE_SHIFT", "Hue Shift", "LibraryFilter", "", "Filters/ImageFilter_HueShift.jpg", LibraryDrag::Filter, 18},
-    {16, "IDS_FILTER_MORPHOLOGY", "Morphology", "LibraryFilter", "", "Filters/ImageFilter_Morphology.jpg", LibraryDrag::Filter, 19},
-    {17, "IDS_FILTER_MIRROR", "Mirror", "LibraryFilter", "", "Filters/ImageFilter_Mirror.jpg", LibraryDrag::Filter, 20},
-    {18, "IDS_FILTER_COLOR_FENCE", "Color Fence", "LibraryFilter", "", "Filters/ImageFilter_ColorFence.jpg", LibraryDrag::Filter, 21},
-    {19, "IDS_FILTER_SEASON", "Four Seasons", "LibraryFilter", "", "Filters/ImageFilter_Season.jpg", LibraryDrag::Filter, 22},
-    {20, "IDS_FILTER_SHAKE", "Shake", "LibraryFilter", "", "Filters/ImageFilter_Shake.jpg", LibraryDrag::Filter, 26},
-    {21, "IDS_FILTER_PANE", "Pane", "LibraryFilter", "", "Filters/ImageFilter_Pane.jpg", LibraryDrag::Filter, 27},
-    {22, "IDS_FILTER_BLURR", "Blur Background", "LibraryFilter", "", "Filters/ImageFilter_Blurr.jpg", LibraryDrag::Filter, 28},
-};
-constexpr int kTrademarkedFilter = 8;
+// The filter library's items, in the order of their types.
+const std::vector<LibraryItemDef> kFilters = [] {
+    std::vector<const filterkinds::Kind*> kinds;
+    for (const filterkinds::Kind* k : filterkinds::kAll)
+        if (k->InFilterLibrary())
+            kinds.push_back(k);
+    std::sort(kinds.begin(), kinds.end(),
+              [](const filterkinds::Kind* a, const filterkinds::Kind* b) { return a->libraryType < b->libraryType; });
+    std::vector<LibraryItemDef> items;
+    for (const filterkinds::Kind* k : kinds)
+        items.push_back(filterItem(*k));
+    return items;
+}();
+// Its name carries the trademark sign.
+constexpr int kTrademarkedFilter = filterkinds::kTonvari.FilterIndex();
 
 const std::vector<LibraryItemDef> kAudioEffects = {
     {0, "IDS_LIBRARY_AUDIO_EFFECT_FADE_IN", "Fade In", "LibraryAudioEffect", "", "AudioEffect_Fade_In.png",

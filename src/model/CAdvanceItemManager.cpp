@@ -1,6 +1,7 @@
 #include "model/CAdvanceItemManager.h"
 
 #include "core/CMultiLanguage.h"
+#include "core/FilterKinds.h"
 
 namespace {
 struct Row {
@@ -9,13 +10,18 @@ struct Row {
     const char* key;
     const char* text;
 };
+// A colour tool's item, named by its filter kind.
+constexpr Row filterRow(const filterkinds::Kind& kind)
+{
+    return {kind.libraryType, kind.nameSection, kind.nameKey, kind.englishName};
+}
 // In library order.
 const Row kRows[] = {
-    {1, "LibraryAdvance", "IDS_ADVANCE_REMOVE_COLOR", "Remove Color"},
-    {3, "LibraryAdvance", "IDS_ADVANCE_COLOR_LUT", "Color LUTs"},
+    filterRow(filterkinds::kRemoveColor),
+    filterRow(filterkinds::kColorLUT),
     {2, "LibraryAdvance", "IDS_ADVANCE_CLIP_SPEED", "Clip Speed"},
     {6, "LibraryAnnotation", "IDS_ANNOTATION_BLUR_HIGHLIGHT_MOSAIC", "Mosaic"},
-    {4, "LibraryAdvance", "IDS_ADVANCE_COLOR_PASS", "Color Pass"},
+    filterRow(filterkinds::kColorPass),
 };
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
+#include "core/FilterKinds.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CMoComboBox.h"
 #include "uicontrols/CMoStatic.h"
@@ -13,12 +14,35 @@
 
 namespace {
 
-const CListChoicePanel::Spec kTVWall{17, "IDS_PROPERTY_TV_WALL_NUMBER", "Number of TVs:", 135, 180, {1, 2, 4, 6, 8, 9},
-                                     true, 2};
-const CListChoicePanel::Spec kVerticalDivide{
-    18, "IDS_PROPERTY_VERTICAL_DIVIDE_NUMBER", "Divisions:", 100, 160, {1, 3, 5, 7, 9}, false, 3};
+// The list of a kind whose one parameter is chosen from a list, as the
+// parameter describes it.
+CListChoicePanel::Spec listOf(const filterkinds::Kind& kind, int labelWidth, int boxLeft)
+{
+    const filterkinds::Param& p = kind.params.front();
+    return {.typeId = kind.modelKind,
+            .labelKey = p.labelKey,
+            .labelDefault = p.labelText,
+            .labelWidth = labelWidth,
+            .boxLeft = boxLeft,
+            .entries = std::vector<int>(p.choices.begin(), p.choices.end()),
+            .storesPosition = p.storesPosition,
+            .defaultNumber = int(p.defaultValue),
+            .field = p.key};
+}
 
-const CListChoicePanel::Spec kPhotoEffect{7, nullptr, nullptr, 0, 30, {}, true, 0, "filterindex", true};
+const CListChoicePanel::Spec kTVWall = listOf(filterkinds::kTVWall, 135, 180);
+const CListChoicePanel::Spec kVerticalDivide = listOf(filterkinds::kVerticalDivide, 100, 160);
+
+const CListChoicePanel::Spec kPhotoEffect{.typeId = filterkinds::kPhotoEffect.modelKind,
+                                          .labelKey = nullptr,
+                                          .labelDefault = nullptr,
+                                          .labelWidth = 0,
+                                          .boxLeft = 30,
+                                          .entries = {},
+                                          .storesPosition = true,
+                                          .defaultNumber = 0,
+                                          .field = filterkinds::kPhotoEffect.params.front().key,
+                                          .photoLooks = true};
 
 QString windowText(const char* key, const char* english)
 {

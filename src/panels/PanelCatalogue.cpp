@@ -1,6 +1,7 @@
 #include "panels/PanelCatalogue.h"
 
 #include "core/CDpiHelper.h"
+#include "core/FilterKinds.h"
 #include "panels/CPropertyWnd.h"
 #include "panels/CColorLUTPanel.h"
 #include "panels/CPropertyAnimationWnd.h"
@@ -16,10 +17,13 @@
 
 namespace {
 
+static_assert(filterkinds::kColorLUT.panelControlId == CPropertyAdjustmentLayerColorLUTSettingsWnd::ControlId);
+
+// A filter's panel, under the type id and window id of its kind.
 template <typename Panel>
-PanelRecipe adjustment(int typeId, int controlId)
+PanelRecipe adjustment(const filterkinds::Kind& kind)
 {
-    return {typeId, controlId,
+    return {kind.modelKind, kind.panelControlId,
             [](CPropertyWnd* pane) -> CPropertySubWnd* {
                 auto* p = new Panel(pane, pane);
                 return p;
@@ -55,26 +59,26 @@ const std::vector<PanelRecipe>& PanelRecipes()
              return new CPropertyAnimationWnd(pane, PropertyTypeId::TextAnimation, pane);
          },
          [](CPropertySubWnd*) { return CDpiHelper::ScaleY(80); }},
-        adjustment<CPropertyAdjustmentLayerBlackAndWhiteSettingsWnd>(4, 363),
-        adjustment<CPropertyAdjustmentLayerRGBSettingsWnd>(6, 365),
-        adjustment<CPropertyAdjustmentLayerBlurSettingsWnd>(9, 368),
-        adjustment<CPropertyAdjustmentLayerBrightnessSettingsWnd>(5, 364),
-        adjustment<CPropertyAdjustmentLayerPhotoEffectSettingsWnd>(7, 366),
-        adjustment<CPropertyAdjustmentLayerLCESettingsWnd>(11, 370),
-        adjustment<CPropertyAdjustmentLayerSharpenSettingsWnd>(12, 371),
-        adjustment<CPropertyAdjustmentLayerVibranceSettingsWnd>(13, 372),
-        adjustment<CPropertyAdjustmentLayerVignetteSettingsWnd>(14, 373),
-        adjustment<CPropertyAdjustmentLayerWhiteBalanceSettingsWnd>(15, 374),
-        adjustment<CPropertyAdjustmentLayerReflectionSettingsWnd>(16, 390),
+        adjustment<CPropertyAdjustmentLayerBlackAndWhiteSettingsWnd>(filterkinds::kBlackWhite),
+        adjustment<CPropertyAdjustmentLayerRGBSettingsWnd>(filterkinds::kRGB),
+        adjustment<CPropertyAdjustmentLayerBlurSettingsWnd>(filterkinds::kBlur),
+        adjustment<CPropertyAdjustmentLayerBrightnessSettingsWnd>(filterkinds::kExposure),
+        adjustment<CPropertyAdjustmentLayerPhotoEffectSettingsWnd>(filterkinds::kPhotoEffect),
+        adjustment<CPropertyAdjustmentLayerLCESettingsWnd>(filterkinds::kTonvari),
+        adjustment<CPropertyAdjustmentLayerSharpenSettingsWnd>(filterkinds::kSharpen),
+        adjustment<CPropertyAdjustmentLayerVibranceSettingsWnd>(filterkinds::kVibrance),
+        adjustment<CPropertyAdjustmentLayerVignetteSettingsWnd>(filterkinds::kVignette),
+        adjustment<CPropertyAdjustmentLayerWhiteBalanceSettingsWnd>(filterkinds::kWhiteBalance),
+        adjustment<CPropertyAdjustmentLayerReflectionSettingsWnd>(filterkinds::kReflection),
         fixedHeight<CPropertyTransitionWnd>(2, 34000, 65),
-        adjustment<CPropertyRemoveColorWnd>(27, 34052),
-        adjustment<CPropertyAdjustmentLayerTVWallSettingsWnd>(17, 34057),
-        adjustment<CPropertyAdjustmentLayerVerticalDivideSettingsWnd>(18, 34059),
-        adjustment<CPropertyAdjustmentLayerPartialMosaicSettingsWnd>(19, 34061),
-        adjustment<CPropertyAdjustmentLayerEmbossSettingsWnd>(20, 34062),
-        adjustment<CPropertyAdjustmentLayerHueShiftSettingsWnd>(21, 34063),
-        adjustment<CPropertyAdjustmentLayerMorphologySettingsWnd>(22, 34064),
-        adjustment<CPropertyAdjustmentLayerMirrorSettingsWnd>(23, 34065),
+        adjustment<CPropertyRemoveColorWnd>(filterkinds::kRemoveColor),
+        adjustment<CPropertyAdjustmentLayerTVWallSettingsWnd>(filterkinds::kTVWall),
+        adjustment<CPropertyAdjustmentLayerVerticalDivideSettingsWnd>(filterkinds::kVerticalDivide),
+        adjustment<CPropertyAdjustmentLayerPartialMosaicSettingsWnd>(filterkinds::kPartialMosaic),
+        adjustment<CPropertyAdjustmentLayerEmbossSettingsWnd>(filterkinds::kEmboss),
+        adjustment<CPropertyAdjustmentLayerHueShiftSettingsWnd>(filterkinds::kHueShift),
+        adjustment<CPropertyAdjustmentLayerMorphologySettingsWnd>(filterkinds::kMorphology),
+        adjustment<CPropertyAdjustmentLayerMirrorSettingsWnd>(filterkinds::kMirror),
         {PropertyTypeId::Text, CPropertyTextWnd::ControlId,
          [](CPropertyWnd* pane) -> CPropertySubWnd* { return new CPropertyTextWnd(pane, pane); },
          [](CPropertySubWnd* panel) { return static_cast<CPropertyTextWnd*>(panel)->GetContentHeight(); }},
@@ -84,16 +88,15 @@ const std::vector<PanelRecipe>& PanelRecipes()
         {PropertyTypeId::Behavior, CPropertyBehaviorWnd::ControlId,
          [](CPropertyWnd* pane) -> CPropertySubWnd* { return new CPropertyBehaviorWnd(pane, pane); },
          [](CPropertySubWnd*) { return CPropertyBehaviorWnd::PanelHeight(); }},
-        adjustment<CPropertyAdjustmentLayerColorFenceSettingsWnd>(24, 34066),
-        adjustment<CPropertyAdjustmentLayerSeasonSettingsWnd>(25, 34067),
-        adjustment<CPropertyAdjustmentLayerColorLUTSettingsWnd>(PropertyTypeId::ColorLUT,
-                                                                CPropertyAdjustmentLayerColorLUTSettingsWnd::ControlId),
-        adjustment<CPropertyAdjustmentLayerShakeSettingsWnd>(29, 34073),
-        adjustment<CPropertyAdjustmentLayerPaneSettingsWnd>(30, 34074),
+        adjustment<CPropertyAdjustmentLayerColorFenceSettingsWnd>(filterkinds::kColorFence),
+        adjustment<CPropertyAdjustmentLayerSeasonSettingsWnd>(filterkinds::kSeason),
+        adjustment<CPropertyAdjustmentLayerColorLUTSettingsWnd>(filterkinds::kColorLUT),
+        adjustment<CPropertyAdjustmentLayerShakeSettingsWnd>(filterkinds::kShake),
+        adjustment<CPropertyAdjustmentLayerPaneSettingsWnd>(filterkinds::kPane),
         fixedHeight<CPropertyClipSpeedWnd>(PropertyTypeId::ClipSpeed, 34051, 150),
-        adjustment<CPropertyPortionMosaicWnd>(28, 33904),
-        adjustment<CPropertyAdjustmentLayerBlurrSettingsWnd>(31, 417),
-        adjustment<CPropertyColorPassWnd>(32, 34248),
+        adjustment<CPropertyPortionMosaicWnd>(filterkinds::kPortionMosaic),
+        adjustment<CPropertyAdjustmentLayerBlurrSettingsWnd>(filterkinds::kBlurBackground),
+        adjustment<CPropertyColorPassWnd>(filterkinds::kColorPass),
     };
     return recipes;
 }

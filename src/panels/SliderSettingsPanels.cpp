@@ -2,6 +2,7 @@
 
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
+#include "core/FilterKinds.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CMoStatic.h"
 #include "uicontrols/CPixaltoFancySlider.h"
@@ -12,87 +13,75 @@
 #include <cmath>
 
 namespace {
-constexpr const char* kWin = "PropertyWindow";
-constexpr const char* kAdv = "AdvancePropertyWindow";
-
 int roundHalfAway(double v)
 {
     return int(std::lround(v));
 }
 } // namespace
 
+namespace {
+
+// The sliders of a kind's panel, in their rows' order, as the kind's
+// parameters describe them.
+std::vector<SliderFieldRow> slidersOf(const filterkinds::Kind& kind)
+{
+    std::vector<SliderFieldRow> rows;
+    for (const filterkinds::Param& p : kind.params) {
+        if (!p.OnPanel())
+            continue;
+        if (rows.size() <= size_t(p.panelRow))
+            rows.resize(size_t(p.panelRow) + 1);
+        rows[size_t(p.panelRow)] = {.section = p.labelSection,
+                                    .labelKey = p.labelKey,
+                                    .englishLabel = p.labelText,
+                                    .minimum = p.minimum,
+                                    .maximum = p.maximum,
+                                    .sliderDefault = p.SliderStart(),
+                                    .field = p.key,
+                                    .divisor = p.divisor,
+                                    .controlId = p.controlId};
+    }
+    return rows;
+}
+
+SliderPanelSpec sliderPanel(const filterkinds::Kind& kind, int height, DefaultTest test = DefaultTest::Exact,
+                            std::vector<int> trackStyles = {})
+{
+    return {.typeId = kind.modelKind,
+            .windowId = kind.panelControlId,
+            .height = height,
+            .rows = slidersOf(kind),
+            .defaultTest = test,
+            .trackStyles = std::move(trackStyles)};
+}
+
+} // namespace
+
 const std::vector<SliderPanelSpec>& SliderPanelSpecs()
 {
+    namespace FK = filterkinds;
     static const std::vector<SliderPanelSpec> specs = {
-        {4, 363, 166,
-         {{kWin, "IDS_PROPERTY_RED", "Red", 1, 100, 30, "red"},
-          {kWin, "IDS_PROPERTY_GREEN", "Green", 1, 100, 59, "green"},
-          {kWin, "IDS_PROPERTY_BLUE", "Blue", 1, 100, 11, "blue"},
-          {kWin, "IDS_PROPERTY_BRIGHTNESS", "Brightness", -100, 100, 0, "brightness"}}},
-        {5, 364, 108,
-         {{kWin, "IDS_PROPERTY_BRIGHTNESS", "Brightness", -100, 100, 0, "brightness"},
-          {kWin, "IDS_PROPERTY_CONTRAST", "Contrast", -100, 100, 0, "contrast"}}},
-        {6, 365, 137,
-         {{kWin, "IDS_PROPERTY_RED", "Red", -100, 100, 0, "red"},
-          {kWin, "IDS_PROPERTY_GREEN", "Green", -100, 100, 0, "green"},
-          {kWin, "IDS_PROPERTY_BLUE", "Blue", -100, 100, 0, "blue"}},
-         DefaultTest::Exact,
-         {4, 5, 6}},
-        {9, 368, 142,
-         {{kWin, "IDS_PROPERTY_STRENGTH", "Strength", 1, 100, 20, "radius"},
-          {kWin, "IDS_PROPERTY_ANGLE", "Angle", 0, 360, 0, "angle"}}},
-        {11, 370, 108,
-         {{kWin, "IDS_PROPERTY_BRIGHTEN", "Brighten", 0, 100, 0, "brightening", 100},
-          {kWin, "IDS_PROPERTY_DARKEN", "Darken", 0, 100, 0, "darkening", 100, 7778}},
-         DefaultTest::NearlyEqual},
-        {12, 371, 166,
-         {{kWin, "IDS_PROPERTY_STRENGTH", "Strength", 1, 100, 70, "strength"},
-          {kWin, "IDS_PROPERTY_RADIUS", "Radius", 1, 20, 3, "radius"},
-          {kWin, "IDS_PROPERTY_DETAIL", "Detail", 1, 100, 50, "detail"},
-          {kWin, "IDS_PROPERTY_THRESHOLD", "Threshold", 1, 100, 1, "threshold"}}},
-        {13, 372, 166,
-         {{kWin, "IDS_PROPERTY_VIBRANCE", "Vibrance", -100, 100, 0, "vibrance"},
-          {kWin, "IDS_PROPERTY_SATURATION", "Saturation", -100, 100, 0, "saturation"},
-          {kWin, "IDS_PROPERTY_HUE", "Hue", -100, 100, 0, "hue"},
-          {kWin, "IDS_PROPERTY_LIGHTNESS", "Lightness", -100, 100, 0, "lightness"}}},
-        {14, 373, 137,
-         {{kWin, "IDS_PROPERTY_STRENGTH", "Strength", 1, 100, 50, "strength"},
-          {kWin, "IDS_PROPERTY_DISTANCE", "Distance", 1, 100, 50, "distance"},
-          {kWin, "IDS_PROPERTY_SHAPE", "Shape", 1, 100, 50, "shape"}}},
-        {15, 374, 108,
-         {{kWin, "IDS_PROPERTY_TEMPERATURE", "Temperature", -100, 100, 0, "temperatureoffset", 100},
-          {kWin, "IDS_PROPERTY_TINT", "Tint", -100, 100, 0, "tintoffset", 100, 7778}},
-         DefaultTest::Exact,
-         {3, 2}},
-        {16, 390, 79, {{kWin, "IDS_PROPERTY_HEIGHT", "Height", 1, 99, 50, "height", 100}}, DefaultTest::AsShown},
-        {19, 34061, 137,
-         {{kWin, "IDS_PROPERTY_PARTIAL_MOSAIC_WIDTH", "Width", 0, 50, 25, "width"},
-          {kWin, "IDS_PROPERTY_PARTIAL_MOSAIC_HEIGHT", "Height", 0, 50, 25, "height"},
-          {kWin, "IDS_PROPERTY_PARTIAL_MOSAIC_DEGREE", "Degree", 1, 100, 50, "degree"}}},
-        {20, 34062, 137,
-         {{kWin, "IDS_PROPERTY_EMBOSS_ELEVATION", "Elevation", 0, 90, 15, "elevation"},
-          {kWin, "IDS_PROPERTY_EMBOSS_AZIMUTH", "Azimuth", 0, 360, 0, "azimuth"},
-          {kWin, "IDS_PROPERTY_EMBOSS_WEIGHT", "Weight", 1, 15, 15, "weight"}}},
-        {21, 34063, 79, {{kWin, "IDS_PROPERTY_HUE_SHIFT_HUE", "Hue", 0, 100, 95, "hue"}}, DefaultTest::Exact, {8}},
-        {22, 34064, 108,
-         {{kWin, "IDS_PROPERTY_MORPHOLOGY_WIDTH", "Width", 1, 100, 14, "width"},
-          {kWin, "IDS_PROPERTY_MORPHOLOGY_HEIGHT", "Height", 1, 100, 1, "height"}}},
-        {24, 34066, 79, {{kWin, "IDS_PROPERTY_COLOR_FENCE_DEGREE", "Degree", 1, 100, 50, "degree"}}},
-        {28, 33904, 190,
-         {{kAdv, "IDS_PORTION_MOSAIC_DEGREE", "Degree", 1, 100, 20, "degree"},
-          {kAdv, "IDS_PORTION_MOSAIC_LEFT", "Left", 0, 100, 45, "left", 100},
-          {kAdv, "IDS_PORTION_MOSAIC_TOP", "Top", 0, 100, 45, "top", 100},
-          {kAdv, "IDS_PORTION_MOSAIC_WIDTH", "Width", 1, 100, 20, "width", 100},
-          {kAdv, "IDS_PORTION_MOSAIC_HEIGHT", "Height", 1, 100, 20, "height", 100}}},
-        {29, 34073, 79, {{kWin, "IDS_PROPERTY_SHAKE_DEGREE", "Degree", 1, 5, 2, "degree"}}},
-        {30, 34074, 79, {{kWin, "IDS_PROPERTY_PANE_WIDTH", "Width", 1, 100, 50, "width"}}},
-        {27, 34052, 167,
-         {{kAdv, "IDS_PROPERTY_REMOVE_TOLERANCE", "Tolerance", 0, 100, 10, "tolerance", 1, 34055},
-          {kAdv, "IDS_PROPERTY_REMOVE_SOFTNESS", "Softness", 0, 100, 5, "softness", 1, 34072}}},
-        {32, 34248, 133, {{kAdv, "IDS_PROPERTY_COLOR_PASS_SIMILARITY", "Similarity", 0, 100, 8, "similarity", 1, 34251}}},
-        {31, 417, 212,
-         {{kWin, "IDS_PROPERTY_STRENGTH", "Strength", 1, 100, 20, "radius"},
-          {kWin, "IDS_PROPERTY_ANGLE", "Angle", 0, 360, 0, "angle"}}},
+        sliderPanel(FK::kBlackWhite, 166),
+        sliderPanel(FK::kExposure, 108),
+        sliderPanel(FK::kRGB, 137, DefaultTest::Exact, {4, 5, 6}),
+        sliderPanel(FK::kBlur, 142),
+        sliderPanel(FK::kTonvari, 108, DefaultTest::NearlyEqual),
+        sliderPanel(FK::kSharpen, 166),
+        sliderPanel(FK::kVibrance, 166),
+        sliderPanel(FK::kVignette, 137),
+        sliderPanel(FK::kWhiteBalance, 108, DefaultTest::Exact, {3, 2}),
+        sliderPanel(FK::kReflection, 79, DefaultTest::AsShown),
+        sliderPanel(FK::kPartialMosaic, 137),
+        sliderPanel(FK::kEmboss, 137),
+        sliderPanel(FK::kHueShift, 79, DefaultTest::Exact, {8}),
+        sliderPanel(FK::kMorphology, 108),
+        sliderPanel(FK::kColorFence, 79),
+        sliderPanel(FK::kPortionMosaic, 190),
+        sliderPanel(FK::kShake, 79),
+        sliderPanel(FK::kPane, 79),
+        sliderPanel(FK::kRemoveColor, 167),
+        sliderPanel(FK::kColorPass, 133),
+        sliderPanel(FK::kBlurBackground, 212),
     };
     return specs;
 }

@@ -1,5 +1,6 @@
 #include "pimage/AdjustmentLayerKinds.h"
 
+#include "core/FilterKinds.h"
 #include "gfx/AdjustmentEffects.h"
 #include "gfx/ColorLookupEffects.h"
 #include "gfx/DetailEffects.h"
@@ -18,6 +19,34 @@ namespace pimage {
 
 using gfx::Effect;
 using FT = CAdjustmentLayerFieldSettings::FieldType;
+namespace FK = filterkinds;
+
+// The effects the kinds build are the ones their descriptors name.
+static_assert(FK::SameText(FK::kBlackWhite.effectId, gfx::CD2DEffectBlackAndWhite::kClassId));
+static_assert(FK::SameText(FK::kExposure.effectId, gfx::CD2DEffectExposure::kClassId));
+static_assert(FK::SameText(FK::kRGB.effectId, gfx::CD2DEffectRGB::kClassId));
+static_assert(FK::SameText(FK::kPhotoEffect.effectId, gfx::CD2DEffectPhotoEffect::kClassId));
+static_assert(FK::SameText(FK::kTonvari.effectId, gfx::CD2DEffectLCE::kClassId));
+static_assert(FK::SameText(FK::kSharpen.effectId, gfx::CD2DEffectUnsharpMask::kClassId));
+static_assert(FK::SameText(FK::kVibrance.effectId, gfx::CD2DEffectVibrance::kClassId));
+static_assert(FK::SameText(FK::kVignette.effectId, gfx::CD2DEffectVignette::kClassId));
+static_assert(FK::SameText(FK::kWhiteBalance.effectId, gfx::CD2DEffectWhiteBalance::kClassId));
+static_assert(FK::SameText(FK::kReflection.effectId, gfx::CD2DEffectReflection::kClassId));
+static_assert(FK::SameText(FK::kTVWall.effectId, gfx::CD2DEffectTVWall::kClassId));
+static_assert(FK::SameText(FK::kVerticalDivide.effectId, gfx::CD2DEffectVerticalDivide::kClassId));
+static_assert(FK::SameText(FK::kPartialMosaic.effectId, gfx::CD2DEffectPartialMosaic::kClassId));
+static_assert(FK::SameText(FK::kEmboss.effectId, gfx::CD2DEffectEmboss::kClassId));
+static_assert(FK::SameText(FK::kHueShift.effectId, gfx::CD2DEffectHueShift::kClassId));
+static_assert(FK::SameText(FK::kMirror.effectId, gfx::CD2DEffectMirror::kClassId));
+static_assert(FK::SameText(FK::kColorFence.effectId, gfx::CD2DEffectColorFence::kClassId));
+static_assert(FK::SameText(FK::kSeason.effectId, gfx::CD2DEffectSeason::kClassId));
+static_assert(FK::SameText(FK::kColorLUT.effectId, gfx::CD2DEffect3DLUT::kClassId));
+static_assert(FK::SameText(FK::kRemoveColor.effectId, gfx::CD2DEffectRemoveColor::kClassId));
+static_assert(FK::SameText(FK::kPortionMosaic.effectId, gfx::CD2DEffectPortionMosaic::kClassId));
+static_assert(FK::SameText(FK::kShake.effectId, gfx::CD2DEffectShake::kClassId));
+static_assert(FK::SameText(FK::kPane.effectId, gfx::CD2DEffectPane::kClassId));
+static_assert(FK::SameText(FK::kColorPass.effectId, gfx::CD2DEffectColorPass::kClassId));
+static_assert(FK::SameText(FK::kBlurBackground.effectId, FK::kBlur.effectId), "both draw on the built-in blur");
 
 namespace {
 // The float 0.01 (0x3C23D70A) and the float nearest 1/255 (0x3B808081).
@@ -41,9 +70,10 @@ std::function<void(Effect&)> setFloats(const float (&values)[N])
 
 // ---------------------------------------------------------------- the field base
 
-CAdjustmentLayerFieldSettings::CAdjustmentLayerFieldSettings(QString elementName, int kind, std::vector<Field> fields,
+CAdjustmentLayerFieldSettings::CAdjustmentLayerFieldSettings(const filterkinds::Kind& kind, std::vector<Field> fields,
                                                              std::vector<QString> keyOrder)
-    : element_(std::move(elementName)), kind_(kind), fields_(std::move(fields)), order_(std::move(keyOrder))
+    : element_(QString::fromLatin1(kind.elementName)), kind_(kind.layerKind), fields_(std::move(fields)),
+      order_(std::move(keyOrder))
 {
     if (order_.empty())
         for (const Field& f : fields_)
@@ -200,7 +230,7 @@ float renderScale(const AdjustmentRenderInfo* info) { return info ? info->Scale 
 // ---------------------------------------------------------------- colour and tone
 
 CAdjustmentLayerRGBSettings::CAdjustmentLayerRGBSettings()
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerRGB", 12, {intField("Red", 0), intField("Green", 0), intField("Blue", 0)})
+    : CAdjustmentLayerFieldSettings(FK::kRGB, {intField("Red", 0), intField("Green", 0), intField("Blue", 0)})
 {
 }
 
@@ -212,7 +242,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerRGBSettings::GetAdj
 }
 
 CAdjustmentLayerBlackAndWhiteSettings::CAdjustmentLayerBlackAndWhiteSettings()
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerBlackAndWhite", 9,
+    : CAdjustmentLayerFieldSettings(FK::kBlackWhite,
                                     {intField("Red", 30), intField("Green", 59), intField("Blue", 11), intField("Brightness", 0)})
 {
 }
@@ -226,7 +256,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerBlackAndWhiteSettin
 }
 
 CAdjustmentLayerExposureSettings::CAdjustmentLayerExposureSettings()
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerExposure", 1, {intField("Brightness", 0), intField("Contrast", 0)})
+    : CAdjustmentLayerFieldSettings(FK::kExposure, {intField("Brightness", 0), intField("Contrast", 0)})
 {
 }
 
@@ -239,7 +269,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerExposureSettings::G
 }
 
 CAdjustmentLayerVibranceSettings::CAdjustmentLayerVibranceSettings()
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerVibrance", 18,
+    : CAdjustmentLayerFieldSettings(FK::kVibrance,
                                     {intField("Hue", 0), intField("Saturation", 0), intField("Lightness", 0), intField("Vibrance", 0)})
 {
 }
@@ -253,7 +283,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVibranceSettings::G
 }
 
 CAdjustmentLayerWhiteBalanceSettings::CAdjustmentLayerWhiteBalanceSettings()
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerWhiteBalance", 24,
+    : CAdjustmentLayerFieldSettings(FK::kWhiteBalance,
                                     {floatField("TemperatureOffset", 0), floatField("TintOffset", 0)})
 {
 }
@@ -266,7 +296,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerWhiteBalanceSetting
 }
 
 CAdjustmentLayerHueShiftSettings::CAdjustmentLayerHueShiftSettings()
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerHueShift", 34, {intField("Hue", 95)})
+    : CAdjustmentLayerFieldSettings(FK::kHueShift, {intField("Hue", 95)})
 {
 }
 
@@ -278,7 +308,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerHueShiftSettings::G
 }
 
 CAdjustmentLayerColorPassSettings::CAdjustmentLayerColorPassSettings(platform::COLORREF c)
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerColorPass", 45,
+    : CAdjustmentLayerFieldSettings(FK::kColorPass,
                                     {intField("Red", int(c & 0xFF)), intField("Green", int((c >> 8) & 0xFF)),
                                      intField("Blue", int((c >> 16) & 0xFF)), intField("Similarity", 8), intField("Invert", 0)})
 {
@@ -293,7 +323,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorPassSettings::
 }
 
 CAdjustmentLayerRemoveColorSettings::CAdjustmentLayerRemoveColorSettings(platform::COLORREF c)
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerRemoveColor", 41,
+    : CAdjustmentLayerFieldSettings(FK::kRemoveColor,
                                     {intField("Red", int(c & 0xFF)), intField("Green", int((c >> 8) & 0xFF)),
                                      intField("Blue", int((c >> 16) & 0xFF)), intField("Tolerance", 10),
                                      intField("Softness", 5), intField("Invert", 0)})
@@ -319,16 +349,16 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerRemoveColorSettings
 
 // ---------------------------------------------------------------- blur, detail, stylise
 
-CAdjustmentLayerBlurSettings::CAdjustmentLayerBlurSettings() : CAdjustmentLayerBlurSettings("AdjustmentLayerBlur", 2) {}
+CAdjustmentLayerBlurSettings::CAdjustmentLayerBlurSettings() : CAdjustmentLayerBlurSettings(FK::kBlur) {}
 
-CAdjustmentLayerBlurSettings::CAdjustmentLayerBlurSettings(QString elementName, int kind)
-    : CAdjustmentLayerFieldSettings(std::move(elementName), kind,
+CAdjustmentLayerBlurSettings::CAdjustmentLayerBlurSettings(const filterkinds::Kind& kind)
+    : CAdjustmentLayerFieldSettings(kind,
                                     {intField("Radius", 20), intField("Angle", 0),
                                      Field{"BlurType", FT::Int, 0.0, "blurType"}})
 {
 }
 
-CAdjustmentLayerBlurrSettings::CAdjustmentLayerBlurrSettings() : CAdjustmentLayerBlurSettings("AdjustmentLayerBlurr", 44) {}
+CAdjustmentLayerBlurrSettings::CAdjustmentLayerBlurrSettings() : CAdjustmentLayerBlurSettings(FK::kBlurBackground) {}
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerBlurSettings::GetAdjustmentEffect(
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo* info) const
@@ -337,8 +367,8 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerBlurSettings::GetAd
         return nullptr;
     const bool gaussian = GetInt("BlurType") == 0;
     gfx::EffectPtr effect;
-    if (!gfx::Succeeded(context->GetDeviceContext()->CreateEffect(gaussian ? "gaussianblur" : "directionalblur", &effect))
-        || !effect)
+    const char* classId = gaussian ? FK::kBlur.effectId : "directionalblur";
+    if (!gfx::Succeeded(context->GetDeviceContext()->CreateEffect(classId, &effect)) || !effect)
         return nullptr;
     const float sigma = float(GetInt("Radius")) * renderScale(info);
     effect->SetValue(0, sigma);
@@ -357,7 +387,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerBlurSettings::GetAd
 }
 
 CAdjustmentLayerSharpenSettings::CAdjustmentLayerSharpenSettings()
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerSharpen", 16,
+    : CAdjustmentLayerFieldSettings(FK::kSharpen,
                                     {intField("Strength", 70), intField("Radius", 3), intField("Threshold", 1), intField("Detail", 50)})
 {
 }
@@ -371,7 +401,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSharpenSettings::Ge
 }
 
 CAdjustmentLayerVignetteSettings::CAdjustmentLayerVignetteSettings()
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerVignette", 15,
+    : CAdjustmentLayerFieldSettings(FK::kVignette,
                                     {intField("Strength", 50), intField("Distance", 50), intField("Shape", 50)})
 {
 }
@@ -385,7 +415,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVignetteSettings::G
 }
 
 CAdjustmentLayerReflectionSettings::CAdjustmentLayerReflectionSettings()
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerReflection", 29, {floatField("Height", 0.5f)})
+    : CAdjustmentLayerFieldSettings(FK::kReflection, {floatField("Height", 0.5f)})
 {
 }
 
@@ -397,7 +427,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerReflectionSettings:
 }
 
 CAdjustmentLayerTVWallSettings::CAdjustmentLayerTVWallSettings()
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerTVWall", 30, {intField("Number", 2)})
+    : CAdjustmentLayerFieldSettings(FK::kTVWall, {intField("Number", 2)})
 {
 }
 
@@ -409,7 +439,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerTVWallSettings::Get
 }
 
 CAdjustmentLayerVerticalDivideSettings::CAdjustmentLayerVerticalDivideSettings()
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerVerticalDivide", 31, {intField("Number", 3)})
+    : CAdjustmentLayerFieldSettings(FK::kVerticalDivide, {intField("Number", 3)})
 {
 }
 
@@ -421,7 +451,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVerticalDivideSetti
 }
 
 CAdjustmentLayerPartialMosaicSettings::CAdjustmentLayerPartialMosaicSettings()
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerPartialMosaic", 32,
+    : CAdjustmentLayerFieldSettings(FK::kPartialMosaic,
                                     {intField("Width", 25), intField("Height", 25), intField("Degree", 50)})
 {
 }
@@ -435,7 +465,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerPartialMosaicSettin
 }
 
 CAdjustmentLayerPortionMosaicSettings::CAdjustmentLayerPortionMosaicSettings()
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerPortionMosaic", 39,
+    : CAdjustmentLayerFieldSettings(FK::kPortionMosaic,
                                     {floatField("Left", 0.45f), floatField("Top", 0.45f), floatField("Width", 0.2f),
                                      floatField("Height", 0.2f), intField("Degree", 20),
                                      Field{"Scale", FT::Float, 1.0, {}, false}})
@@ -453,7 +483,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerPortionMosaicSettin
 }
 
 CAdjustmentLayerEmbossSettings::CAdjustmentLayerEmbossSettings()
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerEmboss", 33,
+    : CAdjustmentLayerFieldSettings(FK::kEmboss,
                                     {intField("Elevation", 15), intField("Azimuth", 0), intField("Weight", 15)},
                                     {"Elevation", "Weight", "Azimuth"})
 {
@@ -468,7 +498,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerEmbossSettings::Get
 }
 
 CAdjustmentLayerMorphologySettings::CAdjustmentLayerMorphologySettings()
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerMorphology", 35, {intField("Width", 14), intField("Height", 1)})
+    : CAdjustmentLayerFieldSettings(FK::kMorphology, {intField("Width", 14), intField("Height", 1)})
 {
 }
 
@@ -478,7 +508,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerMorphologySettings:
     if (!context || !context->GetDeviceContext())
         return nullptr;
     gfx::EffectPtr effect;
-    if (!gfx::Succeeded(context->GetDeviceContext()->CreateEffect("morphology", &effect)) || !effect)
+    if (!gfx::Succeeded(context->GetDeviceContext()->CreateEffect(FK::kMorphology.effectId, &effect)) || !effect)
         return nullptr;
     effect->SetValue(0, std::uint32_t(0));
     effect->SetValue(1, std::uint32_t(GetInt("Width")));
@@ -492,7 +522,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerMorphologySettings:
 }
 
 CAdjustmentLayerMirrorSettings::CAdjustmentLayerMirrorSettings()
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerMirror", 36,
+    : CAdjustmentLayerFieldSettings(FK::kMirror,
                                     {intField("Axis", 0), Field{"Horizontal", FT::Bool, 1.0, {}, true, true, 0.0}})
 {
 }
@@ -509,7 +539,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerMirrorSettings::Get
 }
 
 CAdjustmentLayerColorFenceSettings::CAdjustmentLayerColorFenceSettings()
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerColorFence", 37, {intField("Degree", 50)})
+    : CAdjustmentLayerFieldSettings(FK::kColorFence, {intField("Degree", 50)})
 {
 }
 
@@ -521,7 +551,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorFenceSettings:
 }
 
 CAdjustmentLayerSeasonSettings::CAdjustmentLayerSeasonSettings()
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerSeason", 38, {Field{"Vertical", FT::Float, 0.0, {}, true, true, 0.0}})
+    : CAdjustmentLayerFieldSettings(FK::kSeason, {Field{"Vertical", FT::Float, 0.0, {}, true, true, 0.0}})
 {
 }
 
@@ -533,7 +563,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSeasonSettings::Get
 }
 
 CAdjustmentLayerShakeSettings::CAdjustmentLayerShakeSettings()
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerShake", 42,
+    : CAdjustmentLayerFieldSettings(FK::kShake,
                                     {Field{"Progress", FT::Double, 0.0, {}}, intField("Frequency", 2000), intField("Degree", 2)},
                                     {"Progress", "Degree", "Frequency"})
 {
@@ -549,7 +579,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerShakeSettings::GetA
 }
 
 CAdjustmentLayerPaneSettings::CAdjustmentLayerPaneSettings()
-    : CAdjustmentLayerFieldSettings("AdjustmentLayerPane", 43,
+    : CAdjustmentLayerFieldSettings(FK::kPane,
                                     {Field{"Progress", FT::Double, 0.0, {}}, Field{"Frequency", FT::Int, 1000.0, {}, false},
                                      intField("Width", 50)})
 {
@@ -602,7 +632,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerPhotoEffectSettings
 
 XmlElement* CAdjustmentLayerPhotoEffectSettings::WriteXml(XmlElement* parent) const
 {
-    XmlElement* element = AppendKindElement(parent, QStringLiteral("AdjustmentLayerPhotoEffect"));
+    XmlElement* element = AppendKindElement(parent, QString::fromLatin1(FK::kPhotoEffect.elementName));
     if (!element)
         return nullptr;
     const int index = EffectIndex >= 0 && EffectIndex < CPhotoEffectResourceSource::kLookCount ? EffectIndex : 0;
@@ -622,7 +652,7 @@ void CAdjustmentLayerPhotoEffectSettings::selectByKey(const QString& key)
 
 bool CAdjustmentLayerPhotoEffectSettings::ReadXml(XmlElement* element)
 {
-    if (!ReadKindElement(element, QStringLiteral("AdjustmentLayerPhotoEffect")))
+    if (!ReadKindElement(element, QString::fromLatin1(FK::kPhotoEffect.elementName)))
         return false;
     const XmlElement* child = element->ChildByName(QStringLiteral("PhotoEffectName"));
     if (!child)
@@ -674,7 +704,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerLCESettings::GetAdj
 
 XmlElement* CAdjustmentLayerLCESettings::WriteXml(XmlElement* parent) const
 {
-    XmlElement* element = AppendKindElement(parent, QStringLiteral("AdjustmentLayerLCE"));
+    XmlElement* element = AppendKindElement(parent, QString::fromLatin1(FK::kTonvari.elementName));
     if (!element)
         return nullptr;
     element->AddFloatChild(QStringLiteral("Brightening"), Brightening);
@@ -685,7 +715,7 @@ XmlElement* CAdjustmentLayerLCESettings::WriteXml(XmlElement* parent) const
 
 bool CAdjustmentLayerLCESettings::ReadXml(XmlElement* element)
 {
-    if (!ReadKindElement(element, QStringLiteral("AdjustmentLayerLCE")))
+    if (!ReadKindElement(element, QString::fromLatin1(FK::kTonvari.elementName)))
         return false;
     if (!element->GetChildFloat(QStringLiteral("Brightening"), &Brightening)
         || !element->GetChildFloat(QStringLiteral("Darkening"), &Darkening)
@@ -752,7 +782,7 @@ bool CAdjustmentLayerColorLUTSettings::IsEqual(const CAdjustmentLayerSettings* o
 
 XmlElement* CAdjustmentLayerColorLUTSettings::WriteXml(XmlElement* parent) const
 {
-    XmlElement* element = AppendKindElement(parent, QStringLiteral("AdjustmentLayerColorLUT"));
+    XmlElement* element = AppendKindElement(parent, QString::fromLatin1(FK::kColorLUT.elementName));
     if (!element)
         return nullptr;
     element->AddFloatArray(QStringLiteral("Data"), Data);
@@ -768,7 +798,7 @@ XmlElement* CAdjustmentLayerColorLUTSettings::WriteXml(XmlElement* parent) const
 // 3 N³ values) reads as no table, so no build ever reads past the list.
 bool CAdjustmentLayerColorLUTSettings::ReadXml(XmlElement* element)
 {
-    if (!ReadKindElement(element, QStringLiteral("AdjustmentLayerColorLUT")))
+    if (!ReadKindElement(element, QString::fromLatin1(FK::kColorLUT.elementName)))
         return false;
     if (!element->GetFloatArray(QStringLiteral("Data"), &Data))
         return false;
@@ -828,33 +858,33 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorLUTSettings::G
 CAdjustmentLayerSettingsPtr CreateAdjustmentLayerSettings(int kind)
 {
     switch (kind) {
-    case 1: return std::make_shared<CAdjustmentLayerExposureSettings>();
-    case 2: return std::make_shared<CAdjustmentLayerBlurSettings>();
-    case 9: return std::make_shared<CAdjustmentLayerBlackAndWhiteSettings>();
-    case 12: return std::make_shared<CAdjustmentLayerRGBSettings>();
-    case 15: return std::make_shared<CAdjustmentLayerVignetteSettings>();
-    case 16: return std::make_shared<CAdjustmentLayerSharpenSettings>();
-    case 18: return std::make_shared<CAdjustmentLayerVibranceSettings>();
-    case 20: return std::make_shared<CAdjustmentLayerLCESettings>();
-    case 23: return std::make_shared<CAdjustmentLayerPhotoEffectSettings>();
-    case 24: return std::make_shared<CAdjustmentLayerWhiteBalanceSettings>();
-    case 29: return std::make_shared<CAdjustmentLayerReflectionSettings>();
-    case 30: return std::make_shared<CAdjustmentLayerTVWallSettings>();
-    case 31: return std::make_shared<CAdjustmentLayerVerticalDivideSettings>();
-    case 32: return std::make_shared<CAdjustmentLayerPartialMosaicSettings>();
-    case 33: return std::make_shared<CAdjustmentLayerEmbossSettings>();
-    case 34: return std::make_shared<CAdjustmentLayerHueShiftSettings>();
-    case 35: return std::make_shared<CAdjustmentLayerMorphologySettings>();
-    case 36: return std::make_shared<CAdjustmentLayerMirrorSettings>();
-    case 37: return std::make_shared<CAdjustmentLayerColorFenceSettings>();
-    case 38: return std::make_shared<CAdjustmentLayerSeasonSettings>();
-    case 39: return std::make_shared<CAdjustmentLayerPortionMosaicSettings>();
-    case 40: return std::make_shared<CAdjustmentLayerColorLUTSettings>();
-    case 41: return std::make_shared<CAdjustmentLayerRemoveColorSettings>();
-    case 42: return std::make_shared<CAdjustmentLayerShakeSettings>();
-    case 43: return std::make_shared<CAdjustmentLayerPaneSettings>();
-    case 44: return std::make_shared<CAdjustmentLayerBlurrSettings>();
-    case 45: return std::make_shared<CAdjustmentLayerColorPassSettings>();
+    case FK::kExposure.layerKind: return std::make_shared<CAdjustmentLayerExposureSettings>();
+    case FK::kBlur.layerKind: return std::make_shared<CAdjustmentLayerBlurSettings>();
+    case FK::kBlackWhite.layerKind: return std::make_shared<CAdjustmentLayerBlackAndWhiteSettings>();
+    case FK::kRGB.layerKind: return std::make_shared<CAdjustmentLayerRGBSettings>();
+    case FK::kVignette.layerKind: return std::make_shared<CAdjustmentLayerVignetteSettings>();
+    case FK::kSharpen.layerKind: return std::make_shared<CAdjustmentLayerSharpenSettings>();
+    case FK::kVibrance.layerKind: return std::make_shared<CAdjustmentLayerVibranceSettings>();
+    case FK::kTonvari.layerKind: return std::make_shared<CAdjustmentLayerLCESettings>();
+    case FK::kPhotoEffect.layerKind: return std::make_shared<CAdjustmentLayerPhotoEffectSettings>();
+    case FK::kWhiteBalance.layerKind: return std::make_shared<CAdjustmentLayerWhiteBalanceSettings>();
+    case FK::kReflection.layerKind: return std::make_shared<CAdjustmentLayerReflectionSettings>();
+    case FK::kTVWall.layerKind: return std::make_shared<CAdjustmentLayerTVWallSettings>();
+    case FK::kVerticalDivide.layerKind: return std::make_shared<CAdjustmentLayerVerticalDivideSettings>();
+    case FK::kPartialMosaic.layerKind: return std::make_shared<CAdjustmentLayerPartialMosaicSettings>();
+    case FK::kEmboss.layerKind: return std::make_shared<CAdjustmentLayerEmbossSettings>();
+    case FK::kHueShift.layerKind: return std::make_shared<CAdjustmentLayerHueShiftSettings>();
+    case FK::kMorphology.layerKind: return std::make_shared<CAdjustmentLayerMorphologySettings>();
+    case FK::kMirror.layerKind: return std::make_shared<CAdjustmentLayerMirrorSettings>();
+    case FK::kColorFence.layerKind: return std::make_shared<CAdjustmentLayerColorFenceSettings>();
+    case FK::kSeason.layerKind: return std::make_shared<CAdjustmentLayerSeasonSettings>();
+    case FK::kPortionMosaic.layerKind: return std::make_shared<CAdjustmentLayerPortionMosaicSettings>();
+    case FK::kColorLUT.layerKind: return std::make_shared<CAdjustmentLayerColorLUTSettings>();
+    case FK::kRemoveColor.layerKind: return std::make_shared<CAdjustmentLayerRemoveColorSettings>();
+    case FK::kShake.layerKind: return std::make_shared<CAdjustmentLayerShakeSettings>();
+    case FK::kPane.layerKind: return std::make_shared<CAdjustmentLayerPaneSettings>();
+    case FK::kBlurBackground.layerKind: return std::make_shared<CAdjustmentLayerBlurrSettings>();
+    case FK::kColorPass.layerKind: return std::make_shared<CAdjustmentLayerColorPassSettings>();
     default: return nullptr;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FilterKinds.h"
 #include "pimage/CAdjustmentLayerSettings.h"
 #include "pimage/CPhotoEffectResourceSource.h"
 #include "platform/Colorref.h"
@@ -37,8 +38,9 @@ public:
     void ReadParams(const CEITCCXMLParser& document) override;
 
 protected:
-    // keyOrder: the order of the keys in both text forms (empty: field order).
-    CAdjustmentLayerFieldSettings(QString elementName, int kind, std::vector<Field> fields,
+    // The element name and kind number are the filter kind's; keyOrder: the
+    // order of the keys in both text forms (empty: field order).
+    CAdjustmentLayerFieldSettings(const filterkinds::Kind& kind, std::vector<Field> fields,
                                   std::vector<QString> keyOrder = {});
     std::shared_ptr<CAdjustmentLayerEffectChain> buildCustom(const CDirect2DContextWrapperPtr& context,
                                                              std::function<gfx::HRESULT(gfx::Factory&)> registerClass,
@@ -124,7 +126,7 @@ public:
                                                                      const AdjustmentRenderInfo* info) const override;
 
 protected:
-    CAdjustmentLayerBlurSettings(QString elementName, int kind);
+    explicit CAdjustmentLayerBlurSettings(const filterkinds::Kind& kind);
 };
 
 class CAdjustmentLayerBlurrSettings : public CAdjustmentLayerBlurSettings {
@@ -145,7 +147,7 @@ public:
     CAdjustmentLayerSettingsPtr Clone() const override;
     std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(const CDirect2DContextWrapperPtr& context,
                                                                      const AdjustmentRenderInfo* info) const override;
-    int GetSettingsKind() const override { return 23; }
+    int GetSettingsKind() const override { return filterkinds::kPhotoEffect.layerKind; }
     XmlElement* WriteXml(XmlElement* parent) const override;
     bool ReadXml(XmlElement* element) override;
     void ReadParams(const CEITCCXMLParser& document) override;
@@ -167,7 +169,7 @@ public:
     CAdjustmentLayerSettingsPtr Clone() const override { return std::make_shared<CAdjustmentLayerLCESettings>(*this); }
     std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(const CDirect2DContextWrapperPtr& context,
                                                                      const AdjustmentRenderInfo* info) const override;
-    int GetSettingsKind() const override { return 20; }
+    int GetSettingsKind() const override { return filterkinds::kTonvari.layerKind; }
     XmlElement* WriteXml(XmlElement* parent) const override;
     bool ReadXml(XmlElement* element) override;
     void ReadParams(const CEITCCXMLParser& document) override;
@@ -199,7 +201,7 @@ public:
     CAdjustmentLayerSettingsPtr Clone() const override { return std::make_shared<CAdjustmentLayerColorLUTSettings>(*this); }
     std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(const CDirect2DContextWrapperPtr& context,
                                                                      const AdjustmentRenderInfo* info) const override;
-    int GetSettingsKind() const override { return 40; }
+    int GetSettingsKind() const override { return filterkinds::kColorLUT.layerKind; }
     XmlElement* WriteXml(XmlElement* parent) const override;
     bool ReadXml(XmlElement* element) override;
 };

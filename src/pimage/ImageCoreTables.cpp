@@ -1,5 +1,6 @@
 #include "pimage/ImageCoreTables.h"
 
+#include "core/FilterKinds.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/CDirect2DManager.h"
 
@@ -15,19 +16,16 @@ std::uint8_t IsImageFeatureEnabled(int number)
     return number >= 0 && number < kImageFeatureSwitchCount ? switches[std::size_t(number)] : 0;
 }
 
+static_assert(std::size(filterkinds::kAll) == 27, "one element name per filter kind");
+
 const std::array<AdjustmentLayerElementName, 27>& AdjustmentLayerElementNames()
 {
-    static const std::array<AdjustmentLayerElementName, 27> names = {{
-        {12, "AdjustmentLayerRGB"},           {9, "AdjustmentLayerBlackAndWhite"},  {1, "AdjustmentLayerExposure"},
-        {23, "AdjustmentLayerPhotoEffect"},   {20, "AdjustmentLayerLCE"},           {18, "AdjustmentLayerVibrance"},
-        {24, "AdjustmentLayerWhiteBalance"},  {34, "AdjustmentLayerHueShift"},      {45, "AdjustmentLayerColorPass"},
-        {41, "AdjustmentLayerRemoveColor"},   {2, "AdjustmentLayerBlur"},           {44, "AdjustmentLayerBlurr"},
-        {16, "AdjustmentLayerSharpen"},       {15, "AdjustmentLayerVignette"},      {29, "AdjustmentLayerReflection"},
-        {30, "AdjustmentLayerTVWall"},        {31, "AdjustmentLayerVerticalDivide"}, {32, "AdjustmentLayerPartialMosaic"},
-        {39, "AdjustmentLayerPortionMosaic"}, {33, "AdjustmentLayerEmboss"},        {35, "AdjustmentLayerMorphology"},
-        {36, "AdjustmentLayerMirror"},        {37, "AdjustmentLayerColorFence"},    {38, "AdjustmentLayerSeason"},
-        {42, "AdjustmentLayerShake"},         {43, "AdjustmentLayerPane"},          {40, "AdjustmentLayerColorLUT"},
-    }};
+    static const std::array<AdjustmentLayerElementName, 27> names = [] {
+        std::array<AdjustmentLayerElementName, 27> n{};
+        for (std::size_t i = 0; i < n.size(); ++i)
+            n[i] = {filterkinds::kAll[i]->layerKind, filterkinds::kAll[i]->elementName};
+        return n;
+    }();
     return names;
 }
 

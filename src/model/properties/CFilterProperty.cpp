@@ -1,8 +1,8 @@
 #include "model/properties/CFilterProperty.h"
-#include "model/ProjectFileKeys.h"
 
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
+#include "core/FilterKinds.h"
 #include "model/IViewer.h"
 #include "model/elements/CTElement.h"
 #include "model/properties/CColorLUTProperty.h"
@@ -14,60 +14,45 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <json/value.h>
 #include <map>
 #include <mutex>
 
-namespace K = ProjectFileKeys;
-
 namespace {
-using T = FilterParamType;
 
+static_assert(filterkinds::ByModelKind(PropertyTypeId::ColorLUT) == &filterkinds::kColorLUT);
+static_assert(filterkinds::ByModelKind(PropertyTypeId::RemoveColor) == &filterkinds::kRemoveColor);
+static_assert(filterkinds::ByModelKind(PropertyTypeId::PortionMosaic) == &filterkinds::kPortionMosaic);
+static_assert(filterkinds::ByModelKind(PropertyTypeId::ColorPass) == &filterkinds::kColorPass);
+static_assert(filterkinds::kAll[0]->modelKind == PropertyTypeId::FirstFilter);
+static_assert(std::size(filterkinds::kAll) > 0
+              && filterkinds::kAll[std::size(filterkinds::kAll) - 1]->modelKind == PropertyTypeId::LastFilter);
+
+// The model's view of the kinds, in type id order.
 const std::vector<FilterKindInfo>& kinds()
 {
-    static const std::vector<FilterKindInfo> table = {
-        {4, "LibraryFilter", "IDS_FILTER_BLACK_WHITE", "Black & White",
-         {{K::kRed, T::Int, 30}, {K::kGreen, T::Int, 59}, {K::kBlue, T::Int, 11}, {K::kBrightness, T::Int, 0}}, true, true, 0, 0, 0, true},
-        {5, "LibraryFilter", "IDS_FILTER_EXPOSURE", "Exposure", {{K::kBrightness, T::Int, 0}, {K::kContrast, T::Int, 0}}, true, true, 0, 0, 0, true},
-        {6, "LibraryFilter", "IDS_FILTER_RGB", "RGB", {{K::kRed, T::Int, 0}, {K::kGreen, T::Int, 0}, {K::kBlue, T::Int, 0}}, true, true, 0, 0, 0, true},
-        {7, "LibraryFilter", "IDS_FILTER_PHOTO_EFFECT", "Photo Effect", {{K::kFilterIndex, T::UInt, 0}}, true, true, 0, 0, 0, true},
-        {9, "LibraryFilter", "IDS_FILTER_BLUR", "Blur", {{K::kRadius, T::Int, 20}, {K::kAngle, T::Int, 0}, {K::kBlurType, T::Int, 0}}, true, true, 0, 0, 0, true},
-        {11, "LibraryFilter", "IDS_FILTER_TONVARI", "Tonvari", {{K::kBrightening, T::Real, 0.25}, {K::kDarkening, T::Real, 0}}, true, true, 0, 0, 0, true},
-        {12, "LibraryFilter", "IDS_FILTER_SHARPEN", "Sharpen",
-         {{K::kStrength, T::Int, 70}, {K::kRadius, T::Int, 3}, {K::kThreshold, T::Int, 1}, {K::kDetail, T::Int, 50}}, true, true, 0, 0, 0, true},
-        {13, "LibraryFilter", "IDS_FILTER_VIBRANCE", "Vibrance",
-         {{K::kHue, T::Int, 0}, {K::kSaturation, T::Int, 0}, {K::kLightness, T::Int, 0}, {K::kVibrance, T::Int, 0}}, true, true, 0, 0, 0, true},
-        {14, "LibraryFilter", "IDS_FILTER_VIGNETTE", "Vignette",
-         {{K::kStrength, T::Int, 50}, {K::kDistance, T::Int, 50}, {K::kShape, T::Int, 50}}, true, true, 0, 0, 0, true},
-        {15, "LibraryFilter", "IDS_FILTER_WHITEBALANCE", "White Balance",
-         {{K::kTemperatureOffset, T::Real, 0}, {K::kTintOffset, T::Real, 0}}, true, true, 0, 0, 0, true},
-        {16, "LibraryFilter", "IDS_FILTER_REFLECTION", "Reflection", {{K::kHeight, T::Real, 0.5}}, true, false, 0, 0, 0, true},
-        {17, "LibraryFilter", "IDS_FILTER_TV_WALL", "TV Wall", {{K::kNumber, T::Int, 2}}, true, false, 0, 0, 0, true},
-        {18, "LibraryFilter", "IDS_FILTER_VERTICAL_DIVIDE", "Vertical Divide", {{K::kNumber, T::Int, 3}}, true, false, 0, 0, 0, true},
-        {19, "LibraryFilter", "IDS_FILTER_PARTIAL_MOSAIC", "Partial Mosaic",
-         {{K::kWidth, T::Int, 25}, {K::kHeight, T::Int, 25}, {K::kDegree, T::Int, 50}}, true, false, 0, 0, 0, true},
-        {20, "LibraryFilter", "IDS_FILTER_EMBOSS", "Emboss",
-         {{K::kElevation, T::Int, 15}, {K::kAzimuth, T::Int, 0}, {K::kWeight, T::Int, 15}}, true, false, 0, 0, 0, true},
-        {21, "LibraryFilter", "IDS_FILTER_HUE_SHIFT", "Hue Shift", {{K::kHue, T::Int, 95}}, true, false, 0, 0, 0, true},
-        {22, "LibraryFilter", "IDS_FILTER_MORPHOLOGY", "Morphology", {{K::kWidth, T::Int, 14}, {K::kHeight, T::Int, 1}}, true, false, 0, 0, 0, true},
-        {23, "LibraryFilter", "IDS_FILTER_MIRROR", "Mirror", {{K::kAxis, T::Int, 0}, {K::kHorizontal, T::Bool, 1}}, true, false, 0, 0, 0, true},
-        {24, "LibraryFilter", "IDS_FILTER_COLOR_FENCE", "Color Fence", {{K::kDegree, T::Int, 50}}, true, false, 0, 0, 0, true},
-        {25, "LibraryFilter", "IDS_FILTER_SEASON", "Four Seasons", {{K::kVertical, T::Real, 0}}, true, false, 0, 0, 0, true},
-        {26, "LibraryAdvance", "IDS_ADVANCE_COLOR_LUT", "Color LUTs", {{K::kLutFile, T::String, 0}}, true, false, 0, 0, 0, false},
-        {27, "LibraryAdvance", "IDS_ADVANCE_REMOVE_COLOR", "Remove Color",
-         {{K::kRed, T::Int, 0}, {K::kGreen, T::Int, 255}, {K::kBlue, T::Int, 0}, {K::kTolerance, T::Int, 10}, {K::kSoftness, T::Int, 5}, {K::kInvert, T::Bool, 0}},
-         true, false, 0, 0, 0, false},
-        {28, nullptr, nullptr, nullptr,
-         {{K::kLeft, T::Real, 0.45}, {K::kTop, T::Real, 0.45}, {K::kWidth, T::Real, 0.2}, {K::kHeight, T::Real, 0.2}, {K::kDegree, T::Int, 20}},
-         true, false, 0, 0, 1, false},
-        {29, "LibraryFilter", "IDS_FILTER_SHAKE", "Shake", {{K::kDegree, T::Int, 2}, {K::kFrequency, T::Int, 2000, false}}, true, false, 1, 0, 0, true},
-        {30, "LibraryFilter", "IDS_FILTER_PANE", "Pane", {{K::kWidth, T::Int, 50}, {K::kFrequency, T::Int, 1000}}, true, false, 1, 0, 0, true},
-        {31, "LibraryFilter", "IDS_FILTER_BLURR", "Blur Background",
-         {{K::kRadius, T::Int, 20}, {K::kAngle, T::Int, 0}, {K::kBlurType, T::Int, 0}}, true, true, 0, 1, 0, true},
-        {32, "LibraryAdvance", "IDS_ADVANCE_COLOR_PASS", "Color Pass",
-         {{K::kRed, T::Int, 255}, {K::kGreen, T::Int, 0}, {K::kBlue, T::Int, 0}, {K::kSimilarity, T::Int, 8}, {K::kInvert, T::Bool, 0}},
-         false, false, 0, 0, 0, false},
-    };
+    static const std::vector<FilterKindInfo> table = [] {
+        std::vector<FilterKindInfo> t;
+        for (const filterkinds::Kind* k : filterkinds::kAll) {
+            FilterKindInfo info{.typeId = k->modelKind,
+                                .languageSection = k->nameSection,
+                                .languageKey = k->nameKey,
+                                .englishName = k->englishName,
+                                .params = {},
+                                .readsV4 = k->readsV4,
+                                .readsV3 = k->readsV3,
+                                .animatesOverTime = k->animatesOverTime ? 1 : 0,
+                                .appliesToBackground = k->appliesToBackground ? 1 : 0,
+                                .takesRenderScale = k->takesRenderScale ? 1 : 0,
+                                .fromFilterLibrary = k->InFilterLibrary(),
+                                .descriptor = k};
+            for (const filterkinds::Param& p : k->params)
+                info.params.push_back({.key = p.key, .type = p.type, .defaultValue = p.defaultValue, .saved = p.saved});
+            t.push_back(std::move(info));
+        }
+        return t;
+    }();
     return table;
 }
 
@@ -337,7 +322,7 @@ void ClearFilterLibraryItemNames()
 
 bool IsKnownFilterIndex(int filterIndex)
 {
-    return filterIndex >= 1 && filterIndex <= 29 && filterIndex != 5 && filterIndex != 7;
+    return filterkinds::ByModelKind(filterIndex + 3) != nullptr;
 }
 
 std::shared_ptr<CPropertyBase> CreateFilterProperty(CPropertyController* owner, int filterIndex)

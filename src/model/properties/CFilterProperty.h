@@ -5,8 +5,12 @@
 
 #include <QString>
 
-// What one filter kind is: its type id, settings keys, display name and
-// which project generations hold it.
+namespace filterkinds {
+struct Kind;
+}
+
+// What one filter kind is to the model: its type id, settings keys, display
+// name and which project generations hold it, as its descriptor gives them.
 struct FilterKindInfo {
     int typeId;
     const char* languageSection; // null: no display name
@@ -19,6 +23,7 @@ struct FilterKindInfo {
     int appliesToBackground;
     int takesRenderScale;
     bool fromFilterLibrary; // the name comes from the filter library's items
+    const filterkinds::Kind* descriptor;
 };
 // The kind of a type id, or null.
 const FilterKindInfo* FindFilterKind(int typeId);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FilterKinds.h"
 #include "pimage/CAdjustmentLayerSettings.h"
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <vector>
 
 // How a filter parameter is held and stored in the project file.
-enum class FilterParamType { Int, UInt, Real, Bool, String };
+using FilterParamType = filterkinds::ParamType;
 
 struct FilterParamDef {
     const char* key;  // project-file key
