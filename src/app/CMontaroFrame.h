@@ -297,7 +297,6 @@ public:
         ID_PLAYHEAD_TO_END = 34160,
         ID_DETACH_DISPLAY = 34253,
         ID_REATTACH_DISPLAY = 34254,
-        ID_FULL_SCREEN_RESTORE = 34302,
         ID_LIBRARY_TAB_FIRST = 34335, // M: Media ... E: Advanced
         ID_LIBRARY_TAB_LAST = 34345,
     };
@@ -357,6 +356,9 @@ public:
     // Runs a command as its menu item or shortcut does: nothing when its
     // rule disables it.  True when it ran.
     bool RunCommand(int id);
+    // What is wrong with the command table: a command without a handler or
+    // an id listed twice, one line each; empty when it is sound.
+    static QStringList CommandTableFaults();
 
     // Keys the frame handles itself (Space, Ctrl+arrows); true when handled.
     bool HandleKeyDown(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat);
@@ -464,7 +466,9 @@ private:
     bool commandEnabled(int id) const;
     // The timeline's edits and zooms: `known` tells whether the id is one.
     bool timelineEditEnabled(int id, bool* known) const;
-    void runTimelineEdit(int id);
+    // The command table: each row a command's menu place, keys and handler.
+    struct CommandSpec;
+    static const std::vector<CommandSpec>& commandSpecs();
     bool commandChecked(int id, bool* checkable) const;
     void attachDocumentPanes();
     void detachDocumentPanes();

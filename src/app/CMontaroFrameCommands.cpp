@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -52,145 +53,9 @@ constexpr double kEpsilon = 1e-6;
 
 enum MenuIndex { FileMenu, EditMenu, ToolsMenu, ViewMenu, HelpMenu, NoMenu };
 
-struct CommandSpec {
-    int id;
-    int menu;
-    const char* label;
-    QList<QKeySequence> keys;
-    int submenu = 0; // the popup of the menu it sits in (MenuSubmenu), 0 none
-};
-
 QKeySequence keys(QKeyCombination a)
 {
     return QKeySequence(a);
-}
-
-// The command table: menu order within each menu, 0 a separator.
-const std::vector<CommandSpec>& commandSpecs()
-{
-    using F = CMontaroFrame;
-    constexpr int Import = kSubmenuImport, Select = kSubmenuSelect, Display = kSubmenuDisplayArea,
-                  Timeline = kSubmenuTimeline, Quality = kSubmenuPlaybackQuality;
-    static const std::vector<CommandSpec> specs = {
-        {F::ID_NEW_PROJECT, FileMenu, "New Project", {keys(Qt::CTRL | Qt::Key_N)}},
-        {F::ID_OPEN_PROJECT, FileMenu, "Open Project...", {keys(Qt::CTRL | Qt::Key_O)}},
-        {F::ID_SAVE_PROJECT, FileMenu, "Save Project", {keys(Qt::CTRL | Qt::Key_S)}},
-        {F::ID_SAVE_PROJECT_AS, FileMenu, "Save Project as...", {}},
-        {0, FileMenu, nullptr, {}},
-        {F::ID_PRODUCE, FileMenu, "Produce and Share...", {keys(Qt::CTRL | Qt::Key_P)}},
-        {F::ID_PRODUCE_SELECTION, FileMenu, "Produce Timeline Selection as...", {}},
-        {0, FileMenu, nullptr, {}},
-        {F::ID_NEW_RECORDING, FileMenu, "New Recording...", {keys(Qt::CTRL | Qt::Key_R)}},
-        {0, FileMenu, nullptr, {}},
-        {F::ID_IMPORT_MEDIA, FileMenu, "Media...", {keys(Qt::CTRL | Qt::Key_M)}, Import},
-        {F::ID_IMPORT_ZIPPED, FileMenu, "Zipped Project...", {keys(Qt::CTRL | Qt::Key_E)}, Import},
-        {F::ID_IMPORT_CONTENT_PACK, FileMenu, "Content Pack...", {}, Import},
-        {F::ID_EXPORT_ZIPPED, FileMenu, "Export Zipped Project...", {}},
-        {0, FileMenu, nullptr, {}},
-        {F::ID_PROJECT_SETTINGS, FileMenu, "Project Settings...", {}},
-        {0, FileMenu, nullptr, {}},
-        {F::ID_EXIT, FileMenu, "Exit", {keys(Qt::CTRL | Qt::Key_W)}},
-
-        {F::ID_UNDO, EditMenu, "Undo", {keys(Qt::CTRL | Qt::Key_Z)}},
-        {F::ID_REDO, EditMenu, "Redo", {keys(Qt::CTRL | Qt::Key_Y)}},
-        {0, EditMenu, nullptr, {}},
-        {F::ID_CUT, EditMenu, "Cut", {keys(Qt::CTRL | Qt::Key_X)}},
-        {F::ID_COPY, EditMenu, "Copy", {keys(Qt::CTRL | Qt::Key_C)}},
-        {F::ID_PASTE, EditMenu, "Paste", {keys(Qt::CTRL | Qt::Key_V)}},
-        {F::ID_SPLIT, EditMenu, "Split", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}},
-        {F::ID_DELETE, EditMenu, "Delete", {keys(Qt::Key_Delete)}},
-        {F::ID_RIPPLE_DELETE, EditMenu, "Ripple Delete", {keys(Qt::CTRL | Qt::Key_Delete)}},
-        {0, EditMenu, nullptr, {}},
-        {F::ID_SELECT_ALL, EditMenu, "Select All", {keys(Qt::CTRL | Qt::Key_A)}, Select},
-        {F::ID_PRECEDING_MEDIA, EditMenu, "Preceding Media", {keys(Qt::ALT | Qt::Key_Left)}, Select},
-        {F::ID_SUCCEEDING_MEDIA, EditMenu, "Succeeding Media", {keys(Qt::ALT | Qt::Key_Right)}, Select},
-        {F::ID_DESELECT_ALL, EditMenu, "Deselect All", {keys(Qt::CTRL | Qt::Key_D)}},
-        {0, EditMenu, nullptr, {}},
-        {F::ID_COPY_PROPERTIES, EditMenu, "Copy Properties", {keys(Qt::CTRL | Qt::ALT | Qt::Key_C)}},
-        {F::ID_PASTE_PROPERTIES, EditMenu, "Paste Properties", {keys(Qt::CTRL | Qt::ALT | Qt::Key_P)}},
-        {F::ID_COPY_FILTERS, EditMenu, "Copy Filters", {}},
-        {F::ID_PASTE_FILTERS, EditMenu, "Paste Filters", {}},
-        {0, EditMenu, nullptr, {}},
-        {F::ID_ROTATE_LEFT, EditMenu, "Rotate Left", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_L)}},
-        {F::ID_ROTATE_RIGHT, EditMenu, "Rotate Right", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_R)}},
-        {0, EditMenu, nullptr, {}},
-        {F::ID_ADD_CAPTION, EditMenu, "Add Caption", {keys(Qt::SHIFT | Qt::Key_C)}},
-        {0, EditMenu, nullptr, {}},
-        {F::ID_REMOVE_ALL_FROM_TIMELINE, EditMenu, "Remove All from Timeline", {keys(Qt::CTRL | Qt::ALT | Qt::Key_T)}},
-        {F::ID_REMOVE_ALL_FROM_MY_MEDIA, EditMenu, "Remove All from My Media", {keys(Qt::CTRL | Qt::ALT | Qt::Key_R)}},
-        {F::ID_REMOVE_ALL_CAPTIONS, EditMenu, "Remove All Captions", {keys(Qt::CTRL | Qt::ALT | Qt::Key_S)}},
-
-        {F::ID_OPTIONS, ToolsMenu, "Options...", {keys(Qt::ALT | Qt::Key_O)}},
-        {F::ID_SNAPSHOT, ToolsMenu, "Snapshot", {keys(Qt::SHIFT | Qt::Key_S)}},
-
-        {F::ID_SHOW_CONTENT_PANE, ViewMenu, "Show Content Pane", {keys(Qt::CTRL | Qt::Key_1)}},
-        {F::ID_CANVAS_ZOOM_IN, ViewMenu, "Zoom In", {keys(Qt::Key_Equal), keys(Qt::KeypadModifier | Qt::Key_Plus)},
-         Display},
-        {F::ID_CANVAS_ZOOM_OUT, ViewMenu, "Zoom Out", {keys(Qt::Key_Minus), keys(Qt::KeypadModifier | Qt::Key_Minus)},
-         Display},
-        {F::ID_DISPLAY_FIT, ViewMenu, "Fit", {}, Display},
-        {F::ID_DISPLAY_25, ViewMenu, "25%", {}, Display},
-        {F::ID_DISPLAY_25 + 1, ViewMenu, "50%", {}, Display},
-        {F::ID_DISPLAY_25 + 2, ViewMenu, "75%", {}, Display},
-        {F::ID_DISPLAY_25 + 3, ViewMenu, "100%", {}, Display},
-        {F::ID_DISPLAY_25 + 4, ViewMenu, "200%", {}, Display},
-        {F::ID_DISPLAY_300, ViewMenu, "300%", {}, Display},
-        {F::ID_DETACH_CANVAS, ViewMenu, "Detach Display Area", {}, Display},
-        {F::ID_FULL_SCREEN, ViewMenu, "Full Screen/Restore", {keys(Qt::Key_F)}, Display},
-        {F::ID_TIMELINE_ZOOM_IN, ViewMenu, "Zoom In", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Equal)}, Timeline},
-        {F::ID_TIMELINE_ZOOM_OUT, ViewMenu, "Zoom Out", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus)}, Timeline},
-        {F::ID_TIMELINE_FIT, ViewMenu, "Zoom to Fit Timeline", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}, Timeline},
-        {F::ID_INCREASE_TRACK_HEIGHTS, ViewMenu, "Increase Track Heights", {keys(Qt::ALT | Qt::Key_Equal)},
-         Timeline},
-        {F::ID_DECREASE_TRACK_HEIGHTS, ViewMenu, "Decrease Track Heights", {keys(Qt::ALT | Qt::Key_Minus)},
-         Timeline},
-        {F::ID_PREVIOUS_FRAME, ViewMenu, "Previous Frame", {keys(Qt::Key_Left)}, Timeline},
-        {F::ID_NEXT_FRAME, ViewMenu, "Next Frame", {keys(Qt::Key_Right)}, Timeline},
-        {F::ID_PREVIOUS_EDIT, ViewMenu, "Previous Edit", {keys(Qt::Key_Up)}, Timeline},
-        {F::ID_NEXT_EDIT, ViewMenu, "Next Edit", {keys(Qt::Key_Down)}, Timeline},
-        {F::ID_PREVIOUS_MEDIA, ViewMenu, "Previous Media", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Left)}, Timeline},
-        {F::ID_NEXT_MEDIA, ViewMenu, "Next Media", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Right)}, Timeline},
-        {F::ID_QUALITY_FULL, ViewMenu, "Full", {}, Quality},
-        {F::ID_QUALITY_FULL + 1, ViewMenu, "1/2", {}, Quality},
-        {F::ID_QUALITY_FULL + 2, ViewMenu, "1/4", {}, Quality},
-        {F::ID_QUALITY_FULL + 3, ViewMenu, "1/8", {}, Quality},
-        {F::ID_QUALITY_SIXTEENTH, ViewMenu, "1/16", {}, Quality},
-        {0, ViewMenu, nullptr, {}},
-        {F::ID_PROPERTIES_PANE, ViewMenu, "Show Properties Pane", {keys(Qt::CTRL | Qt::Key_2)}},
-        // The caption bar's display-scale popup opens the project settings too.
-        {F::ID_DISPLAY_PROJECT_SETTINGS, NoMenu, "Project Settings...", {}},
-        {F::ID_DETACH_DISPLAY, NoMenu, "Detach Display Area", {}},
-        {F::ID_REATTACH_DISPLAY, NoMenu, "Reattach Display Area", {}},
-        {F::ID_PLAYHEAD_TO_START, NoMenu, nullptr, {keys(Qt::Key_PageUp)}},
-        {F::ID_PLAYHEAD_TO_END, NoMenu, nullptr, {keys(Qt::Key_PageDown)}},
-        {F::ID_PAN_TOOL, NoMenu, nullptr, {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_P)}},
-        {F::ID_EDIT_TOOL, NoMenu, nullptr, {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}},
-        {F::ID_CROP_TOOL, NoMenu, nullptr, {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}},
-        {F::ID_MUTE, NoMenu, nullptr, {keys(Qt::ALT | Qt::Key_M)}},
-        {F::ID_LIBRARY_TAB_FIRST + 0, NoMenu, nullptr, {keys(Qt::Key_M)}},
-        {F::ID_LIBRARY_TAB_FIRST + 1, NoMenu, nullptr, {keys(Qt::Key_T)}},
-        {F::ID_LIBRARY_TAB_FIRST + 2, NoMenu, nullptr, {keys(Qt::Key_R)}},
-        {F::ID_LIBRARY_TAB_FIRST + 3, NoMenu, nullptr, {keys(Qt::Key_S)}},
-        {F::ID_LIBRARY_TAB_FIRST + 4, NoMenu, nullptr, {keys(Qt::Key_D)}},
-        {F::ID_LIBRARY_TAB_FIRST + 5, NoMenu, nullptr, {keys(Qt::Key_A)}},
-        {F::ID_LIBRARY_TAB_FIRST + 6, NoMenu, nullptr, {keys(Qt::Key_B)}},
-        {F::ID_LIBRARY_TAB_FIRST + 7, NoMenu, nullptr, {keys(Qt::Key_L)}},
-        {F::ID_LIBRARY_TAB_FIRST + 8, NoMenu, nullptr, {keys(Qt::Key_O)}},
-        {F::ID_LIBRARY_TAB_FIRST + 9, NoMenu, nullptr, {keys(Qt::Key_C)}},
-        {F::ID_LIBRARY_TAB_LAST, NoMenu, nullptr, {keys(Qt::Key_E)}},
-
-        {F::ID_HELP_CONTENTS, HelpMenu, "Help &Contents", {keys(Qt::Key_F1)}},
-        {0, HelpMenu, nullptr, {}},
-        {F::ID_HELP_SUPPORT, HelpMenu, "Product &Support and Resources", {}},
-        {F::ID_HELP_CUSTOMER_SUPPORT, HelpMenu, "Cus&tomer Support", {}},
-        {F::ID_HELP_PRODUCTS, HelpMenu, "Kerb&o Products", {}},
-        {F::ID_HELP_COMMUNITY, HelpMenu, "Pixalto Communit&y", {}},
-        {F::ID_HELP_FACEBOOK, HelpMenu, "&Facebook", {}},
-        {F::ID_HELP_TWITTER, HelpMenu, "T&witter", {}},
-        {0, HelpMenu, nullptr, {}},
-        {F::ID_ABOUT, HelpMenu, "About Pixalto Velmora", {}},
-    };
-    return specs;
 }
 
 // The help family's language keys and the addresses used when the
@@ -211,6 +76,9 @@ constexpr WebLink kWebLinks[] = {
     {CMontaroFrame::ID_HELP_FACEBOOK, "IDS_ZOVAZOVIREZO_FACEBOOK", "https://www.facebook.com/"},
     {CMontaroFrame::ID_HELP_TWITTER, "IDS_ZOVAZOVIREZO_TWITTER", "https://twitter.com/"},
 };
+
+// The scale choices of the display's fixed percentages, 25% to 300%.
+constexpr int kDisplayChoiceNumbers[] = {2, 4, 6, 8, 12, 14};
 
 int selectedCount(const CTDocument& doc)
 {
@@ -246,6 +114,534 @@ ElementList allElements(const CTDocument& doc)
 }
 
 } // namespace
+
+// One command: its place in the menus, its keys and what it does. A row
+// with id 0 is a separator of its menu.
+struct CMontaroFrame::CommandSpec {
+    using Handler = void (*)(CMontaroFrame& frame, int id);
+    int id = 0;
+    int menu = NoMenu;
+    const char* label = nullptr;
+    QList<QKeySequence> keys = {};
+    int submenu = 0; // the popup of the menu it sits in (MenuSubmenu), 0 none
+    Handler run = nullptr;
+};
+
+// The command table: menu order within each menu, 0 a separator. The
+// handlers run once the command's rule allows it.
+const std::vector<CMontaroFrame::CommandSpec>& CMontaroFrame::commandSpecs()
+{
+    using F = CMontaroFrame;
+    using Handler = CommandSpec::Handler;
+    constexpr int Import = kSubmenuImport, Select = kSubmenuSelect, Display = kSubmenuDisplayArea,
+                  Timeline = kSubmenuTimeline, Quality = kSubmenuPlaybackQuality;
+
+    static constexpr auto clipboardsOf = [](F& f) { return f.panes_ ? f.panes_->clipboards.get() : nullptr; };
+    static constexpr auto editOf = [](F& f) { return f.panes_ ? f.panes_->edit : nullptr; };
+    static constexpr auto libraryOf = [](F& f) {
+        return f.panes_ ? qobject_cast<CLibraryWnd*>(f.panes_->library) : nullptr;
+    };
+    static constexpr auto updateViewer = [](F& f) {
+        if (f.panes_ && f.panes_->viewer)
+            f.panes_->viewer->update();
+    };
+    // The families whose ids differ only in a direction or a number.
+    const Handler undoRedo = [](F& f, int id) {
+        f.stopPreview();
+        if (id == ID_UNDO)
+            CCommandHistory::GetInstance().Undo();
+        else
+            CCommandHistory::GetInstance().Redo();
+    };
+    const Handler copyOrCut = [](F& f, int id) {
+        CTDocument* doc = f.document_.get();
+        TimelineClipboards* clips = clipboardsOf(f);
+        if (!doc || !clips)
+            return;
+        // Selected animation bars go before the elements that hold them.
+        if (!hasRange(*doc) && DocumentQueries::HasSelectedAnimation(*doc)) {
+            if (id == ID_CUT)
+                EditOperations::CutSelectedAnimations(*doc, *clips, f.playheadWarning());
+            else
+                EditOperations::CopySelectedAnimations(*doc, *clips, f.playheadWarning());
+        } else if (id == ID_CUT) {
+            SelectionRangeOperations::CutSelection(*doc, *clips);
+        } else {
+            SelectionRangeOperations::CopyToClipboard(*doc, *clips);
+        }
+        f.UpdateCommandStates();
+    };
+    const Handler selectAllOrNone = [](F& f, int id) {
+        CTDocument* doc = f.document_.get();
+        if (!doc)
+            return;
+        doc->Select(id == ID_SELECT_ALL ? 1 : 0);
+        doc->NotifySelectedPropertiesChanged(0);
+        updateViewer(f);
+    };
+    const Handler selectNeighbours = [](F& f, int id) {
+        CTDocument* doc = f.document_.get();
+        if (!doc)
+            return;
+        for (int i = 0; i < doc->GetChildCount(); ++i) {
+            auto track = std::dynamic_pointer_cast<CTContainer>(doc->GetChild(i));
+            if (!track)
+                continue;
+            ElementList selected;
+            track->CollectSelected(selected);
+            if (selected.empty())
+                continue;
+            double first = selected.front()->GetBeginTime(), last = first;
+            for (const ElementPtr& e : selected) {
+                first = std::min(first, e->GetBeginTime());
+                last = std::max(last, e->GetBeginTime());
+            }
+            for (int k = 0; k < track->GetChildCount(); ++k) {
+                const ElementPtr e = track->GetChild(k);
+                const double b = e->GetBeginTime();
+                if ((id == ID_PRECEDING_MEDIA && b < first - kEpsilon) ||
+                    (id == ID_SUCCEEDING_MEDIA && b > last + kEpsilon))
+                    e->Select(1);
+            }
+        }
+        doc->NotifySelectedPropertiesChanged(0);
+        updateViewer(f);
+    };
+    const Handler rotate = [](F& f, int id) {
+        if (f.document_)
+            EditOperations::RotateSelection(*f.document_, id == ID_ROTATE_RIGHT);
+    };
+    const Handler canvasZoom = [](F& f, int id) {
+        const auto p = f.project();
+        if (!p)
+            return;
+        p->SetScaleChoice(id == ID_CANVAS_ZOOM_IN ? p->GetZoomInChoice() : p->GetZoomOutChoice());
+        p->fitFlag = 0;
+        if (f.panes_)
+            f.panes_->fitCanvas();
+    };
+    const Handler displayScale = [](F& f, int id) {
+        if (const auto p = f.project()) {
+            p->fitFlag = 0;
+            p->SetScaleChoice(FindScaleChoice(kDisplayChoiceNumbers[id - ID_DISPLAY_25]));
+        }
+        if (f.panes_)
+            f.panes_->fitCanvas();
+    };
+    const Handler trackHeights = [](F& f, int id) { f.changeTrackHeights(id == ID_INCREASE_TRACK_HEIGHTS); };
+    const Handler frameStep = [](F& f, int id) { f.stepFrames(id == ID_NEXT_FRAME ? 1 : -1); };
+    const Handler editJump = [](F& f, int id) { f.jumpToEdit(id == ID_NEXT_EDIT, false); };
+    const Handler mediaJump = [](F& f, int id) { f.jumpToEdit(id == ID_NEXT_MEDIA, true); };
+    const Handler quality = [](F& f, int id) { f.applyPlaybackQuality(id - (ID_QUALITY_FULL - 1)); };
+    const Handler projectSettings = [](F& f, int) { f.ShowProjectSettings(); };
+    const Handler playheadToEnd = [](F& f, int id) {
+        CTDocument* doc = f.document_.get();
+        if (!doc)
+            return;
+        f.movePlayhead(id == ID_PLAYHEAD_TO_START ? 0.0 : doc->GetEndTime());
+        doc->RebuildAlignments();
+        doc->SendNotification(id == ID_PLAYHEAD_TO_START ? 29 : 30);
+        doc->SendNotification(id == ID_PLAYHEAD_TO_START ? 51 : 52);
+        doc->SendNotification(11);
+    };
+    const Handler tool = [](F& f, int id) {
+        // The tool group's button, pressed as a click would.
+        if (f.captionBar_)
+            f.captionBar_->Click(id == ID_PAN_TOOL    ? CCaptionBarManager::PanTool
+                                 : id == ID_EDIT_TOOL ? CCaptionBarManager::EditTool
+                                                      : CCaptionBarManager::CropTool);
+    };
+    const Handler libraryTab = [](F& f, int id) {
+        // The letters are the tabs in their order: M is 1, E is 11.
+        if (auto* library = libraryOf(f))
+            library->SelectTab(id - ID_LIBRARY_TAB_FIRST + 1);
+        f.LocalizeMenus();
+    };
+    const Handler webLink = [](F& f, int id) {
+        for (const WebLink& link : kWebLinks)
+            if (link.id == id)
+                f.OpenWebLink(LoadLangString(QStringLiteral("Menu"), QString::fromLatin1(link.key),
+                                             QString::fromLatin1(link.address)));
+    };
+
+    static const std::vector<CommandSpec> specs = {
+        {.id = F::ID_NEW_PROJECT, .menu = FileMenu, .label = "New Project", .keys = {keys(Qt::CTRL | Qt::Key_N)},
+         .run = [](F& f, int) { f.OnNewProject(); }},
+        {.id = F::ID_OPEN_PROJECT, .menu = FileMenu, .label = "Open Project...", .keys = {keys(Qt::CTRL | Qt::Key_O)},
+         .run = [](F& f, int) { f.OnOpenProject(); }},
+        {.id = F::ID_SAVE_PROJECT, .menu = FileMenu, .label = "Save Project", .keys = {keys(Qt::CTRL | Qt::Key_S)},
+         .run = [](F& f, int) { f.OnSaveProject(); }},
+        {.id = F::ID_SAVE_PROJECT_AS, .menu = FileMenu, .label = "Save Project as...",
+         .run = [](F& f, int) { f.OnSaveProjectAs(); }},
+        {0, FileMenu, nullptr, {}},
+        {.id = F::ID_PRODUCE, .menu = FileMenu, .label = "Produce and Share...", .keys = {keys(Qt::CTRL | Qt::Key_P)},
+         .run = [](F& f, int) { f.OnProduce(false); }},
+        {.id = F::ID_PRODUCE_SELECTION, .menu = FileMenu, .label = "Produce Timeline Selection as...",
+         .run = [](F& f, int) { f.OnProduce(true); }},
+        {0, FileMenu, nullptr, {}},
+        {.id = F::ID_NEW_RECORDING, .menu = FileMenu, .label = "New Recording...", .keys = {keys(Qt::CTRL | Qt::Key_R)},
+         .run = [](F& f, int) { f.StartRecorder(); }},
+        {0, FileMenu, nullptr, {}},
+        {.id = F::ID_IMPORT_MEDIA, .menu = FileMenu, .label = "Media...", .keys = {keys(Qt::CTRL | Qt::Key_M)},
+         .submenu = Import, .run = [](F& f, int) { f.OnImportMedia(); }},
+        {.id = F::ID_IMPORT_ZIPPED, .menu = FileMenu, .label = "Zipped Project...",
+         .keys = {keys(Qt::CTRL | Qt::Key_E)}, .submenu = Import, .run = [](F& f, int) { f.OnImportZippedProject(); }},
+        {.id = F::ID_IMPORT_CONTENT_PACK,
+         .menu = FileMenu,
+         .label = "Content Pack...",
+         .submenu = Import,
+         .run =
+             [](F& f, int) {
+                 QStringList files;
+                 if (f.Dialogs().ShowOpenContentPackDialog(&f, &files))
+                     f.ImportContentPackFiles(files);
+             }},
+        {.id = F::ID_EXPORT_ZIPPED, .menu = FileMenu, .label = "Export Zipped Project...",
+         .run = [](F& f, int) { f.OnExportZippedProject(); }},
+        {0, FileMenu, nullptr, {}},
+        {.id = F::ID_PROJECT_SETTINGS, .menu = FileMenu, .label = "Project Settings...", .run = projectSettings},
+        {0, FileMenu, nullptr, {}},
+        {.id = F::ID_EXIT, .menu = FileMenu, .label = "Exit", .keys = {keys(Qt::CTRL | Qt::Key_W)},
+         .run = [](F& f, int) { f.close(); }},
+
+        {.id = F::ID_UNDO, .menu = EditMenu, .label = "Undo", .keys = {keys(Qt::CTRL | Qt::Key_Z)}, .run = undoRedo},
+        {.id = F::ID_REDO, .menu = EditMenu, .label = "Redo", .keys = {keys(Qt::CTRL | Qt::Key_Y)}, .run = undoRedo},
+        {0, EditMenu, nullptr, {}},
+        {.id = F::ID_CUT, .menu = EditMenu, .label = "Cut", .keys = {keys(Qt::CTRL | Qt::Key_X)}, .run = copyOrCut},
+        {.id = F::ID_COPY, .menu = EditMenu, .label = "Copy", .keys = {keys(Qt::CTRL | Qt::Key_C)}, .run = copyOrCut},
+        {.id = F::ID_PASTE,
+         .menu = EditMenu,
+         .label = "Paste",
+         .keys = {keys(Qt::CTRL | Qt::Key_V)},
+         .run =
+             [](F& f, int) {
+                 CTDocument* doc = f.document_.get();
+                 TimelineClipboards* clips = clipboardsOf(f);
+                 if (!doc || !clips)
+                     return;
+                 if (!clips->animations.empty())
+                     EditOperations::PasteAnimation(*doc, *clips, f.playheadWarning());
+                 else
+                     SelectionRangeOperations::PasteAtPlayhead(*doc, *clips, false, nullptr, 0);
+             }},
+        {.id = F::ID_SPLIT,
+         .menu = EditMenu,
+         .label = "Split",
+         .keys = {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+         .run =
+             [](F& f, int) {
+                 if (f.document_)
+                     SelectionRangeOperations::SplitAtPlayhead(*f.document_);
+             }},
+        {.id = F::ID_DELETE,
+         .menu = EditMenu,
+         .label = "Delete",
+         .keys = {keys(Qt::Key_Delete)},
+         .run =
+             [](F& f, int) {
+                 if (f.document_)
+                     SelectionRangeOperations::DeleteSelection(*f.document_);
+             }},
+        {.id = F::ID_RIPPLE_DELETE,
+         .menu = EditMenu,
+         .label = "Ripple Delete",
+         .keys = {keys(Qt::CTRL | Qt::Key_Delete)},
+         .run =
+             [](F& f, int) {
+                 if (f.document_)
+                     SelectionRangeOperations::RippleDelete(*f.document_);
+             }},
+        {0, EditMenu, nullptr, {}},
+        {.id = F::ID_SELECT_ALL, .menu = EditMenu, .label = "Select All", .keys = {keys(Qt::CTRL | Qt::Key_A)},
+         .submenu = Select, .run = selectAllOrNone},
+        {.id = F::ID_PRECEDING_MEDIA, .menu = EditMenu, .label = "Preceding Media",
+         .keys = {keys(Qt::ALT | Qt::Key_Left)}, .submenu = Select, .run = selectNeighbours},
+        {.id = F::ID_SUCCEEDING_MEDIA, .menu = EditMenu, .label = "Succeeding Media",
+         .keys = {keys(Qt::ALT | Qt::Key_Right)}, .submenu = Select, .run = selectNeighbours},
+        {.id = F::ID_DESELECT_ALL, .menu = EditMenu, .label = "Deselect All", .keys = {keys(Qt::CTRL | Qt::Key_D)},
+         .run = selectAllOrNone},
+        {0, EditMenu, nullptr, {}},
+        {.id = F::ID_COPY_PROPERTIES,
+         .menu = EditMenu,
+         .label = "Copy Properties",
+         .keys = {keys(Qt::CTRL | Qt::ALT | Qt::Key_C)},
+         .run =
+             [](F& f, int) {
+                 if (TimelineClipboards* clips = clipboardsOf(f); clips && f.document_)
+                     clips->imageProperties.CopyFromSelection(*f.document_);
+             }},
+        {.id = F::ID_PASTE_PROPERTIES,
+         .menu = EditMenu,
+         .label = "Paste Properties",
+         .keys = {keys(Qt::CTRL | Qt::ALT | Qt::Key_P)},
+         .run =
+             [](F& f, int) {
+                 TimelineClipboards* clips = clipboardsOf(f);
+                 if (!clips || !f.document_)
+                     return;
+                 const CTDocument& doc = *f.document_;
+                 RunNewCommand<CCommandPasteProperties>(f.document_, clips->imageProperties.PasteTargets(doc),
+                                                        clips->imageProperties.GetProperty(),
+                                                        clips->imageProperties.GetBlendMode(), playheadTime(doc));
+             }},
+        {.id = F::ID_COPY_FILTERS,
+         .menu = EditMenu,
+         .label = "Copy Filters",
+         .run =
+             [](F& f, int) {
+                 if (TimelineClipboards* clips = clipboardsOf(f); clips && f.document_)
+                     PropertyClipboards::CopyFilters(*f.document_, clips->filters);
+             }},
+        {.id = F::ID_PASTE_FILTERS,
+         .menu = EditMenu,
+         .label = "Paste Filters",
+         .run =
+             [](F& f, int) {
+                 TimelineClipboards* clips = clipboardsOf(f);
+                 if (!clips || !f.document_)
+                     return;
+                 const CTDocument& doc = *f.document_;
+                 const auto rows = clips->filters.CopyRows();
+                 RunPasteFilterPropertiesCommand(f.document_, clips->filters.PasteTargets(doc),
+                                                 std::vector<LayerPtr>(rows.begin(), rows.end()), playheadTime(doc));
+             }},
+        {0, EditMenu, nullptr, {}},
+        {.id = F::ID_ROTATE_LEFT, .menu = EditMenu, .label = "Rotate Left",
+         .keys = {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_L)}, .run = rotate},
+        {.id = F::ID_ROTATE_RIGHT, .menu = EditMenu, .label = "Rotate Right",
+         .keys = {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_R)}, .run = rotate},
+        {0, EditMenu, nullptr, {}},
+        {.id = F::ID_ADD_CAPTION,
+         .menu = EditMenu,
+         .label = "Add Caption",
+         .keys = {keys(Qt::SHIFT | Qt::Key_C)},
+         .run =
+             [](F& f, int) {
+                 if (f.panes_)
+                     AddCaptionThroughLibrary(f.panes_->library);
+             }},
+        {0, EditMenu, nullptr, {}},
+        {.id = F::ID_REMOVE_ALL_FROM_TIMELINE,
+         .menu = EditMenu,
+         .label = "Remove All from Timeline",
+         .keys = {keys(Qt::CTRL | Qt::ALT | Qt::Key_T)},
+         .run =
+             [](F& f, int) {
+                 if (f.document_)
+                     SelectionRangeOperations::RemoveAllTimelineElements(*f.document_);
+             }},
+        {.id = F::ID_REMOVE_ALL_FROM_MY_MEDIA,
+         .menu = EditMenu,
+         .label = "Remove All from My Media",
+         .keys = {keys(Qt::CTRL | Qt::ALT | Qt::Key_R)},
+         .run =
+             [](F& f, int) {
+                 CTDocument* doc = f.document_.get();
+                 auto bin = doc ? std::dynamic_pointer_cast<CMediaBinManager>(doc->GetMediaManager()) : nullptr;
+                 if (!bin)
+                     return;
+                 bool kept = false;
+                 bin->RemoveMedia(false, &kept);
+                 if (kept)
+                     f.Dialogs().ShowMessage(
+                         &f, {LoadLangString(QStringLiteral("LibrarayMedia"),
+                                             QStringLiteral("IDS_LIBRARY_MEDIA_MEDIA_REMOVE_ERROR_MSG"),
+                                             QStringLiteral("Media files cannot be deleted while in use on the "
+                                                            "Timeline. Remove the files from the Timeline, then "
+                                                            "try again.")),
+                              0, MessagePicture::Warning});
+             }},
+        {.id = F::ID_REMOVE_ALL_CAPTIONS,
+         .menu = EditMenu,
+         .label = "Remove All Captions",
+         .keys = {keys(Qt::CTRL | Qt::ALT | Qt::Key_S)},
+         .run =
+             [](F& f, int) {
+                 if (f.document_)
+                     SelectionRangeOperations::RemoveAllCaptions(*f.document_, false);
+             }},
+
+        {.id = F::ID_OPTIONS,
+         .menu = ToolsMenu,
+         .label = "Options...",
+         .keys = {keys(Qt::ALT | Qt::Key_O)},
+         .run =
+             [](F& f, int) {
+                 // The pages' range tips show in a tip window of the frame, and
+                 // their folder and picture choosers are the desktop's.
+                 CTipWindow tip(&f);
+                 QtPathChooser chooser;
+                 OptionPageServices services;
+                 services.options = COptions::Instance();
+                 services.tipWindow = &tip;
+                 services.chooser = &chooser;
+                 COptionDlg dialog(services, &f);
+                 if (dialog.DoModal() != QDialog::Accepted)
+                     return;
+                 // The changes apply for this run whatever happens; the user is
+                 // told when they will not be there the next time.
+                 if (COptions* options = COptions::Instance(); options && !options->SaveAll())
+                     f.showMessage(LoadLangString(QStringLiteral("MontaroDlg"),
+                                                  QStringLiteral("IDS_OPTIONS_SAVE_FAILED"),
+                                                  QStringLiteral("The settings could not be saved. They apply until "
+                                                                 "the editor is closed.")),
+                                   CCustomMsgBox::MsgBoxOk, MessagePicture::Warning, &f);
+                 f.RestartAutoSaveTimer();
+                 if (f.panes_ && f.panes_->canvas)
+                     f.panes_->canvas->update();
+             }},
+        {.id = F::ID_SNAPSHOT,
+         .menu = ToolsMenu,
+         .label = "Snapshot",
+         .keys = {keys(Qt::SHIFT | Qt::Key_S)},
+         .run =
+             [](F& f, int) {
+                 if (CEditWnd* edit = editOf(f); edit && f.document_)
+                     edit->PlayerToolbar()->OnSnapshot();
+             }},
+
+        {.id = F::ID_SHOW_CONTENT_PANE,
+         .menu = ViewMenu,
+         .label = "Show Content Pane",
+         .keys = {keys(Qt::CTRL | Qt::Key_1)},
+         .run =
+             [](F& f, int) {
+                 if (auto* library = libraryOf(f))
+                     library->ToggleContainer();
+                 f.LocalizeMenus();
+             }},
+        {.id = F::ID_CANVAS_ZOOM_IN, .menu = ViewMenu, .label = "Zoom In",
+         .keys = {keys(Qt::Key_Equal), keys(Qt::KeypadModifier | Qt::Key_Plus)}, .submenu = Display, .run = canvasZoom},
+        {.id = F::ID_CANVAS_ZOOM_OUT, .menu = ViewMenu, .label = "Zoom Out",
+         .keys = {keys(Qt::Key_Minus), keys(Qt::KeypadModifier | Qt::Key_Minus)}, .submenu = Display,
+         .run = canvasZoom},
+        {.id = F::ID_DISPLAY_FIT,
+         .menu = ViewMenu,
+         .label = "Fit",
+         .submenu = Display,
+         .run =
+             [](F& f, int) {
+                 if (const auto p = f.project())
+                     p->fitFlag = 1;
+                 if (f.panes_)
+                     f.panes_->fitCanvas();
+             }},
+        {.id = F::ID_DISPLAY_25, .menu = ViewMenu, .label = "25%", .submenu = Display, .run = displayScale},
+        {.id = F::ID_DISPLAY_25 + 1, .menu = ViewMenu, .label = "50%", .submenu = Display, .run = displayScale},
+        {.id = F::ID_DISPLAY_25 + 2, .menu = ViewMenu, .label = "75%", .submenu = Display, .run = displayScale},
+        {.id = F::ID_DISPLAY_25 + 3, .menu = ViewMenu, .label = "100%", .submenu = Display, .run = displayScale},
+        {.id = F::ID_DISPLAY_25 + 4, .menu = ViewMenu, .label = "200%", .submenu = Display, .run = displayScale},
+        {.id = F::ID_DISPLAY_300, .menu = ViewMenu, .label = "300%", .submenu = Display, .run = displayScale},
+        {.id = F::ID_DETACH_CANVAS, .menu = ViewMenu, .label = "Detach Display Area", .submenu = Display,
+         .run = [](F& f, int) { f.detached_ ? f.AttachCanvas() : f.DetachCanvas(); }},
+        {.id = F::ID_FULL_SCREEN, .menu = ViewMenu, .label = "Full Screen/Restore", .keys = {keys(Qt::Key_F)},
+         .submenu = Display, .run = [](F& f, int) { f.EnterFullScreen(); }},
+        {.id = F::ID_TIMELINE_ZOOM_IN,
+         .menu = ViewMenu,
+         .label = "Zoom In",
+         .keys = {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Equal)},
+         .submenu = Timeline,
+         .run =
+             [](F& f, int) {
+                 if (CEditWnd* edit = editOf(f); edit && f.document_)
+                     edit->Toolbar()->ZoomIn();
+             }},
+        {.id = F::ID_TIMELINE_ZOOM_OUT,
+         .menu = ViewMenu,
+         .label = "Zoom Out",
+         .keys = {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus)},
+         .submenu = Timeline,
+         .run =
+             [](F& f, int) {
+                 if (CEditWnd* edit = editOf(f); edit && f.document_)
+                     edit->Toolbar()->ZoomOut();
+             }},
+        {.id = F::ID_TIMELINE_FIT,
+         .menu = ViewMenu,
+         .label = "Zoom to Fit Timeline",
+         .keys = {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
+         .submenu = Timeline,
+         .run =
+             [](F& f, int) {
+                 if (CEditWnd* edit = editOf(f); edit && f.document_)
+                     edit->OnZoomToFit();
+             }},
+        {.id = F::ID_INCREASE_TRACK_HEIGHTS, .menu = ViewMenu, .label = "Increase Track Heights",
+         .keys = {keys(Qt::ALT | Qt::Key_Equal)}, .submenu = Timeline, .run = trackHeights},
+        {.id = F::ID_DECREASE_TRACK_HEIGHTS, .menu = ViewMenu, .label = "Decrease Track Heights",
+         .keys = {keys(Qt::ALT | Qt::Key_Minus)}, .submenu = Timeline, .run = trackHeights},
+        {.id = F::ID_PREVIOUS_FRAME, .menu = ViewMenu, .label = "Previous Frame", .keys = {keys(Qt::Key_Left)},
+         .submenu = Timeline, .run = frameStep},
+        {.id = F::ID_NEXT_FRAME, .menu = ViewMenu, .label = "Next Frame", .keys = {keys(Qt::Key_Right)},
+         .submenu = Timeline, .run = frameStep},
+        {.id = F::ID_PREVIOUS_EDIT, .menu = ViewMenu, .label = "Previous Edit", .keys = {keys(Qt::Key_Up)},
+         .submenu = Timeline, .run = editJump},
+        {.id = F::ID_NEXT_EDIT, .menu = ViewMenu, .label = "Next Edit", .keys = {keys(Qt::Key_Down)},
+         .submenu = Timeline, .run = editJump},
+        {.id = F::ID_PREVIOUS_MEDIA, .menu = ViewMenu, .label = "Previous Media",
+         .keys = {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Left)}, .submenu = Timeline, .run = mediaJump},
+        {.id = F::ID_NEXT_MEDIA, .menu = ViewMenu, .label = "Next Media",
+         .keys = {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Right)}, .submenu = Timeline, .run = mediaJump},
+        {.id = F::ID_QUALITY_FULL, .menu = ViewMenu, .label = "Full", .submenu = Quality, .run = quality},
+        {.id = F::ID_QUALITY_FULL + 1, .menu = ViewMenu, .label = "1/2", .submenu = Quality, .run = quality},
+        {.id = F::ID_QUALITY_FULL + 2, .menu = ViewMenu, .label = "1/4", .submenu = Quality, .run = quality},
+        {.id = F::ID_QUALITY_FULL + 3, .menu = ViewMenu, .label = "1/8", .submenu = Quality, .run = quality},
+        {.id = F::ID_QUALITY_SIXTEENTH, .menu = ViewMenu, .label = "1/16", .submenu = Quality, .run = quality},
+        {0, ViewMenu, nullptr, {}},
+        {.id = F::ID_PROPERTIES_PANE, .menu = ViewMenu, .label = "Show Properties Pane",
+         .keys = {keys(Qt::CTRL | Qt::Key_2)}, .run = [](F& f, int) { f.TogglePropertyPane(); }},
+        // The caption bar's display-scale popup opens the project settings too.
+        {.id = F::ID_DISPLAY_PROJECT_SETTINGS, .menu = NoMenu, .label = "Project Settings...", .run = projectSettings},
+        {.id = F::ID_DETACH_DISPLAY, .menu = NoMenu, .label = "Detach Display Area",
+         .run = [](F& f, int) { f.DetachCanvas(); }},
+        {.id = F::ID_REATTACH_DISPLAY, .menu = NoMenu, .label = "Reattach Display Area",
+         .run = [](F& f, int) { f.AttachCanvas(); }},
+        {.id = F::ID_PLAYHEAD_TO_START, .menu = NoMenu,  .keys = {keys(Qt::Key_PageUp)}, .run = playheadToEnd},
+        {.id = F::ID_PLAYHEAD_TO_END, .menu = NoMenu,  .keys = {keys(Qt::Key_PageDown)}, .run = playheadToEnd},
+        {.id = F::ID_PAN_TOOL, .menu = NoMenu, .keys = {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_P)}, .run = tool},
+        {.id = F::ID_EDIT_TOOL, .menu = NoMenu, .keys = {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}, .run = tool},
+        {.id = F::ID_CROP_TOOL, .menu = NoMenu, .keys = {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}, .run = tool},
+        {.id = F::ID_MUTE, .menu = NoMenu,  .keys = {keys(Qt::ALT | Qt::Key_M)},
+         .run = [](F&, int) { CVolumeManager::GetInstance().ToggleMute(); }},
+        {.id = F::ID_LIBRARY_TAB_FIRST + 0, .menu = NoMenu, .keys = {keys(Qt::Key_M)}, .run = libraryTab},
+        {.id = F::ID_LIBRARY_TAB_FIRST + 1, .menu = NoMenu, .keys = {keys(Qt::Key_T)}, .run = libraryTab},
+        {.id = F::ID_LIBRARY_TAB_FIRST + 2, .menu = NoMenu, .keys = {keys(Qt::Key_R)}, .run = libraryTab},
+        {.id = F::ID_LIBRARY_TAB_FIRST + 3, .menu = NoMenu, .keys = {keys(Qt::Key_S)}, .run = libraryTab},
+        {.id = F::ID_LIBRARY_TAB_FIRST + 4, .menu = NoMenu, .keys = {keys(Qt::Key_D)}, .run = libraryTab},
+        {.id = F::ID_LIBRARY_TAB_FIRST + 5, .menu = NoMenu, .keys = {keys(Qt::Key_A)}, .run = libraryTab},
+        {.id = F::ID_LIBRARY_TAB_FIRST + 6, .menu = NoMenu, .keys = {keys(Qt::Key_B)}, .run = libraryTab},
+        {.id = F::ID_LIBRARY_TAB_FIRST + 7, .menu = NoMenu, .keys = {keys(Qt::Key_L)}, .run = libraryTab},
+        {.id = F::ID_LIBRARY_TAB_FIRST + 8, .menu = NoMenu, .keys = {keys(Qt::Key_O)}, .run = libraryTab},
+        {.id = F::ID_LIBRARY_TAB_FIRST + 9, .menu = NoMenu, .keys = {keys(Qt::Key_C)}, .run = libraryTab},
+        {.id = F::ID_LIBRARY_TAB_LAST, .menu = NoMenu, .keys = {keys(Qt::Key_E)}, .run = libraryTab},
+
+        {.id = F::ID_HELP_CONTENTS, .menu = HelpMenu, .label = "Help &Contents", .keys = {keys(Qt::Key_F1)},
+         .run = webLink},
+        {0, HelpMenu, nullptr, {}},
+        {.id = F::ID_HELP_SUPPORT, .menu = HelpMenu, .label = "Product &Support and Resources", .run = webLink},
+        {.id = F::ID_HELP_CUSTOMER_SUPPORT, .menu = HelpMenu, .label = "Cus&tomer Support", .run = webLink},
+        {.id = F::ID_HELP_PRODUCTS, .menu = HelpMenu, .label = "Kerb&o Products", .run = webLink},
+        {.id = F::ID_HELP_COMMUNITY, .menu = HelpMenu, .label = "Pixalto Communit&y", .run = webLink},
+        {.id = F::ID_HELP_FACEBOOK, .menu = HelpMenu, .label = "&Facebook", .run = webLink},
+        {.id = F::ID_HELP_TWITTER, .menu = HelpMenu, .label = "T&witter", .run = webLink},
+        {0, HelpMenu, nullptr, {}},
+        {.id = F::ID_ABOUT,
+         .menu = HelpMenu,
+         .label = "About Pixalto Velmora",
+         .run =
+             [](F& f, int) {
+                 CHelpAboutDlg::Services services;
+                 services.programFolder = platform::programFolder();
+                 services.openUrl = [&f](const QUrl& url) {
+                     return f.urlOpener_ ? f.urlOpener_(url) : f.OpenWebLink(url.toString());
+                 };
+                 services.installedPackLines = [] { return CContentPackManager::Instance().InstalledPackLines(); };
+                 CHelpAboutDlg dialog(std::move(services), &f);
+                 dialog.DoModal();
+             }},
+    };
+    return specs;
+}
 
 void FrameCommandObserver::Notify(CObservable*, CObserverNotificationData* data)
 {
@@ -448,75 +844,6 @@ bool CMontaroFrame::timelineEditEnabled(int id, bool* known) const
     }
 }
 
-void CMontaroFrame::runTimelineEdit(int id)
-{
-    if (!document_)
-        return;
-    CTDocument& doc = *document_;
-    TimelineClipboards* clipboards = panes_ ? panes_->clipboards.get() : nullptr;
-    CEditWnd* edit = panes_ ? panes_->edit : nullptr;
-    switch (id) {
-    case ID_SPLIT:
-        SelectionRangeOperations::SplitAtPlayhead(doc);
-        break;
-    case ID_DELETE:
-        SelectionRangeOperations::DeleteSelection(doc);
-        break;
-    case ID_RIPPLE_DELETE:
-        SelectionRangeOperations::RippleDelete(doc);
-        break;
-    case ID_COPY_PROPERTIES:
-        if (clipboards)
-            clipboards->imageProperties.CopyFromSelection(doc);
-        break;
-    case ID_PASTE_PROPERTIES:
-        if (clipboards)
-            RunNewCommand<CCommandPasteProperties>(document_, clipboards->imageProperties.PasteTargets(doc),
-                                                   clipboards->imageProperties.GetProperty(),
-                                                   clipboards->imageProperties.GetBlendMode(), playheadTime(doc));
-        break;
-    case ID_COPY_FILTERS:
-        if (clipboards)
-            PropertyClipboards::CopyFilters(doc, clipboards->filters);
-        break;
-    case ID_PASTE_FILTERS:
-        if (clipboards) {
-            const auto rows = clipboards->filters.CopyRows();
-            RunPasteFilterPropertiesCommand(document_, clipboards->filters.PasteTargets(doc),
-                                            std::vector<LayerPtr>(rows.begin(), rows.end()), playheadTime(doc));
-        }
-        break;
-    case ID_ROTATE_LEFT:
-    case ID_ROTATE_RIGHT:
-        EditOperations::RotateSelection(doc, id == ID_ROTATE_RIGHT);
-        break;
-    case ID_REMOVE_ALL_FROM_TIMELINE:
-        SelectionRangeOperations::RemoveAllTimelineElements(doc);
-        break;
-    case ID_REMOVE_ALL_CAPTIONS:
-        SelectionRangeOperations::RemoveAllCaptions(doc, false);
-        break;
-    case ID_SNAPSHOT:
-        if (edit)
-            edit->PlayerToolbar()->OnSnapshot();
-        break;
-    case ID_TIMELINE_ZOOM_IN:
-        if (edit)
-            edit->Toolbar()->ZoomIn();
-        break;
-    case ID_TIMELINE_ZOOM_OUT:
-        if (edit)
-            edit->Toolbar()->ZoomOut();
-        break;
-    case ID_TIMELINE_FIT:
-        if (edit)
-            edit->OnZoomToFit();
-        break;
-    default:
-        break;
-    }
-}
-
 bool CMontaroFrame::commandEnabled(int id) const
 {
     bool known = false;
@@ -537,7 +864,6 @@ bool CMontaroFrame::commandEnabled(int id) const
     case ID_REATTACH_DISPLAY:
         return detached_;
     case ID_FULL_SCREEN:
-    case ID_FULL_SCREEN_RESTORE:
         // The detached window has its own full screen.
         return panes_ && !detached_ && !fullScreen_;
     case ID_SAVE_PROJECT:
@@ -627,9 +953,8 @@ bool CMontaroFrame::commandChecked(int id, bool* checkable) const
         return p && p->fitFlag;
     }
     if (id > ID_DISPLAY_FIT && id <= ID_DISPLAY_300) {
-        static constexpr int kChoiceNumbers[] = {2, 4, 6, 8, 12, 14};
         *checkable = true;
-        return p && !p->fitFlag && p->scaleChoice.id == kChoiceNumbers[id - ID_DISPLAY_25];
+        return p && !p->fitFlag && p->scaleChoice.id == kDisplayChoiceNumbers[id - ID_DISPLAY_25];
     }
     if (id == ID_PROPERTIES_PANE) {
         *checkable = true;
@@ -639,277 +964,26 @@ bool CMontaroFrame::commandChecked(int id, bool* checkable) const
     return false;
 }
 
+QStringList CMontaroFrame::CommandTableFaults()
+{
+    QStringList faults;
+    std::set<int> seen;
+    for (const CommandSpec& spec : commandSpecs()) {
+        if (!spec.id)
+            continue;
+        if (!spec.run)
+            faults << QStringLiteral("%1 has no handler").arg(spec.id);
+        if (!seen.insert(spec.id).second)
+            faults << QStringLiteral("%1 is listed twice").arg(spec.id);
+    }
+    return faults;
+}
+
 void CMontaroFrame::runCommandHandler(int id)
 {
-    bool known = false;
-    timelineEditEnabled(id, &known);
-    if (known)
-        return runTimelineEdit(id);
-    CTDocument* doc = document_.get();
-    if (id >= ID_LIBRARY_TAB_FIRST && id <= ID_LIBRARY_TAB_LAST) {
-        // The letters are the tabs in their order: M is 1, E is 11.
-        if (auto* library = panes_ ? qobject_cast<CLibraryWnd*>(panes_->library) : nullptr)
-            library->SelectTab(id - ID_LIBRARY_TAB_FIRST + 1);
-        LocalizeMenus();
-        return;
-    }
-    switch (id) {
-    case ID_IMPORT_CONTENT_PACK: {
-        QStringList files;
-        if (Dialogs().ShowOpenContentPackDialog(this, &files))
-            ImportContentPackFiles(files);
-        return;
-    }
-    case ID_SHOW_CONTENT_PANE:
-        if (auto* library = panes_ ? qobject_cast<CLibraryWnd*>(panes_->library) : nullptr)
-            library->ToggleContainer();
-        LocalizeMenus();
-        return;
-    case ID_DETACH_CANVAS:
-        return detached_ ? AttachCanvas() : DetachCanvas();
-    case ID_DETACH_DISPLAY:
-        return DetachCanvas();
-    case ID_REATTACH_DISPLAY:
-        return AttachCanvas();
-    case ID_FULL_SCREEN:
-    case ID_FULL_SCREEN_RESTORE:
-        return EnterFullScreen();
-    case ID_NEW_PROJECT:
-        return OnNewProject();
-    case ID_OPEN_PROJECT:
-        return OnOpenProject();
-    case ID_SAVE_PROJECT:
-        OnSaveProject();
-        return;
-    case ID_SAVE_PROJECT_AS:
-        OnSaveProjectAs();
-        return;
-    case ID_IMPORT_MEDIA:
-        return OnImportMedia();
-    case ID_ADD_CAPTION:
-        if (panes_)
-            AddCaptionThroughLibrary(panes_->library);
-        return;
-    case ID_NEW_RECORDING:
-        StartRecorder();
-        return;
-    case ID_PRODUCE:
-    case ID_PRODUCE_SELECTION:
-        OnProduce(id == ID_PRODUCE_SELECTION);
-        return;
-    case ID_EXIT:
-        close();
-        return;
-    case ID_UNDO:
-    case ID_REDO:
-        stopPreview();
-        if (id == ID_UNDO)
-            CCommandHistory::GetInstance().Undo();
-        else
-            CCommandHistory::GetInstance().Redo();
-        return;
-    case ID_COPY:
-    case ID_CUT: {
-        TimelineClipboards* clips = panes_ ? panes_->clipboards.get() : nullptr;
-        if (!doc || !clips)
-            return;
-        // Selected animation bars go before the elements that hold them.
-        if (!hasRange(*doc) && DocumentQueries::HasSelectedAnimation(*doc)) {
-            if (id == ID_CUT)
-                EditOperations::CutSelectedAnimations(*doc, *clips, playheadWarning());
-            else
-                EditOperations::CopySelectedAnimations(*doc, *clips, playheadWarning());
-        } else if (id == ID_CUT) {
-            SelectionRangeOperations::CutSelection(*doc, *clips);
-        } else {
-            SelectionRangeOperations::CopyToClipboard(*doc, *clips);
-        }
-        UpdateCommandStates();
-        return;
-    }
-    case ID_REMOVE_ALL_FROM_MY_MEDIA: {
-        auto bin = doc ? std::dynamic_pointer_cast<CMediaBinManager>(doc->GetMediaManager()) : nullptr;
-        if (!bin)
-            return;
-        bool kept = false;
-        bin->RemoveMedia(false, &kept);
-        if (kept)
-            Dialogs().ShowMessage(
-                this, {LoadLangString(QStringLiteral("LibrarayMedia"),
-                                      QStringLiteral("IDS_LIBRARY_MEDIA_MEDIA_REMOVE_ERROR_MSG"),
-                                      QStringLiteral("Media files cannot be deleted while in use on the Timeline. "
-                                                     "Remove the files from the Timeline, then try again.")),
-                       0, MessagePicture::Warning});
-        return;
-    }
-    case ID_PASTE: {
-        TimelineClipboards* clips = panes_ ? panes_->clipboards.get() : nullptr;
-        if (!doc || !clips)
-            return;
-        if (!clips->animations.empty())
-            EditOperations::PasteAnimation(*doc, *clips, playheadWarning());
-        else
-            SelectionRangeOperations::PasteAtPlayhead(*doc, *clips, false, nullptr, 0);
-        return;
-    }
-    case ID_SELECT_ALL:
-    case ID_DESELECT_ALL:
-        if (!doc)
-            return;
-        doc->Select(id == ID_SELECT_ALL ? 1 : 0);
-        doc->NotifySelectedPropertiesChanged(0);
-        if (panes_ && panes_->viewer)
-            panes_->viewer->update();
-        return;
-    case ID_PRECEDING_MEDIA:
-    case ID_SUCCEEDING_MEDIA: {
-        if (!doc)
-            return;
-        for (int i = 0; i < doc->GetChildCount(); ++i) {
-            auto track = std::dynamic_pointer_cast<CTContainer>(doc->GetChild(i));
-            if (!track)
-                continue;
-            ElementList selected;
-            track->CollectSelected(selected);
-            if (selected.empty())
-                continue;
-            double first = selected.front()->GetBeginTime(), last = first;
-            for (const ElementPtr& e : selected) {
-                first = std::min(first, e->GetBeginTime());
-                last = std::max(last, e->GetBeginTime());
-            }
-            for (int k = 0; k < track->GetChildCount(); ++k) {
-                const ElementPtr e = track->GetChild(k);
-                const double b = e->GetBeginTime();
-                if ((id == ID_PRECEDING_MEDIA && b < first - kEpsilon) ||
-                    (id == ID_SUCCEEDING_MEDIA && b > last + kEpsilon))
-                    e->Select(1);
-            }
-        }
-        doc->NotifySelectedPropertiesChanged(0);
-        if (panes_ && panes_->viewer)
-            panes_->viewer->update();
-        return;
-    }
-    case ID_PROJECT_SETTINGS:
-    case ID_DISPLAY_PROJECT_SETTINGS:
-        ShowProjectSettings();
-        return;
-    case ID_EXPORT_ZIPPED:
-        OnExportZippedProject();
-        return;
-    case ID_IMPORT_ZIPPED:
-        OnImportZippedProject();
-        return;
-    case ID_OPTIONS: {
-        // The pages' range tips show in a tip window of the frame, and their
-        // folder and picture choosers are the desktop's.
-        CTipWindow tip(this);
-        QtPathChooser chooser;
-        OptionPageServices services;
-        services.options = COptions::Instance();
-        services.tipWindow = &tip;
-        services.chooser = &chooser;
-        COptionDlg dialog(services, this);
-        if (dialog.DoModal() != QDialog::Accepted)
-            return;
-        // The changes apply for this run whatever happens; the user is told
-        // when they will not be there the next time.
-        if (COptions* options = COptions::Instance(); options && !options->SaveAll())
-            showMessage(LoadLangString(QStringLiteral("MontaroDlg"), QStringLiteral("IDS_OPTIONS_SAVE_FAILED"),
-                                       QStringLiteral("The settings could not be saved. They apply until the "
-                                                      "editor is closed.")),
-                        CCustomMsgBox::MsgBoxOk, MessagePicture::Warning, this);
-        RestartAutoSaveTimer();
-        if (panes_ && panes_->canvas)
-            panes_->canvas->update();
-        return;
-    }
-    case ID_PAN_TOOL:
-    case ID_EDIT_TOOL:
-    case ID_CROP_TOOL:
-        // The tool group's button, pressed as a click would.
-        if (captionBar_)
-            captionBar_->Click(id == ID_PAN_TOOL    ? CCaptionBarManager::PanTool
-                               : id == ID_EDIT_TOOL ? CCaptionBarManager::EditTool
-                                                    : CCaptionBarManager::CropTool);
-        return;
-    case ID_PROPERTIES_PANE:
-        return TogglePropertyPane();
-    case ID_CANVAS_ZOOM_IN:
-    case ID_CANVAS_ZOOM_OUT: {
-        const auto p = project();
-        if (!p)
-            return;
-        p->SetScaleChoice(id == ID_CANVAS_ZOOM_IN ? p->GetZoomInChoice() : p->GetZoomOutChoice());
-        p->fitFlag = 0;
-        if (panes_)
-            panes_->fitCanvas();
-        return;
-    }
-    case ID_DISPLAY_FIT:
-        if (const auto p = project())
-            p->fitFlag = 1;
-        if (panes_)
-            panes_->fitCanvas();
-        return;
-    case ID_INCREASE_TRACK_HEIGHTS:
-    case ID_DECREASE_TRACK_HEIGHTS:
-        return changeTrackHeights(id == ID_INCREASE_TRACK_HEIGHTS);
-    case ID_PREVIOUS_FRAME:
-    case ID_NEXT_FRAME:
-        return stepFrames(id == ID_NEXT_FRAME ? 1 : -1);
-    case ID_PREVIOUS_EDIT:
-    case ID_NEXT_EDIT:
-        return jumpToEdit(id == ID_NEXT_EDIT, false);
-    case ID_PREVIOUS_MEDIA:
-    case ID_NEXT_MEDIA:
-        return jumpToEdit(id == ID_NEXT_MEDIA, true);
-    case ID_PLAYHEAD_TO_START:
-    case ID_PLAYHEAD_TO_END:
-        if (!doc)
-            return;
-        movePlayhead(id == ID_PLAYHEAD_TO_START ? 0.0 : doc->GetEndTime());
-        doc->RebuildAlignments();
-        doc->SendNotification(id == ID_PLAYHEAD_TO_START ? 29 : 30);
-        doc->SendNotification(id == ID_PLAYHEAD_TO_START ? 51 : 52);
-        doc->SendNotification(11);
-        return;
-    case ID_MUTE: {
-        CVolumeManager& volume = CVolumeManager::GetInstance();
-        volume.ToggleMute();
-        return;
-    }
-    case ID_ABOUT: {
-        CHelpAboutDlg::Services services;
-        services.programFolder = platform::programFolder();
-        services.openUrl = [this](const QUrl& url) { return urlOpener_ ? urlOpener_(url) : OpenWebLink(url.toString()); };
-        services.installedPackLines = [] { return CContentPackManager::Instance().InstalledPackLines(); };
-        CHelpAboutDlg dialog(std::move(services), this);
-        dialog.DoModal();
-        return;
-    }
-    default:
-        break;
-    }
-    if (id > ID_DISPLAY_FIT && id <= ID_DISPLAY_300) {
-        static constexpr int kChoiceNumbers[] = {2, 4, 6, 8, 12, 14};
-        if (const auto p = project()) {
-            p->fitFlag = 0;
-            p->SetScaleChoice(FindScaleChoice(kChoiceNumbers[id - ID_DISPLAY_25]));
-        }
-        if (panes_)
-            panes_->fitCanvas();
-        return;
-    }
-    if (id >= ID_QUALITY_FULL && id <= ID_QUALITY_SIXTEENTH)
-        return applyPlaybackQuality(id - (ID_QUALITY_FULL - 1));
-    for (const WebLink& link : kWebLinks)
-        if (link.id == id) {
-            OpenWebLink(LoadLangString(QStringLiteral("Menu"), QString::fromLatin1(link.key),
-                                       QString::fromLatin1(link.address)));
-            return;
-        }
+    for (const CommandSpec& spec : commandSpecs())
+        if (spec.id == id && spec.run)
+            return spec.run(*this, id);
 }
 
 void CMontaroFrame::applyPlaybackQuality(int choice)

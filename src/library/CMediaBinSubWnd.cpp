@@ -3,7 +3,6 @@
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
 #include "library/CLibraryItemGrid.h"
-#include "library/CMediaBinWnd.h"
 #include "library/LibraryGridGeometry.h"
 #include "timeline/LibraryDragData.h"
 #include "uicontrols/CColorScheme.h"
@@ -30,6 +29,14 @@ QString menuText(const char* key, const char* english)
     return LoadLangString(QStringLiteral("MediaBinMenu"), QString::fromLatin1(key), QString::fromUtf8(english));
 }
 
+// A request to the pane, when the pane answers it.
+template <typename Service, typename... Args>
+void ask(const Service& service, Args&&... args)
+{
+    if (service)
+        service(std::forward<Args>(args)...);
+}
+
 } // namespace
 
 void MediaDragPicture::DrawDragImage(QPainter& painter, bool tileLayout, int count) const
@@ -42,8 +49,8 @@ QSize MediaDragPicture::DragImageSize(bool tileLayout) const
     return item_->DragImageSize(tileLayout);
 }
 
-CMediaBinSubWnd::CMediaBinSubWnd(bool listView, bool library, CMediaBinWnd* pane, QWidget* parent)
-    : QWidget(parent), list_(listView), library_(library), pane_(pane)
+CMediaBinSubWnd::CMediaBinSubWnd(bool listView, bool library, MediaBinViewServices services, QWidget* parent)
+    : QWidget(parent), list_(listView), library_(library), services_(std::move(services))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -194,7 +201,7 @@ void CMediaBinSubWnd::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !manager_)
         return;
     setFocus(Qt::MouseFocusReason);
-    pane_->HideTip();
+    ask(services_.hideTip);
     press_ = contentPoint(event->position().toPoint());
     ctrl_ = event->modifiers() & Qt::ControlModifier;
     shift_ = event->modifiers() & Qt::ShiftModifier;
@@ -230,7 +237,7 @@ void CMediaBinSubWnd::mouseMoveEvent(QMouseEvent* event)
         } else {
             if (manager_)
                 manager_->ClearHover();
-            pane_->HideTip();
+            ask(services_.hideTip);
             setCursor(Qt::ArrowCursor);
         }
         update();
@@ -273,15 +280,15 @@ void CMediaBinSubWnd::startDrag()
     const QRect drag = (list_ ? anchor->rowDragRect : anchor->cellDragRect).translated(0, -scrollPos_);
     MediaDragPicture picture(anchor);
     dragged_ = true;
-    pane_->StartMediaDrag(this, list_ ? LibraryDrag::MediaList : LibraryDrag::MediaTiles, ids,
-                          QRect(mapToGlobal(drag.topLeft()), drag.size()), &picture);
+    ask(services_.startDrag, this, list_ ? LibraryDrag::MediaList : LibraryDrag::MediaTiles, ids,
+        QRect(mapToGlobal(drag.topLeft()), drag.size()), &picture);
 }
 
 void CMediaBinSubWnd::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    pane_->HideTip();
+    ask(services_.hideTip);
     if (manager_ && buttonDown_ && !bandActive_ && !dragged_ && !ctrl_ && !shift_)
         hitItem(contentPoint(event->position().toPoint()), true);
     buttonDown_ = bandActive_ = dragArmed_ = dragged_ = false;
@@ -292,7 +299,7 @@ void CMediaBinSubWnd::mouseReleaseEvent(QMouseEvent* event)
 void CMediaBinSubWnd::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        pane_->OnPreview(this);
+        ask(services_.preview, this);
 }
 
 void CMediaBinSubWnd::SelectAll()
@@ -333,7 +340,7 @@ void CMediaBinSubWnd::keyPressEvent(QKeyEvent* event)
     if (manager_)
         manager_->GetSelectedItems(&selected);
     switch (event->key()) {
-    case Qt::Key_Delete: pane_->OnRemoveMedia(); return;
+    case Qt::Key_Delete: ask(services_.removeMedia); return;
     case Qt::Key_Left:
     case Qt::Key_Right:
         if (!shift)
@@ -354,25 +361,25 @@ void CMediaBinSubWnd::keyPressEvent(QKeyEvent* event)
             return;
         }
         if (event->modifiers() & Qt::AltModifier) {
-            pane_->OnAddToTimeline(this);
+            ask(services_.addToTimeline, this);
             return;
         }
         break;
     case Qt::Key_P:
         if (event->modifiers() & Qt::AltModifier) {
-            pane_->OnPreview(this);
+            ask(services_.preview, this);
             return;
         }
         break;
     case Qt::Key_T:
         if (event->modifiers() == Qt::AltModifier) {
-            pane_->OnDetails(this);
+            ask(services_.details, this);
             return;
         }
         break;
     case Qt::Key_O:
         if (event->modifiers() == (Qt::ControlModifier | Qt::AltModifier)) {
-            pane_->OnOpenFileLocation(this);
+            ask(services_.openFileLocation, this);
             return;
         }
         break;
@@ -391,7 +398,7 @@ void CMediaBinSubWnd::wheelEvent(QWheelEvent* event)
 
 void CMediaBinSubWnd::leaveEvent(QEvent*)
 {
-    pane_->HideTip();
+    ask(services_.hideTip);
 }
 
 QMenu* CMediaBinSubWnd::PrepareContextMenu()
@@ -428,21 +435,21 @@ QMenu* CMediaBinSubWnd::PrepareContextMenu()
         QObject::connect(action, &QAction::triggered, handler);
     };
     add_(import, MediaBinCommand::Import, "IDS_MEDIA_BIN_MENU_IMPORT", "Import Media...", nullptr, nullptr,
-         [this] { pane_->OnImportMedia(); });
+         [this] { ask(services_.importMedia); });
     add_(add, MediaBinCommand::AddToTimeline, "IDS_MEDIA_BIN_MENU_ADD_TO_TIMELINE", "Add to Timeline at Playhead",
-         "IDS_MEDIA_BIN_MENU_ADD_TO_TIMELINE_SHORTCUT", "Alt+A", [this] { pane_->OnAddToTimeline(this); });
+         "IDS_MEDIA_BIN_MENU_ADD_TO_TIMELINE_SHORTCUT", "Alt+A", [this] { ask(services_.addToTimeline, this); });
     add_(single, MediaBinCommand::Preview, "IDS_MEDIA_BIN_MENU_PREVIEW", "Preview...",
-         "IDS_MEDIA_BIN_MENU_PREVIEW_SHORTCUT", "Alt+P", [this] { pane_->OnPreview(this); });
+         "IDS_MEDIA_BIN_MENU_PREVIEW_SHORTCUT", "Alt+P", [this] { ask(services_.preview, this); });
     add_(single, MediaBinCommand::Details, "IDS_MEDIA_BIN_MENU_DETAILS", "Details...",
-         "IDS_MEDIA_BIN_MENU_DETAILS_SHORTCUT", "Alt+T", [this] { pane_->OnDetails(this); });
+         "IDS_MEDIA_BIN_MENU_DETAILS_SHORTCUT", "Alt+T", [this] { ask(services_.details, this); });
     menu->addSeparator();
     add_(remove, MediaBinCommand::Remove, "IDS_MEDIA_BIN_MENU_REMOVE_FROM_MEDIABIN", "Remove from My Media",
-         "IDS_MEDIA_BIN_MENU_REMOVE_FROM_MEDIABIN_SHORTCUT", "Del", [this] { pane_->OnRemoveMedia(); });
+         "IDS_MEDIA_BIN_MENU_REMOVE_FROM_MEDIABIN_SHORTCUT", "Del", [this] { ask(services_.removeMedia); });
     add_(removeUnused, MediaBinCommand::RemoveNotOnTimeline, "IDS_MEDIA_BIN_MENU_REMOVE_NOT_ON_TIMELINE",
-         "Remove Media not on Timeline", nullptr, nullptr, [this] { pane_->OnRemoveMediaNotOnTimeline(this); });
+         "Remove Media not on Timeline", nullptr, nullptr, [this] { ask(services_.removeNotOnTimeline, this); });
     menu->addSeparator();
     add_(locate, MediaBinCommand::OpenLocation, "IDS_MEDIA_BIN_MENU_LOCATION", "Open File Location...",
-         "IDS_MEDIA_BIN_MENU_LOCATION_SHORTCUT", "Ctrl+Alt+O", [this] { pane_->OnOpenFileLocation(this); });
+         "IDS_MEDIA_BIN_MENU_LOCATION_SHORTCUT", "Ctrl+Alt+O", [this] { ask(services_.openFileLocation, this); });
 
     QMenu* sort = menu->addMenu(menuText("IDS_MEDIA_BIN_MENU_SORTBY", "Sort By"));
     sort->menuAction()->setObjectName(QStringLiteral("IDS_MEDIA_BIN_MENU_SORTBY"));
@@ -467,7 +474,7 @@ QMenu* CMediaBinSubWnd::PrepareContextMenu()
         a->setChecked(e.sortKey == key);
         const int k = e.sortKey;
         connect(a, &QAction::triggered, this,
-                [this, k] { pane_->OnSort(this, k, CMediaBinManager::StoredSortPair().second); });
+                [this, k] { ask(services_.sort, this, k, CMediaBinManager::StoredSortPair().second); });
     }
     sort->addSeparator();
     const SortEntry dirs[] = {
@@ -482,7 +489,7 @@ QMenu* CMediaBinSubWnd::PrepareContextMenu()
         a->setChecked((e.sortKey == 1) == descending);
         const bool down = e.sortKey == 1;
         connect(a, &QAction::triggered, this,
-                [this, down] { pane_->OnSort(this, CMediaBinManager::StoredSortPair().first, down); });
+                [this, down] { ask(services_.sort, this, CMediaBinManager::StoredSortPair().first, down); });
     }
     return menu;
 }
@@ -521,5 +528,5 @@ void CMediaBinSubWnd::dropEvent(QDropEvent* event)
     if (files.isEmpty())
         return;
     event->acceptProposedAction();
-    pane_->ImportFiles(files);
+    ask(services_.importFiles, files);
 }

@@ -3,10 +3,12 @@
 #include "media/CMediaBinManager.h"
 #include "uicontrols/IDragDropRender.h"
 
+#include <QRect>
+#include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
-
-class CMediaBinWnd;
+#include <vector>
 
 // The commands of the bin's context menu and keys, as the menu's actions
 // carry them (QAction::data).
@@ -27,8 +29,30 @@ enum : int {
     SortDescending = 2078,
 };
 }
+class CMediaBinSubWnd;
 class CMoScrollControl;
 class QMenu;
+
+// What a view asks of the pane that holds it, handed over when the view is
+// made. An empty entry is a request nobody answers.
+struct MediaBinViewServices {
+    std::function<void()> hideTip;
+    std::function<void()> importMedia;
+    // Files dropped from the desktop; false when none was taken.
+    std::function<bool(const QStringList& files)> importFiles;
+    std::function<void()> removeMedia;
+    std::function<void(CMediaBinSubWnd* view)> removeNotOnTimeline;
+    std::function<void(CMediaBinSubWnd* view)> addToTimeline;
+    std::function<void(CMediaBinSubWnd* view)> preview;
+    std::function<void(CMediaBinSubWnd* view)> details;
+    std::function<void(CMediaBinSubWnd* view)> openFileLocation;
+    std::function<void(CMediaBinSubWnd* view, int key, bool descending)> sort;
+    // The drag of the view's selection (ids in order), from the pressed
+    // item's place on the screen, with that item's picture.
+    std::function<void(CMediaBinSubWnd* view, int kind, const std::vector<int>& ids, const QRect& itemRect,
+                       const IDragDropRender* picture)>
+        startDrag;
+};
 
 // The picture of a media drag: the pressed item draws itself.
 class MediaDragPicture final : public IDragDropRender {
@@ -49,7 +73,7 @@ class CMediaBinSubWnd : public QWidget {
 public:
     static constexpr int kDragDistance = 3;
 
-    CMediaBinSubWnd(bool listView, bool library, CMediaBinWnd* pane, QWidget* parent);
+    CMediaBinSubWnd(bool listView, bool library, MediaBinViewServices services, QWidget* parent = nullptr);
     ~CMediaBinSubWnd() override;
 
     void SetManager(std::shared_ptr<CMediaBinManager> manager);
@@ -95,7 +119,7 @@ private:
 
     const bool list_;
     const bool library_;
-    CMediaBinWnd* pane_;
+    const MediaBinViewServices services_;
     std::shared_ptr<CMediaBinManager> manager_;
     CMoScrollControl* scrollBar_ = nullptr;
     int scrollPos_ = 0;

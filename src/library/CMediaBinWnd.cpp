@@ -104,9 +104,24 @@ CMediaBinWnd::CMediaBinWnd(const LibraryServices& services, const QString& name,
     connect(thumbButton_, &CMoCheckButton::clicked, this, [this] { SwitchView(tab_, ThumbnailMode); });
     connect(listButton_, &CMoCheckButton::clicked, this, [this] { SwitchView(tab_, ListMode); });
 
+    MediaBinViewServices viewServices;
+    viewServices.hideTip = [this] { HideTip(); };
+    viewServices.importMedia = [this] { OnImportMedia(); };
+    viewServices.importFiles = [this](const QStringList& files) { return ImportFiles(files); };
+    viewServices.removeMedia = [this] { OnRemoveMedia(); };
+    viewServices.removeNotOnTimeline = [this](CMediaBinSubWnd* view) { OnRemoveMediaNotOnTimeline(view); };
+    viewServices.addToTimeline = [this](CMediaBinSubWnd* view) { OnAddToTimeline(view); };
+    viewServices.preview = [this](CMediaBinSubWnd* view) { OnPreview(view); };
+    viewServices.details = [this](CMediaBinSubWnd* view) { OnDetails(view); };
+    viewServices.openFileLocation = [this](CMediaBinSubWnd* view) { OnOpenFileLocation(view); };
+    viewServices.sort = [this](CMediaBinSubWnd* view, int key, bool descending) { OnSort(view, key, descending); };
+    viewServices.startDrag = [this](CMediaBinSubWnd* view, int kind, const std::vector<int>& ids,
+                                    const QRect& itemRect, const IDragDropRender* picture) {
+        StartMediaDrag(view, kind, ids, itemRect, picture);
+    };
     for (int tab : {MyMedia, Library})
         for (int mode : {ListMode, ThumbnailMode}) {
-            auto* view = new CMediaBinSubWnd(mode == ListMode, tab == Library, this, this);
+            auto* view = new CMediaBinSubWnd(mode == ListMode, tab == Library, viewServices, this);
             view->setObjectName(mode == ListMode ? QStringLiteral("CMediaBinListView")
                                                  : QStringLiteral("CMediaBinThumView"));
             view->hide();

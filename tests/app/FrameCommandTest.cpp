@@ -138,6 +138,12 @@ TEST_F(FrameMenus, EveryEntryOfTheMenusIsACommandThatRuns)
     EXPECT_EQ(shown, 1);
 }
 
+TEST(FrameCommandTable, EveryCommandHasOneRowAndAHandler)
+{
+    const QStringList faults = CMontaroFrame::CommandTableFaults();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+}
+
 TEST_F(FrameMenus, AboutListsTheInstalledContentPacksSorted)
 {
     makeFrame();

@@ -768,3 +768,142 @@ TEST_F(MediaBinTest, PackCategoriesCarryTheInstalledPacksTitleAndTheSelectorShow
     }
     library->StopWorkers();
 }
+
+namespace {
+
+// A view on its own, its requests recorded by a services record in place
+// of the pane.
+class MediaBinViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Fixtures().ok) << "ffmpeg could not make the fixtures";
+        DocumentServices ds;
+        ds.mediaManagerFactory = &MakeMediaBinManager;
+        doc = CTDocument::Create(nullptr, ds);
+        doc->InitNew();
+        doc->StopWaveformService();
+        bin = std::dynamic_pointer_cast<CMediaBinManager>(doc->GetMediaManager());
+        ASSERT_TRUE(bin);
+    }
+    void TearDown() override
+    {
+        if (bin)
+            bin->StopWorkers();
+    }
+    MediaBinViewServices recording()
+    {
+        MediaBinViewServices s;
+        s.hideTip = [this] { ++tipsHidden; };
+        s.importMedia = [this] { asked << QStringLiteral("importMedia"); };
+        s.importFiles = [this](const QStringList& files) {
+            asked << QStringLiteral("importFiles ") + files.join(u',');
+            return true;
+        };
+        s.removeMedia = [this] { asked << QStringLiteral("removeMedia"); };
+        auto ofView = [this](const char* name) {
+            return [this, name](CMediaBinSubWnd* view) {
+                asked << QString::fromLatin1(name);
+                views.push_back(view);
+            };
+        };
+        s.removeNotOnTimeline = ofView("removeNotOnTimeline");
+        s.addToTimeline = ofView("addToTimeline");
+        s.preview = ofView("preview");
+        s.details = ofView("details");
+        s.openFileLocation = ofView("openFileLocation");
+        s.sort = [this](CMediaBinSubWnd* view, int key, bool descending) {
+            asked << QStringLiteral("sort %1 %2").arg(key).arg(int(descending));
+            views.push_back(view);
+        };
+        s.startDrag = [this](CMediaBinSubWnd* view, int kind, const std::vector<int>& ids, const QRect&,
+                             const IDragDropRender* picture) {
+            asked << QStringLiteral("startDrag %1 %2 %3").arg(kind).arg(ids.size()).arg(picture != nullptr);
+            views.push_back(view);
+        };
+        return s;
+    }
+    void drop(CMediaBinSubWnd& view, const QString& file)
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(&view, &enter);
+        QDropEvent event(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(&view, &event);
+    }
+
+    LibraryFixture fixture;
+    std::shared_ptr<CTDocument> doc;
+    MediaBinManagerPtr bin;
+    QStringList asked;
+    int tipsHidden = 0;
+    std::vector<CMediaBinSubWnd*> views;
+};
+
+} // namespace
+
+TEST_F(MediaBinViewTest, RequestsReachTheServicesTheViewWasGiven)
+{
+    CMediaBinSubWnd view(false, false, recording());
+    view.SetManager(bin);
+    view.resize(296, 400);
+    view.show();
+    QApplication::processEvents();
+
+    // With an empty bin: the desktop's files, the keys and the menu's import.
+    drop(view, Fixtures().beep);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(20, 20));
+    triggerCommand(&view, MediaBinCommand::Import);
+    triggerCommand(&view, MediaBinCommand::SortBySize);
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("importFiles ") + Fixtures().beep, "removeMedia", "preview",
+                                  "importMedia",
+                                  QStringLiteral("sort %1 %2")
+                                      .arg(int(MediaSortKey::Size))
+                                      .arg(int(bool(CMediaBinManager::StoredSortPair().second)))}))
+        << asked.join(u' ').toStdString();
+
+    // With an item: its keys, and the drag once the pointer has moved.
+    QStringList failed;
+    ASSERT_TRUE(bin->ImportFiles({Fixtures().toneUpper}, &failed));
+    view.Relayout();
+    const QPoint at = view.ClientRect(*bin->GetItem(0)).center();
+    asked.clear();
+    QTest::mouseClick(&view, Qt::LeftButton, {}, at);
+    QTest::keyClick(&view, Qt::Key_A, Qt::AltModifier);
+    QTest::keyClick(&view, Qt::Key_T, Qt::AltModifier);
+    QTest::keyClick(&view, Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
+    triggerCommand(&view, MediaBinCommand::RemoveNotOnTimeline);
+    QTest::mousePress(&view, Qt::LeftButton, {}, at);
+    QTest::mouseMove(&view, at + QPoint(5, 0));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, at + QPoint(5, 0));
+    EXPECT_EQ(asked, (QStringList{"addToTimeline", "details", "openFileLocation", "removeNotOnTimeline",
+                                  QStringLiteral("startDrag %1 1 1").arg(int(LibraryDrag::MediaTiles))}))
+        << asked.join(u' ').toStdString();
+    EXPECT_GT(tipsHidden, 0); // a press hides the item's tip
+    for (CMediaBinSubWnd* asker : views)
+        EXPECT_EQ(asker, &view);
+}
+
+TEST_F(MediaBinViewTest, AViewWithoutServicesLeavesItsRequestsUnanswered)
+{
+    CMediaBinSubWnd view(true, false, MediaBinViewServices{});
+    view.SetManager(bin);
+    view.resize(296, 400);
+    view.show();
+    QStringList failed;
+    ASSERT_TRUE(bin->ImportFiles({Fixtures().toneUpper}, &failed));
+    view.Relayout();
+    const QPoint at = view.ClientRect(*bin->GetItem(0)).center();
+    drop(view, Fixtures().beep);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, at);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    QTest::keyClick(&view, Qt::Key_A, Qt::AltModifier);
+    QTest::mouseDClick(&view, Qt::LeftButton, {}, at);
+    QTest::mousePress(&view, Qt::LeftButton, {}, at);
+    QTest::mouseMove(&view, at + QPoint(5, 0));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, at + QPoint(5, 0));
+    triggerCommand(&view, MediaBinCommand::SortByName);
+    EXPECT_EQ(bin->Count(), 1); // nothing was taken, nothing removed
+}
