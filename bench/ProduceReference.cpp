@@ -27,7 +27,7 @@
 // melt is left out.
 #include "BenchClock.h"
 #include "FrameCheck.h"
-#include "ReferenceClips.h"
+#include "composition/ReferenceClips.h"
 #include "composition/CD2DTransition.h"
 #include "composition/CompositionFixtures.h"
 #include "composition/GeneratedMedia.h"

@@ -12,7 +12,7 @@
 // (VELMORA_BENCH_CUT=1: a plain cut).
 #include "BenchClock.h"
 #include "FrameCheck.h"
-#include "ReferenceClips.h"
+#include "composition/ReferenceClips.h"
 #include "composition/RenderProduceFrame.h"
 #include "composition/CD2DTransition.h"
 #include "model/controllers/CTransitionPropertyController.h"

@@ -57,6 +57,8 @@ std::vector<HandOverRecord> RecordsOf(const CParameterInfo& request)
     default:
         break;
     }
+    for (const QString& m : request.missingFiles)
+        records.push_back({HandOverRecord::Missing, absolute(m)});
     return records;
 }
 
@@ -80,12 +82,17 @@ QString ActivationTokenFromEnvironment()
 
 bool Acceptable(const HandOverRecord& record)
 {
-    if (record.kind < HandOverRecord::Media || record.kind > HandOverRecord::ContentPack)
+    if (record.kind < HandOverRecord::Media || record.kind > HandOverRecord::Missing)
         return false;
     if (record.path.isEmpty() || record.path.size() > kMaxPathLength)
         return false;
     const QFileInfo info(record.path);
-    if (!info.isAbsolute() || !info.isFile())
+    if (!info.isAbsolute())
+        return false;
+    // Only shown to the user: whatever lies there now is looked at then.
+    if (record.kind == HandOverRecord::Missing)
+        return true;
+    if (!info.isFile())
         return false;
     switch (record.kind) {
     case HandOverRecord::Media: return isMedia(record.path);
@@ -145,12 +152,22 @@ bool Receive(CMontaroFrame& frame, const QString& activationToken, const std::ve
     // Before the data, as the second start sends it: the frame shows itself
     // maximised and in front.
     platform::sendMessage(&frame, kActivateInstance);
-    if (records.empty())
+    // Said before anything is opened, as a first start says it.
+    QStringList missing, paths;
+    int kind = -1;
+    for (const HandOverRecord& r : records) {
+        if (r.kind != HandOverRecord::Missing) {
+            if (kind < 0)
+                kind = r.kind;
+            paths << r.path;
+        } else if (!QFileInfo::exists(r.path)) {
+            missing << r.path;
+        }
+    }
+    frame.ReportMissingFiles(missing);
+    if (paths.isEmpty())
         return true;
-    QStringList paths;
-    for (const HandOverRecord& r : records)
-        paths << r.path;
-    switch (records.front().kind) {
+    switch (kind) {
     case HandOverRecord::Media:
         return frame.Importer().ImportMediaFiles(paths, MediaImport::High, false, true);
     case HandOverRecord::Project:

@@ -10,7 +10,9 @@ struct CParameterInfo;
 // One path of a second start's request, as it travels to the running
 // editor.
 struct HandOverRecord {
-    enum Kind { Media = 0, Project = 1, ProjectWithMedia = 2, ContentPack = 3 };
+    // Missing: a path of the start's command line that named no file there;
+    // the running editor says so as a first start would.
+    enum Kind { Media = 0, Project = 1, ProjectWithMedia = 2, ContentPack = 3, Missing = 4 };
     int kind = Media;
     QString path;
     bool operator==(const HandOverRecord&) const = default;
@@ -22,7 +24,8 @@ namespace HandOver {
 inline constexpr int kMaxRecords = 4096;
 inline constexpr int kMaxPathLength = 4096;
 
-// The records of a request: packs win over everything else.
+// The records of a request: packs win over everything else; the paths
+// that named no file follow as Missing records.
 std::vector<HandOverRecord> RecordsOf(const CParameterInfo& request);
 // {"activationToken": text, "records": [{"kind": n, "path": text}, ...]}.
 QJsonObject Message(const QString& activationToken, const std::vector<HandOverRecord>& records);
@@ -32,12 +35,14 @@ QString ActivationTokenFromEnvironment();
 // (nothing of it is then acted on).
 bool Parse(const QJsonObject& message, QString* activationToken, std::vector<HandOverRecord>* records);
 // The kind is in range, the path bounded, absolute, and an existing regular
-// file with an extension its kind allows.
+// file with an extension its kind allows (a Missing record's path need not
+// name anything).
 bool Acceptable(const HandOverRecord& record);
 
 // The running editor's side, on the UI thread: raises the frame (unless a
-// produce runs) and carries the records out by the first one's kind.  The
-// request's real result.
+// produce runs), says which Missing records' paths name no file, in the box
+// a first start shows for them, and carries the other records out by the
+// first one's kind.  The request's real result.
 bool Receive(CMontaroFrame& frame, const QString& activationToken, const std::vector<HandOverRecord>& records);
 
 } // namespace HandOver

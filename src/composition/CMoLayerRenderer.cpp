@@ -170,13 +170,14 @@ gfx::BitmapPtr CMoLayerRenderer::RenderFrameInto(const pimage::CDirect2DContextW
 gfx::BitmapPtr CMoLayerRenderer::RenderFrameOnPicture(const pimage::CDirect2DContextWrapperPtr& wrapper,
                                                       const gfx::BitmapPtr& into, QRect target, QPoint offset,
                                                       float scale, QSize project, double time, int watermark,
-                                                      gfx::ColorF background, const PictureTaker& takes)
+                                                      gfx::ColorF background, const PictureTaker& takes,
+                                                      const DissolveTaker& dissolves)
 {
     if (!fitsInto(wrapper, into, target))
         return nullptr;
     gfx::BitmapPtr taken;
-    const gfx::BitmapPtr frame =
-        composeFrame(wrapper, into, target, offset, scale, project, time, watermark, background, &takes, &taken);
+    const gfx::BitmapPtr frame = composeFrame(wrapper, into, target, offset, scale, project, time, watermark,
+                                              background, &takes, &taken, dissolves ? &dissolves : nullptr);
     if (!frame || frame->GetFormat() != into->GetFormat())
         return nullptr;
     if (taken && frame == taken)
@@ -198,7 +199,7 @@ void CMoLayerRenderer::clearOnce(const pimage::CDirect2DContextWrapperPtr& wrapp
 gfx::BitmapPtr CMoLayerRenderer::composeFrame(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::BitmapPtr frame,
                                               QRect target, QPoint offset, float scale, QSize project, double time,
                                               int watermark, gfx::ColorF background, const PictureTaker* takes,
-                                              gfx::BitmapPtr* taken)
+                                              gfx::BitmapPtr* taken, const DissolveTaker* dissolves)
 {
     const LayerManagerPtr manager = manager_;
     if (!manager)
@@ -206,6 +207,7 @@ gfx::BitmapPtr CMoLayerRenderer::composeFrame(const pimage::CDirect2DContextWrap
     FramePass pass;
     pass.background = background;
     pass.takes = takes && *takes ? takes : nullptr;
+    pass.dissolves = dissolves && *dissolves ? dissolves : nullptr;
     for (int track = 0; frame && track < manager->GetTrackCount(); ++track)
         if (manager->IsTrackEnabled(track))
             renderTrack(wrapper, track, frame, target, offset, scale, project, time, &pass);
@@ -249,6 +251,13 @@ void CMoLayerRenderer::renderTrack(const pimage::CDirect2DContextWrapperPtr& wra
     // Inside a transition the transition drawing takes the layer over;
     // asked before the layer's own picture is made so that it is made once.
     if (const std::shared_ptr<CTransitionProperty> transition = drawnTransitionAt(*manager, key, time)) {
+        // A dissolve that covers the whole frame first leaves nothing of
+        // the background to show.
+        if (pass && !pass->cleared && pass->dissolves
+            && offerDissolve(wrapper, key, transition, target, rect, offset, scale, project, time, *pass->dissolves)) {
+            pass->cleared = true;
+            return;
+        }
         clearOnce(wrapper, target, pass);
         renderLayerInTransition(wrapper, key, transition, target, rect, offset, scale, project, time, pass != nullptr);
         return;

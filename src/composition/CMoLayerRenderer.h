@@ -75,15 +75,30 @@ public:
     // Whether the frame may be composed on a layer's own picture: the layer
     // and the bitmap over that picture's rows.
     using PictureTaker = std::function<bool(LayerKey, const gfx::Bitmap&)>;
+    // A dissolve between two whole-frame pictures as the first thing of a
+    // frame, each picture unmoved at full opacity without filters, masks or
+    // blend modes: a produce run may mix the pictures itself.
+    struct DissolveSides {
+        pimage::CDIBRef outgoing, incoming;
+        // The outgoing picture's share of the mix, as the compositor's fade
+        // gives it; the incoming one has the rest.
+        float outgoingShare = 0;
+    };
+    // Draws the mix into the frame (its size; its old pixels not read) and
+    // says so, or leaves the frame to the compositor (false).
+    using DissolveTaker = std::function<bool(const DissolveSides&, const gfx::BitmapPtr& frame)>;
     // As RenderFrameInto, except where the frame's first layer is a picture
     // that becomes the whole frame as it is (opaque, unmoved, at full
     // opacity, nothing else in the way) and `takes` agrees: the frame is then
     // composed on that picture's own rows, which are drawn on, and that
     // bitmap is returned (`into` left as it was). The copy of the picture is
     // saved; its owner must not show those rows as the picture again.
+    // With `dissolves`, a dissolve of whole-frame pictures that begins the
+    // frame is offered to it first (anything above is drawn on its mix).
     gfx::BitmapPtr RenderFrameOnPicture(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& into,
                                         QRect target, QPoint offset, float scale, QSize project, double time,
-                                        int watermark, gfx::ColorF background, const PictureTaker& takes);
+                                        int watermark, gfx::ColorF background, const PictureTaker& takes,
+                                        const DissolveTaker& dissolves = {});
 
     void RenderTrack(const pimage::CDirect2DContextWrapperPtr& wrapper, int track, gfx::BitmapPtr& target,
                      QRect rect, QPoint offset, float scale, QSize project, double time);
@@ -156,11 +171,22 @@ private:
         bool cleared = false;
         const PictureTaker* takes = nullptr;
         gfx::BitmapPtr taken;
+        const DissolveTaker* dissolves = nullptr;
     };
     gfx::BitmapPtr composeFrame(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::BitmapPtr frame, QRect target,
                                 QPoint offset, float scale, QSize project, double time, int watermark,
                                 gfx::ColorF background, const PictureTaker* takes = nullptr,
-                                gfx::BitmapPtr* taken = nullptr);
+                                gfx::BitmapPtr* taken = nullptr, const DissolveTaker* dissolves = nullptr);
+    // Offers the layer's transition to the dissolve taker where it is a
+    // dissolve of whole-frame pictures covering the target; true when the
+    // taker drew it.
+    bool offerDissolve(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
+                       const std::shared_ptr<CTransitionProperty>& transition, const gfx::BitmapPtr& target,
+                       QRect rect, QPoint offset, float scale, QSize project, double time,
+                       const DissolveTaker& dissolves);
+    // Whether the layer would show the picture as the whole frame, as it is.
+    bool showsWholeFrame(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
+                         const pimage::CDIBRef& picture, QSize frame, float scale, QSize project, double time);
     bool fitsInto(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& into, QRect target) const;
     void clearOnce(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& frame, FramePass* pass);
     // The track's layer onto the target; with a pass the target is the

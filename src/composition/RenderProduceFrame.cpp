@@ -1,10 +1,17 @@
 #include "composition/RenderProduceFrame.h"
 
 #include "composition/SamplePictures.h"
+#include "engine/FramePlanes.h"
 #include "engine/KerboVEMediaSample.h"
+#include "engine/PlaneMix.h"
+#include "engine/YuvToBgra.h"
+#include "gfx/Parallel.h"
+#include "model/CMediaInfo.h"
 #include "platform/Trace.h"
 
+#include <algorithm>
 #include <exception>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,6 +48,76 @@ bool mayComposeOn(const KerboVE::KerboVEMediaSample& s, int width, int height)
            && (s.GetSourceFrame().IsKnown() || s.GetSourcePlanes());
 }
 
+using PlanesPtr = std::shared_ptr<const KerboVE::SourcePlanes>;
+
+bool planesOfSize(const PlanesPtr& planes, int width, int height)
+{
+    return planes && planes->width == width && planes->height == height;
+}
+
+// The planes a picture was converted from.  The pictures of a dissolve
+// were never drawn on: this frame's decoded pictures, a neighbour layer's
+// last frame as it was decoded, or a neighbour frame read for the dissolve.
+PlanesPtr planesOfPicture(const pimage::CDIBRef& picture, int width, int height)
+{
+    const KerboVE::KerboVEMediaSample* s = SampleOfLayerPicture(picture);
+    return s && planesOfSize(s->GetSourcePlanes(), width, height) ? s->GetSourcePlanes() : nullptr;
+}
+
+// A dissolve's neighbour frame read from its file as the run's clips are
+// decoded, with the 4:2:0 planes it was converted from; false where those
+// cannot be had (the frame is then read the usual way).
+bool decodeNeighbourFrame(const MediaFrameCachePtr& frames, const MediaFrameKey& key, QSize size,
+                          pimage::CDIBRef* picture)
+{
+    MediaFrameSource source;
+    if (!frames || !key.IsValid() || !frames->FindSource(key.mediaId, &source) || source.kind != MediaKind::Video
+        || source.rotation != 0)
+        return false;
+    std::string error;
+    const SampleRef frame = SampleRef::adopt(KerboVE::DecodeFrameWithPlanes(
+        source.path.toStdU16String(), key.Seconds(), size.width(), size.height(), &error));
+    if (!frame) {
+        platform::traceWarning(QStringLiteral("A transition's neighbour frame could not be read in its own format: %1")
+                                   .arg(QString::fromStdString(error)));
+        return false;
+    }
+    if (frame->GetWidth() != size.width() || frame->GetHeight() != size.height()
+        || !planesOfSize(frame->GetSourcePlanes(), size.width(), size.height()))
+        return false;
+    *picture = LayerPictureOfSample(frame.get());
+    return !picture->IsEmpty();
+}
+
+// The dissolve mixed in the clips' own 4:2:0 planes: a mix through 8-bit
+// RGB clips the colours it cannot hold (saturated footage reaches the
+// encoder paler).  The frame shows what the mixed planes convert to, so
+// that the encoder takes them wherever nothing is drawn on top.
+bool mixDissolve(const CMoLayerRenderer::DissolveSides& sides, const gfx::BitmapPtr& frame, PlanesPtr* mixed)
+{
+    const int w = frame->width(), h = frame->height();
+    if (h % 2)
+        return false;
+    const PlanesPtr outgoing = planesOfPicture(sides.outgoing, w, h);
+    const PlanesPtr incoming = planesOfPicture(sides.incoming, w, h);
+    if (!outgoing || !incoming)
+        return false;
+    PlanesPtr planes = KerboVE::MixYuv420Planes(*outgoing, *incoming, sides.outgoingShare);
+    if (!planes)
+        return false;
+    // Bottom-up rows: picture row 0 is the frame's last.
+    std::uint8_t* top = frame->row(h - 1);
+    const std::ptrdiff_t stride = -std::ptrdiff_t(frame->stride());
+    constexpr int kRows = 32;
+    gfx::parallelRows((h + kRows - 1) / kRows, [&](int i) {
+        const int first = i * kRows;
+        KerboVE::convertYuv420ToBgra(planes->data, planes->stride, w, h, false, top, stride, first,
+                                     std::min(kRows, h - first));
+    });
+    *mixed = std::move(planes);
+    return true;
+}
+
 int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const KerboVE::KerboVEFrameInput& input,
                 int width, int height)
 {
@@ -59,6 +136,9 @@ int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const
         TransitionFrameSources sources;
         sources.frames = c.frames;
         sources.produceRunning = [] { return true; };
+        sources.decodeFrame = [frames = c.frames](const MediaFrameKey& key, QSize size, pimage::CDIBRef* picture) {
+            return decodeNeighbourFrame(frames, key, size, picture);
+        };
         c.renderer->SetTransitionFrameSources(std::move(sources));
         c.sourcesHandedOver = true;
     }
@@ -91,13 +171,20 @@ int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const
         }
         return false;
     };
+    PlanesPtr mixed;
+    const CMoLayerRenderer::DissolveTaker mixes = [&](const CMoLayerRenderer::DissolveSides& sides,
+                                                      const gfx::BitmapPtr& frame) {
+        return frame == rows && mixDissolve(sides, frame, &mixed);
+    };
     c.wrapper->BeginDraw();
     const gfx::BitmapPtr frame =
         c.renderer->RenderFrameOnPicture(c.wrapper, rows, QRect(0, 0, width, height), QPoint(0, 0), 1.0f,
-                                         QSize(width, height), input.time, c.watermark, c.background, takes);
+                                         QSize(width, height), input.time, c.watermark, c.background, takes, mixes);
     c.wrapper->EndDraw();
     if (!frame)
         return -1;
+    if (mixed && taken < 0)
+        sample->SetSourcePlanes(std::move(mixed));
     if (taken >= 0) {
         // Those rows hold the frame now: the layer no longer has the decoded
         // picture to give as a transition's neighbour frame.

@@ -37,8 +37,9 @@ struct ProduceFrameContext {
 // The produce task's per-frame callback: the decoded pictures of the
 // engine layers go into the stack's moving layers, the frame is composed
 // at the output size and its rows are copied bottom row first into a new
-// 32-bit sample marked bottom-up.  0 on success, -1 when nothing could be
-// composed.
+// 32-bit sample marked bottom-up.  A dissolve of two whole-frame clips that
+// begins the frame is mixed in their 4:2:0 planes, which the sample then
+// holds for the encoder.  0 on success, -1 when nothing could be composed.
 int RenderProduceFrame(KerboVE::EngineModel::Enum model, KerboVE::KerboVEMediaSample** out,
                        const KerboVE::KerboVEFrameInput* input, std::int32_t width, std::int32_t height, void* context);
 

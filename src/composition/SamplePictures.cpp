@@ -9,6 +9,12 @@ namespace {
 
 using KerboVE::KerboVEMediaSample;
 
+// Lets go of the sample whose rows an image borrowed; its type tells such
+// a holder from any other.
+struct SampleRelease {
+    void operator()(const KerboVEMediaSample* s) const { const_cast<KerboVEMediaSample*>(s)->Release(); }
+};
+
 // The sample's own rows as an image, or empty when they are not laid out
 // as one (top-down, 24 bits, a stride of its own, a short buffer).
 pimage::CDIBRef borrowRows(KerboVEMediaSample* sample)
@@ -24,9 +30,7 @@ pimage::CDIBRef borrowRows(KerboVEMediaSample* sample)
     if (!factory)
         return pimage::CDIBRef();
     sample->AddRef();
-    const std::shared_ptr<const void> holder(sample, [](const KerboVEMediaSample* s) {
-        const_cast<KerboVEMediaSample*>(s)->Release();
-    });
+    const std::shared_ptr<const void> holder(static_cast<const KerboVEMediaSample*>(sample), SampleRelease());
     try {
         auto* dib = new pimage::CDIB(w, h, bits, sample->GetBuffer(), stride, holder);
         dib->SetKnownOpaque(bits == 32 && sample->IsOpaque());
@@ -47,6 +51,16 @@ pimage::CDIBRef LayerPictureOfSample(KerboVEMediaSample* sample)
     if (image->GetBitCount() != 32 && image->GetBitCount() != 64)
         image = pimage::ConvertDIBToNearestFormat(image);
     return image;
+}
+
+const KerboVEMediaSample* SampleOfLayerPicture(const pimage::CDIBRef& picture)
+{
+    if (picture.IsEmpty())
+        return nullptr;
+    const std::shared_ptr<const void>& holder = picture->GetHolder();
+    if (!holder || !std::get_deleter<SampleRelease>(holder))
+        return nullptr;
+    return static_cast<const KerboVEMediaSample*>(holder.get());
 }
 
 pimage::CDIBRef LayerMaskOfSample(KerboVEMediaSample* mask)

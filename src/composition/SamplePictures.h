@@ -14,3 +14,6 @@ class KerboVEMediaSample;
 // sample is null or cannot be read.
 pimage::CDIBRef LayerPictureOfSample(KerboVE::KerboVEMediaSample* sample);
 pimage::CDIBRef LayerMaskOfSample(KerboVE::KerboVEMediaSample* mask);
+// The sample whose rows a picture of LayerPictureOfSample shows in place
+// (held as long as the picture is), or null for any other picture.
+const KerboVE::KerboVEMediaSample* SampleOfLayerPicture(const pimage::CDIBRef& picture);

@@ -32,6 +32,9 @@ struct TransitionRenderInfo {
     int useBackdrop = 0;   // the outgoing side is drawn over a copy of what lies beneath
     QRect incomingClip;
     QRect outgoingClip;
+    // A dissolve of the two pictures (a fade with the neighbour found): the
+    // outgoing picture's share of the mix; below 0 for anything else.
+    float dissolveShare = -1.0f;
 };
 
 // Where the compositor finds the neighbour's frame of a transition.
@@ -43,6 +46,9 @@ struct TransitionFrameSources {
     // A produce run decodes neighbour frames at the project size, past the
     // cache.  Default: never.
     std::function<bool()> produceRunning;
+    // Reads a neighbour frame for a produce run instead of the cache's
+    // decoder, at the size asked; false leaves it to that decoder.
+    std::function<bool(const MediaFrameKey& key, QSize size, pimage::CDIBRef* picture)> decodeFrame;
     // The preview size factor.  Default: the current project's proxy choice.
     std::function<float()> proxyFactor;
 };

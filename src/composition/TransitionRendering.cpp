@@ -1,5 +1,7 @@
 #include "composition/CD2DTransition.h"
 #include "composition/CMoLayerRenderer.h"
+#include "composition/CMoImageLayer.h"
+#include "gfx/Pixels.h"
 
 #include "document/CProject.h"
 #include "engine/KerboVEMediaSample.h"
@@ -296,9 +298,76 @@ bool CMoLayerRenderer::PrepareTransition(const pimage::CDirect2DContextWrapperPt
     // outgoing one, so the pair mixes as (1 - p) out + p in; fading it in as
     // well would darken the middle towards what lies beneath.  Alone it
     // still fades in from the background.
-    if (found && kind == TransitionKind::Fade)
+    if (found && kind == TransitionKind::Fade) {
         (direction ? info.neighbourChain : info.currentChain).reset();
+        // The outgoing picture fades by its progress over the incoming one.
+        info.dissolveShare = std::clamp(1.0f - p, 0.0f, 1.0f);
+    }
     return found;
+}
+
+bool CMoLayerRenderer::showsWholeFrame(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
+                                       const pimage::CDIBRef& picture, QSize frame, float scale, QSize project,
+                                       double time)
+{
+    const LayerManagerPtr manager = manager_;
+    if (!manager || picture.IsEmpty() || picture->GetSize() != frame || !manager->IsMovingImageLayer(key)
+        || manager->GetLayerBlendMode(key) != 0)
+        return false;
+    const FilterEffectChains chains = BuildFilterEffectChains(wrapper, manager, key, 1.0f, scale, time);
+    if (!chains.image->empty() || !chains.backdrop->empty())
+        return false;
+    const LayerTransformState state = manager->GetLayerTransformState(key, project, time, 1.0f);
+    gfx::Matrix4x4F place;
+    place._11 = scale;
+    place._22 = scale;
+    const gfx::Matrix4x4F m = MultiplyMatrix4x4F(state.matrix, place);
+    // Unmoved at full size, as a picture that becomes the background is.
+    if (!(state.opacity >= 100.0f) || m._11 != 1 || m._12 != 0 || m._14 != 0 || m._21 != 0 || m._22 != 1
+        || m._24 != 0 || m._44 != 1 || m._41 != 0 || m._42 != 0)
+        return false;
+    const gfx::RectF& r = state.destination;
+    if (r.right > r.left && r.bottom > r.top
+        && (r.left > 0 || r.top > 0 || r.right < float(frame.width()) || r.bottom < float(frame.height())))
+        return false;
+    int pooled = 0;
+    const LayerDrawContext context = MakeLayerDrawContext(wrapper, nullptr, project, scale, QPoint(), time, &pooled);
+    return !manager->RenderLayerMask(key, context);
+}
+
+bool CMoLayerRenderer::offerDissolve(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
+                                     const std::shared_ptr<CTransitionProperty>& transition,
+                                     const gfx::BitmapPtr& target, QRect rect, QPoint offset, float scale,
+                                     QSize project, double time, const DissolveTaker& dissolves)
+{
+    const LayerManagerPtr manager = manager_;
+    if (!manager || !target || !transition || transition->GetKind() != TransitionKind::Fade
+        || !transition->GetConnectedElement() || !gfx::isPremultipliedBgra8(*target) || offset != QPoint()
+        || rect != QRect(0, 0, target->width(), target->height()) || !manager->IsLayerReady(key))
+        return false;
+    TransitionRenderInfo info;
+    if (!PrepareTransition(wrapper, key, transition, scale, project, time, info) || info.dissolveShare < 0
+        || info.neighbourKey == kNoLayerKey)
+        return false;
+    const MoLayerPtr neighbour = manager->GetLayer(info.neighbourKey);
+    if (!neighbour)
+        return false;
+    // The neighbour's boundary frame at the time the transition drawing
+    // shows it.
+    const double fps = frameRate();
+    const double neighbourTime = info.atEnd ? neighbour->GetStartTime()
+                                            : neighbour->GetStartTime() + neighbour->GetDuration()
+                                                  - (fps > 0 ? 1.0 / fps : 0.0);
+    const QSize frame = rect.size();
+    const pimage::CDIBRef own = manager->GetLayerDIB(key);
+    if (!showsWholeFrame(wrapper, key, own, frame, scale, project, time)
+        || !showsWholeFrame(wrapper, info.neighbourKey, info.neighbourPicture, frame, scale, project, neighbourTime))
+        return false;
+    DissolveSides sides;
+    sides.outgoing = info.atEnd ? own : info.neighbourPicture;
+    sides.incoming = info.atEnd ? info.neighbourPicture : own;
+    sides.outgoingShare = info.dissolveShare;
+    return dissolves(sides, target);
 }
 
 pimage::CDIBRef CMoLayerRenderer::neighbourFrame(const CTElement& neighbour, LayerKey neighbourKey, int direction,
@@ -338,7 +407,8 @@ pimage::CDIBRef CMoLayerRenderer::neighbourFrame(const CTElement& neighbour, Lay
         QSize size = project;
         picture = ownFrame(project);
         if (picture.IsEmpty()) {
-            DecodeMediaFrame(*sources.frames, key, &picture, &size);
+            if (!sources.decodeFrame || !sources.decodeFrame(key, project, &picture))
+                DecodeMediaFrame(*sources.frames, key, &picture, &size);
             ++boundaryDecodes_;
         }
         std::lock_guard<std::mutex> lock(sourcesMutex_);

@@ -55,6 +55,11 @@ public:
     // frame's times, and a size the decode neither shrinks nor stretches.
     // Such a picture can stand in for the decode.
     bool DecodesTo(const MediaFrameKey& key, QSize size, const KerboVE::SourceFrame& frame, QSize picture) const;
+    // Where the media id leads; false without a lookup or a file.
+    bool FindSource(std::int32_t mediaId, MediaFrameSource* source) const
+    {
+        return lookup(mediaId, source) && !source->path.isEmpty();
+    }
     void Clear();
 
     double Budget() const { return budget_; }

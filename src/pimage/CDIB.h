@@ -179,6 +179,8 @@ public:
     bool IsKnownOpaque() const { return knownOpaque_; }
     // The rows are borrowed (the image was made over someone else's).
     bool IsBorrowed() const { return holder_ != nullptr; }
+    // What keeps borrowed rows alive (null for rows of the image's own).
+    const std::shared_ptr<const void>& GetHolder() const { return holder_; }
     void SetKnownOpaque(bool opaque) { knownOpaque_ = opaque; }
     // The address the factory registers the image under.
     const void* GetAddress() const;

@@ -45,6 +45,13 @@ TEST_F(HandOverTest, TheRequestBecomesRecordsWithPacksWinning)
     EXPECT_EQ(HandOver::RecordsOf(request), (std::vector<HandOverRecord>{{3, "/k/1.vmcp"}, {3, "/k/2.vmcp"}}));
     request.kind = CParameterInfo::Nothing;
     EXPECT_TRUE(HandOver::RecordsOf(request).empty());
+    // Paths that named no file travel too, after the rest, so that the
+    // running editor can say so.
+    request.missingFiles = QStringList{QStringLiteral("/p/gone.vmpx")};
+    EXPECT_EQ(HandOver::RecordsOf(request), (std::vector<HandOverRecord>{{4, "/p/gone.vmpx"}}));
+    request.kind = CParameterInfo::InstallPacks;
+    EXPECT_EQ(HandOver::RecordsOf(request),
+              (std::vector<HandOverRecord>{{3, "/k/1.vmcp"}, {3, "/k/2.vmcp"}, {4, "/p/gone.vmpx"}}));
 
     // What the sender makes, the receiver reads back.
     const std::vector<HandOverRecord> records{{1, write("a.vmpx")}};
@@ -67,6 +74,8 @@ TEST_F(HandOverTest, HostileMessagesAreRefusedWhole)
         {"no records", QJsonObject{{"activationToken", "t"}}},
         {"records not a list", QJsonObject{{"records", 3}}},
         {"kind 7", messageOf({{7, media}})},
+        {"relative path of a missing file", messageOf({{4, "gone.vmpx"}})},
+        {"overlong path of a missing file", messageOf({{4, "/" + QString(HandOver::kMaxPathLength, u'a')}})},
         {"kind -1", messageOf({{-1, media}})},
         {"relative path", messageOf({{0, "clip.mp4"}})},
         {"missing file", messageOf({{0, projects() + "/gone.mp4"}})},
@@ -123,5 +132,34 @@ TEST_F(HandOverTest, AProjectOpensUnlessTheSaveQuestionIsCancelledOrAProduceRuns
 
     dialogs().messageAnswers = {IDNO};
     EXPECT_TRUE(HandOver::Receive(frame(), {}, {{1, older}}));
+    EXPECT_EQ(current()->fullPath, older);
+}
+
+// A second start whose command line names a file that is not there: the
+// running editor says so in the box a first start shows, and still opens
+// what is there.
+TEST_F(HandOverTest, AHandedOverPathThatIsNotThereIsSaidSo)
+{
+    makeFrame();
+    const QString gone = projects() + QStringLiteral("/gone.vmpx");
+    const QString older = write("old.mtrpx", Fixtures::ProjectBytes());
+    CParameterInfo request;
+    CCommandLineManager::Classify(request, gone, {QStringLiteral("velmora-editor"), gone});
+    QString token;
+    std::vector<HandOverRecord> records;
+    ASSERT_TRUE(HandOver::Parse(HandOver::Message({}, HandOver::RecordsOf(request)), &token, &records));
+    const auto before = current();
+    EXPECT_TRUE(HandOver::Receive(frame(), token, records));
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_EQ(dialogs().messages[0].text, QStringLiteral("This file cannot be found:\n") + gone);
+    EXPECT_EQ(current(), before);
+
+    // The one that is there opens after the box; a missing path that has
+    // appeared since is not said to be missing.
+    const QString appeared = write("appeared.mp4");
+    dialogs().messages.clear();
+    EXPECT_TRUE(HandOver::Receive(frame(), {}, {{4, gone}, {1, older}, {4, appeared}}));
+    ASSERT_GE(dialogs().messages.size(), 1u);
+    EXPECT_EQ(dialogs().messages[0].text, QStringLiteral("This file cannot be found:\n") + gone);
     EXPECT_EQ(current()->fullPath, older);
 }

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <cstring>
 #include <functional>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -337,4 +339,98 @@ TEST(TransitionDrawing, ATextFadesInUprightThroughItsTransition)
     // Halfway in, faded in by its own side and by the backdrop laid over it.
     ExpectPixel(half, ink.x(), ink.y(), mix(full.pixelColor(ink), 0.25, kBackground), 4);
     ExpectPixel(half, 2, 2, kBackground, 1);
+}
+
+// A produce may mix a dissolve of two whole-frame clips in their own
+// format: it is offered the two pictures and the outgoing one's share, what
+// it draws is the frame, and what lies above is drawn over it.  Any other
+// transition, a side that is not the whole frame as it is, or something
+// drawn beneath stays the compositor's.
+TEST(TransitionDrawing, ADissolveOfWholeFrameClipsIsOfferedToTheProduce)
+{
+    const QColor red(250, 0, 0), green(0, 250, 0), last(200, 200, 0), first(0, 100, 250);
+    const QColor drawn(40, 80, 120), above(250, 250, 250);
+    struct Offer {
+        QColor outgoing, incoming;
+        float share = -1;
+    };
+    const auto colourOf = [](const pimage::CDIBRef& picture) {
+        if (picture.IsEmpty())
+            return QColor();
+        const std::uint8_t* p = picture->GetRow(0);
+        return QColor(p[2], p[1], p[0]);
+    };
+    // Track 2 holds A and B, track 1 (drawn later) a clip above them where
+    // asked, track 3 (drawn first) one beneath.
+    struct Case {
+        const char* what;
+        int kind;
+        int opacityOfA;
+        bool above, beneath;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"a dissolve", TransitionKind::Fade, 100, false, false, true},
+        {"a dissolve under a translucent clip", TransitionKind::Fade, 100, true, false, true},
+        {"a dissolve over another clip", TransitionKind::Fade, 100, false, true, false},
+        {"a translucent side", TransitionKind::Fade, 60, false, false, false},
+        {"another kind", TransitionKind::Iris, 100, false, false, false},
+        {"fading through black", TransitionKind::FadeThroughBlack, 100, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TransitionScene s(3);
+        s.background = colourF(kBackground);
+        const ClipPtr a = s.Clip(2, 0, 2), b = s.Clip(2, 2, 4);
+        a->GetController()->GetImageProperty()->opacity = c.opacityOfA;
+        TransitionScene::Pair(*a, *b, 1.0, c.kind);
+        s.pictures[a.get()] = SolidPicture(64, 36, red);
+        s.pictures[b.get()] = SolidPicture(64, 36, green);
+        if (c.above) {
+            const ClipPtr top = s.Clip(1, 0, 4);
+            top->GetController()->GetImageProperty()->opacity = 50;
+            s.pictures[top.get()] = SolidPicture(64, 36, above);
+        }
+        if (c.beneath)
+            s.pictures[s.Clip(3, 0, 4).get()] = SolidPicture(64, 36, above);
+        s.Build();
+        s.CacheBoundary(*a, 0, SolidPicture(64, 36, last));
+        s.CacheBoundary(*b, 1, SolidPicture(64, 36, first));
+        for (const auto& [t, outgoing, incoming, share] :
+             {std::tuple{1.5, red, first, 0.75f}, std::tuple{2.5, last, green, 0.25f}}) {
+            if (t > 2)
+                s.manager->GetLayer(s.KeyOf(*b))->SetDIB(SolidPicture(64, 36, green), 0, 0);
+            std::vector<Offer> offers;
+            const CMoLayerRenderer::DissolveTaker taker = [&](const CMoLayerRenderer::DissolveSides& sides,
+                                                              const gfx::BitmapPtr& frame) {
+                offers.push_back({colourOf(sides.outgoing), colourOf(sides.incoming), sides.outgoingShare});
+                for (int y = 0; y < frame->height(); ++y)
+                    for (int x = 0; x < frame->width(); ++x) {
+                        std::uint8_t* p = frame->row(y) + 4 * x;
+                        p[0] = std::uint8_t(drawn.blue());
+                        p[1] = std::uint8_t(drawn.green());
+                        p[2] = std::uint8_t(drawn.red());
+                        p[3] = 255;
+                    }
+                return true;
+            };
+            const gfx::BitmapPtr into = CreateSolidD2DBitmap(s.wrapper, s.project, gfx::ColorF{0, 0, 0, 0});
+            ASSERT_TRUE(into);
+            s.wrapper->BeginDraw();
+            const gfx::BitmapPtr frame = s.renderer->RenderFrameOnPicture(
+                s.wrapper, into, QRect(QPoint(0, 0), s.project), QPoint(), 1.0f, s.project, t, 0, s.background, {},
+                taker);
+            s.wrapper->EndDraw();
+            ASSERT_TRUE(frame);
+            if (!c.offered) {
+                EXPECT_TRUE(offers.empty()) << t;
+                continue;
+            }
+            ASSERT_EQ(offers.size(), 1u) << t;
+            EXPECT_EQ(offers[0].outgoing, outgoing) << t;
+            EXPECT_EQ(offers[0].incoming, incoming) << t;
+            EXPECT_NEAR(offers[0].share, share, 1e-4) << t;
+            ExpectPixel(Shown(frame), 32, 18, c.above ? mix(above, 0.5, drawn) : drawn, 3);
+        }
+    }
 }

@@ -2,8 +2,10 @@
 #include "composition/ComposedPictures.h"
 #include "composition/CompositionFixtures.h"
 #include "composition/GeneratedMedia.h"
+#include "composition/ReferenceClips.h"
 
 #include "core/CAdvancedOptions.h"
+#include "media/CMediaFrameCacheManager.h"
 #include "produce/CDlgProduceProcess.h"
 #include "produce/ProduceFrames.h"
 #include "produce/ProduceJobBuild.h"
@@ -92,14 +94,12 @@ double FramePsnr(const QImage& shown, const QByteArray& bgra)
     return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
-// Every frame of a video file as 8-bit 4:2:0 planes of the given size,
-// scaled by ffmpeg's own scaler where the file has another size: what an
-// ffmpeg job hands its encoder.
-std::vector<QByteArray> DecodeFramesYuv420(const QString& path, int width, int height)
+// The frames an ffmpeg run writes as raw 8-bit 4:2:0 to its output.
+std::vector<QByteArray> FfmpegFramesYuv420(const QStringList& arguments, int width, int height)
 {
     QProcess p;
-    p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-vf", QStringLiteral("scale=%1:%2").arg(width).arg(height),
-                                       "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"});
+    p.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error"} + arguments
+                                          + QStringList{"-f", "rawvideo", "-pix_fmt", "yuv420p", "-"});
     std::vector<QByteArray> frames;
     if (!p.waitForFinished(120000) || p.exitCode() != 0)
         return frames;
@@ -108,6 +108,15 @@ std::vector<QByteArray> DecodeFramesYuv420(const QString& path, int width, int h
     for (int at = 0; at + size <= all.size(); at += size)
         frames.push_back(all.mid(at, size));
     return frames;
+}
+
+// Every frame of a video file as 8-bit 4:2:0 planes of the given size,
+// scaled by ffmpeg's own scaler where the file has another size: what an
+// ffmpeg job hands its encoder.
+std::vector<QByteArray> DecodeFramesYuv420(const QString& path, int width, int height)
+{
+    return FfmpegFramesYuv420({"-i", path, "-vf", QStringLiteral("scale=%1:%2").arg(width).arg(height)}, width,
+                              height);
 }
 
 // PSNR over every sample of two pictures of the same planes.
@@ -152,6 +161,8 @@ struct RunFixture : ::testing::Test {
     std::map<int, QImage> kept;
     // Called on the engine's thread with each composed frame's number.
     std::function<void(int)> onFrame;
+    // Where the transitions' neighbour frames are read, when set.
+    MediaFrameCachePtr frames;
 
     void SetUp() override
     {
@@ -182,6 +193,7 @@ struct RunFixture : ::testing::Test {
         services.produceFrames = MakeProduceFrameHook([this] {
             ProduceRendererSetup setup;
             setup.renderer.canvas = QSize(kW, kH);
+            setup.frames = frames;
             setup.composed = [this](double t, const gfx::BitmapPtr& frame) {
                 const int n = int(std::lround(t * 30));
                 {
@@ -323,6 +335,70 @@ TEST_F(RunFixture, ASaturatedClipDrawnSmallerKeepsItsColours)
     ASSERT_GE(scaled.size(), 29u);
     for (std::size_t n : {std::size_t(2), std::size_t(15), std::size_t(27)})
         EXPECT_GE(SamplePsnr(produced[n], scaled[n]), 40.0) << "frame " << n;
+}
+
+// A dissolve between two clips that fill the frame, one of saturated
+// colours the 8-bit RGB of the composition cannot hold: its frames are
+// the mix an ffmpeg job makes of the same clips, scaled alike, not a paler
+// one.  Once at the clips' own size, once drawn smaller than it.
+TEST_F(RunFixture, ADissolveKeepsTheColoursOfBothClips)
+{
+    struct Case {
+        const char* name;
+        QSize source;
+    };
+    for (const Case& c : {Case{"own size", QSize(kW, kH)}, Case{"drawn smaller", QSize(2 * kW, 2 * kH)}}) {
+        SCOPED_TRACE(c.name);
+        const QString size = QStringLiteral("%1x%2").arg(c.source.width()).arg(c.source.height());
+        const QString saturated =
+            media.Make(QStringLiteral("green-%1.mp4").arg(size),
+                       {"-f", "lavfi", "-i", QStringLiteral("color=c=0x10e020:size=%1:rate=30:duration=1,noise=alls=60").arg(size),
+                        "-pix_fmt", "yuv420p", "-c:v", "libx264", "-qp", "0"});
+        const QString ordinary = media.Make(
+            QStringLiteral("ordinary-%1.mp4").arg(size),
+            {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1:rate=30:duration=1").arg(size), "-pix_fmt",
+             "yuv420p", "-c:v", "libx264", "-qp", "0"});
+        ASSERT_FALSE(saturated.isEmpty());
+        ASSERT_FALSE(ordinary.isEmpty());
+        frames = std::make_shared<CMediaFrameCacheManager>(1.0e8, 4);
+        frames->SetMediaLookup([saturated, ordinary](std::int32_t id, MediaFrameSource* source) {
+            source->path = id == 1 ? saturated : ordinary;
+            source->kind = MediaKind::Video;
+            return id == 1 || id == 2;
+        });
+        d = std::make_unique<StackDocument>(2, Services());
+        bench::dissolve(*bench::addClip(*d, 1, saturated, 0, 1), *bench::addClip(*d, 2, ordinary, 1, 2));
+        d->doc->ApplyDefaultDuration();
+        d->doc->SetProduceRange(0, 2);
+        const QString out = home.file(QStringLiteral("dissolve-%1.mp4").arg(size));
+        ProduceOutputSettings s = Output(out, "mp4", "h264", "aac");
+        s.videoBitRateKbps = 20000;
+        ASSERT_EQ(Produce(s), ProduceStatus::Complete);
+        const std::vector<QByteArray> produced = DecodeFramesYuv420(out, kW, kH);
+        // The same job in one ffmpeg: each clip scaled in its own format,
+        // its boundary frame held through the other's half, and a fade from
+        // 0.5 s to 1.5 s (nearest-sample conversions around it keep the
+        // 4:2:0 planes).
+        const QString fit = QStringLiteral(",scale=%1:%2:flags=bicubic,format=yuv420p").arg(kW).arg(kH);
+        const std::vector<QByteArray> expected = FfmpegFramesYuv420(
+            {"-i", saturated, "-i", ordinary, "-filter_complex",
+             QStringLiteral("sws_flags=neighbor;[0:v]trim=end_frame=30%1,tpad=stop_mode=clone:stop_duration=1[x];"
+                            "[1:v]trim=end_frame=30%1,tpad=start_mode=clone:start_duration=0.5[y];"
+                            "[x][y]xfade=transition=fade:duration=1:offset=0.5,format=yuv420p[v]")
+                 .arg(fit),
+             "-map", "[v]"},
+            kW, kH);
+        ASSERT_GE(produced.size(), 59u);
+        ASSERT_GE(expected.size(), 59u);
+        for (std::size_t n : {std::size_t(20), std::size_t(27), std::size_t(30), std::size_t(33), std::size_t(40)}) {
+            const double psnr = SamplePsnr(produced[n], expected[n]);
+            std::printf("%s, dissolve frame %zu: %.1f dB against ffmpeg's\n", c.name, n, psnr);
+            EXPECT_GE(psnr, 40.0) << "frame " << n;
+        }
+        // Outside the dissolve each clip is as it was.
+        EXPECT_GE(SamplePsnr(produced[5], expected[5]), 40.0);
+        EXPECT_GE(SamplePsnr(produced[55], expected[55]), 40.0);
+    }
 }
 
 TEST_F(RunFixture, ACancelledOrFailedProduceLeavesTheOldFileAndNoOther)

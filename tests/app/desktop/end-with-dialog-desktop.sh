@@ -53,13 +53,25 @@ jq '.projecttype.isautosave = 0 | del(.projecttype.originalpath)' "$first_copy" 
 rm -f "$first_copy"
 copy="$folder/proj1.autosave.vmpx"
 
-# Starts the editor with the project, hands it one more clip (the unsaved
-# work) and opens the Open dialog over it.
+# Starts the editor with the project, hands it a project that is not there
+# (it says so, and the second start waits for the box to be closed), then
+# one more clip (the unsaved work), and opens the Open dialog over it.
 edit_with_dialog_open() {
   "$bin/velmora-editor" "$project" >>"$work/editor.log" 2>&1 &
   editor_pid=$!
   editor_window=$(wait_window '^proj1.vmpx - Velmora$') || fail "the project did not open"
   sleep 1
+  "$bin/velmora-editor" "$work/projects/gone.vmpx" >>"$work/editor.log" 2>&1 &
+  local second=$!
+  local box
+  box=$(wait_window '^Velmora$') || fail "a handed-over project that is not there was not reported ($2)"
+  shot "$2-not-found"
+  focus "$box"
+  xdotool key Return
+  wait_end "$second" 100 || fail "the second start did not end once the box was closed ($2)"
+  wait "$second" || fail "the second start with a missing project failed ($2)"
+  [ "$(xdotool getwindowname "$editor_window")" = "proj1.vmpx - Velmora" ] ||
+    fail "the missing project replaced the open one ($2)"
   "$bin/velmora-editor" "$1" >>"$work/editor.log" 2>&1 || fail "the hand-over of $1 failed"
   sleep 2 # the running editor imports it
   focus "$editor_window"

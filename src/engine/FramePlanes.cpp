@@ -1,0 +1,24 @@
+#include "engine/FramePlanes.h"
+
+#include "engine/KerboVETypes.h"
+#include "engine/VideoFrameReader.h"
+
+namespace KerboVE {
+
+KerboVEMediaSample* DecodeFrameWithPlanes(const std::u16string& path, double t, int32_t boxW, int32_t boxH,
+                                          std::string* error)
+{
+    VideoFrameReader reader;
+    reader.setKeepSourcePlanes(true);
+    // The frame may lie far from its key frame: all the decoder's threads.
+    if (!reader.open(path, error, 0))
+        return nullptr;
+    if (reader.rotation() != 0) {
+        if (error)
+            *error = "a turned video's frames are drawn turned";
+        return nullptr;
+    }
+    return reader.sampleAt(t, PixelFormat::BGRA32, boxW, boxH, 0, true);
+}
+
+} // namespace KerboVE
