@@ -240,9 +240,15 @@ const std::vector<CMontaroFrame::CommandSpec>& CMontaroFrame::commandSpecs()
             return;
         f.movePlayhead(id == ID_PLAYHEAD_TO_START ? 0.0 : doc->GetEndTime());
         doc->RebuildAlignments();
-        doc->SendNotification(id == ID_PLAYHEAD_TO_START ? 29 : 30);
-        doc->SendNotification(id == ID_PLAYHEAD_TO_START ? 51 : 52);
-        doc->SendNotification(11);
+        namespace P = Notification::Payload;
+        if (id == ID_PLAYHEAD_TO_START) {
+            Notification::send(*doc, P::PlayheadToStart{});
+            Notification::send(*doc, P::PlayheadToStartSecond{});
+        } else {
+            Notification::send(*doc, P::PlayheadToEnd{});
+            Notification::send(*doc, P::PlayheadToEndSecond{});
+        }
+        Notification::send(*doc, P::PlayheadMoved{});
     };
     const Handler tool = [](F& f, int id) {
         // The tool group's button, pressed as a click would.
@@ -998,7 +1004,8 @@ void CMontaroFrame::applyPlaybackQuality(int choice)
     if (document_) {
         CTDocument::SetProjectCanvasValues(ProjectCanvasValues{p->canvasWidth, p->canvasHeight, next.factor});
         document_->BuildEngineComposition(1);
-        document_->SendNotification(32);
+        // Quality 0: the toolbar keeps the choice it shows, which is the one just made.
+        Notification::send(*document_, Notification::Payload::PlaybackQualityChanged{});
     }
 }
 

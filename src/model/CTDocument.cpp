@@ -501,6 +501,16 @@ void CTDocument::ClearTrackEnableHover()
 
 // Notifications
 
+void CTDocument::NotifyTimelineChanged()
+{
+    Notification::send(*this, Notification::Payload::TimelineChanged{});
+}
+
+void CTDocument::NotifyRedraw()
+{
+    Notification::send(*this, Notification::Payload::Redraw{});
+}
+
 void CTDocument::SendNotification(int code)
 {
     CObserverNotificationData data(code);

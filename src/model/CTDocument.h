@@ -171,8 +171,8 @@ public:
     void SendNotification(int code);
     void NotifyTrackAdded();
     void NotifyTrackRemoved(int removedHeight);
-    void NotifyTimelineChanged() { SendNotification(28); }
-    void NotifyRedraw() { SendNotification(21); }
+    void NotifyTimelineChanged();
+    void NotifyRedraw();
     // Code 10, naming the selected element when exactly one is selected.
     void NotifySelectedPropertiesChanged(int flag);
     void NotifyElementsChanged();
