@@ -133,6 +133,8 @@ void NotifyImagePropertyChanged(CTDocument& doc, CTObject* element, const void* 
     data.element = element;
     data.extra = origin;
     doc.Notify(&data);
+    // A picture zoomed past the size its still was decoded at.
+    doc.RebuildIfPicturesGrew();
 }
 
 void NotifyBlendModeChanged(CTDocument& doc, const void* origin)
@@ -347,6 +349,7 @@ void NotifyAnimationsChanged(CTDocument& doc)
     send(doc, Notification::AnimationsChanged);
     NotifySelectionChanged(doc, 0);
     doc.NotifyRedraw();
+    doc.RebuildIfPicturesGrew();
 }
 
 void NotifyBehaviorUpdated(CTDocument& doc, const std::vector<std::shared_ptr<CBehaviorProperty>>& behaviors,
@@ -362,6 +365,7 @@ void NotifyBehaviorUpdated(CTDocument& doc, const std::vector<std::shared_ptr<CB
     }
     doc.Notify(&data);
     doc.NotifyRedraw();
+    doc.RebuildIfPicturesGrew();
     // The record holds one object: the first behavior stands for the list,
     // whose elements the 81 before has named.
     if (flag && !behaviors.empty() && behaviors.front()) {
