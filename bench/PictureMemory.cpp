@@ -6,10 +6,17 @@
 // (offscreen, private settings) under /usr/bin/time, which gives the peak;
 // the editor is asked to end after VELMORA_BENCH_SETTLE seconds (25).
 // Printed beside each: the same editor opening 100 clips of a 64x36 picture,
-// the figure the big-project bench was tuned on.  VELMORA_BENCH_ROUNDS
-// rounds (5), min and median; VELMORA_BENCH_CASES names the cases to run
-// (comma-separated; default all), VELMORA_EDITOR another editor to run,
-// VELMORA_BENCH_KEEP a folder to keep the projects in.
+// the figure the big-project bench was tuned on.  Also the seconds from the
+// editor's start until the project is in its window (the editor's trace
+// says when).  VELMORA_BENCH_ROUNDS rounds (5), min and median;
+// VELMORA_BENCH_CASES names the cases to run (comma-separated; default all
+// but "table"), VELMORA_EDITOR another editor to run, VELMORA_BENCH_KEEP a
+// folder to keep the projects in.  The "table" case: projects of N
+// different photos of M megapixels, one clip each, for N in
+// VELMORA_BENCH_TABLE_COUNTS (10,50,200,1000) and M in
+// VELMORA_BENCH_TABLE_MP (3,12,24); the photos of one size are made by
+// ffmpeg (its test pattern, every frame a different picture) and removed
+// before the next size.
 #include "BenchClock.h"
 #include "core/CFrameRateTable.h"
 #include "core/COptions.h"
@@ -30,6 +37,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 #include <json/value.h>
 #include <vector>
@@ -140,8 +148,32 @@ QString editorProgram()
     return given.isEmpty() ? QStringLiteral(VELMORA_EDITOR_PATH) : given;
 }
 
-// The editor's peak resident memory in MiB opening the project, or -1.
-long editorPeak(const QString& project, const QString& work, int settle)
+// count different photos of the size as JPEGs name0001.jpg ... in dir.
+QStringList writePhotoSet(const QString& dir, const QString& name, QSize size, int count)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(size.width()).arg(size.height()),
+                  QStringLiteral("-frames:v"), QString::number(count), QStringLiteral("-q:v"), QStringLiteral("3"),
+                  dir + QLatin1Char('/') + name + QStringLiteral("%04d.jpg")});
+    QStringList paths;
+    if (!ffmpeg.waitForFinished(3600000) || ffmpeg.exitCode() != 0)
+        return paths;
+    for (int i = 1; i <= count; ++i)
+        paths << dir + QLatin1Char('/') + name + QStringLiteral("%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+    return paths;
+}
+
+struct Run {
+    long peakMiB = -1;
+    double windowSeconds = -1; // until the project was in its window; -1: never said
+};
+
+// The editor's peak resident memory in MiB opening the project, and when
+// it had the project in its window.
+Run editorPeak(const QString& project, const QString& work, int settle)
 {
     QDir(work).removeRecursively();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -155,37 +187,86 @@ long editorPeak(const QString& project, const QString& work, int settle)
                                                                          | QFileDevice::ExeOwner);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    env.insert(QStringLiteral("VELMORA_TRACE"), QStringLiteral("1"));
     QProcess editor;
     editor.setProcessEnvironment(env);
+    const double start = bench::now();
     editor.start(QStringLiteral("/usr/bin/time"),
                  {QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("timeout"), QStringLiteral("-s"),
                   QStringLiteral("TERM"), QStringLiteral("-k"), QStringLiteral("20"), QString::number(settle),
                   editorProgram(), project});
-    if (!editor.waitForFinished((settle + 60) * 1000))
-        return -1;
-    const QByteArray err = editor.readAllStandardError().trimmed();
+    Run run;
+    QByteArray err, line;
+    const double end = start + settle + 60;
+    while (editor.state() != QProcess::NotRunning && bench::now() < end) {
+        editor.waitForReadyRead(50);
+        const QByteArray more = editor.readAllStandardError();
+        err += more;
+        if (run.windowSeconds < 0 && err.contains("The project is in its window"))
+            run.windowSeconds = bench::now() - start;
+        // Only the tail can hold a line not yet complete.
+        if (err.size() > (1 << 20))
+            err = err.right(4096);
+        (void)editor.readAllStandardOutput();
+    }
+    if (editor.state() != QProcess::NotRunning && !editor.waitForFinished(1000))
+        return run;
+    err += editor.readAllStandardError();
     bool ok = false;
-    const long kib = err.split('\n').last().trimmed().toLong(&ok);
-    return ok ? kib / 1024 : -1;
+    const long kib = err.trimmed().split('\n').last().trimmed().toLong(&ok);
+    run.peakMiB = ok ? kib / 1024 : -1;
+    return run;
 }
 
 struct Figures {
     long min = -1, median = -1;
+    double windowMin = -1, windowMedian = -1;
 };
 
 Figures peaks(const QString& project, const QString& work, int rounds, int settle)
 {
     std::vector<long> all;
-    for (int r = 0; r < rounds; ++r)
-        if (const long m = editorPeak(project, work, settle); m >= 0)
-            all.push_back(m);
+    std::vector<double> windows;
+    for (int r = 0; r < rounds; ++r) {
+        const Run run = editorPeak(project, work, settle);
+        if (run.peakMiB >= 0)
+            all.push_back(run.peakMiB);
+        if (run.windowSeconds >= 0)
+            windows.push_back(run.windowSeconds);
+    }
     Figures f;
+    if (!windows.empty()) {
+        std::sort(windows.begin(), windows.end());
+        f.windowMin = windows.front();
+        f.windowMedian = windows[windows.size() / 2];
+    }
     if (all.empty())
         return f;
     std::sort(all.begin(), all.end());
     f.min = all.front();
     f.median = all[all.size() / 2];
     return f;
+}
+
+void print(const char* what, const Figures& f, const Figures& reference)
+{
+    std::printf("%-52s peak min %6ld MiB, median %6ld MiB; in its window after min %5.1f s, median %5.1f s   "
+                "(100 clips of 64x36: min %ld, median %ld MiB; %.1f s, %.1f s)  load %.1f\n",
+                what, f.min, f.median, f.windowMin, f.windowMedian, reference.min, reference.median,
+                reference.windowMin, reference.windowMedian, bench::loadAverage());
+}
+
+int envListed(const char* name, const QList<int>& fallback, QList<int>* out)
+{
+    *out = fallback;
+    const QStringList given = qEnvironmentVariable(name).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (given.isEmpty())
+        return 0;
+    out->clear();
+    for (const QString& v : given)
+        if (const int n = v.toInt(); n > 0)
+            out->push_back(n);
+    return int(out->size());
 }
 
 } // namespace
@@ -214,7 +295,9 @@ int main(int argc, char** argv)
     const QString keep = qEnvironmentVariable("VELMORA_BENCH_KEEP");
     const QString dir = keep.isEmpty() ? home.path() : keep;
     QDir().mkpath(dir);
-    const auto want = [&](const char* name) { return wanted.isEmpty() || wanted.contains(QLatin1String(name)); };
+    const auto want = [&](const char* name) {
+        return (wanted.isEmpty() && std::string(name) != "table") || wanted.contains(QLatin1String(name));
+    };
 
     std::vector<Case> cases;
     const QString tiny = dir + QStringLiteral("/tiny.png");
@@ -272,9 +355,38 @@ int main(int argc, char** argv)
         const Figures f = peaks(project, dir + QStringLiteral("/run"), rounds, settle);
         if (std::string(c.name) == "tiny")
             reference = f;
-        std::printf("%-52s peak min %6ld MiB, median %6ld MiB   (100 clips of 64x36: min %ld, median %ld)  "
-                    "load %.1f\n",
-                    c.what, f.min, f.median, reference.min, reference.median, bench::loadAverage());
+        print(c.what, f, reference);
+    }
+    if (want("table")) {
+        QList<int> counts, megapixels;
+        envListed("VELMORA_BENCH_TABLE_COUNTS", {10, 50, 200, 1000}, &counts);
+        envListed("VELMORA_BENCH_TABLE_MP", {3, 12, 24}, &megapixels);
+        const int most = counts.isEmpty() ? 0 : *std::max_element(counts.begin(), counts.end());
+        for (const int mp : megapixels) {
+            // 4:3 for 3 and 12 megapixels, 3:2 for 24, as cameras make them.
+            const QSize size = mp >= 24 ? QSize(6000, 4000) : mp >= 12 ? QSize(4000, 3000) : QSize(2000, 1500);
+            const QString set = dir + QStringLiteral("/set%1").arg(mp);
+            QDir().mkpath(set);
+            const QStringList all = writePhotoSet(set, QStringLiteral("p"), size, most);
+            if (all.size() != most) {
+                std::fprintf(stderr, "ffmpeg could not write the %d-megapixel photos\n", mp);
+                return 1;
+            }
+            for (const int n : counts) {
+                const QByteArray what = QStringLiteral("%1 clips of %1 different %2x%3 JPEGs")
+                                            .arg(n)
+                                            .arg(size.width())
+                                            .arg(size.height())
+                                            .toUtf8();
+                Case c{"table", what.constData(), n, 1, all.mid(0, n)};
+                const QString project = dir + QStringLiteral("/table-%1-%2.vmpx").arg(mp).arg(n);
+                if (!writeProject(c, project, options))
+                    return 1;
+                print(c.what, peaks(project, dir + QStringLiteral("/run"), rounds, settle), reference);
+                QFile::remove(project);
+            }
+            QDir(set).removeRecursively();
+        }
     }
     COptions::SetInstance(nullptr);
     return 0;

@@ -13,6 +13,7 @@
 #include "document/DocumentNotifications.h"
 #include "document/ProjectFileWriter.h"
 #include "platform/AtomicFile.h"
+#include "platform/Trace.h"
 #include "platform/WindowMessages.h"
 #include "platform/ZipArchive.h"
 #include "uicontrols/CCustomMsgBox.h"
@@ -390,6 +391,7 @@ bool CMontaroFrame::LoadProject(Json::Value root, const QString& path, const QSt
         ReplaceCurrentDocument(document_, loaded.project, loaded.document, *loaded.captions, captions_, *this);
         adoptCaptionStyle();
         installed = true;
+        platform::trace(QStringLiteral("The project is in its window: %1").arg(displayPath));
     } else if (loaded.document) {
         StopDocumentWorkers(*loaded.document);
     }

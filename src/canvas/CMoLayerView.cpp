@@ -341,7 +341,12 @@ bool CMoLayerView::layerOutline(CMoLayer& layer, double time, QPointF corners[4]
     // Four view pixels of slack at full preview size.
     const std::shared_ptr<CProject> p = Project();
     const double proxy = p ? p->GetProxyChoice().factor : 1.0;
-    const double margin = 4.0 * proxy * double(zoomDen_) / double(zoomNum_);
+    double margin = 4.0 * proxy * double(zoomDen_) / double(zoomNum_);
+    // A picture held smaller than the media it shows has fewer pixels to
+    // the view pixel.
+    if (const auto* image = dynamic_cast<const CMoImageLayer*>(&layer))
+        if (const QSize placed = image->PlacementSize(); placed.width() > 0)
+            margin *= double(w) / double(placed.width());
     const QPointF raw[4] = {{left - margin, top - margin},
                             {right + margin, top - margin},
                             {right + margin, bottom + margin},

@@ -87,6 +87,28 @@ void CMoImageLayer::SetPictureSize(QSize size)
     size_ = size;
 }
 
+QSize CMoImageLayer::PlacementSize() const
+{
+    std::lock_guard<std::mutex> lock(pictureLock_);
+    const pimage::CDIBRef& p = picture_->GetDIB();
+    return !size_.isEmpty() || p.IsEmpty() ? size_ : p->GetSize();
+}
+
+gfx::Matrix4x4F CMoImageLayer::placed(const CImageProperty& p, QSize picture, QSize frame) const
+{
+    const QSize at = PlacementSize();
+    if (at.isEmpty() || at == picture)
+        return ToMatrix4x4F(p.ComputeTransformMatrix(picture.width(), picture.height(), frame.width(), frame.height()));
+    // A picture decoded at another size than the media it shows (a still
+    // at the size it is drawn): placed as the media would be, its own
+    // pixels spread over the media's.
+    gfx::Matrix4x4F spread;
+    spread._11 = float(at.width()) / float(picture.width());
+    spread._22 = float(at.height()) / float(picture.height());
+    const Matrix4x4 media = p.ComputeTransformMatrix(at.width(), at.height(), frame.width(), frame.height());
+    return MultiplyMatrix4x4F(spread, ToMatrix4x4F(media));
+}
+
 std::size_t CMoImageLayer::HeldPictureBytes() const
 {
     const auto bytes = [](const pimage::CDIBRef& d) {
@@ -181,7 +203,7 @@ gfx::Matrix4x4F CMoImageLayer::GetTransform(QSize frame, double time) const
     const QSize picture = pictureSize();
     if (!p || picture.isEmpty())
         return gfx::Matrix4x4F::Identity();
-    return ToMatrix4x4F(p->ComputeTransformMatrix(picture.width(), picture.height(), frame.width(), frame.height()));
+    return placed(*p, picture, frame);
 }
 
 gfx::Matrix4x4F CMoImageLayer::GetCoverTransform(QSize frame, double time) const
@@ -203,7 +225,7 @@ gfx::Matrix4x4F CMoImageLayer::GetCoverTransform(QSize frame, double time) const
     const float s = (qa > 0 || qb > 0) ? std::max(qa, qb) : 1.0f;
     cover.transform.xScale = s;
     cover.transform.yScale = s;
-    return ToMatrix4x4F(cover.ComputeTransformMatrix(picture.width(), picture.height(), frame.width(), frame.height()));
+    return placed(cover, picture, frame);
 }
 
 gfx::Matrix4x4F CMoImageLayer::GetBackdropMatrix(QSize size, double time) const
@@ -223,7 +245,7 @@ LayerTransformState CMoImageLayer::GetTransformState(QSize size, double time, fl
         return state;
     if (auto behaved = std::dynamic_pointer_cast<CImageProperty>(c->ApplyBehaviorsAt(p, time)))
         p = behaved;
-    state.matrix = ToMatrix4x4F(p->ComputeTransformMatrix(picture.width(), picture.height(), size.width(), size.height()));
+    state.matrix = placed(*p, picture, size);
     state.opacity = p->opacity;
     const float w = float(picture.width()), h = float(picture.height());
     const ImageTransform& t = p->transform;

@@ -47,6 +47,9 @@ public:
     // The size of the picture the layer shows, for its placement while it
     // holds none (off screen, or waiting for its frame).
     void SetPictureSize(QSize size);
+    // The size the layer is placed by: the media's (at the preview's
+    // proxy), also while it holds a picture decoded smaller.
+    QSize PlacementSize() const;
     // Bytes of pixels the layer holds (its picture and mask).
     std::size_t HeldPictureBytes() const;
     pimage::CDIBRef GetFramePicture(KerboVE::SourceFrame* source) const;
@@ -64,6 +67,9 @@ protected:
     // The image property the base placement lives in, or null.
     std::shared_ptr<CImageProperty> targetImageProperty() const;
     QSize pictureSize() const;
+    // The property's placement of a picture of that size: every matrix
+    // maps the held picture's own pixels.
+    gfx::Matrix4x4F placed(const CImageProperty& p, QSize picture, QSize frame) const;
     gfx::BitmapPtr upload(const LayerDrawContext& context, int pooled);
     // The mask: the cached bitmap, else an upload, kept unless pooled.
     gfx::BitmapPtr uploadMask(const LayerDrawContext& context, int pooled);

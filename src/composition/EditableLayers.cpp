@@ -291,10 +291,14 @@ bool RefitLayers(CMoMultiLayerManager& manager, QSize canvas, float proxyFactor,
         }
         if (r.isEmpty())
             continue;
+        // The internal scale is the placement's: of the media's size, not
+        // of a picture held at the size it is drawn.
+        const auto* picture = dynamic_cast<const CMoImageLayer*>(layer.get());
+        const QSize placed = picture && !picture->PlacementSize().isEmpty() ? picture->PlacementSize() : r.size();
         float sx = 1, sy = 1;
         layer->GetScale(&sx, &sy);
-        const QPoint offset((canvas.width() - int(float(r.width()) * sx)) / 2,
-                            (canvas.height() - int(float(r.height()) * sy)) / 2);
+        const QPoint offset((canvas.width() - int(float(placed.width()) * sx)) / 2,
+                            (canvas.height() - int(float(placed.height()) * sy)) / 2);
         const auto p = layer->GetImagePropertyAt(0.0);
         const bool sameOffset = p && QPoint(p->internalOffsetX, p->internalOffsetY) == offset;
         const bool sameCanvas = p && QSize(p->fitCanvasWidth, p->fitCanvasHeight) == canvas;

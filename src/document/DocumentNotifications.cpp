@@ -91,6 +91,8 @@ void NotifyAudioChanged(CTDocument& doc, const CTElement* element)
 void NotifyImagePropertyChanged(CTDocument& doc, CTObject* element, const void* origin)
 {
     send(doc, P::ImagePropertyChanged{element, origin});
+    // A picture zoomed past the size its still was decoded at.
+    doc.RebuildIfPicturesGrew();
 }
 
 void NotifyBlendModeChanged(CTDocument& doc, const void* origin)
@@ -277,6 +279,7 @@ void NotifyAnimationsChanged(CTDocument& doc)
     send(doc, P::AnimationsChanged{});
     NotifySelectionChanged(doc, 0);
     doc.NotifyRedraw();
+    doc.RebuildIfPicturesGrew();
 }
 
 void NotifyBehaviorUpdated(CTDocument& doc, const std::vector<std::shared_ptr<CBehaviorProperty>>& behaviors,
@@ -292,6 +295,7 @@ void NotifyBehaviorUpdated(CTDocument& doc, const std::vector<std::shared_ptr<CB
     }
     send(doc, updated);
     doc.NotifyRedraw();
+    doc.RebuildIfPicturesGrew();
     // The record holds one object: the first behavior stands for the list,
     // whose elements the 81 before has named.
     if (flag && !behaviors.empty() && behaviors.front())

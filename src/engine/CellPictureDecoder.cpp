@@ -34,10 +34,22 @@ CellPictureDecoder::CellPictureDecoder(int boxW, int boxH, float scale, const st
 {
 }
 
-void CellPictureDecoder::boxFor(const Cell& c, int rotation, int* w, int* h) const
+void CellPictureDecoder::boxOf(const KerboVECell& cell, bool still, int* w, int* h) const
 {
     *w = boxW_;
     *h = boxH_;
+    // A preview's still is decoded at the size it is drawn at, not at the
+    // photo's: the layer places it by the media's size all the same.
+    if (scale_ > 0 && still && cell.GetPictureBoxWidth() > 0) {
+        *w = std::min(*w, int(cell.GetPictureBoxWidth()));
+        *h = std::min(*h, int(cell.GetPictureBoxHeight()));
+    }
+}
+
+void CellPictureDecoder::boxFor(const Cell& c, int rotation, int boxW, int boxH, int* w, int* h) const
+{
+    *w = boxW;
+    *h = boxH;
     if (!(scale_ > 0))
         return;
     // The proxy size of the source, then the box in the turned picture's
@@ -47,9 +59,9 @@ void CellPictureDecoder::boxFor(const Cell& c, int rotation, int* w, int* h) con
     const bool turned = rotation == 90 || rotation == 270;
     int ow = 0, oh = 0;
     if (turned)
-        fitIntoBox(sh, sw, boxW_, boxH_, &ow, &oh);
+        fitIntoBox(sh, sw, boxW, boxH, &ow, &oh);
     else
-        fitIntoBox(sw, sh, boxW_, boxH_, &ow, &oh);
+        fitIntoBox(sw, sh, boxW, boxH, &ow, &oh);
     *w = ow;
     *h = oh;
 }
@@ -69,9 +81,11 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
     if (rotation % 90)
         rotation = 0;
     const bool still = cell->GetCellMedia()->GetMediaType() == CellMediaType::StillPicture;
+    int boxW = 0, boxH = 0;
+    boxOf(*cell, still, &boxW, &boxH);
     // A still picture is known to the cache by what it is asked for: a clip
     // of a photo already decoded opens no file at all.
-    const StillPictureCache::Key stillKey{cell->GetCellMedia()->GetPath(), boxW_, boxH_, rotation, format, scale_};
+    const StillPictureCache::Key stillKey{cell->GetCellMedia()->GetPath(), boxW, boxH, rotation, format, scale_};
     if (still && stills_)
         if (KerboVERef<KerboVEMediaSample> kept = stills_->find(stillKey))
             return kept;
@@ -80,6 +94,10 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
         p.reader.setCancelFlag(cancel_);
         p.reader.setPreviewScaling(scale_ > 0);
         p.reader.setKeepSourcePlanes(keepPlanes_);
+        // A still is converted once, and a raw photo's mosaic goes through
+        // full-size steps that every slice thread would hold a copy of.
+        if (still)
+            p.reader.setScalerThreads(1);
         // A thread count set by the owner (the produce's own) wins.
         if (!p.reader.open(cell->GetCellMedia()->GetPath(), nullptr, threads_ > 0 ? threads_ : cellDecoderThreads())) {
             // An interrupted open is tried again next time.
@@ -91,7 +109,7 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
         }
     }
     int bw = 0, bh = 0;
-    boxFor(p, rotation, &bw, &bh);
+    boxFor(p, rotation, boxW, boxH, &bw, &bh);
     if (still) {
         if (stills_) {
             auto made = KerboVERef<KerboVEMediaSample>::adopt(p.reader.sampleAt(0, format, bw, bh, rotation, true));

@@ -66,7 +66,10 @@ private:
         std::vector<KerboVERef<KerboVEMediaSample>> recent;
         std::size_t next = 0;
     };
-    void boxFor(const Cell& c, int rotation, int* w, int* h) const;
+    // The box a cell's picture is fitted into (a preview's still: no larger
+    // than the cell's drawn size).
+    void boxOf(const KerboVECell& cell, bool still, int* w, int* h) const;
+    void boxFor(const Cell& c, int rotation, int boxW, int boxH, int* w, int* h) const;
 
     int boxW_, boxH_;
     float scale_;

@@ -486,7 +486,7 @@ bool FrameScaler::convert(const uint8_t* const src[4], const int srcStride[4], i
         for (int k : {2, 4})
             if (srcW % (2 * k) == 0 && srcH % k == 0 && dstW * k == srcW && dstH * k == srcH)
                 return convertReduced(src, srcStride, srcW, srcH, k, srcFmt, dst, dstStride, dstFmt);
-    const int threads = threadsFor(dstW, dstH);
+    const int threads = mostThreads_ > 0 ? std::min(mostThreads_, threadsFor(dstW, dstH)) : threadsFor(dstW, dstH);
     if (!ctx_ || srcW != srcW_ || srcH != srcH_ || srcFmt != srcFmt_ || dstW != dstW_ || dstH != dstH_ ||
         dstFmt != dstFmt_ || threads != threads_ || preview_ != ctxPreview_) {
         ctx_.reset(sws_alloc_context());

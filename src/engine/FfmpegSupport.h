@@ -14,6 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -164,6 +165,11 @@ public:
     // cheaper than bicubic, and a shrunk picture stays free of aliasing.
     // Same-size conversions are unaffected.
     void setPreview(bool preview) { preview_ = preview; }
+    // At most this many slice threads (0: as many as the size calls for).
+    // Each of swscale's slice threads keeps its own full-size intermediate
+    // pictures for a source it converts in steps (a raw photo's mosaic):
+    // a picture converted once is better off with one.
+    void setMostThreads(int most) { mostThreads_ = std::max(0, most); }
 
     bool convert(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH, AVPixelFormat srcFmt,
                  uint8_t* const dst[4], const int dstStride[4], int dstW, int dstH, AVPixelFormat dstFmt);
@@ -178,7 +184,7 @@ private:
 
     SwsPtr ctx_;
     std::vector<uint8_t> reduced_[3]; // the 4:2:2 planes of convertReduced
-    int srcW_ = 0, srcH_ = 0, dstW_ = 0, dstH_ = 0, threads_ = 0;
+    int srcW_ = 0, srcH_ = 0, dstW_ = 0, dstH_ = 0, threads_ = 0, mostThreads_ = 0;
     bool preview_ = false, ctxPreview_ = false;
     AVPixelFormat srcFmt_ = AV_PIX_FMT_NONE, dstFmt_ = AV_PIX_FMT_NONE;
 };

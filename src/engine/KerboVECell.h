@@ -67,6 +67,16 @@ public:
     KerboVECell* GetMaskCell() const { return mask_.get(); }
     void SetMaskFlag(bool isMask) { isMask_ = isMask; }
     bool GetMaskFlag() const { return isMask_; }
+    // The largest size a preview draws the cell's still picture at, in the
+    // turned picture's orientation: a preview decodes the still no larger.
+    // 0 x 0 (the default): no bound beyond the preview's own.
+    void SetPictureBox(int32_t width, int32_t height)
+    {
+        boxW_ = width > 0 && height > 0 ? width : 0;
+        boxH_ = width > 0 && height > 0 ? height : 0;
+    }
+    int32_t GetPictureBoxWidth() const { return boxW_; }
+    int32_t GetPictureBoxHeight() const { return boxH_; }
 
     bool Covers(double timelineTime) const;
     // Where a timeline time falls in the media source, after speed and
@@ -90,6 +100,7 @@ private:
     std::vector<KerboVEFreezeFrame> freezes_;
     KerboVERef<KerboVECell> mask_;
     bool isMask_ = false;
+    int32_t boxW_ = 0, boxH_ = 0;
 };
 
 // One track of the timeline, as its cells.

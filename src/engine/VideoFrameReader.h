@@ -38,6 +38,8 @@ public:
     // Shrinks pictures the cheap way of previews (proxy pictures) rather
     // than the fine way of produced frames.
     void setPreviewScaling(bool preview) { scaler_.setPreview(preview); }
+    // See FrameScaler::setMostThreads.
+    void setScalerThreads(int most) { scaler_.setMostThreads(most); }
     // Pictures converted from 4:2:0 frames at their own size hold those
     // frames' planes (SourcePlanes), for an encoder that takes them.
     void setKeepSourcePlanes(bool keep) { keepPlanes_ = keep; }

@@ -541,12 +541,15 @@ void CTDocument::NotifyFilterLayersChanged(int refresh, int value1, int value2)
     NotifyRedraw();
     if (refresh)
         NotifySelectedPropertiesChanged(0);
+    // A filter works on the picture's own pixels.
+    RebuildIfPicturesGrew();
 }
 
 void CTDocument::NotifyBehaviorsChanged()
 {
     SendNotification(Notification::BehaviorsChanged);
     NotifyRedraw();
+    RebuildIfPicturesGrew();
     NotifySelectedPropertiesChanged(0);
 }
 

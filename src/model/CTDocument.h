@@ -203,6 +203,10 @@ public:
     // live tree.
     KerboVE::KerboVERef<KerboVE::KerboVELayerPlayOption> BuildPlayOption(int* cellElementId = nullptr) const;
     void BuildEngineComposition(int clearCache);
+    // After an edit of placements, animations or behaviours: builds the
+    // composition again when a still of the last preview composition was
+    // decoded smaller than it is drawn now (true then).
+    bool RebuildIfPicturesGrew();
     // The merge option of a produce, built on the UI thread.
     KerboVE::KerboVERef<KerboVE::KerboVELayerMergeOption> BuildMergeOption(const ProduceOutputSettings& settings) const;
     // Runs a merge option built by BuildMergeOption; any thread.
@@ -284,6 +288,8 @@ private:
     double produceStart_ = 0, produceEnd_ = 0;
     int minimumWidth_ = 0;
     std::map<std::int32_t, int> savedSelection_;
+    // The bounded still sizes of the last preview composition, by element.
+    mutable std::map<std::int32_t, QSize> previewPictureBoxes_;
     std::unique_ptr<CDocumentWaveService> waveService_;
 };
 using DocumentPtr = std::shared_ptr<CTDocument>;

@@ -99,3 +99,60 @@ TEST(StillPictureCache, ManyPicturesStayWithinTheBudgetLeastRecentGoingFirst)
     for (const QString& p : paths)
         QFile::remove(p);
 }
+
+TEST(StillPictureCache, APreviewDecodesAStillAtItsDrawnSizeAndAProduceAtFullSize)
+{
+    const QString still = fixtures::stillPicture();
+    ASSERT_FALSE(still.isEmpty());
+    struct Case {
+        const char* name;
+        float scale; // 0: the produce
+        int boxW, boxH;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"preview, drawn at half size", 1.0f, 80, 60, 80, 60},
+        {"preview, drawn in a narrower box", 1.0f, 40, 60, 40, 30},
+        {"preview at half proxy, drawn larger than the proxy", 0.5f, 120, 90, 80, 60},
+        {"preview, no bound", 1.0f, 0, 0, 160, 120},
+        {"produce", 0.0f, 80, 60, 160, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stills = std::make_shared<StillPictureCache>(std::int64_t(64) << 20);
+        CellPictureDecoder d(c.scale > 0 ? 4096 : 160, c.scale > 0 ? 4096 : 120, c.scale);
+        d.setStillCache(stills);
+        auto cell = stillCell(still, 0);
+        cell->SetPictureBox(c.boxW, c.boxH);
+        const KerboVERef<KerboVEMediaSample> picture = d.picture(cell.get(), 1.0, false);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->GetWidth(), c.width);
+        EXPECT_EQ(picture->GetHeight(), c.height);
+        EXPECT_EQ(stills->bytes(), std::int64_t(c.width) * c.height * 4);
+        // A clip of the same photo without a bound is another picture to a
+        // bounded preview, the same one to the produce.
+        auto whole = stillCell(still, 2);
+        ASSERT_TRUE(d.picture(whole.get(), 3.0, false));
+        EXPECT_EQ(stills->decodes(), c.scale > 0 && c.boxW > 0 ? 2 : 1);
+    }
+}
+
+TEST(StillPictureCache, ATwelveMegapixelPhotoOnAFullHdCanvasIsKeptAtItsDrawnSize)
+{
+    const QString photo = fixtures::make(QStringLiteral("photo-12mp.jpg"),
+                                         {"-f", "lavfi", "-i", "testsrc2=size=4000x3000:rate=1", "-frames:v", "1"});
+    ASSERT_FALSE(photo.isEmpty());
+    auto stills = std::make_shared<StillPictureCache>(std::int64_t(256) << 20);
+    // The preview player's decoder: a 4096 box at the full proxy.
+    CellPictureDecoder d(4096, 4096, 1.0f);
+    d.setStillCache(stills);
+    // Fitted into 1920x1080, as the model bounds the cell.
+    auto cell = stillCell(photo, 0);
+    cell->SetPictureBox(1440, 1080);
+    const KerboVERef<KerboVEMediaSample> picture = d.picture(cell.get(), 1.0, false);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->GetWidth(), 1440);
+    EXPECT_EQ(picture->GetHeight(), 1080);
+    EXPECT_LE(stills->bytes(), std::int64_t(1440) * 1080 * 4);
+    EXPECT_LT(stills->bytes(), std::int64_t(4000) * 3000 * 4 / 7);
+}

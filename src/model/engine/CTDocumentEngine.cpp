@@ -12,6 +12,7 @@
 #include "engine/KerboVEStreamInfo.h"
 #include "model/CMediaInfo.h"
 #include "model/elements/CTMedia.h"
+#include "model/engine/PreviewPictureBox.h"
 #include "model/IViewer.h"
 #include "model/TimeCompare.h"
 
@@ -39,6 +40,9 @@ void CTDocument::fillLayers(Option* option, bool forPreview, double layerDuratio
     int selectedWithCell = 0;
     std::int32_t selectedId = -1;
     std::vector<KerboVERef<KerboVELayer>> layers;
+    const ProjectCanvasValues canvas = GetProjectCanvasValues();
+    if (forPreview)
+        previewPictureBoxes_.clear();
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
         auto track = std::dynamic_pointer_cast<CTTrack>(*it);
         if (!track || track->isVirtual)
@@ -67,6 +71,12 @@ void CTDocument::fillLayers(Option* option, bool forPreview, double layerDuratio
                 continue;
             auto cell = KerboVERef<KerboVECell>::adopt(CreateCell());
             e->FillEngineCell(cell.get());
+            if (forPreview) {
+                const QSize box = PreviewPictureBox(*e, canvas);
+                cell->SetPictureBox(box.width(), box.height());
+                if (!box.isEmpty())
+                    previewPictureBoxes_[e->GetId()] = box;
+            }
             cells.push_back(cell);
             if (forPreview && e->IsSelected()) {
                 ++selectedWithCell;
@@ -105,6 +115,22 @@ KerboVERef<KerboVELayerPlayOption> CTDocument::BuildPlayOption(int* cellElementI
     bool anyAudioVisual = false;
     fillLayers(option.get(), true, end_ - begin_, cellElementId, &anyAudioVisual);
     return option;
+}
+
+bool CTDocument::RebuildIfPicturesGrew()
+{
+    const ProjectCanvasValues canvas = GetProjectCanvasValues();
+    for (const auto& [id, box] : previewPictureBoxes_) {
+        const ElementPtr e = FindById(id);
+        if (!e)
+            continue;
+        const QSize now = PreviewPictureBox(*e, canvas);
+        if (now.isEmpty() || now.width() > box.width() || now.height() > box.height()) {
+            BuildEngineComposition(0);
+            return true;
+        }
+    }
+    return false;
 }
 
 void CTDocument::BuildEngineComposition(int clearCache)

@@ -1,0 +1,74 @@
+#include "model/engine/PreviewPictureBox.h"
+
+#include "model/CTDocument.h"
+#include "model/controllers/CBehaviorPropertyController.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/elements/CTMedia.h"
+#include "model/properties/CAnimationProperty.h"
+#include "model/properties/CPropertyLayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool hasFilters(const CPropertyController& c)
+{
+    for (const auto& row : c.GetLayers())
+        if (row && PropertyTypeId::IsFilter(row->GetLayerType()) && !row->GetProperties().empty())
+            return true;
+    return false;
+}
+
+} // namespace
+
+QSize PreviewPictureBox(const CTElement& element, const ProjectCanvasValues& canvas)
+{
+    const auto* media = dynamic_cast<const CTMedia*>(&element);
+    const CPropertyController* c = element.GetController();
+    if (!media || !c || element.GetTypeCode() != ElementTypeCode::Image)
+        return {};
+    const QSize p = media->GetPreviewSize(canvas.previewScale);
+    if (p.width() <= 0 || p.height() <= 0 || hasFilters(*c))
+        return {};
+    if (const CBehaviorPropertyController* b = c->GetBehaviorController(); b && b->GetBehavior())
+        return {};
+    float fitX = 1, fitY = 1;
+    QPoint offset;
+    QSize frame, fitCanvas;
+    if (!c->ComputeDefaultFit(&fitX, &fitY, &offset, &frame, &fitCanvas))
+        return {};
+    // The factor from the proxy picture to the frame: the default fit, or a
+    // stored internal fit (kept for the picture size it was made for) where
+    // that draws larger.
+    float largest = 0;
+    bool flat = true;
+    const auto look = [&](const CImageProperty* state) {
+        if (!state)
+            return;
+        float fit = std::max(fitX, fitY);
+        if (state->matrixWidth > 0 && state->matrixHeight > 0)
+            fit = std::max({fit, state->internalScaleX * float(state->matrixWidth) / float(p.width()),
+                            state->internalScaleY * float(state->matrixHeight) / float(p.height())});
+        const ImageTransform& t = state->transform;
+        largest = std::max(largest, fit * std::max(std::fabs(t.xScale), std::fabs(t.yScale)));
+        flat = flat && t.xRotate == 0 && t.yRotate == 0;
+    };
+    look(c->GetImageProperty().get());
+    if (const CAnimationPropertyController* a = c->GetAnimationController())
+        for (const AnimationPtr& animation : a->GetAnimations())
+            if (animation) {
+                look(dynamic_cast<const CImageProperty*>(animation->GetStartProperty().get()));
+                look(dynamic_cast<const CImageProperty*>(animation->GetEndProperty().get()));
+            }
+    if (!flat || !std::isfinite(largest) || !(largest > 0) || !(largest < 1))
+        return {};
+    // Up to the whole pixel, past the float's rounding of an exact fit.
+    const auto side = [largest](int n) { return int(std::ceil(double(n) * double(largest) - 1e-3)); };
+    const QSize box(side(p.width()), side(p.height()));
+    // A picture as large as its proxy in either direction gains nothing
+    // (and the placement tells a resized picture by both sides).
+    if (box.width() >= p.width() || box.height() >= p.height() || box.isEmpty())
+        return {};
+    return box;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QSize>
+
+class CTElement;
+struct ProjectCanvasValues;
+
+// The largest size the canvas and the preview draw an image element's
+// picture at on the project's frame, over its placement and every
+// animation state: its still needs decoding no larger.  Empty (no bound)
+// when the picture may be drawn at its proxy size or beyond, or when its
+// pixels matter beyond their drawn size: a filter works on them, and a
+// behaviour or a turn out of the plane may enlarge part of the picture.
+QSize PreviewPictureBox(const CTElement& element, const ProjectCanvasValues& canvas);

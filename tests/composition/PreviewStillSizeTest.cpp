@@ -1,0 +1,197 @@
+// A photo on the canvas is decoded at the size the canvas draws it, not at
+// the photo's: the preview's player hands out (and its still cache holds)
+// no more than the drawn pixels, and the canvas shows what the full-size
+// picture showed.
+#include "ComposedPictures.h"
+#include "CompositionFixtures.h"
+#include "GeneratedMedia.h"
+
+#include "composition/CMoLayerRenderer.h"
+#include "composition/EditableLayers.h"
+#include "composition/SamplePictures.h"
+#include "engine/KerboVECell.h"
+#include "engine/KerboVEPlayer.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/elements/CTImage.h"
+#include "pimage/CDirect2DContextWrapper.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+
+double Psnr(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 0;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                sum += double(d) * d;
+        }
+    const double mse = sum / (3.0 * a.width() * a.height());
+    return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
+}
+
+struct Shot {
+    QImage frame;
+    QSize decoded; // the picture the player handed out: the one it keeps
+};
+
+struct PhotoRig {
+    explicit PhotoRig(const QString& path)
+    {
+        CTDocument::SetProjectCanvasValues(ProjectCanvasValues{kW, kH, 1.0f});
+        auto media = MakeMedia(path, 100, MediaKind::Image);
+        media->UpdateFacts([](MediaFacts& facts) {
+            facts.width = 4000;
+            facts.height = 3000;
+        });
+        photo = CTImage::Create(d.Track(1), d.doc, media);
+        photo->SetBeginTime(0);
+        photo->SetEndTime(5);
+        d.Track(1)->AddChild(photo);
+        d.doc->ApplyDefaultDuration();
+    }
+    ~PhotoRig() { CTDocument::SetProjectCanvasValues(ProjectCanvasValues{}); }
+
+    // The photo's cell as the preview's composition has it.
+    KerboVE::KerboVERef<KerboVE::KerboVECell> cell() const
+    {
+        auto option = d.doc->BuildPlayOption();
+        if (!option || option->GetLayers().empty() || option->GetLayers()[0]->GetCells().empty())
+            return {};
+        return option->GetLayers()[0]->GetCells()[0];
+    }
+
+    // The canvas at t = 1 with the photo from the preview's player;
+    // fullSize: without the cell's drawn-size bound, as before it had one.
+    Shot shoot(bool fullSize) const
+    {
+        Shot shot;
+        auto option = d.doc->BuildPlayOption();
+        if (!option || option->GetLayers().empty())
+            return shot;
+        if (fullSize)
+            for (const auto& c : option->GetLayers()[0]->GetCells())
+                c->SetPictureBox(0, 0);
+        auto player = KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(KerboVE::CreateTimelinePlayer());
+        KerboVE::KerboVEPlayRecord record;
+        if (!player->OpenComposition(option.get()) || !player->Seek(1.0) || !player->NextVideoFrame(&record)
+            || record.samples.empty() || !record.samples[0])
+            return shot;
+        const KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> sample = record.samples[0];
+        player->Close();
+        shot.decoded = QSize(sample->GetWidth(), sample->GetHeight());
+        EditableLayerSources sources;
+        sources.canvas = QSize(kW, kH);
+        auto layers = BuildEditableLayers(*d.doc, sources);
+        layers->SetLayerImages(LayerPictureOfSample(sample.get()), pimage::CDIBRef(), 0, 1.0);
+        auto renderer = std::make_shared<CMoLayerRenderer>();
+        renderer->SetLayerManager(layers);
+        const pimage::CDirect2DContextWrapperPtr wrapper = pimage::CreateDirect2DDeviceContext();
+        wrapper->BeginDraw();
+        const gfx::BitmapPtr frame = renderer->RenderFrame(wrapper, QRect(0, 0, kW, kH), QPoint(0, 0), 1.0f,
+                                                           QSize(kW, kH), 1.0, 0, gfx::ColorF{0, 0, 0, 1});
+        wrapper->EndDraw();
+        shot.frame = Shown(frame);
+        return shot;
+    }
+
+    StackDocument d;
+    std::shared_ptr<CTImage> photo;
+};
+
+} // namespace
+
+TEST(PreviewStillSize, APhotoIsDecodedAtItsDrawnSizeAndDrawsAsAtFullSize)
+{
+    GeneratedMedia media;
+    // A photo-like picture: the test pattern softened to the detail a
+    // photo shown at a third of its size keeps.
+    const QString path = media.Make(QStringLiteral("photo.jpg"), {"-f", "lavfi", "-i",
+                                                                  "testsrc2=size=4000x3000:rate=1,gblur=sigma=4",
+                                                                  "-frames:v", "1", "-q:v", "2"});
+    ASSERT_FALSE(path.isEmpty());
+    PhotoRig rig(path);
+    struct Case {
+        const char* name;
+        float zoom;
+        float cropLeft, cropTop, cropRight, cropBottom;
+        float xOffset;
+        QSize drawn; // the photo's size on the 1920x1080 frame
+    };
+    const Case cases[] = {
+        {"fitted", 1.0f, 0, 0, 1, 1, 0, QSize(1440, 1080)},
+        {"zoomed and cropped", 2.0f, 0.1f, 0.15f, 0.8f, 0.9f, -150, QSize(2880, 2160)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageTransform& t = rig.photo->GetController()->GetImageProperty()->transform;
+        t.xScale = t.yScale = c.zoom;
+        t.cropLeft = c.cropLeft;
+        t.cropTop = c.cropTop;
+        t.cropRight = c.cropRight;
+        t.cropBottom = c.cropBottom;
+        t.xOffset = c.xOffset;
+        const Shot full = rig.shoot(true);
+        const Shot drawn = rig.shoot(false);
+        ASSERT_FALSE(full.frame.isNull());
+        ASSERT_FALSE(drawn.frame.isNull());
+        // Before, the preview held the photo's every pixel.
+        EXPECT_EQ(full.decoded, QSize(4000, 3000));
+        EXPECT_LE(drawn.decoded.width(), c.drawn.width());
+        EXPECT_LE(drawn.decoded.height(), c.drawn.height());
+        EXPECT_GE(drawn.decoded.width(), c.drawn.width() - 1);
+        // Nothing moved: the picture covers the same pixels with the same
+        // colours, within resampling.
+        const double psnr = Psnr(full.frame, drawn.frame);
+        EXPECT_GE(psnr, 35.0);
+        KeepArtifact(QStringLiteral("still-size-%1-full").arg(QLatin1String(c.name)), full.frame);
+        KeepArtifact(QStringLiteral("still-size-%1-drawn").arg(QLatin1String(c.name)), drawn.frame);
+        std::printf("%s: decoded %dx%d (before: %dx%d), PSNR %.1f dB, max difference %d\n", c.name,
+                    drawn.decoded.width(), drawn.decoded.height(), full.decoded.width(), full.decoded.height(), psnr,
+                    MaxChannelDifference(full.frame, drawn.frame));
+    }
+}
+
+TEST(PreviewStillSize, ThePhotoKeepsItsPixelsWhereTheyMatterBeyondTheirDrawnSize)
+{
+    PhotoRig rig(QStringLiteral("/media/photo.jpg"));
+    auto c = rig.cell();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->GetPictureBoxWidth(), 1440);
+    EXPECT_EQ(c->GetPictureBoxHeight(), 1080);
+    EXPECT_FALSE(rig.d.doc->RebuildIfPicturesGrew()) << "nothing changed";
+
+    // Zoomed on the canvas past its drawn size: the composition is made
+    // again, and the photo decoded at its new size.
+    ImageTransform& t = rig.photo->GetController()->GetImageProperty()->transform;
+    t.xScale = t.yScale = 1.5f;
+    EXPECT_TRUE(rig.d.doc->RebuildIfPicturesGrew());
+    c = rig.cell();
+    EXPECT_EQ(c->GetPictureBoxWidth(), 2160);
+    EXPECT_EQ(c->GetPictureBoxHeight(), 1620);
+    // Zoomed out, the larger picture serves.
+    t.xScale = t.yScale = 0.5f;
+    EXPECT_FALSE(rig.d.doc->RebuildIfPicturesGrew());
+
+    // Drawn past the photo's own size, or turned out of the plane: the
+    // photo's every pixel.
+    struct Case {
+        const char* name;
+        float zoom, xRotate;
+    };
+    for (const Case& k : {Case{"zoomed past its size", 3.0f, 0}, Case{"turned out of the plane", 1.0f, 30}}) {
+        SCOPED_TRACE(k.name);
+        t.xScale = t.yScale = k.zoom;
+        t.xRotate = k.xRotate;
+        c = rig.cell();
+        EXPECT_EQ(c->GetPictureBoxWidth(), 0);
+    }
+}
