@@ -65,6 +65,24 @@ function(velmora_test_flags exe)
                          $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
 endfunction()
 
+# The test programs compiled a batch of their sources at a time (CMake's
+# unity build): each batch parses the headers and makes the inline code
+# they share once.  So that any batch builds, a test file's own helpers
+# have names no other file of its folder uses.
+option(VELMORA_UNITY "Compile the test programs' sources in batches" OFF)
+set(VELMORA_UNITY_BATCH 8 CACHE STRING "Sources per batch of VELMORA_UNITY")
+function(velmora_unity target)
+  if(VELMORA_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMORA_UNITY_BATCH})
+    # A type of a file's own namespace, as a base or member of one that
+    # gtest declares, is no risk in a batch either; GCC warns of it in every
+    # source a batch includes.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 # velmora_tests(module [DEPS targets...] [GUI])
 # One test program per folder under tests/, discovered by ctest.
 function(velmora_tests module)
@@ -81,6 +99,7 @@ function(velmora_tests module)
   velmora_test_flags(${exe})
   target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   velmora_warnings(${exe})
+  velmora_unity(${exe})
   if(TARGET velmora_testpch)
     target_precompile_headers(${exe} REUSE_FROM velmora_testpch)
   else()

@@ -17,8 +17,13 @@ export CTEST_OUTPUT_ON_FAILURE=1
 # the cores from the other tests.
 export OMP_WAIT_POLICY=PASSIVE
 
+# Every tree compiles the test programs' sources in batches (VELMORA_UNITY):
+# one at a time they were half of a build's compiling; in batches they
+# take a third of that.
+unity=-DVELMORA_UNITY=ON
+
 pass "normal build"
-"$top/scripts/build.sh" "$top/build" RelWithDebInfo -DVELMORA_WERROR=ON
+"$top/scripts/build.sh" "$top/build" RelWithDebInfo -DVELMORA_WERROR=ON "$unity"
 pass "normal tests"
 ctest --test-dir "$top/build" --parallel "$jobs" --timeout 300
 
@@ -26,7 +31,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions="$top/tests/lsan.supp":print_suppressions=0
 pass "AddressSanitizer build"
-"$top/scripts/build.sh" "$top/build-asan" Debug -DVELMORA_WERROR=ON -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF
+"$top/scripts/build.sh" "$top/build-asan" Debug -DVELMORA_WERROR=ON -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF "$unity"
 pass "AddressSanitizer tests"
 ctest --test-dir "$top/build-asan" --parallel "$jobs" --timeout 600
 
@@ -35,7 +40,7 @@ ctest --test-dir "$top/build-asan" --parallel "$jobs" --timeout 600
 # are built, not run.
 pass "fuzz build"
 CC=clang CXX=clang++ VELMORA_BUILD_TARGETS=fuzz_targets "$top/scripts/build.sh" "$top/build-fuzz" Debug \
-  -DVELMORA_WERROR=ON -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF
+  -DVELMORA_WERROR=ON -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF "$unity"
 
 # ThreadSanitizer over the modules with threads: the engine, media, the
 # compositor and playback, capture, the recorder, document loading and the
@@ -48,7 +53,7 @@ unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 # they report is not under test, so they report nothing.
 pass "ThreadSanitizer build"
 TSAN_OPTIONS=report_bugs=0 VELMORA_BUILD_TARGETS="${tsan_modules[*]/#/test_} tsan_queued_call_race" \
-  "$top/scripts/build.sh" "$top/build-tsan" RelWithDebInfo -DVELMORA_WERROR=ON -DVELMORA_TSAN=ON -DVELMORA_BENCH=OFF
+  "$top/scripts/build.sh" "$top/build-tsan" RelWithDebInfo -DVELMORA_WERROR=ON -DVELMORA_TSAN=ON -DVELMORA_BENCH=OFF "$unity"
 export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=$top/tests/tsan.supp"
 # "tsan": the pass's own check that a race of ours under Qt is reported.
 labels=$(IFS='|'; echo "^(${tsan_modules[*]}|tsan)\$")

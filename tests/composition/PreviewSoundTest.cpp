@@ -34,7 +34,7 @@ struct SoundPreview {
     std::shared_ptr<CMoEditablePreviewController> controller;
 };
 
-bool WaitFor(const std::function<bool()>& done)
+bool WaitForSound(const std::function<bool()>& done)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {
@@ -53,7 +53,7 @@ TEST(PreviewSound, PausingPlaysSilenceAndHoldsTheClock)
     p.controller->Play(0, true);
     if (!p.controller->Audio().isOpen())
         GTEST_SKIP() << "no sound device could be opened";
-    ASSERT_TRUE(WaitFor([&] { return p.controller->Audio().bytesPlayed() > 0; }));
+    ASSERT_TRUE(WaitForSound([&] { return p.controller->Audio().bytesPlayed() > 0; }));
     p.controller->Pause();
     const double clock = p.controller->GetClockTime();
     const auto played = p.controller->Audio().bytesPlayed();
@@ -74,5 +74,5 @@ TEST(PreviewSound, WithoutSoundTheClockRunsFromTheFirstFrame)
     // Measured against the time the call really took, so that a busy
     // machine cannot fail it: the clock counts no time it did not run.
     EXPECT_LE(clock, first + waited + 1e-3) << "the clock does not count a wait for sound that never comes";
-    ASSERT_TRUE(WaitFor([&] { return p.controller->GetClockTime() > first + 0.05; }));
+    ASSERT_TRUE(WaitForSound([&] { return p.controller->GetClockTime() > first + 0.05; }));
 }

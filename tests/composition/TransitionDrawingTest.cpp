@@ -14,7 +14,7 @@
 
 namespace {
 
-const QColor kBackground(10, 20, 30);
+const QColor kTransitionBackground(10, 20, 30);
 
 gfx::ColorF colourF(QColor c)
 {
@@ -33,7 +33,7 @@ QColor mix(QColor a, double coverage, QColor b)
 struct CutScene : TransitionScene {
     explicit CutScene(int tracks = 1) : TransitionScene(tracks)
     {
-        background = colourF(kBackground);
+        background = colourF(kTransitionBackground);
         a = Clip(1, 0, 2);
         b = Clip(1, 2, 4);
     }
@@ -142,11 +142,11 @@ TEST(TransitionDrawing, TheNeighbourFramesAreTheLastAndTheFirstOfTheClips)
     // No boundary frame: A at its end draws only itself, fading over the
     // background; B at its beginning fades in from the background.
     const QImage before = Shown(s.Frame(1.5));
-    ExpectPixel(before, 32, 18, mix(red, 0.75, kBackground), 3);
+    ExpectPixel(before, 32, 18, mix(red, 0.75, kTransitionBackground), 3);
     const QImage after = Shown(s.Frame(2.5));
     KeepArtifact(QStringLiteral("transition_fade_no_boundary_frame"), after);
-    const QColor in = mix(green, 0.75, kBackground);
-    ExpectPixel(after, 32, 18, mix(kBackground, 0.25, in), 3);
+    const QColor in = mix(green, 0.75, kTransitionBackground);
+    ExpectPixel(after, 32, 18, mix(kTransitionBackground, 0.25, in), 3);
 }
 
 TEST(TransitionDrawing, TheOutgoingSideLiesOnTopOrUnderAsTheKindSays)
@@ -194,7 +194,7 @@ TEST(TransitionDrawing, ATrackBeginningTransitionsFromWhatLiesBeneathOrFromNothi
     for (const BeginningCase& c : cases) {
         SCOPED_TRACE(c.name);
         TransitionScene s(2);
-        s.background = colourF(kBackground);
+        s.background = colourF(kTransitionBackground);
         auto first = s.Clip(1, 0, 4);
         auto below = s.Clip(2, 0, 4);
         TransitionScene::Place(*first, 0, 1.0, c.kind);
@@ -220,13 +220,13 @@ TEST(TransitionDrawing, AClipWaitingForItsPictureIsNotDrawnInsideATransition)
     s.Pictures(Qt::red, Qt::green, Qt::yellow, Qt::blue);
     const pimage::CDIBRef standIn = SolidPicture(64, 36, Qt::white);
     s.manager->GetLayer(s.KeyOf(*s.a))->SetDIB(standIn, 1, 0);
-    ExpectPixel(Shown(s.Frame(1.5)), 32, 18, kBackground, 1);
+    ExpectPixel(Shown(s.Frame(1.5)), 32, 18, kTransitionBackground, 1);
 }
 
 TEST(TransitionDrawing, AZeroLengthTransitionDrawsTheClipAsItIs)
 {
     TransitionScene s;
-    s.background = colourF(kBackground);
+    s.background = colourF(kTransitionBackground);
     auto clip = s.Clip(1, 0, 3);
     const TransitionPtr end = TransitionScene::Place(*clip, 1, 1.0, TransitionKind::Barn);
     // Shorter than the times' tolerance: a time just before it finds it.
@@ -301,7 +301,7 @@ TEST(TransitionDrawing, EveryKindRunsFromTheOutgoingToTheIncomingPicture)
 TEST(TransitionDrawing, ATextFadesInUprightThroughItsTransition)
 {
     TransitionScene s(1, QSize(160, 90));
-    s.background = colourF(kBackground);
+    s.background = colourF(kTransitionBackground);
     auto style = PlainTextStyle(QStringLiteral("T"), 60, 0x000000FF); // red
     auto text = CTText::Create(s.d.Track(1), s.d.doc, style);
     text->SetBeginTime(0);
@@ -337,8 +337,8 @@ TEST(TransitionDrawing, ATextFadesInUprightThroughItsTransition)
     ASSERT_GE(ink.x(), 0) << "the text is drawn";
     EXPECT_LT(widestRow - top, (bottom - top) / 3) << "right side up";
     // Halfway in, faded in by its own side and by the backdrop laid over it.
-    ExpectPixel(half, ink.x(), ink.y(), mix(full.pixelColor(ink), 0.25, kBackground), 4);
-    ExpectPixel(half, 2, 2, kBackground, 1);
+    ExpectPixel(half, ink.x(), ink.y(), mix(full.pixelColor(ink), 0.25, kTransitionBackground), 4);
+    ExpectPixel(half, 2, 2, kTransitionBackground, 1);
 }
 
 // A produce may mix a dissolve of two whole-frame clips in their own

@@ -19,25 +19,25 @@ using pimage::CDIBRef;
 
 namespace {
 
-struct RGB {
+struct DehazeRGB {
     double r, g, b;
 };
 
 // The clean scene: bars of saturated hues at several values, a grey ramp at
 // the bottom and fine stripes, so that most regions have a dark channel.
-RGB cleanScene(int x, int y, int w, int h)
+DehazeRGB cleanScene(int x, int y, int w, int h)
 {
     if (y < h / 8)
         return {double(x) / (w - 1), double(x) / (w - 1), double(x) / (w - 1)};
     const int bar = (x * 6) / w;
     const double value = 0.35 + 0.6 * double((y * 4) / h) / 3.0;
-    static const RGB hues[6] = {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}, {1, 0, 1}};
-    RGB c = hues[bar];
+    static const DehazeRGB hues[6] = {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}, {1, 0, 1}};
+    DehazeRGB c = hues[bar];
     const double stripe = ((x / 2) % 2) ? 1.0 : 0.8;
     return {c.r * value * stripe, c.g * value * stripe, c.b * value * stripe};
 }
 
-constexpr RGB kLight{0.86, 0.89, 0.93};
+constexpr DehazeRGB kLight{0.86, 0.89, 0.93};
 
 // Transmission falling from 0.9 at the bottom stored row to 0.35 at the top.
 double transmission(int y, int h)
@@ -54,7 +54,7 @@ protected:
         CDIBRef d = make(w, h, bits);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                RGB c = cleanScene(x, y, w, h);
+                DehazeRGB c = cleanScene(x, y, w, h);
                 if (hazy) {
                     const double t = transmission(y, h);
                     c = {c.r * t + kLight.r * (1 - t), c.g * t + kLight.g * (1 - t), c.b * t + kLight.b * (1 - t)};
@@ -63,7 +63,7 @@ protected:
             }
         return d;
     }
-    static void set(const CDIBRef& d, int x, int y, RGB c, double a)
+    static void set(const CDIBRef& d, int x, int y, DehazeRGB c, double a)
     {
         if (d->GetBitCount() == 32) {
             std::uint8_t* p = d->GetRow(y) + 4 * x;
@@ -79,7 +79,7 @@ protected:
             p[3] = std::uint16_t(std::lround(a * 65535));
         }
     }
-    static RGB get(const CDIBRef& d, int x, int y, double* alpha = nullptr)
+    static DehazeRGB get(const CDIBRef& d, int x, int y, double* alpha = nullptr)
     {
         if (d->GetBitCount() == 32) {
             const std::uint8_t* p = d->GetRow(y) + 4 * x;
@@ -102,7 +102,7 @@ protected:
                 double m = 1;
                 for (int j = -2; j <= 2; ++j)
                     for (int i = -2; i <= 2; ++i) {
-                        const RGB c = get(d, x + i, y + j);
+                        const DehazeRGB c = get(d, x + i, y + j);
                         m = std::min({m, c.r, c.g, c.b});
                     }
                 sum += m;
@@ -117,7 +117,7 @@ protected:
         int n = 0;
         for (int y = 0; y < d->GetHeight(); ++y)
             for (int x = 1; x < d->GetWidth(); ++x) {
-                const RGB a = get(d, x - 1, y), b = get(d, x, y);
+                const DehazeRGB a = get(d, x - 1, y), b = get(d, x, y);
                 sum += std::fabs((0.3 * a.r + 0.59 * a.g + 0.11 * a.b) - (0.3 * b.r + 0.59 * b.g + 0.11 * b.b));
                 ++n;
             }
@@ -128,7 +128,7 @@ protected:
         double sum = 0;
         for (int y = 0; y < a->GetHeight(); ++y)
             for (int x = 0; x < a->GetWidth(); ++x) {
-                const RGB p = get(a, x, y), q = get(b, x, y);
+                const DehazeRGB p = get(a, x, y), q = get(b, x, y);
                 sum += (p.r - q.r) * (p.r - q.r) + (p.g - q.g) * (p.g - q.g) + (p.b - q.b) * (p.b - q.b);
             }
         return std::sqrt(sum / (3.0 * a->GetWidth() * a->GetHeight()));
@@ -139,7 +139,7 @@ protected:
         for (int y = 0; y < a->GetHeight(); ++y)
             for (int x = 0; x < a->GetWidth(); ++x) {
                 double aa = 0, ab = 0;
-                const RGB p = get(a, x, y, &aa), q = get(b, x, y, &ab);
+                const DehazeRGB p = get(a, x, y, &aa), q = get(b, x, y, &ab);
                 worst = std::max({worst, std::fabs(p.r - q.r), std::fabs(p.g - q.g), std::fabs(p.b - q.b),
                                   std::fabs(aa - ab)});
             }

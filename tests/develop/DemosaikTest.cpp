@@ -72,12 +72,12 @@ CDemosaikParams paramsFor(std::uint32_t word, int quality)
     return p;
 }
 
-struct ProgressLog {
+struct DemosaikProgress {
     std::vector<std::uint32_t> values;
     std::uint32_t stopAt = 1000;
     static int callback(void* context, std::uint32_t done, std::uint32_t total)
     {
-        auto* log = static_cast<ProgressLog*>(context);
+        auto* log = static_cast<DemosaikProgress*>(context);
         EXPECT_EQ(total, 100u);
         log->values.push_back(done);
         return done >= log->stopAt ? 0 : 1;
@@ -388,9 +388,9 @@ TEST_F(DemosaikTest, ProgressEndsAtTheChainsShareOfTheRange)
     const CDIBRef source = mosaic(gradientPicture(32, 24), kPhases[0].word);
     for (int quality : {0, 1, 2}) {
         SCOPED_TRACE(quality);
-        ProgressLog log;
+        DemosaikProgress log;
         CDemosaikParams p = paramsFor(kPhases[0].word, quality);
-        p.progressCallback = &ProgressLog::callback;
+        p.progressCallback = &DemosaikProgress::callback;
         p.progressContext = &log;
         omp_set_num_threads(1);
         CDemosaik filter;
@@ -408,10 +408,10 @@ TEST_F(DemosaikTest, CancelLeavesTheCallersMosaicAsItWas)
     const CDIBRef source = mosaic(gradientPicture(64, 64), kPhases[1].word);
     const CDIBRef before = pimage::GetDIBFactoryHandle()->CopyDIB(source);
     for (int quality : {0, 2}) {
-        ProgressLog log;
+        DemosaikProgress log;
         log.stopAt = 50;
         CDemosaikParams p = paramsFor(kPhases[1].word, quality);
-        p.progressCallback = &ProgressLog::callback;
+        p.progressCallback = &DemosaikProgress::callback;
         p.progressContext = &log;
         CDemosaik filter;
         EXPECT_TRUE(filter.Apply(source, &p).IsEmpty());

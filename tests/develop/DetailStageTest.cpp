@@ -209,11 +209,11 @@ TEST_F(DetailStageTest, SharpenCacheIsDroppedWhenTheNoiseOverridesChange)
 
 namespace {
 
-struct StopAfter {
+struct DetailStopAfter {
     int calls = 0, limit = 0;
     static int Report(void* context, std::uint32_t, std::uint32_t)
     {
-        auto* s = static_cast<StopAfter*>(context);
+        auto* s = static_cast<DetailStopAfter*>(context);
         return ++s->calls <= s->limit ? 1 : 0;
     }
 };
@@ -232,8 +232,8 @@ TEST_F(DetailStageTest, AStopFromTheCallbackEndsTheRunEmpty)
     s.m_pExposure->Exposure = 0.5;
     s.m_pNoiseReduction->Active = 1;
     s.m_pNoiseReduction->Luma = 1.0;
-    StopAfter count{0, 1 << 30};
-    s.progressCallback = &StopAfter::Report;
+    DetailStopAfter count{0, 1 << 30};
+    s.progressCallback = &DetailStopAfter::Report;
     s.progressContext = &count;
     ASSERT_FALSE(develop(in, s).IsEmpty());
     const int total = count.calls;
@@ -242,7 +242,7 @@ TEST_F(DetailStageTest, AStopFromTheCallbackEndsTheRunEmpty)
     // with the scheduling: the stops stay well inside the fewest a run makes.
     for (int limit : {0, 1, total / 10, total / 3}) {
         SCOPED_TRACE(limit);
-        StopAfter stop{0, limit};
+        DetailStopAfter stop{0, limit};
         s.progressContext = &stop;
         EXPECT_TRUE(develop(in, s).IsEmpty());
     }

@@ -14,7 +14,7 @@ using pimage::CDIBRef;
 
 namespace {
 
-struct RGB {
+struct WiringRGB {
     int r, g, b;
 };
 
@@ -22,7 +22,7 @@ struct RGB {
 // what one stage did to the result.
 class DevelopStageWiringTest : public DevelopImageTest {
 protected:
-    CDIBRef flat(int w, int h, RGB c)
+    CDIBRef flat(int w, int h, WiringRGB c)
     {
         CDIBRef d = make(w, h, 24);
         for (int y = 0; y < h; ++y)
@@ -30,12 +30,12 @@ protected:
                 put(d, x, y, c);
         return d;
     }
-    static void put(const CDIBRef& d, int x, int topDownY, RGB c)
+    static void put(const CDIBRef& d, int x, int topDownY, WiringRGB c)
     {
         std::uint8_t* p = d->GetRow(d->GetHeight() - 1 - topDownY) + 3 * x;
         p[0] = std::uint8_t(c.b), p[1] = std::uint8_t(c.g), p[2] = std::uint8_t(c.r);
     }
-    static RGB get(const CDIBRef& d, int x, int topDownY)
+    static WiringRGB get(const CDIBRef& d, int x, int topDownY)
     {
         const std::uint8_t* p = d->GetRow(d->GetHeight() - 1 - topDownY) + 3 * x;
         return {p[2], p[1], p[0]};
@@ -92,7 +92,7 @@ TEST_F(DevelopStageWiringTest, StyleLooksRunInOrderWithTheirOpacityAndBlendMode)
         ASSERT_FALSE(out.IsEmpty());
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 32; ++x) {
-                const RGB in = get(source, x, y), look = get(mapped, x, y), o = get(out, x, y);
+                const WiringRGB in = get(source, x, y), look = get(mapped, x, y), o = get(out, x, y);
                 ASSERT_NEAR(o.r, c.expect(in.r, look.r), 1) << x << "," << y;
                 ASSERT_NEAR(o.g, c.expect(in.g, look.g), 1) << x << "," << y;
                 ASSERT_NEAR(o.b, c.expect(in.b, look.b), 1) << x << "," << y;
@@ -249,10 +249,10 @@ TEST_F(DevelopStageWiringTest, RedEyesAreFoundThroughTheCrop)
     const CDIBRef out = develop(source, settings);
     ASSERT_FALSE(out.IsEmpty());
     ASSERT_EQ(out->GetWidth(), 48);
-    const RGB eye = get(out, 16, 32);
+    const WiringRGB eye = get(out, 16, 32);
     EXPECT_LT(std::abs(eye.r - eye.g), 10) << eye.r << " " << eye.g << " " << eye.b;
     EXPECT_LT(eye.r, 110);
-    const RGB grey = get(out, 40, 10);
+    const WiringRGB grey = get(out, 40, 10);
     EXPECT_EQ(grey.r, 110);
     EXPECT_EQ(grey.g, 110);
     EXPECT_TRUE(sameImage(source, before)) << "the caller's picture was changed";

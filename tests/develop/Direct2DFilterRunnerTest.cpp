@@ -35,14 +35,14 @@ protected:
     }
 };
 
-struct ProgressLog {
+struct RunnerProgress {
     std::vector<std::uint32_t> positions;
     int stopAt = -1; // the answer at this call is 0
 };
 
 int logProgress(void* context, std::uint32_t done, std::uint32_t total)
 {
-    auto* log = static_cast<ProgressLog*>(context);
+    auto* log = static_cast<RunnerProgress*>(context);
     EXPECT_EQ(total, 100u);
     log->positions.push_back(done);
     return int(log->positions.size()) - 1 == log->stopAt ? 0 : 1;
@@ -215,7 +215,7 @@ TEST_F(Direct2DFilterRunnerTest, ProgressStaysInTheRangeAndAZeroAnswerStopsTheRu
     params.progressCallback = logProgress;
     for (int stopAt : {-1, 0, 1, 2}) {
         SCOPED_TRACE(stopAt);
-        ProgressLog log;
+        RunnerProgress log;
         log.stopAt = stopAt;
         params.progressContext = &log;
         CDirect2DFilterRunner runner(false);

@@ -147,13 +147,13 @@ protected:
     }
 };
 
-struct StopAt {
+struct DenoiseStopAt {
     std::uint32_t limit;
     int calls = 0;
 };
 int stopAt(void* context, std::uint32_t done, std::uint32_t)
 {
-    auto* s = static_cast<StopAt*>(context);
+    auto* s = static_cast<DenoiseStopAt*>(context);
     ++s->calls;
     return done >= s->limit ? 0 : 1;
 }
@@ -481,7 +481,7 @@ TEST_F(DenoiseTest, AStopEndsTheRunEmptyAndInsideItsRange)
         CPyramidNLMDenoise filter;
         CPyramidNLMDenoiseParams p = params(1.0f, 1.0f);
         p.preserveDetail = 0.4f;
-        StopAt stop{limit};
+        DenoiseStopAt stop{limit};
         p.progressCallback = stopAt;
         p.progressContext = &stop;
         EXPECT_TRUE(filter.Apply(input, &p).IsEmpty()) << limit;

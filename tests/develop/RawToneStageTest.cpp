@@ -13,7 +13,7 @@ using pimage::CDIBRef;
 
 namespace {
 
-struct RGB {
+struct ToneRGB {
     double r, g, b;
 };
 
@@ -58,14 +58,14 @@ protected:
         return r;
     }
     // One flat patch per camera colour, side by side, 8 pixels square.
-    CDIBRef patches(const std::vector<RGB>& camera)
+    CDIBRef patches(const std::vector<ToneRGB>& camera)
     {
         const int w = 8 * int(camera.size()), h = 8;
         CDIBRef d = make(w, h, 64);
         for (int y = 0; y < h; ++y) {
             auto* row = reinterpret_cast<std::uint16_t*>(d->GetRow(y));
             for (int x = 0; x < w; ++x) {
-                const RGB& c = camera[std::size_t(x / 8)];
+                const ToneRGB& c = camera[std::size_t(x / 8)];
                 row[4 * x] = std::uint16_t(std::lround(c.r));
                 row[4 * x + 1] = std::uint16_t(std::lround(c.g));
                 row[4 * x + 2] = std::uint16_t(std::lround(c.b));
@@ -76,11 +76,11 @@ protected:
         return d;
     }
     // A grey of the as-shot white at the given share of the white level.
-    static RGB grey(double share)
+    static ToneRGB grey(double share)
     {
         return {share * kWhite * kNeutral[0], share * kWhite * kNeutral[1], share * kWhite * kNeutral[2]};
     }
-    static RGB at(const CDIBRef& d, int patch)
+    static ToneRGB at(const CDIBRef& d, int patch)
     {
         const auto* p = reinterpret_cast<const std::uint16_t*>(d->GetRow(4)) + 4 * (8 * patch + 4);
         if (d->GetBitCount() == 24) {
@@ -124,7 +124,7 @@ protected:
 TEST_F(RawToneStageTest, TheShotsGreyComesOutGreyAtItsSRGBLevel)
 {
     const double shares[] = {0.05, 0.18, 0.5, 0.9};
-    std::vector<RGB> camera;
+    std::vector<ToneRGB> camera;
     for (double s : shares)
         camera.push_back(grey(s));
     const CDIBRef out = develop(patches(camera), settings(), request());
@@ -132,7 +132,7 @@ TEST_F(RawToneStageTest, TheShotsGreyComesOutGreyAtItsSRGBLevel)
     ASSERT_EQ(out->GetBitCount(), 64);
     for (int i = 0; i < int(std::size(shares)); ++i) {
         SCOPED_TRACE(shares[i]);
-        const RGB v = at(out, i);
+        const ToneRGB v = at(out, i);
         EXPECT_NEAR(v.r, v.g, 0.01);
         EXPECT_NEAR(v.b, v.g, 0.01);
         EXPECT_NEAR(v.g, srgbEncode(shares[i]), 0.01);
@@ -165,7 +165,7 @@ TEST_F(RawToneStageTest, ExposureAndBaselineExposureScaleTheLinearValues)
         r.RawInfo.RenderParams.BaselineExposure = c.baseline;
         const CDIBRef out = develop(patches({grey(share)}), s, r);
         ASSERT_FALSE(out.IsEmpty());
-        const RGB v = at(out, 0);
+        const ToneRGB v = at(out, 0);
         EXPECT_NEAR(srgbDecode(v.g), share * c.gain, 0.01 * share * c.gain + 0.002);
         EXPECT_NEAR(v.r, v.g, 0.01);
         EXPECT_NEAR(v.b, v.g, 0.01);
@@ -189,21 +189,21 @@ TEST_F(RawToneStageTest, TemperatureAndTintMoveTheGreyTheRightWay)
         const char* what;
         double kelvin, tint;
         int strength;
-        std::function<void(const RGB&)> check;
+        std::function<void(const ToneRGB&)> check;
     };
     const Case cases[] = {
-        {"cooler setting", shotKelvin * 0.7, shotTint, 100, [](const RGB& v) { EXPECT_GT(v.b - v.r, 0.05); }},
-        {"warmer setting", shotKelvin * 1.4, shotTint, 100, [](const RGB& v) { EXPECT_GT(v.r - v.b, 0.05); }},
+        {"cooler setting", shotKelvin * 0.7, shotTint, 100, [](const ToneRGB& v) { EXPECT_GT(v.b - v.r, 0.05); }},
+        {"warmer setting", shotKelvin * 1.4, shotTint, 100, [](const ToneRGB& v) { EXPECT_GT(v.r - v.b, 0.05); }},
         {"magenta tint", shotKelvin, shotTint + 40, 100,
-         [](const RGB& v) { EXPECT_GT((v.r + v.b) / 2 - v.g, 0.03); }},
-        {"green tint", shotKelvin, shotTint - 40, 100, [](const RGB& v) { EXPECT_GT(v.g - (v.r + v.b) / 2, 0.03); }},
+         [](const ToneRGB& v) { EXPECT_GT((v.r + v.b) / 2 - v.g, 0.03); }},
+        {"green tint", shotKelvin, shotTint - 40, 100, [](const ToneRGB& v) { EXPECT_GT(v.g - (v.r + v.b) / 2, 0.03); }},
         {"no strength", shotKelvin * 0.5, shotTint + 40, 0,
-         [](const RGB& v) {
+         [](const ToneRGB& v) {
              EXPECT_NEAR(v.r, v.g, 0.01);
              EXPECT_NEAR(v.b, v.g, 0.01);
          }},
         {"the shot's own white", shotKelvin, shotTint, 100,
-         [](const RGB& v) {
+         [](const ToneRGB& v) {
              EXPECT_NEAR(v.r, v.g, 0.01);
              EXPECT_NEAR(v.b, v.g, 0.01);
          }},
@@ -234,7 +234,7 @@ TEST_F(RawToneStageTest, ClippedHighlightsStayNeutral)
     // would rise above the clip level.
     const CDIBRef out = develop(patches({{kWhite, kWhite, kWhite}}), s, request());
     ASSERT_FALSE(out.IsEmpty());
-    const RGB v = at(out, 0);
+    const ToneRGB v = at(out, 0);
     EXPECT_NEAR(v.r, v.g, 0.01);
     EXPECT_NEAR(v.b, v.g, 0.01);
     EXPECT_GT(v.g, 0.5);
@@ -246,8 +246,8 @@ TEST_F(RawToneStageTest, EachOutputSpaceGivesItsOwnColours)
 {
     const QString names[] = {QString(), QStringLiteral("AdobeRGB1998.icc"), QStringLiteral("ColorMatchRGB.icc"),
                              QStringLiteral("ProPhoto.icm")};
-    std::vector<RGB> seen;
-    const RGB red = {0.2 * kWhite, 0.45 * kWhite, 0.25 * kWhite}; // a green inside every gamut
+    std::vector<ToneRGB> seen;
+    const ToneRGB red = {0.2 * kWhite, 0.45 * kWhite, 0.25 * kWhite}; // a green inside every gamut
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         CDevelopParams s = settings();
@@ -255,13 +255,13 @@ TEST_F(RawToneStageTest, EachOutputSpaceGivesItsOwnColours)
         s.m_pColorProfile->ProfileName = name;
         const CDIBRef out = develop(patches({red, grey(0.3)}), s, request());
         ASSERT_FALSE(out.IsEmpty());
-        const RGB g = at(out, 1);
+        const ToneRGB g = at(out, 1);
         EXPECT_NEAR(g.r, g.g, 0.01);
         EXPECT_NEAR(g.b, g.g, 0.01);
-        const RGB v = at(out, 0);
+        const ToneRGB v = at(out, 0);
         EXPECT_LT(std::max({v.r, v.g, v.b}), 0.99) << "inside the gamut";
         EXPECT_GT(std::min({v.r, v.g, v.b}), 0.01) << "inside the gamut";
-        for (const RGB& other : seen)
+        for (const ToneRGB& other : seen)
             EXPECT_GT(std::abs(v.r - other.r) + std::abs(v.g - other.g) + std::abs(v.b - other.b), 0.02);
         seen.push_back(v);
     }
@@ -280,7 +280,7 @@ TEST_F(RawToneStageTest, EightAndSixteenBitAgreeOnAnyThreadCount)
     s.m_pWhiteBalance->Active = 1;
     s.m_pWhiteBalance->AsShot = 0;
     s.m_pWhiteBalance->Temperature = 4200;
-    const std::vector<RGB> camera = {grey(0.1), grey(0.6), {0.6 * kWhite, 0.15 * kWhite, 0.1 * kWhite},
+    const std::vector<ToneRGB> camera = {grey(0.1), grey(0.6), {0.6 * kWhite, 0.15 * kWhite, 0.1 * kWhite},
                                      {0.1 * kWhite, 0.5 * kWhite, 0.7 * kWhite}, {kWhite, kWhite, 0.2 * kWhite}};
     const CDIBRef source = patches(camera);
     const CDIBRef before = factory->CopyDIB(source);
@@ -294,7 +294,7 @@ TEST_F(RawToneStageTest, EightAndSixteenBitAgreeOnAnyThreadCount)
     ASSERT_FALSE(small.IsEmpty());
     ASSERT_EQ(small->GetBitCount(), 24);
     for (int i = 0; i < int(camera.size()); ++i) {
-        const RGB a = at(one, i), b = at(small, i);
+        const ToneRGB a = at(one, i), b = at(small, i);
         EXPECT_NEAR(a.r, b.r, 1.5 / 255) << i;
         EXPECT_NEAR(a.g, b.g, 1.5 / 255) << i;
         EXPECT_NEAR(a.b, b.b, 1.5 / 255) << i;
@@ -339,7 +339,7 @@ TEST_F(RawToneStageTest, AStopDuringTheToneStageEndsEmpty)
             auto* st = static_cast<Stop*>(context);
             return ++st->calls >= st->stopAt ? 0 : 1;
         };
-        std::vector<RGB> camera(30, grey(0.3));
+        std::vector<ToneRGB> camera(30, grey(0.3));
         EXPECT_TRUE(develop(patches(camera), s, request()).IsEmpty()) << stopAt;
     }
 }
@@ -348,16 +348,16 @@ TEST_F(RawToneStageTest, AStopDuringTheToneStageEndsEmpty)
 // develop without it: a dark grey, a light grey and a colour.
 TEST_F(RawToneStageTest, ColourAndToneStepsMoveThePictureTheirWay)
 {
-    const std::vector<RGB> camera = {grey(0.05), grey(0.6), {0.3 * kWhite, 0.3 * kWhite, 0.12 * kWhite}};
+    const std::vector<ToneRGB> camera = {grey(0.05), grey(0.6), {0.3 * kWhite, 0.3 * kWhite, 0.12 * kWhite}};
     const CDIBRef source = patches(camera);
     const CDIBRef plain = develop(source, settings(), request());
     ASSERT_FALSE(plain.IsEmpty());
-    const RGB dark0 = at(plain, 0), light0 = at(plain, 1), colour0 = at(plain, 2);
-    auto chroma = [](const RGB& v) { return std::max({v.r, v.g, v.b}) - std::min({v.r, v.g, v.b}); };
+    const ToneRGB dark0 = at(plain, 0), light0 = at(plain, 1), colour0 = at(plain, 2);
+    auto chroma = [](const ToneRGB& v) { return std::max({v.r, v.g, v.b}) - std::min({v.r, v.g, v.b}); };
     struct Case {
         const char* what;
         std::function<void(CDevelopParams&)> set;
-        std::function<void(const RGB& dark, const RGB& light, const RGB& colour)> check;
+        std::function<void(const ToneRGB& dark, const ToneRGB& light, const ToneRGB& colour)> check;
     };
     const Case cases[] = {
         {"inverted tone curve",
@@ -367,13 +367,13 @@ TEST_F(RawToneStageTest, ColourAndToneStepsMoveThePictureTheirWay)
              m.nodeCount = 2;
              m.x[0] = 0, m.y[0] = 1, m.x[1] = 1, m.y[1] = 0;
          },
-         [](const RGB& dark, const RGB& light, const RGB&) { EXPECT_GT(dark.g, light.g + 0.2); }},
+         [](const ToneRGB& dark, const ToneRGB& light, const ToneRGB&) { EXPECT_GT(dark.g, light.g + 0.2); }},
         {"contrast",
          [](CDevelopParams& s) {
              s.m_pExposure->Active = 1;
              s.m_pExposure->Contrast = 60;
          },
-         [&](const RGB& dark, const RGB& light, const RGB&) {
+         [&](const ToneRGB& dark, const ToneRGB& light, const ToneRGB&) {
              EXPECT_LT(dark.g, dark0.g - 0.01);
              EXPECT_GT(light.g, light0.g + 0.01);
          }},
@@ -382,7 +382,7 @@ TEST_F(RawToneStageTest, ColourAndToneStepsMoveThePictureTheirWay)
              s.m_pExposure->Active = 1;
              s.m_pExposure->Saturation = 60;
          },
-         [&](const RGB& dark, const RGB&, const RGB& colour) {
+         [&](const ToneRGB& dark, const ToneRGB&, const ToneRGB& colour) {
              EXPECT_GT(chroma(colour), chroma(colour0) + 0.02);
              EXPECT_LT(chroma(dark), 0.01);
          }},
@@ -391,7 +391,7 @@ TEST_F(RawToneStageTest, ColourAndToneStepsMoveThePictureTheirWay)
              s.m_pExposure->Active = 1;
              s.m_pExposure->Treatment = 1;
          },
-         [&](const RGB&, const RGB&, const RGB& colour) { EXPECT_LT(chroma(colour), 0.02); }},
+         [&](const ToneRGB&, const ToneRGB&, const ToneRGB& colour) { EXPECT_LT(chroma(colour), 0.02); }},
         {"blue shadows",
          [](CDevelopParams& s) {
              auto& t = *s.m_pSplitTone;
@@ -399,13 +399,13 @@ TEST_F(RawToneStageTest, ColourAndToneStepsMoveThePictureTheirWay)
              t.ShadowsHue = 240;
              t.ShadowsSaturation = 100;
          },
-         [&](const RGB& dark, const RGB&, const RGB&) { EXPECT_GT(dark.b - dark.r, 0.01); }},
+         [&](const ToneRGB& dark, const ToneRGB&, const ToneRGB&) { EXPECT_GT(dark.b - dark.r, 0.01); }},
         {"cross process",
          [](CDevelopParams& s) {
              s.m_pStyle->Active = 1;
              s.m_pStyle->CrossProcessStrength = 1.0;
          },
-         [&](const RGB&, const RGB& light, const RGB&) {
+         [&](const ToneRGB&, const ToneRGB& light, const ToneRGB&) {
              EXPECT_GT(std::abs(light.r - light0.r) + std::abs(light.b - light0.b), 0.02);
          }},
     };
@@ -422,13 +422,13 @@ TEST_F(RawToneStageTest, ColourAndToneStepsMoveThePictureTheirWay)
 namespace {
 
 // Half dark, half light, as the lighting's neighbourhoods see it.
-CDIBRef halves(pimage::CDIBFactory& factory, int w, int h, RGB dark, RGB light)
+CDIBRef halves(pimage::CDIBFactory& factory, int w, int h, ToneRGB dark, ToneRGB light)
 {
     CDIBRef d = factory.GetDIB(w, h, 64);
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<std::uint16_t*>(d->GetRow(y));
         for (int x = 0; x < w; ++x) {
-            const RGB& c = x < w / 2 ? dark : light;
+            const ToneRGB& c = x < w / 2 ? dark : light;
             row[4 * x] = std::uint16_t(c.r), row[4 * x + 1] = std::uint16_t(c.g), row[4 * x + 2] = std::uint16_t(c.b);
             row[4 * x + 3] = 65535;
         }
@@ -512,13 +512,13 @@ TEST_F(RawToneStageTest, DefringeDesaturatesPurpleOnlyAlongEdges)
     // Dark | purple fringe two pixels wide | light, and a flat purple block
     // far from any edge at the bottom.
     const int w = 64, h = 64;
-    const RGB dark = grey(0.02), light = grey(0.8);
-    const RGB purple = {0.35 * kWhite * kNeutral[0], 0.08 * kWhite * kNeutral[1], 0.35 * kWhite * kNeutral[2]};
+    const ToneRGB dark = grey(0.02), light = grey(0.8);
+    const ToneRGB purple = {0.35 * kWhite * kNeutral[0], 0.08 * kWhite * kNeutral[1], 0.35 * kWhite * kNeutral[2]};
     CDIBRef source = make(w, h, 64);
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<std::uint16_t*>(source->GetRow(y));
         for (int x = 0; x < w; ++x) {
-            RGB c = x < 30 ? dark : x < 32 ? purple : light;
+            ToneRGB c = x < 30 ? dark : x < 32 ? purple : light;
             if (y < 24)
                 c = purple; // memory rows 0..23: the flat block
             row[4 * x] = std::uint16_t(c.r), row[4 * x + 1] = std::uint16_t(c.g), row[4 * x + 2] = std::uint16_t(c.b);
@@ -920,7 +920,7 @@ TEST_F(RawToneStageTest, OrdinaryPicturesGiveTheLightCurveItsHistograms)
 // is left to the two passes.
 TEST_F(RawToneStageTest, OneSweepGivesTheBytesOfTheTwoPassesApart)
 {
-    const std::vector<RGB> camera = {grey(0.02), grey(0.3), grey(0.9), {0.6 * kWhite, 0.15 * kWhite, 0.1 * kWhite},
+    const std::vector<ToneRGB> camera = {grey(0.02), grey(0.3), grey(0.9), {0.6 * kWhite, 0.15 * kWhite, 0.1 * kWhite},
                                      {0.1 * kWhite, 0.5 * kWhite, 0.7 * kWhite}, {kWhite, kWhite, 0.2 * kWhite}};
     const CDIBRef source = patches(camera);
     const int w = source->GetWidth(), h = source->GetHeight();

@@ -41,7 +41,7 @@ CDIBRef texturedPicture(const pimage::CDIBFactoryHandle& factory, int w, int h)
 }
 
 // The largest difference of any sample, or -1 when the shapes differ.
-int largestDifference(const CDIBRef& a, const CDIBRef& b)
+int largestRegionDifference(const CDIBRef& a, const CDIBRef& b)
 {
     if (a.IsEmpty() || b.IsEmpty() || a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight() ||
         a->GetBitCount() != 64 || b->GetBitCount() != 64)
@@ -318,7 +318,7 @@ TEST_F(RegionGeometryTest, AFramedPieceEqualsTheCutOfTheFramedWhole)
             EXPECT_EQ(full, developed) << where;
             // Bicubic positions computed from the piece's corner rather than
             // the picture's may round one code value apart.
-            EXPECT_LE(largestDifference(framed, cut(whole, target)), 1) << where;
+            EXPECT_LE(largestRegionDifference(framed, cut(whole, target)), 1) << where;
         }
     }
 }
@@ -407,7 +407,7 @@ TEST_F(RegionGeometryTest, ARegionDevelopEqualsTheWholeDevelopCut)
                 // One code value of a resampled position before the tone
                 // curve; the output encoding lifts that to at most 0.2 % of
                 // full scale near black.
-                EXPECT_LE(largestDifference(region, cut(full, target)), 131) << name << " at " << target.left;
+                EXPECT_LE(largestRegionDifference(region, cut(full, target)), 131) << name << " at " << target.left;
             }
         }
     }
@@ -492,7 +492,7 @@ TEST_F(RegionGeometryTest, RegionRendersAreAtThePreviewsScale)
         ASSERT_FALSE(out.IsEmpty()) << c.name;
         const CDIBRef expected = pimage::ResizeDIB(cut(whole, c.developed), (c.developed.right - c.developed.left) / 2,
                                                    (c.developed.bottom - c.developed.top) / 2, 2, nullptr, nullptr, 5, 1);
-        EXPECT_LE(largestDifference(out, expected), 1) << c.name;
+        EXPECT_LE(largestRegionDifference(out, expected), 1) << c.name;
     }
     // A region past the preview's edge is refused.
     request.Rect = RECT{20, 50, 40, 70};
@@ -584,7 +584,7 @@ TEST_F(RegionGeometryTest, ARegionDevelopWithStrokesEqualsTheWholeDevelopCut)
         untouched.m_pCloneHeal->Active = 0;
         CDevelopProcessor plain;
         plain.SetRenderRequest(request);
-        EXPECT_GT(largestDifference(cut(plain.Apply(raw, &untouched), centre), cut(full, centre)), 5000) << c.name;
+        EXPECT_GT(largestRegionDifference(cut(plain.Apply(raw, &untouched), centre), cut(full, centre)), 5000) << c.name;
         for (const RECT& target : {centre, RECT{0, 0, 15, 12}}) {
             request.Rect = target;
             CDevelopProcessor part;
@@ -592,7 +592,7 @@ TEST_F(RegionGeometryTest, ARegionDevelopWithStrokesEqualsTheWholeDevelopCut)
             const CDIBRef region = part.Apply(raw, &settings);
             ASSERT_FALSE(region.IsEmpty()) << c.name;
             EXPECT_TRUE(part.RegionRenderedAlone()) << c.name;
-            EXPECT_LE(largestDifference(region, cut(full, target)), 131) << c.name << " at " << target.left;
+            EXPECT_LE(largestRegionDifference(region, cut(full, target)), 131) << c.name << " at " << target.left;
         }
     }
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-MediaInfoPtr makeMedia(int kind, const QString& path, bool hasAudio = false)
+MediaInfoPtr makeFactoryMedia(int kind, const QString& path, bool hasAudio = false)
 {
     MediaInfoPtr m = MakeTestMedia(kind, path);
     m->UpdateFacts([&](MediaFacts& facts) { facts.hasAudio = hasAudio; });
@@ -23,7 +23,7 @@ MediaInfoPtr makeMedia(int kind, const QString& path, bool hasAudio = false)
 struct FactoryFixture : DocumentTest {
     ElementPtr add(double b, double e, int kind = MediaKind::Video)
     {
-        auto el = CElementFactory::CreateMediaElement(doc, track, makeMedia(kind, QStringLiteral("/m/a.mp4")));
+        auto el = CElementFactory::CreateMediaElement(doc, track, makeFactoryMedia(kind, QStringLiteral("/m/a.mp4")));
         el->SetBeginTime(b);
         el->SetEndTime(e);
         track->AddChild(el);
@@ -45,7 +45,7 @@ TEST_F(FactoryFixture, MediaKindsAndEmptyResults)
                           {MediaKind::Other, 0},
                           {42, 0}};
     for (const Case& c : cases) {
-        auto e = CElementFactory::CreateMediaElement(doc, track, makeMedia(c.kind, QStringLiteral("/m/x")));
+        auto e = CElementFactory::CreateMediaElement(doc, track, makeFactoryMedia(c.kind, QStringLiteral("/m/x")));
         if (!c.typeCode) {
             EXPECT_FALSE(e) << c.kind;
             continue;
@@ -62,8 +62,8 @@ TEST_F(FactoryFixture, MediaKindsAndEmptyResults)
 
 TEST_F(FactoryFixture, SeparatedAudioNeedsSoundInTheVideo)
 {
-    auto withSound = makeMedia(MediaKind::Video, QStringLiteral("/m/v.mp4"), true);
-    auto silent = makeMedia(MediaKind::Video, QStringLiteral("/m/s.mp4"), false);
+    auto withSound = makeFactoryMedia(MediaKind::Video, QStringLiteral("/m/v.mp4"), true);
+    auto silent = makeFactoryMedia(MediaKind::Video, QStringLiteral("/m/s.mp4"), false);
     auto audio = CElementFactory::CreateSeparatedAudioElement(doc, track, withSound);
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio->GetTypeCode(), ElementTypeCode::Audio);
@@ -182,9 +182,9 @@ TEST_F(FactoryFixture, MarksSortingAndMediaLookups)
     DocumentQueries::ClearTrackMarks(*doc);
     EXPECT_FALSE(DocumentQueries::GetMarkedTrack(*doc));
 
-    auto video = makeMedia(MediaKind::Video, QStringLiteral("/m/rot.mp4"));
+    auto video = makeFactoryMedia(MediaKind::Video, QStringLiteral("/m/rot.mp4"));
     video->UpdateFacts([&](MediaFacts& facts) { facts.rotation = 90; });
-    auto image = makeMedia(MediaKind::Image, QStringLiteral("/m/p.png"));
+    auto image = makeFactoryMedia(MediaKind::Image, QStringLiteral("/m/p.png"));
     image->UpdateFacts([&](MediaFacts& facts) { facts.rotation = 90; });
     doc->GetMediaManager()->Add(video);
     doc->GetMediaManager()->Add(image);

@@ -16,7 +16,7 @@
 
 namespace {
 
-Json::Value parse(const QByteArray& bytes)
+Json::Value parseCaption(const QByteArray& bytes)
 {
     Json::Value root;
     EXPECT_TRUE(ProjectFileReader::ParseProjectText(bytes, &root));
@@ -98,7 +98,7 @@ TEST_F(TextFiles, OlderCaptionsKeepTheirTextAndRuns)
         // Saved in the current generation, the kinds count from 0, and a
         // second save settles.
         const QByteArray saved = save(a);
-        const Json::Value entry = parse(saved)["timeline"]["tracks"][1]["telements"][0];
+        const Json::Value entry = parseCaption(saved)["timeline"]["tracks"][1]["telements"][0];
         EXPECT_EQ(entry["attributes"]["text"].asString(), "Hello\r\nworld\r\n");
         ASSERT_EQ(entry["attributes"]["textAttribute"].size(), 3u);
         EXPECT_EQ(entry["attributes"]["textAttribute"][0]["name"].asInt(), 0);
@@ -153,7 +153,7 @@ TEST_F(TextFiles, CurrentTextAndCaptionEntriesRoundTrip)
     project.InitFromOptions(*options, false);
     const QByteArray bytes = ProjectFileWriter::SerializeProjectJson(
         ProjectFileWriter::BuildProjectJson(*doc, project, CCaptionOptions(), false, false));
-    const Json::Value root = parse(bytes);
+    const Json::Value root = parseCaption(bytes);
     const Json::Value& t = root["timeline"]["tracks"][1]["telements"][0];
     EXPECT_EQ(t["_type"].asString(), "TEXT");
     EXPECT_EQ(t["blendmode"].asInt(), 3);
@@ -201,10 +201,10 @@ TEST_F(TextFiles, CurrentTextAndCaptionEntriesRoundTrip)
     ASSERT_TRUE(placed->GetInBehavior());
     EXPECT_EQ(placed->GetInBehavior()->id, 4);
     const QByteArray behavedBytes = save(b);
-    const Json::Value again = parse(behavedBytes)["timeline"]["tracks"][1]["telements"][0];
+    const Json::Value again = parseCaption(behavedBytes)["timeline"]["tracks"][1]["telements"][0];
     EXPECT_EQ(again["attributesBehaviors"]["attributesInBehavior"]["ID"].asInt(), 4);
     LoadedProject unknown = load(behavedBytes);
-    EXPECT_TRUE(parse(save(unknown))["timeline"]["tracks"][1]["telements"][0]["attributesBehaviors"].isNull());
+    EXPECT_TRUE(parseCaption(save(unknown))["timeline"]["tracks"][1]["telements"][0]["attributesBehaviors"].isNull());
 }
 
 TEST_F(TextFiles, TextFromAPackPresetIsRecordedAsUsed)

@@ -9,7 +9,7 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
+QByteArray readEntry(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -47,7 +47,7 @@ QByteArray smallWav()
 TEST(MediaProbeFuzz, QuickProbeEntryOverAFixedCorpus)
 {
     std::vector<QByteArray> seeds = {smallWav()};
-    const QByteArray video = readAll(fixtures::veryShort());
+    const QByteArray video = readEntry(fixtures::veryShort());
     if (!video.isEmpty() && video.size() < (1 << 20))
         seeds.push_back(video);
     QTemporaryDir folder;

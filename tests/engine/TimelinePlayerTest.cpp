@@ -57,7 +57,7 @@ KerboVERef<KerboVEPlayer> openPlayer(KerboVELayerPlayOption* option)
 }
 
 // A picture turned a quarter clockwise, top-down BGRA.
-std::vector<uint8_t> turnedClockwise(const std::vector<uint8_t>& src, int w, int h)
+std::vector<uint8_t> timelineTurnedClockwise(const std::vector<uint8_t>& src, int w, int h)
 {
     std::vector<uint8_t> out(src.size());
     for (int y = 0; y < h; ++y)
@@ -150,7 +150,7 @@ TEST(TimelinePlayer, StillPicturesMasksTurnsAndMissingFiles)
     EXPECT_EQ(rec.samples[2]->GetWidth(), 120);
     EXPECT_EQ(rec.samples[2]->GetHeight(), 160);
     const auto ref = fixtures::referenceFrame(clip, 0.4 + 1e-7, &w, &h);
-    EXPECT_GE(fixtures::psnr(*rec.samples[2], turnedClockwise(ref, w, h)), 40.0);
+    EXPECT_GE(fixtures::psnr(*rec.samples[2], timelineTurnedClockwise(ref, w, h)), 40.0);
 
     EXPECT_FALSE(rec.samples[3]); // missing file: nothing, and the frame goes on
     EXPECT_FALSE(rec.samples[4]); // the layer shows nothing yet

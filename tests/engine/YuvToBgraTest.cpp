@@ -82,13 +82,13 @@ std::vector<std::uint8_t> ourPicture(const Planes& p, bool fullRange)
 }
 
 // The largest channel difference, and where it is.
-struct Difference {
+struct BgraDifference {
     int largest = 0;
     std::size_t at = 0;
 };
-Difference compare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+BgraDifference compareBgra(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
 {
-    Difference d;
+    BgraDifference d;
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
         if (std::abs(int(a[i]) - int(b[i])) > d.largest)
             d = {std::abs(int(a[i]) - int(b[i])), i};
@@ -106,7 +106,7 @@ TEST(YuvToBgra, EveryTripleMatchesTheScaler)
     for (bool full : {false, true}) {
         const std::vector<std::uint8_t> ours = ourPicture(p, full), theirs = scalerPicture(p, full);
         ASSERT_EQ(ours.size(), theirs.size());
-        const Difference d = compare(ours, theirs);
+        const BgraDifference d = compareBgra(ours, theirs);
         const std::size_t pixel = d.at / 4;
         EXPECT_LE(d.largest, 1) << (full ? "full" : "limited") << " range, channel " << d.at % 4 << " of Y "
                                 << int(p.y[pixel]) << " U " << int(p.u[(pixel / p.w / 2) * p.cw + pixel % p.w / 2])
@@ -136,7 +136,7 @@ TEST(YuvToBgra, WidthsStepsAndRowOrder)
             for (std::size_t g = row; g < stride; ++g)
                 ASSERT_EQ(guarded[y * stride + g], 0xA5) << "width " << w << " row " << y;
         }
-        EXPECT_LE(compare(ours, theirs).largest, 1) << "width " << w;
+        EXPECT_LE(compareBgra(ours, theirs).largest, 1) << "width " << w;
 
         std::vector<std::uint8_t> flipped(row * p.h);
         convertYuv420ToBgra(p.data, p.strides, w, p.h, false, flipped.data() + (p.h - 1) * row,

@@ -23,7 +23,7 @@ BitmapPtr stripes(DxgiFormat f = DxgiFormat::B8G8R8A8_UNorm)
     return b;
 }
 
-F4 at(const Bitmap& b, int x, int y)
+F4 detailAt(const Bitmap& b, int x, int y)
 {
     F4 p;
     loadRow(b, y, x, 1, &p);
@@ -71,9 +71,9 @@ TEST(UnsharpMask, SharpensEdgesLeavesFlatAreasAndStrengthZeroChangesNothing)
     e.SetValue(0, 0.8f);
     BitmapPtr sharp = e.Evaluate().bitmap;
     // Just left of the 0.3 -> 0.7 edge at x = 10 it gets darker, right of it lighter.
-    EXPECT_LT(at(*sharp, 9, 4).r, 0.3f - 0.02f);
-    EXPECT_GT(at(*sharp, 10, 4).r, 0.7f + 0.02f);
-    EXPECT_EQ(at(*sharp, 9, 4).a, 1.0f);
+    EXPECT_LT(detailAt(*sharp, 9, 4).r, 0.3f - 0.02f);
+    EXPECT_GT(detailAt(*sharp, 10, 4).r, 0.7f + 0.02f);
+    EXPECT_EQ(detailAt(*sharp, 9, 4).a, 1.0f);
     // A high threshold leaves the edges' small differences alone.
     e.SetValue(2, 1.0f);
     BitmapPtr held = e.Evaluate().bitmap;
@@ -154,7 +154,7 @@ TEST(WhiteBalance, EffectStoresOffsetsAndUsesTheGains)
     e.SetInput(0, in);
     e.SetValue(0, -0.6f);
     BitmapPtr out = e.Evaluate().bitmap;
-    const F4 p = at(*out, 2, 2);
+    const F4 p = detailAt(*out, 2, 2);
     EXPECT_GT(p.r, p.b + 0.02f);
     float gains[3];
     e.ComputeGains(gains);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr float kLevel = 1.0f / 255;
 
-BitmapPtr picture(int w, int h, DxgiFormat f, const std::function<F4(int, int)>& pixel)
+BitmapPtr stylePicture(int w, int h, DxgiFormat f, const std::function<F4(int, int)>& pixel)
 {
     BitmapPtr b = Bitmap::Create(SizeU{std::uint32_t(w), std::uint32_t(h)}, f, AlphaMode::Premultiplied, 0);
     std::vector<F4> row(static_cast<std::size_t>(w));
@@ -29,19 +29,19 @@ BitmapPtr picture(int w, int h, DxgiFormat f, const std::function<F4(int, int)>&
 
 BitmapPtr flat(int w, int h, F4 c, DxgiFormat f = DxgiFormat::B8G8R8A8_UNorm)
 {
-    return picture(w, h, f, [c](int, int) { return c; });
+    return stylePicture(w, h, f, [c](int, int) { return c; });
 }
 
 // Premultiplied colours that vary in every channel, partly transparent.
 BitmapPtr pattern(DxgiFormat f = DxgiFormat::B8G8R8A8_UNorm)
 {
-    return picture(12, 9, f, [](int x, int y) {
+    return stylePicture(12, 9, f, [](int x, int y) {
         const float a = 0.25f + 0.75f * float((x * 7 + y * 3) % 11) / 10.0f;
         return F4{a * float(x) / 11.0f, a * float(y) / 8.0f, a * float((x + y) % 5) / 4.0f, a};
     });
 }
 
-F4 at(const Bitmap& b, int x, int y)
+F4 styleAt(const Bitmap& b, int x, int y)
 {
     F4 p;
     loadRow(b, y, x, 1, &p);
@@ -54,12 +54,12 @@ BitmapPtr run(const EffectPtr& e, const BitmapPtr& input)
     return e->Evaluate().bitmap;
 }
 
-float maxDifference(const Bitmap& a, const Bitmap& b)
+float styleDifference(const Bitmap& a, const Bitmap& b)
 {
     float d = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
-            const F4 p = at(a, x, y), q = at(b, x, y);
+            const F4 p = styleAt(a, x, y), q = styleAt(b, x, y);
             d = std::max({d, std::fabs(p.r - q.r), std::fabs(p.g - q.g), std::fabs(p.b - q.b), std::fabs(p.a - q.a)});
         }
     return d;
@@ -89,8 +89,8 @@ void setTable(const EffectPtr& e, std::uint32_t index, std::vector<float> t)
 TEST(ShadowEffect, SinglePixelSpreadsTheColoursWeightAndIgnoresItsColour)
 {
     // 16-bit so the sum is not lost to 8-bit rounding of the faint tail.
-    BitmapPtr dot = picture(25, 25, DxgiFormat::R16G16B16A16_UNorm,
-                            [](int x, int y) { return x == 12 && y == 12 ? F4{0, 0, 1, 1} : F4{0, 0, 0, 0}; });
+    BitmapPtr dot = stylePicture(25, 25, DxgiFormat::R16G16B16A16_UNorm,
+                                 [](int x, int y) { return x == 12 && y == 12 ? F4{0, 0, 1, 1} : F4{0, 0, 0, 0}; });
     EffectPtr e = CreateShadowEffect();
     ASSERT_EQ(e->SetValue(SHADOW_PROP_BLUR_STANDARD_DEVIATION, 2.0f), S_OK);
     setColour(e, 1.0f, 0.5f, 0.0f, 1.0f);
@@ -99,7 +99,7 @@ TEST(ShadowEffect, SinglePixelSpreadsTheColoursWeightAndIgnoresItsColour)
     double sum[4] = {0, 0, 0, 0};
     for (int y = 0; y < 25; ++y)
         for (int x = 0; x < 25; ++x) {
-            const F4 p = at(*out, x, y);
+            const F4 p = styleAt(*out, x, y);
             sum[0] += p.r, sum[1] += p.g, sum[2] += p.b, sum[3] += p.a;
             EXPECT_LE(p.r, p.a + 1e-4f) << "premultiplied at " << x << "," << y;
         }
@@ -107,8 +107,8 @@ TEST(ShadowEffect, SinglePixelSpreadsTheColoursWeightAndIgnoresItsColour)
     EXPECT_NEAR(sum[1], 0.5, 0.01);
     EXPECT_NEAR(sum[2], 0.0, 1e-6) << "the input's own blue is not carried";
     EXPECT_NEAR(sum[3], 1.0, 0.01);
-    EXPECT_GT(at(*out, 12, 12).a, at(*out, 14, 12).a);
-    EXPECT_NEAR(at(*out, 10, 12).a, at(*out, 14, 12).a, 1e-4f) << "symmetric about the pixel";
+    EXPECT_GT(styleAt(*out, 12, 12).a, styleAt(*out, 14, 12).a);
+    EXPECT_NEAR(styleAt(*out, 10, 12).a, styleAt(*out, 14, 12).a, 1e-4f) << "symmetric about the pixel";
 }
 
 TEST(ShadowEffect, ZeroDeviationTintsTheAlphaAndFlatStaysFlat)
@@ -128,14 +128,14 @@ TEST(ShadowEffect, ZeroDeviationTintsTheAlphaAndFlatStaysFlat)
     // A colour at half alpha halves the shadow (premultiplied).
     setColour(e, 0, 0, 1, 0.5f);
     out = run(e, flat(4, 4, F4{1, 1, 1, 1}));
-    expectNear(at(*out, 1, 1), F4{0, 0, 0.5f, 0.5f}, kLevel, "half-alpha colour");
+    expectNear(styleAt(*out, 1, 1), F4{0, 0, 0.5f, 0.5f}, kLevel, "half-alpha colour");
 
     // Inside a flat opaque area a blurred shadow is the colour itself.
     ASSERT_EQ(e->SetValue(SHADOW_PROP_BLUR_STANDARD_DEVIATION, 3.0f), S_OK);
     setColour(e, 0.2f, 0.4f, 0.6f, 1);
     out = run(e, flat(60, 60, F4{1, 1, 1, 1}));
-    expectNear(at(*out, 30, 30), F4{0.2f, 0.4f, 0.6f, 1}, kLevel, "flat interior");
-    EXPECT_LT(at(*out, 0, 0).a, 0.9f) << "beyond the edge counts as transparent";
+    expectNear(styleAt(*out, 30, 30), F4{0.2f, 0.4f, 0.6f, 1}, kLevel, "flat interior");
+    EXPECT_LT(styleAt(*out, 0, 0).a, 0.9f) << "beyond the edge counts as transparent";
 }
 
 TEST(ShadowEffect, PropertyClamps)
@@ -166,7 +166,7 @@ TEST(ConvolveMatrixEffect, IdentityBoxAndEdgeKernels)
     BitmapPtr in = pattern();
     BitmapPtr out = run(e, in);
     ASSERT_TRUE(out);
-    EXPECT_LE(maxDifference(*out, *in), kLevel) << "the default kernel is one centre 1";
+    EXPECT_LE(styleDifference(*out, *in), kLevel) << "the default kernel is one centre 1";
 
     const float ones[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     ASSERT_EQ(e->SetValue(CONVOLVEMATRIX_PROP_KERNEL_MATRIX, ones, 36), S_OK);
@@ -177,32 +177,32 @@ TEST(ConvolveMatrixEffect, IdentityBoxAndEdgeKernels)
             F4 mean{0, 0, 0, 0};
             for (int j = -1; j <= 1; ++j)
                 for (int i = -1; i <= 1; ++i) {
-                    const F4 p = at(*in, x + i, y + j);
+                    const F4 p = styleAt(*in, x + i, y + j);
                     mean.r += p.r / 9, mean.g += p.g / 9, mean.b += p.b / 9, mean.a += p.a / 9;
                 }
-            expectNear(at(*out, x, y), mean, kLevel, "box of ones over 9");
+            expectNear(styleAt(*out, x, y), mean, kLevel, "box of ones over 9");
         }
     out = run(e, flat(6, 6, F4{0.5f, 0.5f, 0.5f, 1}));
-    expectNear(at(*out, 3, 3), F4{0.5f, 0.5f, 0.5f, 1}, kLevel, "flat stays flat");
-    EXPECT_NEAR(at(*out, 0, 0).a, 4 / 9.0f, kLevel) << "beyond the edge counts as transparent";
+    expectNear(styleAt(*out, 3, 3), F4{0.5f, 0.5f, 0.5f, 1}, kLevel, "flat stays flat");
+    EXPECT_NEAR(styleAt(*out, 0, 0).a, 4 / 9.0f, kLevel) << "beyond the edge counts as transparent";
 
     // The edge kernel of the inner glow: zero on flat areas, clamped on edges.
     const float edge[9] = {-1, -1, -1, -1, 8, -1, -1, -1, -1};
     ASSERT_EQ(e->SetValue(CONVOLVEMATRIX_PROP_KERNEL_MATRIX, edge, 36), S_OK);
     ASSERT_EQ(e->SetValue(CONVOLVEMATRIX_PROP_DIVISOR, 1.0f), S_OK);
     ASSERT_EQ(e->SetValue(CONVOLVEMATRIX_PROP_CLAMP_OUTPUT, 1u), S_OK);
-    BitmapPtr square = picture(10, 10, DxgiFormat::R16G16B16A16_UNorm, [](int x, int y) {
+    BitmapPtr square = stylePicture(10, 10, DxgiFormat::R16G16B16A16_UNorm, [](int x, int y) {
         return x >= 3 && x < 7 && y >= 3 && y < 7 ? F4{0.8f, 0.2f, 0.4f, 1} : F4{0, 0, 0, 0};
     });
     out = run(e, square);
-    expectNear(at(*out, 4, 4), F4{0, 0, 0, 0}, 1e-4f, "inside the square");
-    expectNear(at(*out, 0, 0), F4{0, 0, 0, 0}, 1e-4f, "far outside");
-    expectNear(at(*out, 3, 3), F4{1, 1, 1, 1}, 1e-4f, "corner: 8 - 3 = 5 clamped to 1");
-    const F4 rim = at(*out, 2, 4); // -3 of the square's colour and alpha
+    expectNear(styleAt(*out, 4, 4), F4{0, 0, 0, 0}, 1e-4f, "inside the square");
+    expectNear(styleAt(*out, 0, 0), F4{0, 0, 0, 0}, 1e-4f, "far outside");
+    expectNear(styleAt(*out, 3, 3), F4{1, 1, 1, 1}, 1e-4f, "corner: 8 - 3 = 5 clamped to 1");
+    const F4 rim = styleAt(*out, 2, 4); // -3 of the square's colour and alpha
     expectNear(rim, F4{0, 0, 0, 0}, 1e-4f, "negative sums clamp to 0");
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) {
-            const F4 p = at(*out, x, y);
+            const F4 p = styleAt(*out, x, y);
             EXPECT_LE(std::max({p.r, p.g, p.b}), p.a + 1e-4f) << "premultiplied at " << x << "," << y;
         }
 }
@@ -217,13 +217,13 @@ TEST(ConvolveMatrixEffect, DivisorBiasAndPreservedAlpha)
     BitmapPtr in = flat(5, 5, F4{0.2f, 0.1f, 0.3f, 0.4f});
     BitmapPtr out = run(e, in);
     ASSERT_TRUE(out);
-    const F4 p = at(*in, 2, 2);
-    expectNear(at(*out, 2, 2), F4{2 * p.r, 2 * p.g, 2 * p.b, 2 * p.a}, kLevel, "divisor 0 counts as 1");
+    const F4 p = styleAt(*in, 2, 2);
+    expectNear(styleAt(*out, 2, 2), F4{2 * p.r, 2 * p.g, 2 * p.b, 2 * p.a}, kLevel, "divisor 0 counts as 1");
 
     ASSERT_EQ(e->SetValue(CONVOLVEMATRIX_PROP_DIVISOR, 4.0f), S_OK);
     ASSERT_EQ(e->SetValue(CONVOLVEMATRIX_PROP_BIAS, 0.1f), S_OK);
     out = run(e, in);
-    expectNear(at(*out, 2, 2), F4{p.r / 2 + 0.1f, p.g / 2 + 0.1f, p.b / 2 + 0.1f, p.a / 2 + 0.1f}, kLevel,
+    expectNear(styleAt(*out, 2, 2), F4{p.r / 2 + 0.1f, p.g / 2 + 0.1f, p.b / 2 + 0.1f, p.a / 2 + 0.1f}, kLevel,
                "sum / divisor + bias");
 
     // Preserving alpha convolves straight colour and keeps each alpha.
@@ -232,7 +232,7 @@ TEST(ConvolveMatrixEffect, DivisorBiasAndPreservedAlpha)
     ASSERT_EQ(e->SetValue(CONVOLVEMATRIX_PROP_PRESERVE_ALPHA, 1u), S_OK);
     BitmapPtr pat = pattern();
     out = run(e, pat);
-    EXPECT_LE(maxDifference(*out, *pat), kLevel);
+    EXPECT_LE(styleDifference(*out, *pat), kLevel);
 }
 
 TEST(TableTransferEffect, IdentityInversionAndConstantTables)
@@ -242,7 +242,7 @@ TEST(TableTransferEffect, IdentityInversionAndConstantTables)
     EXPECT_EQ(e->GetPropertyCount(), 9u);
     BitmapPtr out = run(e, in);
     ASSERT_TRUE(out);
-    EXPECT_LE(maxDifference(*out, *in), kLevel) << "tables of 0, 1";
+    EXPECT_LE(styleDifference(*out, *in), kLevel) << "tables of 0, 1";
 
     // 1, 0 inverts the straight colour; alpha stays.
     for (std::uint32_t t : {TABLETRANSFER_PROP_RED_TABLE, TABLETRANSFER_PROP_GREEN_TABLE, TABLETRANSFER_PROP_BLUE_TABLE})
@@ -250,8 +250,8 @@ TEST(TableTransferEffect, IdentityInversionAndConstantTables)
     out = run(e, in);
     for (int y = 0; y < in->height(); y += 2)
         for (int x = 0; x < in->width(); x += 3) {
-            const F4 p = at(*in, x, y);
-            expectNear(at(*out, x, y), F4{p.a - p.r, p.a - p.g, p.a - p.b, p.a}, 2 * kLevel, "inverted");
+            const F4 p = styleAt(*in, x, y);
+            expectNear(styleAt(*out, x, y), F4{p.a - p.r, p.a - p.g, p.a - p.b, p.a}, 2 * kLevel, "inverted");
         }
 
     // The glow's tables: every pixel takes one colour, alpha switched off.
@@ -262,17 +262,17 @@ TEST(TableTransferEffect, IdentityInversionAndConstantTables)
     ASSERT_EQ(e->SetValue(TABLETRANSFER_PROP_ALPHA_DISABLE, 1u), S_OK);
     out = run(e, in);
     for (int x = 0; x < in->width(); ++x) {
-        const float a = at(*in, x, 4).a;
-        expectNear(at(*out, x, 4), F4{0.2f * a, 0.6f * a, a, a}, 2 * kLevel, "one colour at the input's alpha");
+        const float a = styleAt(*in, x, 4).a;
+        expectNear(styleAt(*out, x, 4), F4{0.2f * a, 0.6f * a, a, a}, 2 * kLevel, "one colour at the input's alpha");
     }
 
     // The inner shadow's alpha table 1, 0 turns transparent into opaque colour.
     ASSERT_EQ(e->SetValue(TABLETRANSFER_PROP_ALPHA_DISABLE, 0u), S_OK);
     setTable(e, TABLETRANSFER_PROP_ALPHA_TABLE, {1, 0});
-    out = run(e, picture(2, 1, DxgiFormat::B8G8R8A8_UNorm,
-                         [](int x, int) { return x == 0 ? F4{0, 0, 0, 0} : F4{0.75f, 0.75f, 0.75f, 0.75f}; }));
-    expectNear(at(*out, 0, 0), F4{0.2f, 0.6f, 1, 1}, kLevel, "transparent becomes the colour");
-    expectNear(at(*out, 1, 0), F4{0.05f, 0.15f, 0.25f, 0.25f}, kLevel, "alpha 0.75 becomes 0.25");
+    out = run(e, stylePicture(2, 1, DxgiFormat::B8G8R8A8_UNorm,
+                              [](int x, int) { return x == 0 ? F4{0, 0, 0, 0} : F4{0.75f, 0.75f, 0.75f, 0.75f}; }));
+    expectNear(styleAt(*out, 0, 0), F4{0.2f, 0.6f, 1, 1}, kLevel, "transparent becomes the colour");
+    expectNear(styleAt(*out, 1, 0), F4{0.05f, 0.15f, 0.25f, 0.25f}, kLevel, "alpha 0.75 becomes 0.25");
 }
 
 TEST(TableTransferEffect, InterpolationSwitchesAndTableSizes)
@@ -282,13 +282,13 @@ TEST(TableTransferEffect, InterpolationSwitchesAndTableSizes)
     setTable(e, TABLETRANSFER_PROP_GREEN_TABLE, {0, 0});
     ASSERT_EQ(e->SetValue(TABLETRANSFER_PROP_GREEN_DISABLE, 1u), S_OK);
     setTable(e, TABLETRANSFER_PROP_BLUE_TABLE, {0.5f});
-    BitmapPtr in = picture(4, 1, DxgiFormat::R16G16B16A16_UNorm,
-                           [](int x, int) { const float v = float(x) * 0.25f; return F4{v, v, v, 1}; });
+    BitmapPtr in = stylePicture(4, 1, DxgiFormat::R16G16B16A16_UNorm,
+                                [](int x, int) { const float v = float(x) * 0.25f; return F4{v, v, v, 1}; });
     BitmapPtr out = run(e, in);
     ASSERT_TRUE(out);
     const float wantRed[4] = {0, 0.5f, 1, 0.5f};
     for (int x = 0; x < 4; ++x) {
-        const F4 p = at(*out, x, 0);
+        const F4 p = styleAt(*out, x, 0);
         EXPECT_NEAR(p.r, wantRed[x], 1e-3f) << "three-point table at " << x;
         EXPECT_NEAR(p.g, float(x) * 0.25f, 1e-3f) << "green disabled";
         EXPECT_NEAR(p.b, 0.5f, 1e-3f) << "one value is a constant";
@@ -302,7 +302,7 @@ TEST(TableTransferEffect, InterpolationSwitchesAndTableSizes)
     const float nan[2] = {std::numeric_limits<float>::quiet_NaN(), 1};
     ASSERT_EQ(e->SetValue(TABLETRANSFER_PROP_RED_TABLE, nan, 8), S_OK);
     out = run(e, in);
-    EXPECT_NEAR(at(*out, 0, 0).r, 0, 1e-3f) << "NaN in a table counts as 0";
+    EXPECT_NEAR(styleAt(*out, 0, 0).r, 0, 1e-3f) << "NaN in a table counts as 0";
 }
 
 TEST(BrightnessEffect, CurveBetweenBlackAndWhitePoints)
@@ -312,13 +312,13 @@ TEST(BrightnessEffect, CurveBetweenBlackAndWhitePoints)
     EXPECT_EQ(e->GetPropertyCount(), 2u);
     BitmapPtr out = run(e, in);
     ASSERT_TRUE(out);
-    EXPECT_LE(maxDifference(*out, *in), kLevel) << "white (1, 1) and black (0, 0)";
+    EXPECT_LE(styleDifference(*out, *in), kLevel) << "white (1, 1) and black (0, 0)";
 
     const float zero[2] = {0, 0};
     ASSERT_EQ(e->SetValue(BRIGHTNESS_PROP_WHITE_POINT, zero, 8), S_OK);
     out = run(e, in);
     for (int x = 0; x < in->width(); ++x)
-        expectNear(at(*out, x, 3), F4{0, 0, 0, at(*in, x, 3).a}, kLevel, "both points at 0 make black, alpha kept");
+        expectNear(styleAt(*out, x, 3), F4{0, 0, 0, styleAt(*in, x, 3).a}, kLevel, "both points at 0 make black, alpha kept");
 
     struct Case {
         float bx, by, wx, wy, in, want;
@@ -333,8 +333,8 @@ TEST(BrightnessEffect, CurveBetweenBlackAndWhitePoints)
         ASSERT_EQ(e->SetValue(BRIGHTNESS_PROP_BLACK_POINT, b, 8), S_OK);
         // Half alpha: the curve works on straight colour.
         out = run(e, flat(2, 2, F4{c.in * 0.5f, c.in * 0.5f, c.in * 0.5f, 0.5f}, DxgiFormat::R16G16B16A16_UNorm));
-        EXPECT_NEAR(at(*out, 1, 1).r, c.want * 0.5f, 1e-3f) << c.bx << " " << c.by << " " << c.wx << " " << c.wy << " at " << c.in;
-        EXPECT_NEAR(at(*out, 1, 1).a, 0.5f, 1e-3f);
+        EXPECT_NEAR(styleAt(*out, 1, 1).r, c.want * 0.5f, 1e-3f) << c.bx << " " << c.by << " " << c.wx << " " << c.wy << " at " << c.in;
+        EXPECT_NEAR(styleAt(*out, 1, 1).a, 0.5f, 1e-3f);
     }
     const float wild[2] = {2, -1};
     ASSERT_EQ(e->SetValue(BRIGHTNESS_PROP_WHITE_POINT, wild, 8), S_OK);
@@ -354,20 +354,20 @@ TEST(AffineTransformForText, WholePixelShiftsAreExactAndScalingInterpolates)
     ASSERT_TRUE(out);
     for (int y = 0; y < in->height(); ++y)
         for (int x = 0; x < in->width(); ++x) {
-            const F4 want = x >= 2 && y >= 1 ? at(*in, x - 2, y - 1) : F4{0, 0, 0, 0};
-            expectNear(at(*out, x, y), want, 0.5f * kLevel, "moved by (2, 1)");
+            const F4 want = x >= 2 && y >= 1 ? styleAt(*in, x - 2, y - 1) : F4{0, 0, 0, 0};
+            expectNear(styleAt(*out, x, y), want, 0.5f * kLevel, "moved by (2, 1)");
         }
 
     // Doubled with linear sampling: output pixel centres fall a quarter of a
     // pixel from the source centres, so neighbours mix 3 : 1.
-    BitmapPtr ramp = picture(8, 8, DxgiFormat::R16G16B16A16_UNorm,
-                             [](int x, int) { return F4{float(x) / 8.0f, 0, 0, 1}; });
+    BitmapPtr ramp = stylePicture(8, 8, DxgiFormat::R16G16B16A16_UNorm,
+                                  [](int x, int) { return F4{float(x) / 8.0f, 0, 0, 1}; });
     const Matrix3x2F twice = Matrix3x2F::Scale(2, 2);
     ASSERT_EQ(e->SetValue(AFFINETRANSFORM_PROP_TRANSFORM_MATRIX, &twice, 24), S_OK);
     out = run(e, ramp);
-    EXPECT_NEAR(at(*out, 3, 4).r, 0.75f * (1 / 8.0f) + 0.25f * (2 / 8.0f), 1e-3f);
-    EXPECT_NEAR(at(*out, 4, 4).r, 0.75f * (2 / 8.0f) + 0.25f * (1 / 8.0f), 1e-3f);
-    EXPECT_NEAR(at(*out, 5, 4).a, 1.0f, 1e-3f);
+    EXPECT_NEAR(styleAt(*out, 3, 4).r, 0.75f * (1 / 8.0f) + 0.25f * (2 / 8.0f), 1e-3f);
+    EXPECT_NEAR(styleAt(*out, 4, 4).r, 0.75f * (2 / 8.0f) + 0.25f * (1 / 8.0f), 1e-3f);
+    EXPECT_NEAR(styleAt(*out, 5, 4).a, 1.0f, 1e-3f);
 }
 
 TEST(StyleEffects, IdentitySettingsGiveTheInputInEveryFormat)
@@ -387,15 +387,15 @@ TEST(StyleEffects, IdentitySettingsGiveTheInputInEveryFormat)
             BitmapPtr in = pattern(f);
             BitmapPtr out = run(c.create(), in);
             ASSERT_TRUE(out) << c.name;
-            EXPECT_LE(maxDifference(*out, *in), 0.5f * kLevel + 1e-6f) << c.name << " format " << int(f);
+            EXPECT_LE(styleDifference(*out, *in), 0.5f * kLevel + 1e-6f) << c.name << " format " << int(f);
         }
 }
 
 TEST(StyleEffects, TextShadowChainPutsTheShiftedShadowUnderTheText)
 {
     // The text's shadow: tinted alpha, moved by whole pixels, under the text.
-    BitmapPtr text = picture(20, 8, DxgiFormat::B8G8R8A8_UNorm,
-                             [](int x, int y) { return x >= 2 && x < 6 && y >= 2 && y < 6 ? F4{1, 1, 1, 1} : F4{0, 0, 0, 0}; });
+    BitmapPtr text = stylePicture(20, 8, DxgiFormat::B8G8R8A8_UNorm,
+                                  [](int x, int y) { return x >= 2 && x < 6 && y >= 2 && y < 6 ? F4{1, 1, 1, 1} : F4{0, 0, 0, 0}; });
     EffectPtr shade = CreateShadowEffect();
     ASSERT_EQ(shade->SetValue(SHADOW_PROP_BLUR_STANDARD_DEVIATION, 0.0f), S_OK);
     setColour(shade, 1, 0, 0, 1);
@@ -409,7 +409,7 @@ TEST(StyleEffects, TextShadowChainPutsTheShiftedShadowUnderTheText)
     over->SetInput(1, text);
     BitmapPtr out = over->Evaluate().bitmap;
     ASSERT_TRUE(out);
-    expectNear(at(*out, 3, 3), F4{1, 1, 1, 1}, kLevel, "the text");
-    expectNear(at(*out, 13, 3), F4{1, 0, 0, 1}, kLevel, "its shadow ten pixels right");
-    expectNear(at(*out, 8, 3), F4{0, 0, 0, 0}, kLevel, "between them");
+    expectNear(styleAt(*out, 3, 3), F4{1, 1, 1, 1}, kLevel, "the text");
+    expectNear(styleAt(*out, 13, 3), F4{1, 0, 0, 1}, kLevel, "its shadow ten pixels right");
+    expectNear(styleAt(*out, 8, 3), F4{0, 0, 0, 0}, kLevel, "between them");
 }

@@ -11,7 +11,7 @@ using namespace gfx;
 
 namespace {
 
-BitmapPtr scene(int w, int h, DxgiFormat f = DxgiFormat::B8G8R8A8_UNorm)
+BitmapPtr toneScene(int w, int h, DxgiFormat f = DxgiFormat::B8G8R8A8_UNorm)
 {
     BitmapPtr b = Bitmap::Create(SizeU{std::uint32_t(w), std::uint32_t(h)}, f, AlphaMode::Premultiplied, 0);
     std::vector<F4> row(static_cast<std::size_t>(w));
@@ -27,7 +27,7 @@ BitmapPtr scene(int w, int h, DxgiFormat f = DxgiFormat::B8G8R8A8_UNorm)
     return b;
 }
 
-F4 at(const Bitmap& b, int x, int y)
+F4 toneAt(const Bitmap& b, int x, int y)
 {
     F4 p;
     loadRow(b, y, x, 1, &p);
@@ -75,7 +75,7 @@ TEST(LocalToneMap, SettersAndOneBuildPerSetting)
     e.SetValue(0, 0.3f);
     EXPECT_EQ(e.GetRadius(), 1.0f);
     e.SetValue(0, 12.0f);
-    const BitmapPtr in = scene(48, 24);
+    const BitmapPtr in = toneScene(48, 24);
     e.SetInput(0, in);
     ASSERT_TRUE(e.Evaluate().bitmap);
     e.Evaluate();
@@ -89,7 +89,7 @@ TEST(LocalToneMap, SettersAndOneBuildPerSetting)
 
 TEST(LocalToneMap, SmoothsTextureButKeepsTheEdgeAndTheSize)
 {
-    const BitmapPtr in = scene(360, 40);
+    const BitmapPtr in = toneScene(360, 40);
     CD2DEffectLocalToneMap e;
     e.SetValue(0, 150.0f); // reduced by 2/3 and enlarged again
     e.SetInput(0, in);
@@ -97,10 +97,10 @@ TEST(LocalToneMap, SmoothsTextureButKeepsTheEdgeAndTheSize)
     ASSERT_TRUE(out);
     EXPECT_EQ(out->GetPixelSize(), in->GetPixelSize());
     // Inside each half the texture is flattened; the halves stay apart.
-    const float dark = at(*out, 60, 20).r, bright = at(*out, 300, 20).r;
+    const float dark = toneAt(*out, 60, 20).r, bright = toneAt(*out, 300, 20).r;
     EXPECT_NEAR(dark, 0.15f, 0.04f);
     EXPECT_NEAR(bright, 0.75f, 0.05f);
-    EXPECT_LT(std::fabs(at(*out, 60, 20).r - at(*out, 61, 20).r), 0.03f);
+    EXPECT_LT(std::fabs(toneAt(*out, 60, 20).r - toneAt(*out, 61, 20).r), 0.03f);
 }
 
 TEST(HybridSmooth, InputRegionGrowsByTheCeilingOfTheRadius)
@@ -166,18 +166,18 @@ TEST(LCE, PropertiesRadiusAndTexture)
 
 TEST(LCE, BrighteningLiftsTheDarkSideAndTheEqualizerChangesNothing)
 {
-    const BitmapPtr in = scene(80, 30);
+    const BitmapPtr in = toneScene(80, 30);
     CD2DEffectLCE e;
     const float small[2] = {80, 30};
     e.SetValue(7, small, 8);
     e.SetInput(0, in);
     const BitmapPtr same = e.Evaluate().bitmap;
     ASSERT_TRUE(same);
-    EXPECT_NEAR(at(*same, 10, 10).r, at(*in, 10, 10).r, 2.0f / 255) << "both 0: the identity curve";
+    EXPECT_NEAR(toneAt(*same, 10, 10).r, toneAt(*in, 10, 10).r, 2.0f / 255) << "both 0: the identity curve";
     e.SetValue(0, 0.8f);
     const BitmapPtr lifted = e.Evaluate().bitmap;
-    EXPECT_GT(at(*lifted, 10, 10).r, at(*in, 10, 10).r + 0.05f);
-    EXPECT_EQ(at(*lifted, 10, 10).a, 1.0f);
+    EXPECT_GT(toneAt(*lifted, 10, 10).r, toneAt(*in, 10, 10).r + 0.05f);
+    EXPECT_EQ(toneAt(*lifted, 10, 10).a, 1.0f);
     e.SetValue(4, 0.9f);
     const BitmapPtr again = e.Evaluate().bitmap;
     EXPECT_EQ(std::memcmp(again->row(10), lifted->row(10), 320), 0);

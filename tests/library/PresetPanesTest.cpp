@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Drag {
+struct PresetDrag {
     int kind;
     std::vector<int> ids;
 };
@@ -37,20 +37,20 @@ struct PaneFixture {
             out.push_back(item->displayName);
         return out;
     }
-    Drag dragOf(int position)
+    PresetDrag dragOf(int position)
     {
         drags.clear();
         const QPoint at = pane->Items()[size_t(position)]->itemRect.center();
         QTest::mousePress(pane->Grid(), Qt::LeftButton, {}, at);
         QTest::mouseMove(pane->Grid(), at + QPoint(1, 0));
         QTest::mouseRelease(pane->Grid(), Qt::LeftButton, {}, at);
-        return drags.empty() ? Drag{0, {}} : drags.front();
+        return drags.empty() ? PresetDrag{0, {}} : drags.front();
     }
 
     LibraryFixture fixture;
     CTipWindow tip;
     LibraryServices services;
-    std::vector<Drag> drags;
+    std::vector<PresetDrag> drags;
     std::unique_ptr<Pane> pane;
 };
 
@@ -62,7 +62,7 @@ TEST(AnimationLibrary, NinePresetsBelowTheHeaderDraggedByType)
     EXPECT_EQ(f.names(), (std::vector<QString>{"Custom", "Restore", "No Opacity", "Full Opacity", "Tilt Left",
                                                 "Tilt Right", "Scale Up", "Scale Down", "Scale to Fit"}));
     EXPECT_EQ(f.pane->Grid()->geometry().top(), 34);
-    const Drag tilt = f.dragOf(4);
+    const PresetDrag tilt = f.dragOf(4);
     EXPECT_EQ(tilt.kind, LibraryDrag::Animation);
     EXPECT_EQ(tilt.ids, std::vector<int>{4});
     for (const auto& item : f.pane->Items()) {
@@ -85,7 +85,7 @@ TEST(AdvanceLibrary, ToolsCarryTheirPayloadsAndOnlyClipsPreview)
     const Case cases[] = {{0, LibraryDrag::Filter, 24}, {1, LibraryDrag::Filter, 23}, {2, LibraryDrag::ClipSpeed, 0},
                           {3, LibraryDrag::Annotation, 6}, {4, LibraryDrag::Filter, 29}};
     for (const Case& c : cases) {
-        const Drag d = f.dragOf(c.position);
+        const PresetDrag d = f.dragOf(c.position);
         EXPECT_EQ(d.kind, c.kind) << c.position;
         EXPECT_EQ(d.ids, std::vector<int>{c.id}) << c.position;
     }
@@ -144,7 +144,7 @@ TEST(AudioEffectLibrary, FadesDragByIndexAndFitWithoutScrolling)
 {
     PaneFixture<CAudioEffectLibraryWnd> f;
     EXPECT_EQ(f.names(), (std::vector<QString>{"Fade In", "Fade Out"}));
-    const Drag out = f.dragOf(1);
+    const PresetDrag out = f.dragOf(1);
     EXPECT_EQ(out.kind, LibraryDrag::AudioEffect);
     EXPECT_EQ(out.ids, std::vector<int>{1});
     // One column between 120 and 240 pixels; both items fit in 200.

@@ -35,7 +35,7 @@ QByteArray PresetJson(const char* name, const char* content = "Hello", const cha
         .toUtf8();
 }
 
-struct Drag {
+struct TextDrag {
     int kind;
     std::vector<int> ids;
     const IDragDropRender* item;
@@ -133,7 +133,7 @@ protected:
     std::unique_ptr<CTextLibraryWnd> pane;
     QStringList warnings, questions;
     int answer = dialogresult::IDYES;
-    std::vector<Drag> drags;
+    std::vector<TextDrag> drags;
 };
 
 } // namespace

@@ -22,7 +22,7 @@
 
 namespace {
 
-struct Drag {
+struct TransitionDrag {
     int kind;
     std::vector<int> ids;
     const IDragDropRender* item;
@@ -70,7 +70,7 @@ protected:
     LibraryFixture fixture;
     CTipWindow tip;
     LibraryServices services;
-    std::vector<Drag> drags;
+    std::vector<TransitionDrag> drags;
     std::unique_ptr<CTransitionLibraryWnd> pane;
 };
 

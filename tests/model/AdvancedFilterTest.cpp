@@ -52,15 +52,15 @@ struct LutFolders {
     QByteArray previous;
 };
 
-std::shared_ptr<CFilterPropertyKind> makeFilter(int typeId, CPropertyController* owner = nullptr)
+std::shared_ptr<CFilterPropertyKind> makeAdvancedFilter(int typeId, CPropertyController* owner = nullptr)
 {
     return std::dynamic_pointer_cast<CFilterPropertyKind>(CreateFilterProperty(owner, typeId - 3));
 }
 std::shared_ptr<CColorLUTProperty> makeLut()
 {
-    return std::dynamic_pointer_cast<CColorLUTProperty>(makeFilter(26));
+    return std::dynamic_pointer_cast<CColorLUTProperty>(makeAdvancedFilter(26));
 }
-Json::Value parse(const std::string& text)
+Json::Value parseFilter(const std::string& text)
 {
     Json::Value v;
     Json::Reader().parse(text, v);
@@ -226,7 +226,7 @@ TEST(ColorLUTFilter, ReadsItsTableFromThePathAndWritesOnlyThePath)
     // Generation 3 had no colour LUT: nothing at all is read.
     auto v3 = makeLut();
     v3->SetTimes(4, 5);
-    v3->ReadJsonV3(parse(R"({"begintimestamp":30,"entimestamp":60,"lutfile":"x.cube"})"));
+    v3->ReadJsonV3(parseFilter(R"({"begintimestamp":30,"entimestamp":60,"lutfile":"x.cube"})"));
     EXPECT_DOUBLE_EQ(v3->GetBeginTime(), 4);
     EXPECT_TRUE(v3->LutSettings()->GetPath().isEmpty());
 }
@@ -254,7 +254,7 @@ TEST(ColorLUTFilter, AMissingFileKeepsItsPathAndIsReportedOnce)
     }
     // An empty path or an unknown type is no missing file.
     auto other = std::dynamic_pointer_cast<CColorLUTProperty>(CreateFilterProperty(clip->GetController(), 23));
-    other->ReadJson(parse(R"({"begintimestamp":0,"endtimestamp":1})"));
+    other->ReadJson(parseFilter(R"({"begintimestamp":0,"endtimestamp":1})"));
     EXPECT_EQ(other->GetLastReadResult(), LutReadResult::UnsupportedType);
     EXPECT_EQ(CollectMissingLutFiles(*fx.doc), QStringList{gone});
 }
@@ -300,26 +300,26 @@ TEST(ColorLUTFilter, GenerationFourPathsMoveFromTheOlderFolder)
     EXPECT_EQ(v5->LutSettings()->GetPath(), oldWin);
     // A generation-4 entry without a path does not try to read.
     auto empty = makeLut();
-    empty->ReadJsonV4(parse(R"({"begintimestamp":30,"entimestamp":60})"));
+    empty->ReadJsonV4(parseFilter(R"({"begintimestamp":30,"entimestamp":60})"));
     EXPECT_EQ(empty->GetLastReadResult(), LutReadResult::Ok);
     EXPECT_TRUE(empty->committedSettings->IsEqual(empty->settings.get()));
 }
 
 TEST(AdvancedFilters, ColorPassAndPortionMosaicKeys)
 {
-    auto pass = makeFilter(32);
+    auto pass = makeAdvancedFilter(32);
     ASSERT_TRUE(dynamic_cast<CColorPassProperty*>(pass.get()));
     for (const auto& [text, invert] : {std::pair{R"({"invert":3})", 1}, std::pair{R"({"red":1})", 0}}) {
-        auto p = makeFilter(32);
-        p->ReadJson(parse(text));
+        auto p = makeAdvancedFilter(32);
+        p->ReadJson(parseFilter(text));
         EXPECT_EQ(p->KindSettings()->GetInt("invert"), invert) << text;
     }
     pass->SetTimes(4, 5);
-    pass->ReadJsonV4(parse(R"({"begintimestamp":30,"entimestamp":60,"red":1})"));
+    pass->ReadJsonV4(parseFilter(R"({"begintimestamp":30,"entimestamp":60,"red":1})"));
     EXPECT_DOUBLE_EQ(pass->GetBeginTime(), 4);
     EXPECT_EQ(pass->KindSettings()->GetInt("red"), 255);
 
-    auto mosaic = std::dynamic_pointer_cast<CPortionMosaicProperty>(makeFilter(28));
+    auto mosaic = std::dynamic_pointer_cast<CPortionMosaicProperty>(makeAdvancedFilter(28));
     ASSERT_TRUE(mosaic);
     EXPECT_TRUE(mosaic->GetDisplayName().isEmpty());
     EXPECT_EQ(mosaic->takesRenderScale, 1);
@@ -328,14 +328,14 @@ TEST(AdvancedFilters, ColorPassAndPortionMosaicKeys)
     mosaic->WriteJson(out);
     EXPECT_EQ(out["left"].asDouble(), 0.44999998807907104);
     EXPECT_FALSE(out.isMember("renderscale"));
-    auto copy = std::dynamic_pointer_cast<CPortionMosaicProperty>(makeFilter(28));
+    auto copy = std::dynamic_pointer_cast<CPortionMosaicProperty>(makeAdvancedFilter(28));
     copy->renderScale = 2.0f;
     copy->CopyFrom(*mosaic);
     EXPECT_EQ(copy->renderScale, 2.0f);
     EXPECT_TRUE(copy->settings->IsEqual(mosaic->settings.get()));
     // Generation 4 holds it with the old time keys.
-    auto v4 = makeFilter(28);
-    v4->ReadJsonV4(parse(R"({"begintimestamp":30,"entimestamp":60,"degree":7})"));
+    auto v4 = makeAdvancedFilter(28);
+    v4->ReadJsonV4(parseFilter(R"({"begintimestamp":30,"entimestamp":60,"degree":7})"));
     EXPECT_DOUBLE_EQ(v4->GetEndTime(), 2.0);
     EXPECT_EQ(v4->KindSettings()->GetInt("degree"), 7);
 }
@@ -350,7 +350,7 @@ TEST(AdvancedFilters, BarColours)
     const Case cases[] = {{26, skin.advancedFilterBar}, {32, skin.advancedFilterBar}, {27, skin.advancedFilterBar},
                           {28, skin.filterBar}, {9, skin.filterBar}};
     for (const Case& c : cases) {
-        auto p = makeFilter(c.typeId);
+        auto p = makeAdvancedFilter(c.typeId);
         EXPECT_EQ(p->GetBarColor(), c.color) << c.typeId;
         p->Select(1);
         EXPECT_EQ(p->GetBarColor(), skin.filterBarSelected) << c.typeId;

@@ -31,7 +31,7 @@ struct AnnotationFixture {
     AnnotationPropertyPtr annotation;
 };
 
-Json::Value parse(const char* text)
+Json::Value parseAnnotation(const char* text)
 {
     Json::Value v;
     Json::Reader().parse(text, v);
@@ -118,7 +118,7 @@ TEST(AnnotationProperty, ProjectKeysInEachGeneration)
     };
     for (const Case& c : cases) {
         AnnotationFixture a;
-        const Json::Value in = parse(c.json);
+        const Json::Value in = parseAnnotation(c.json);
         if (c.generation == 5)
             a.annotation->ReadJson(in);
         else if (c.generation == 4)

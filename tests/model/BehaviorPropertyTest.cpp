@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kIn = 101, kDuring = 201, kOut = 301, kPack = 401;
+constexpr int kPropertyIn = 101, kPropertyDuring = 201, kOut = 301, kPack = 401;
 
 void writeFile(const QString& path, const QByteArray& text)
 {
@@ -106,7 +106,7 @@ struct BehaviorFixture : ::testing::Test {
 TEST_F(BehaviorFixture, PresetsLoadFromTheLibraryFolderAndPackFiles)
 {
     CBehaviorPresetManager& m = CBehaviorPresetManager::Instance();
-    const BehaviorDataPtr in = m.Find(kIn);
+    const BehaviorDataPtr in = m.Find(kPropertyIn);
     ASSERT_TRUE(in);
     EXPECT_EQ(in->type, 0);
     EXPECT_EQ(in->category, 1);
@@ -116,7 +116,7 @@ TEST_F(BehaviorFixture, PresetsLoadFromTheLibraryFolderAndPackFiles)
     EXPECT_FLOAT_EQ(in->positions[1].xpos, 0.5f);
     EXPECT_EQ(in->effects[1].opacity, 100);
     // Preview names that leave the preset's folder are not taken.
-    const BehaviorDataPtr during = m.Find(kDuring);
+    const BehaviorDataPtr during = m.Find(kPropertyDuring);
     ASSERT_TRUE(during);
     EXPECT_TRUE(during->previewVideo.isEmpty());
     EXPECT_TRUE(during->thumbnail.isEmpty());
@@ -128,7 +128,7 @@ TEST_F(BehaviorFixture, PresetsLoadFromTheLibraryFolderAndPackFiles)
     EXPECT_TRUE(pack->previewVideo.endsWith("/packs/7/spin.mp4"));
     EXPECT_FALSE(m.Find(999));
     EXPECT_EQ(m.List(1).size(), 1u);
-    EXPECT_EQ(m.List(1)[0]->id, kDuring);
+    EXPECT_EQ(m.List(1)[0]->id, kPropertyDuring);
 }
 
 TEST_F(BehaviorFixture, SegmentsFollowTheElement)
@@ -142,7 +142,7 @@ TEST_F(BehaviorFixture, SegmentsFollowTheElement)
     const double frame = 1.0 / 30;
     const Case cases[] = {{1, 1, 1.5f, 8.5 - frame}, {0, 2, 1.5f, 5 + frame}};
     for (const Case& c : cases) {
-        auto b = behavior({kIn, kDuring, kOut});
+        auto b = behavior({kPropertyIn, kPropertyDuring, kOut});
         b->loopForever = c.loopForever;
         b->loopCount = c.loopCount;
         b->loopTime = c.loopTime;
@@ -163,7 +163,7 @@ TEST_F(BehaviorFixture, SegmentsFollowTheElement)
     // An element too short for everything: the in segment is cut to it and
     // the during segment is empty.
     image->SetEndTime(1);
-    auto b = behavior({kIn, kDuring});
+    auto b = behavior({kPropertyIn, kPropertyDuring});
     b->UpdateSegments();
     EXPECT_NEAR(b->GetInBehavior()->segmentEnd, 1, 1e-9);
     EXPECT_NEAR(b->GetDuringBehavior()->segmentEnd, b->GetDuringBehavior()->segmentBegin, 1e-9);
@@ -172,7 +172,7 @@ TEST_F(BehaviorFixture, SegmentsFollowTheElement)
 
 TEST_F(BehaviorFixture, MotionAppliesToACopyOfTheImageProperty)
 {
-    auto b = behavior({kIn, kOut});
+    auto b = behavior({kPropertyIn, kOut});
     b->UpdateSegments();
     const float w = float(CTDocument::GetProjectCanvasValues().width);
     EXPECT_FLOAT_EQ(xOffsetAt(0.0), -w / 2);
@@ -205,7 +205,7 @@ TEST_F(BehaviorFixture, DuringLoopsRestartOnFrameBoundaries)
         {0.0f, 3.0, 0.0f},
     };
     for (const Case& c : cases) {
-        auto b = behavior({kDuring});
+        auto b = behavior({kPropertyDuring});
         b->loopTime = c.loopTime;
         b->UpdateSegments();
         const double t = b->GetDuringBehavior()->segmentBegin + c.u;
@@ -218,7 +218,7 @@ TEST_F(BehaviorFixture, DuringLoopsRestartOnFrameBoundaries)
         }
     }
     // Counted passes hold the last pose when they are over.
-    auto b = behavior({kDuring});
+    auto b = behavior({kPropertyDuring});
     b->loopForever = 0;
     b->loopCount = 10;
     b->loopTime = 0.5f;
@@ -253,7 +253,7 @@ TEST(BehaviorKeyframes, EvaluatesBetweenAndOutsideKeyframes)
 
 TEST_F(BehaviorFixture, ProjectKeysRoundTripInBothGenerations)
 {
-    auto b = behavior({kIn, kDuring, kOut});
+    auto b = behavior({kPropertyIn, kPropertyDuring, kOut});
     b->loopForever = 0;
     b->loopCount = 3;
     b->loopTime = 0.75f;
@@ -261,7 +261,7 @@ TEST_F(BehaviorFixture, ProjectKeysRoundTripInBothGenerations)
     image->WriteJson(out, false);
     const Json::Value& keys = out["attributesBehaviors"];
     ASSERT_TRUE(keys.isObject());
-    EXPECT_EQ(keys["attributesInBehavior"]["ID"].asInt(), kIn);
+    EXPECT_EQ(keys["attributesInBehavior"]["ID"].asInt(), kPropertyIn);
     EXPECT_DOUBLE_EQ(keys["attributesOutBehavior"]["speed"].asDouble(), 0.5);
     EXPECT_EQ(keys["attributesDuringBehavior"]["loop"].asInt(), 3);
     EXPECT_EQ(keys["attributesDuringBehavior"]["bLoopForever"].asInt(), 0);
@@ -299,7 +299,7 @@ TEST_F(BehaviorFixture, ProjectKeysRoundTripInBothGenerations)
     ASSERT_TRUE(read);
     EXPECT_FLOAT_EQ(read->GetInBehavior()->speed, 0.25f);
     EXPECT_FALSE(read->GetOutBehavior());
-    EXPECT_FLOAT_EQ(CBehaviorPresetManager::Instance().Find(kIn)->speed, 0.0f);
+    EXPECT_FLOAT_EQ(CBehaviorPresetManager::Instance().Find(kPropertyIn)->speed, 0.0f);
     entry["attributesBehaviors"] = Json::Value(Json::objectValue);
     entry["attributesBehaviors"]["attributesInBehavior"]["ID"] = 9999;
     back->ReadJson(entry);
@@ -311,9 +311,9 @@ TEST_F(BehaviorFixture, ProjectKeysRoundTripInBothGenerations)
 
 TEST_F(BehaviorFixture, AcceptsOnlyBehavioursItDoesNotHave)
 {
-    EXPECT_TRUE(image->CanAcceptBehavior(kIn));
-    behavior({kIn});
-    EXPECT_FALSE(image->CanAcceptBehavior(kIn));
+    EXPECT_TRUE(image->CanAcceptBehavior(kPropertyIn));
+    behavior({kPropertyIn});
+    EXPECT_FALSE(image->CanAcceptBehavior(kPropertyIn));
     EXPECT_TRUE(image->CanAcceptBehavior(kOut));
     image->SetLocked(1);
     EXPECT_FALSE(image->CanAcceptBehavior(kOut));
@@ -321,7 +321,7 @@ TEST_F(BehaviorFixture, AcceptsOnlyBehavioursItDoesNotHave)
 
 TEST_F(BehaviorFixture, CopiesAreIndependentAndOnlyFillAnEmptySlot)
 {
-    auto b = behavior({kIn, kDuring});
+    auto b = behavior({kPropertyIn, kPropertyDuring});
     b->loopTime = 0.5f;
     auto clone = std::static_pointer_cast<CTImage>(image->Clone());
     ASSERT_TRUE(clone);
@@ -364,7 +364,7 @@ TEST_F(BehaviorFixture, PictureBoxTooltipAndCursorHit)
     clip->SetEndTime(9);
     g.track->AddChild(clip);
     auto b = std::dynamic_pointer_cast<CBehaviorProperty>(
-        CPropertyController::CreateProperty(clip->GetController(), PropertyTypeId::Behavior, kIn));
+        CPropertyController::CreateProperty(clip->GetController(), PropertyTypeId::Behavior, kPropertyIn));
     b->SetBehavior(2, CBehaviorPresetManager::Instance().Find(kOut));
     clip->GetController()->SetBehavior(b);
     g.doc->Layout(g.viewer.client);
@@ -411,7 +411,7 @@ TEST_F(BehaviorFixture, PictureBoxTooltipAndCursorHit)
 
 TEST_F(BehaviorFixture, SpeedChangesRescaleTheSegmentsAndTheLoop)
 {
-    auto b = behavior({kIn, kDuring, kOut});
+    auto b = behavior({kPropertyIn, kPropertyDuring, kOut});
     b->loopTime = 1.0f;
     b->UpdateSegments();
     // Twice the speed: the element and everything in it half as long.

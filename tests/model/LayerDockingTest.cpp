@@ -24,7 +24,7 @@ std::vector<Entry> entries(CPropertyController* c)
     return out;
 }
 
-void expectSame(const std::vector<Entry>& a, const std::vector<Entry>& b, const char* what)
+void expectSameEntries(const std::vector<Entry>& a, const std::vector<Entry>& b, const char* what)
 {
     ASSERT_EQ(a.size(), b.size()) << what;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -74,13 +74,13 @@ TEST(LayerDocking, ClampedEntriesSaveTheDockingAReloadFinds)
 
         const std::vector<Entry> now = entries(c);
         const std::vector<Entry> once = reloaded(f, *clip);
-        expectSame(now, once, k.what);
+        expectSameEntries(now, once, k.what);
         // And the reload of the reload changes nothing either.
         auto again = AddClip(f.doc, f.track, clip->GetBeginTime(), clip->GetEndTime());
         Json::Value saved(Json::objectValue);
         c->WriteJson(saved);
         again->GetController()->ReadJson(saved);
-        expectSame(entries(again->GetController()), reloaded(f, *again), k.what);
+        expectSameEntries(entries(again->GetController()), reloaded(f, *again), k.what);
     }
 }
 
@@ -112,7 +112,7 @@ TEST(LayerDocking, EntriesReadWithAnEndBeforeTheBeginAreRepaired)
         ASSERT_EQ(read.size(), 1u) << k.begin << " " << k.end;
         EXPECT_DOUBLE_EQ(read[0].begin, k.wantBegin) << k.begin << " " << k.end;
         EXPECT_DOUBLE_EQ(read[0].end, k.wantEnd) << k.begin << " " << k.end;
-        expectSame(read, reloaded(f, *clip), "reversed entry");
+        expectSameEntries(read, reloaded(f, *clip), "reversed entry");
     }
 
     // The older generation counts frames; the same repair applies.

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kShift = 0x4;
+constexpr int kLibraryShift = 0x4;
 
 class DragViewer : public FakeViewer {
 public:
@@ -95,8 +95,8 @@ TEST_F(LibraryItems, ButtonsSelectLikeACaptionButReleaseIgnoresTheDrag)
         viewer.inDrag = false;
 
         // Shift on a selected element deselects it at the release.
-        EXPECT_TRUE(e->OnLButtonDown(kShift, middle(*e)));
-        EXPECT_TRUE(e->OnLButtonUp(kShift, middle(*e)));
+        EXPECT_TRUE(e->OnLButtonDown(kLibraryShift, middle(*e)));
+        EXPECT_TRUE(e->OnLButtonUp(kLibraryShift, middle(*e)));
         EXPECT_FALSE(e->IsSelected());
 
         // Right button: nothing on a selected element; with shift an
@@ -105,7 +105,7 @@ TEST_F(LibraryItems, ButtonsSelectLikeACaptionButReleaseIgnoresTheDrag)
         EXPECT_FALSE(e->OnRButtonDown(0, middle(*e)));
         e->Select(0);
         other->Select(1);
-        EXPECT_TRUE(e->OnRButtonDown(kShift, middle(*e)));
+        EXPECT_TRUE(e->OnRButtonDown(kLibraryShift, middle(*e)));
         EXPECT_TRUE(e->IsSelected() && other->IsSelected());
         e->Select(0);
         EXPECT_TRUE(e->OnRButtonDown(0, middle(*e)));
@@ -136,7 +136,7 @@ TEST_F(LibraryItems, ButtonsSelectLikeACaptionButReleaseIgnoresTheDrag)
     annotation->Select(1);
     EXPECT_TRUE(caption->OnRButtonDown(0, middle(*caption)));
     EXPECT_TRUE(caption->IsSelected() && annotation->IsSelected()) << "a plain right click joins the selection";
-    EXPECT_TRUE(caption->OnRButtonDown(kShift, middle(*caption)));
+    EXPECT_TRUE(caption->OnRButtonDown(kLibraryShift, middle(*caption)));
     EXPECT_TRUE(caption->IsSelected());
     EXPECT_FALSE(annotation->IsSelected()) << "with shift the caption becomes the only selection";
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-Json::Value parse(const char* text)
+Json::Value parseRemoveColor(const char* text)
 {
     Json::Value v;
     Json::Reader().parse(text, v);
@@ -69,16 +69,16 @@ TEST(RemoveColor, KeysInEachGeneration)
     for (const Case& k : cases) {
         auto p = make();
         if (k.generation == 5)
-            p->ReadJson(parse(k.json));
+            p->ReadJson(parseRemoveColor(k.json));
         else
-            p->ReadJsonV4(parse(k.json));
+            p->ReadJsonV4(parseRemoveColor(k.json));
         EXPECT_EQ(p->GetValues(), k.want) << k.what;
         EXPECT_DOUBLE_EQ(p->GetBeginTime(), k.begin) << k.what;
         EXPECT_TRUE(p->committedSettings->IsEqual(p->settings.get())) << k.what;
     }
     // The third generation has no such filter: nothing is read.
     auto p = make();
-    p->ReadJsonV3(parse(R"({"begintimestamp":30,"red":200})"));
+    p->ReadJsonV3(parseRemoveColor(R"({"begintimestamp":30,"red":200})"));
     EXPECT_EQ(p->GetValues(), (V{0, 255, 0, 10, 5, 0}));
     EXPECT_DOUBLE_EQ(p->GetBeginTime(), 0);
 }

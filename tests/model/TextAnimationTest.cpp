@@ -8,19 +8,19 @@
 
 namespace {
 
-struct CanvasScope {
-    CanvasScope(int w, int h)
+struct AnimationCanvasScope {
+    AnimationCanvasScope(int w, int h)
     {
         saved = CTDocument::GetProjectCanvasValues();
         CTDocument::SetProjectCanvasValues({w, h, 1.0f});
     }
-    ~CanvasScope() { CTDocument::SetProjectCanvasValues(saved); }
+    ~AnimationCanvasScope() { CTDocument::SetProjectCanvasValues(saved); }
     ProjectCanvasValues saved;
 };
 
 struct TextAnimation : ::testing::Test {
     DocumentFixture f;
-    CanvasScope canvas{1920, 1080};
+    AnimationCanvasScope canvas{1920, 1080};
     std::shared_ptr<TestText> element = std::make_shared<TestText>(f.track, f.doc);
 
     std::shared_ptr<CTextAnimationProperty> make(int type, int frameW, int frameH)

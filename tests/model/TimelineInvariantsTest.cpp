@@ -14,7 +14,7 @@
 
 namespace {
 
-LayerPropertyPtr addFilter(const std::shared_ptr<TestVideo>& clip, double begin, double end)
+LayerPropertyPtr addClipFilter(const std::shared_ptr<TestVideo>& clip, double begin, double end)
 {
     auto filter = std::dynamic_pointer_cast<CLayerProperty>(
         CPropertyController::CreateProperty(clip->GetController(), PropertyTypeId::FilterSelector, 1));
@@ -45,7 +45,7 @@ TEST(TimelineInvariants, NameEveryBrokenRule)
         const char* said;
     };
     const Case cases[] = {
-        {"sound", [](auto&, auto& a, auto&) { addFilter(a, 1, 3); addAnimation(a, 0, 2); }, nullptr},
+        {"sound", [](auto&, auto& a, auto&) { addClipFilter(a, 1, 3); addAnimation(a, 0, 2); }, nullptr},
         {"time not finite",
          [](auto&, auto& a, auto&) { a->SetEndTime(std::numeric_limits<double>::quiet_NaN()); }, "not finite"},
         {"marker not finite",
@@ -57,10 +57,10 @@ TEST(TimelineInvariants, NameEveryBrokenRule)
         {"overlap", [](auto&, auto& a, auto&) { a->SetEndTime(7); }, "overlaps"},
         {"order", [](auto&, auto& a, auto&) { a->MoveTo(20); }, "begins later"},
         {"filter and animation left outside by a trim", [](auto&, auto& a, auto&) {
-             addFilter(a, 3, 5);
+             addClipFilter(a, 3, 5);
              addAnimation(a, 2, 7);
          }, nullptr},
-        {"filter reversed", [](auto&, auto& a, auto&) { addFilter(a, 1, 3)->SetTimes(3, 1); }, "ends before"},
+        {"filter reversed", [](auto&, auto& a, auto&) { addClipFilter(a, 1, 3)->SetTimes(3, 1); }, "ends before"},
         {"animation not finite",
          [](auto&, auto&, auto& b) { addAnimation(b, 6, std::numeric_limits<double>::infinity()); }, "not finite"},
         {"animations overlap",
@@ -136,8 +136,8 @@ TEST(TimelineRepairs, DamagedPropertyTimesAreRepairedOnRead)
 {
     DocumentFixture f;
     auto source = AddClip(f.doc, f.track, 0, 10);
-    addFilter(source, 1, 3);
-    addFilter(source, 5, 6);
+    addClipFilter(source, 1, 3);
+    addClipFilter(source, 5, 6);
     addAnimation(source, 1, 4);
     addAnimation(source, 5, 8);
     Json::Value object;

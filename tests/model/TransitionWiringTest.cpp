@@ -23,7 +23,7 @@ std::shared_ptr<CTVideo> addVideo(DocumentFixture& f, double b, double e, double
     return v;
 }
 
-std::shared_ptr<CTImage> addImage(DocumentFixture& f, double b, double e)
+std::shared_ptr<CTImage> addWiredImage(DocumentFixture& f, double b, double e)
 {
     auto image = CTImage::Create(f.track, f.doc, MakeMedia("/m/a.png", 0, MediaKind::Image));
     image->SetBeginTime(b);
@@ -89,7 +89,7 @@ TEST(ElementTransitions, OnlyPictureKindsOwnAControllerThatFollowsCopiesAndTheFi
 {
     DocumentFixture f;
     auto v = addVideo(f, 0, 10);
-    auto image = addImage(f, 12, 15);
+    auto image = addWiredImage(f, 12, 15);
     auto sound = CTAudio::Create(f.track, f.doc, std::make_shared<CAudioInfo>());
     EXPECT_NE(v->GetController()->GetTransitionController(), nullptr);
     EXPECT_NE(image->GetController()->GetTransitionController(), nullptr);
@@ -141,7 +141,7 @@ TEST(ElementTransitions, CutAndSplitEdgesLoseTheirTransitions)
     DocumentFixture f;
     for (int kind = 0; kind < 2; ++kind) {
         SCOPED_TRACE(kind ? "image" : "video");
-        ElementPtr e = kind ? ElementPtr(addImage(f, 0, 10)) : ElementPtr(addVideo(f, 0, 10));
+        ElementPtr e = kind ? ElementPtr(addWiredImage(f, 0, 10)) : ElementPtr(addVideo(f, 0, 10));
         place(*e, 0, 1);
         place(*e, 1, 1.5);
 
@@ -185,7 +185,7 @@ TEST(ElementTransitions, ShorteningStopsWhereTheTransitionsMeet)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.video ? "video " : "image ") << (c.left ? "left" : "right"));
         DocumentFixture f;
-        ElementPtr e = c.video ? ElementPtr(addVideo(f, 0, 10)) : ElementPtr(addImage(f, 0, 10));
+        ElementPtr e = c.video ? ElementPtr(addVideo(f, 0, 10)) : ElementPtr(addWiredImage(f, 0, 10));
         place(*e, 0, 1);
         place(*e, 1, 1);
         f.doc->Layout(f.viewer.client);
@@ -202,7 +202,7 @@ TEST(ElementTransitions, ShorteningStopsWhereTheTransitionsMeet)
 
     // Without transitions an image keeps a frame.
     DocumentFixture f;
-    auto image = addImage(f, 0, 10);
+    auto image = addWiredImage(f, 0, 10);
     f.doc->Layout(f.viewer.client);
     const TRect r = image->GetRect();
     ASSERT_TRUE(image->HitTrimHandle(QPoint(r.right - 2, (r.top + r.bottom) / 2)));
@@ -362,7 +362,7 @@ TEST(ElementTransitions, MouseFindsSelectsAndGrabsTransitions)
     TransitionViewer viewer;
     f.doc->SetViewer(&viewer);
     f.doc->StopWaveformService();
-    auto a = addImage(f, 1, 4);
+    auto a = addWiredImage(f, 1, 4);
     auto b = addVideo(f, 4, 7);
     TransitionPtr out = place(*a, 1, 1, 2);
     TransitionPtr in = place(*b, 0, 1, 2);
@@ -434,7 +434,7 @@ TEST(ElementTransitions, DropPreviewsProposeCrossPairsWithinTheRoomLeft)
 {
     DocumentFixture f;
     auto a = addVideo(f, 0, 3);
-    auto b = addImage(f, 3, 5);
+    auto b = addWiredImage(f, 3, 5);
     auto c = addVideo(f, 5, 8);
     auto previewRange = [](const CTElement& e, int which) {
         TransitionPtr t = transitionsOf(e).GetPreview(which);
@@ -480,7 +480,7 @@ TEST(ElementTransitions, OverlappingPreviewsOfAShortClipAreMadeToMeet)
 {
     DocumentFixture f;
     auto a = addVideo(f, 0, 3);
-    auto b = addImage(f, 3, 5);
+    auto b = addWiredImage(f, 3, 5);
     auto c = addVideo(f, 5, 8);
     transitionsOf(*b).PreviewAtBothEnds(1, 3);
     ASSERT_TRUE(transitionsOf(*b).GetPreview(0) && transitionsOf(*b).GetPreview(1));

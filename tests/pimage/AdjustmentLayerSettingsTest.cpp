@@ -84,7 +84,7 @@ public:
     CAdjustmentLayerSettingsPtr Clone() const override { return std::make_shared<TwinSettings>(*this); }
 };
 
-std::unique_ptr<XmlElement> written(const ProbeSettings& s)
+std::unique_ptr<XmlElement> writtenProbe(const ProbeSettings& s)
 {
     auto root = std::make_unique<XmlElement>(QStringLiteral("Root"));
     s.WriteXml(root.get());
@@ -128,7 +128,7 @@ TEST(AdjustmentLayerSettings, XmlElementFormRoundTrips)
     s.enabled = false;
     s.curve = {0.5f, 0, 0, 0, -0.25f};
     EXPECT_EQ(s.WriteXml(nullptr), nullptr);
-    auto root = written(s);
+    auto root = writtenProbe(s);
     ASSERT_EQ(root->children().size(), 1u);
     XmlElement* e = root->children().front().get();
     EXPECT_EQ(e->name(), u"AdjustmentLayerProbe");
@@ -161,7 +161,7 @@ TEST(AdjustmentLayerSettings, VersionsAndMissingFields)
         if (c.text)
             element->AppendAttribute(std::make_unique<XmlAttribute>(QStringLiteral("version"), QString::fromUtf8(c.text)));
         // Fields follow the version so that only the version decides.
-        auto filled = written(ProbeSettings());
+        auto filled = writtenProbe(ProbeSettings());
         for (const auto& child : filled->children().front()->children())
             element->AddTextChild(child->name(), child->text().value_or(QString()));
         element->ChildByName(QStringLiteral("Curve"))
@@ -172,7 +172,7 @@ TEST(AdjustmentLayerSettings, VersionsAndMissingFields)
         EXPECT_EQ(s.GetMinorVersion(), c.minor) << (c.text ? c.text : "none");
     }
     // Version 0 reads, but is then not equal to a default object.
-    auto root = written(ProbeSettings());
+    auto root = writtenProbe(ProbeSettings());
     XmlElement* e = root->children().front().get();
     const_cast<XmlAttribute*>(e->attributes()[0].get())->value = QStringLiteral("0");
     ProbeSettings zero;

@@ -14,7 +14,7 @@ using namespace gfx;
 namespace {
 BitmapPtr fill(int w, int h, F4 c, DxgiFormat f = DxgiFormat::B8G8R8A8_UNorm)
 {
-    BitmapPtr b = Bitmap::Create(SizeU{std::uint32_t(w), std::uint32_t(h)}, f, AlphaMode::Premultiplied, 0);
+    BitmapPtr b = Bitmap::Create(SizeU{std::uint32_t(w), std::uint32_t(h)}, f, gfx::AlphaMode::Premultiplied, 0);
     std::vector<F4> row(std::size_t(w), c);
     for (int y = 0; y < h; ++y)
         storeRow(*b, y, 0, w, row.data());
@@ -100,7 +100,7 @@ TEST_F(DIBTest, UploadAndReadbackWithAndWithoutAlpha)
     CDIBRef g16 = make(3, 2, 16, true);
     EXPECT_EQ(w->GetD2DBitmapFromDIB(g16, 0, 0, 1)->GetFormat(), DxgiFormat::R16G16B16A16_UNorm);
     EXPECT_EQ(w->GetD2DBitmapFromDIB(g16, 0, 1, 1)->GetFormat(), DxgiFormat::A8_UNorm);
-    BitmapPtr rgba = Bitmap::Create(SizeU{2, 2}, DxgiFormat::R8G8B8A8_UNorm, AlphaMode::Premultiplied, 0);
+    BitmapPtr rgba = Bitmap::Create(SizeU{2, 2}, DxgiFormat::R8G8B8A8_UNorm, gfx::AlphaMode::Premultiplied, 0);
     EXPECT_TRUE(w->GetDIBFromD2DBitmap(rgba, 0).IsEmpty());
 }
 
@@ -233,11 +233,11 @@ TEST_F(DIBTest, AFadeChainDrawnAsAnOpacityGivesTheFadedCopysBytes)
         b = next();
     for (std::size_t i = 3; i < backBytes.size(); i += 4)
         backBytes[i] = 255;
-    const auto make = [](int width, int height, const std::vector<std::uint8_t>& bytes, AlphaMode mode) {
+    const auto make = [](int width, int height, const std::vector<std::uint8_t>& bytes, gfx::AlphaMode mode) {
         return Bitmap::Create(SizeU{std::uint32_t(width), std::uint32_t(height)}, DxgiFormat::B8G8R8A8_UNorm, mode, 0,
                               bytes.data(), std::uint32_t(width * 4));
     };
-    for (const AlphaMode mode : {AlphaMode::Premultiplied, AlphaMode::Ignore}) {
+    for (const gfx::AlphaMode mode : {gfx::AlphaMode::Premultiplied, gfx::AlphaMode::Ignore}) {
         const BitmapPtr layer = make(lw, lh, layerBytes, mode);
         for (int step = 0; step <= 40; ++step) {
             const float progress = step == 40 ? 0.999f : float(step) / 40.0f;
@@ -249,7 +249,7 @@ TEST_F(DIBTest, AFadeChainDrawnAsAnOpacityGivesTheFadedCopysBytes)
             auto chain = CAdjustmentLayerEffectChain::Create();
             chain->entries.push_back(entry);
             const float opacity = entry->effect->OpacityFor(*layer);
-            if (mode == AlphaMode::Ignore) {
+            if (mode == gfx::AlphaMode::Ignore) {
                 EXPECT_LT(opacity, 0.0f);
             }
 
@@ -257,7 +257,7 @@ TEST_F(DIBTest, AFadeChainDrawnAsAnOpacityGivesTheFadedCopysBytes)
             p.wrapper = w;
             p.opacity = 1;
             p.layer = layer;
-            p.background = make(bw, bh, backBytes, AlphaMode::Premultiplied);
+            p.background = make(bw, bh, backBytes, gfx::AlphaMode::Premultiplied);
             p.layerTransform = Matrix4x4FromMatrix3x2(Matrix3x2F::Translation(5, 1));
             p.destinationRect = RectF{0, 0, float(lw), float(lh)};
             p.effectChains = std::make_shared<EffectChainList>(EffectChainList{chain});
@@ -270,7 +270,7 @@ TEST_F(DIBTest, AFadeChainDrawnAsAnOpacityGivesTheFadedCopysBytes)
             q.layer = ApplyEffectChains(layer, p, &chains, nullptr, DxgiFormat::B8G8R8A8_UNorm);
             ASSERT_TRUE(q.layer);
             q.effectChains.reset();
-            q.background = make(bw, bh, backBytes, AlphaMode::Premultiplied);
+            q.background = make(bw, bh, backBytes, gfx::AlphaMode::Premultiplied);
             const BitmapPtr expected = ComposeLayerImage(q);
             ASSERT_TRUE(expected);
             for (int y = 0; y < bh; ++y)

@@ -143,7 +143,7 @@ TEST_F(RotateTest, OutputWindowAndEdges)
     EXPECT_TRUE(samePixels(nearSmooth, nearHard));
 }
 
-int stop(void*, std::uint32_t, std::uint32_t) { return 0; }
+int stopRotation(void*, std::uint32_t, std::uint32_t) { return 0; }
 
 TEST_F(RotateTest, FormatsThreadsAndFailures)
 {
@@ -162,7 +162,7 @@ TEST_F(RotateTest, FormatsThreadsAndFailures)
         EXPECT_TRUE(samePixels(src, before));
     }
     CFreeAngleRotateParams p;
-    p.progressCallback = stop;
+    p.progressCallback = stopRotation;
     EXPECT_TRUE(rotate(picture, 10.0, 1, p).IsEmpty());
     CDIBRef grey16 = make(10, 10, 16, true);
     CDIBRef out = make(10, 10, 16, true);

@@ -266,13 +266,13 @@ TEST_F(HybridTest, SameForAnyThreadCountInEveryFormat)
     EXPECT_FALSE(run(picture, 1 << 30, 1e300, -5.0).IsEmpty());
 }
 
-int stop(void*, std::uint32_t, std::uint32_t) { return 0; }
+int stopNoiseRemoval(void*, std::uint32_t, std::uint32_t) { return 0; }
 
 TEST_F(HybridTest, Stops)
 {
     CHybridNoiseRemoval filter;
     CHybridNoiseRemovalParams p;
-    p.progressCallback = stop;
+    p.progressCallback = stopNoiseRemoval;
     CImageFilter::SetProcessorCountForTests(1);
     EXPECT_TRUE(filter.Apply(noise(30, 30, 24), &p).IsEmpty());
 }

@@ -161,7 +161,7 @@ TEST_F(MaskedBlendTest, FourBitImagesIgnoreOpacity)
     EXPECT_EQ(dst->GetRow(1)[3], 0x5A);
 }
 
-int stop(void*, int, int) { return 0; }
+int stopBlend(void*, int, int) { return 0; }
 int count(void* context, int, int)
 {
     ++*static_cast<int*>(context);
@@ -174,11 +174,11 @@ TEST_F(MaskedBlendTest, StopsAndProgress)
     BlendOptions o;
     o.blendMode = BlendScreen;
     int dummy = 0;
-    EXPECT_TRUE(BlendDIBWithMaskCopy(dst, CDIBRef(), src, CDIBRef(), o, stop, &dummy).IsEmpty());
+    EXPECT_TRUE(BlendDIBWithMaskCopy(dst, CDIBRef(), src, CDIBRef(), o, stopBlend, &dummy).IsEmpty());
     int calls = 0;
     EXPECT_EQ(BlendDIBWithMask(dst, CDIBRef(), src, CDIBRef(), o, count, &calls), 1);
     EXPECT_EQ(calls, 0) << "the in-place blend reports only a conversion";
-    EXPECT_EQ(BlendDIBWithMask(dst, CDIBRef(), noise(40, 40, 32), CDIBRef(), o, stop, &dummy), 0)
+    EXPECT_EQ(BlendDIBWithMask(dst, CDIBRef(), noise(40, 40, 32), CDIBRef(), o, stopBlend, &dummy), 0)
         << "a stop in the conversion";
 }
 

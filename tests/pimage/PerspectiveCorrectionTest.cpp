@@ -116,12 +116,12 @@ TEST_F(PerspectiveTest, MarksLandOnMappedPointsBothWays)
     EXPECT_NEAR(y[0], 5.0, 1e-9);
 }
 
-int record(void* context, std::uint32_t done, std::uint32_t)
+int recordPerspective(void* context, std::uint32_t done, std::uint32_t)
 {
     static_cast<std::vector<int>*>(context)->push_back(int(done));
     return 1;
 }
-int stop(void*, std::uint32_t, std::uint32_t) { return 0; }
+int stopPerspective(void*, std::uint32_t, std::uint32_t) { return 0; }
 
 TEST_F(PerspectiveTest, SizesEdgesProgressAndThreads)
 {
@@ -137,7 +137,7 @@ TEST_F(PerspectiveTest, SizesEdgesProgressAndThreads)
     EXPECT_EQ(std::memcmp(big->GetRow(49) + 3 * 55, image->GetRow(29) + 3 * 39, 3), 0) << "the last column repeats";
     std::vector<int> seen;
     auto q = params(40, 30, {{2, 0}, {40, 3}, {38, 30}, {0, 28}});
-    q.progressCallback = record;
+    q.progressCallback = recordPerspective;
     q.progressContext = &seen;
     q.progressStart = 0.5;
     CImageFilter::SetProcessorCountForTests(1);
@@ -147,7 +147,7 @@ TEST_F(PerspectiveTest, SizesEdgesProgressAndThreads)
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), 100);
     EXPECT_GE(seen.front(), 50);
-    q.progressCallback = stop;
+    q.progressCallback = stopPerspective;
     EXPECT_TRUE(warp(image, q).IsEmpty());
     q.progressCallback = nullptr;
     CDIBRef picture = LavfiPicture(QStringLiteral("testsrc2"), 160, 120);

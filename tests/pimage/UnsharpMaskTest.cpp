@@ -284,7 +284,7 @@ TEST_F(UnsharpTest, EdgeMasking)
     EXPECT_EQ(cached.EdgeMaskBuilds(), 3) << "a new crop flag rebuilds";
 }
 
-int stop(void*, std::uint32_t, std::uint32_t) { return 0; }
+int stopUnsharp(void*, std::uint32_t, std::uint32_t) { return 0; }
 
 TEST_F(UnsharpTest, EveryFormatAnyThreadCountAndStops)
 {
@@ -296,7 +296,7 @@ TEST_F(UnsharpTest, EveryFormatAnyThreadCountAndStops)
     ExpectSameForAnyThreadCount([&] { return sharpen(picture, p); }, "unsharp 24");
     for (int bpp : {8, 16, 32, 64})
         ExpectSameForAnyThreadCount([&] { return sharpen(noise(60, 45, bpp, 9, bpp == 16), p); }, "unsharp");
-    p.progressCallback = stop;
+    p.progressCallback = stopUnsharp;
     EXPECT_TRUE(sharpen(picture, p).IsEmpty());
     // Damaged values stay defined.
     CUnsharpMaskParams bad;

@@ -19,7 +19,7 @@ extern char** environ;
 
 namespace {
 
-QByteArray readAll(const QString& path)
+QByteArray readReport(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -57,7 +57,7 @@ QByteArray waitForFile(const QString& path)
     for (int i = 0; i < 200 && !QFileInfo::exists(path); ++i)
         QThread::msleep(50);
     QThread::msleep(50);
-    return readAll(path);
+    return readReport(path);
 }
 
 class CrashReport : public ::testing::Test {
@@ -129,7 +129,7 @@ TEST_F(CrashReport, EachWayOfDyingLeavesOneReportStartsTheNoticeAndEndsBySignal)
         EXPECT_TRUE(found[0].startsWith(QStringLiteral("Pixalto Velmora_5.0.0.1278_")));
         const QString report = QDir(folder_).filePath(found[0]);
         EXPECT_EQ(QFileInfo(report).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
-        const QByteArray text = readAll(report);
+        const QByteArray text = readReport(report);
         EXPECT_TRUE(text.contains("signal: " + QByteArray::number(c.signal))) << text.constData();
         EXPECT_TRUE(text.contains("backtrace:\n"));
         EXPECT_TRUE(text.contains(c.function)) << text.constData();
@@ -158,7 +158,7 @@ TEST_F(CrashReport, APlantedLinkIsNotFollowed)
         const QFileInfo info(QDir(folder_).filePath(name));
         if (!info.isSymLink()) {
             ++written;
-            EXPECT_TRUE(readAll(info.filePath()).contains("velmoraCrashByNull"));
+            EXPECT_TRUE(readReport(info.filePath()).contains("velmoraCrashByNull"));
         }
     }
     EXPECT_EQ(written, 1);

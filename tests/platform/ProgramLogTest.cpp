@@ -11,7 +11,7 @@
 
 namespace {
 
-QString readAll(const QString& path)
+QString readLog(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -52,7 +52,7 @@ TEST_F(LogFixture, KeepsWarningsAndFailuresOnly)
         platform::traceException(QStringLiteral("encoding"));
     }
     ASSERT_TRUE(platform::FlushProgramLog(5000));
-    const QString text = readAll(logPath());
+    const QString text = readLog(logPath());
     EXPECT_FALSE(text.contains(QStringLiteral("frame 12")));
     EXPECT_TRUE(text.contains(QStringLiteral("WARNING the microphone is muted\n"))) << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("FAILURE cannot write the output file: No space left on device\n")));
@@ -63,7 +63,7 @@ TEST_F(LogFixture, KeepsWarningsAndFailuresOnly)
     EXPECT_TRUE(platform::LogFilePath().isEmpty());
     // Off, a failure goes nowhere and nothing waits for it.
     platform::traceFailure(QStringLiteral("after the end"));
-    EXPECT_FALSE(readAll(logPath()).contains(QStringLiteral("after the end")));
+    EXPECT_FALSE(readLog(logPath()).contains(QStringLiteral("after the end")));
 }
 
 // A restarted program continues its file; a full file is rotated and only
@@ -76,7 +76,7 @@ TEST_F(LogFixture, ContinuesAndRotatesBySize)
     ASSERT_TRUE(start(2000, 2));
     platform::traceFailure(QStringLiteral("second run"));
     ASSERT_TRUE(platform::FlushProgramLog(5000));
-    const QString both = readAll(logPath());
+    const QString both = readLog(logPath());
     EXPECT_TRUE(both.contains(QStringLiteral("first run")) && both.contains(QStringLiteral("second run")));
 
     for (int i = 0; i < 200; ++i)
@@ -88,7 +88,7 @@ TEST_F(LogFixture, ContinuesAndRotatesBySize)
         EXPECT_LE(f.size(), 2000) << qPrintable(suffix);
     }
     EXPECT_FALSE(QFile::exists(logPath() + QStringLiteral(".3")));
-    EXPECT_TRUE(readAll(logPath()).contains(QStringLiteral("line 199 of the flood\n")));
+    EXPECT_TRUE(readLog(logPath()).contains(QStringLiteral("line 199 of the flood\n")));
     // No temporary files of the writer are left behind.
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("state/Logs"))).entryList(QDir::Files).size(), 3);
 }
@@ -106,7 +106,7 @@ TEST_F(LogFixture, TakesLinesFromManyThreads)
     for (auto& th : threads)
         th.join();
     ASSERT_TRUE(platform::FlushProgramLog(5000));
-    const QString text = readAll(logPath());
+    const QString text = readLog(logPath());
     for (int t = 0; t < 4; ++t)
         for (int i = 0; i < 100; ++i)
             ASSERT_TRUE(text.contains(QStringLiteral("thread %1 line %2 end\n").arg(t).arg(i))) << t << ' ' << i;
@@ -142,7 +142,7 @@ TEST_F(LogFixture, WritesNoSecrets)
     ASSERT_TRUE(start());
     platform::traceFailure(QStringLiteral("upload refused: https://x.invalid/v?upload_token=T0K3N"));
     ASSERT_TRUE(platform::FlushProgramLog(5000));
-    const QString text = readAll(logPath());
+    const QString text = readLog(logPath());
     EXPECT_TRUE(text.contains(QStringLiteral("upload_token=<redacted>")));
     EXPECT_FALSE(text.contains(QStringLiteral("T0K3N")));
 }

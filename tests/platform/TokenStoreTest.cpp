@@ -11,7 +11,7 @@
 
 namespace {
 
-mode_t modeOf(const QString& path)
+mode_t tokenFileMode(const QString& path)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(07777);
@@ -36,8 +36,8 @@ TEST(TokenStore, TokensAreKeptPerServiceInAFileOnlyTheUserReads)
     google.accessToken = platform::SecretString("access-two");
     google.refreshToken = platform::SecretString("refresh-two");
     ASSERT_TRUE(store.store(QStringLiteral("google"), google));
-    EXPECT_EQ(modeOf(store.path()), mode_t(0600));
-    EXPECT_EQ(modeOf(QFileInfo(store.path()).absolutePath()), mode_t(0700));
+    EXPECT_EQ(tokenFileMode(store.path()), mode_t(0600));
+    EXPECT_EQ(tokenFileMode(QFileInfo(store.path()).absolutePath()), mode_t(0700));
 
     const auto back = store.load(QStringLiteral("vimeo"));
     ASSERT_TRUE(back);
@@ -47,7 +47,7 @@ TEST(TokenStore, TokensAreKeptPerServiceInAFileOnlyTheUserReads)
     ASSERT_TRUE(store.forget(QStringLiteral("vimeo")));
     EXPECT_FALSE(store.load(QStringLiteral("vimeo")));
     EXPECT_EQ(store.load(QStringLiteral("google"))->refreshToken.reveal(), QByteArray("refresh-two"));
-    EXPECT_EQ(modeOf(store.path()), mode_t(0600));
+    EXPECT_EQ(tokenFileMode(store.path()), mode_t(0600));
 
     // A store that is no JSON, or too big, reads as empty.
     ASSERT_TRUE(writeTestFile(store.path(), "not json"));
@@ -62,11 +62,11 @@ TEST(TokenStore, APrivateFileIsOwnerOnlyEvenOverAReadableOne)
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
     QString error;
     ASSERT_TRUE(platform::writePrivateFileAtomically(path, "new", &error)) << error.toStdString();
-    EXPECT_EQ(modeOf(path), mode_t(0600));
+    EXPECT_EQ(tokenFileMode(path), mode_t(0600));
     // The ordinary writer keeps the old file's mode.
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
     ASSERT_TRUE(platform::writeFileAtomically(path, "plain", &error));
-    EXPECT_EQ(modeOf(path), mode_t(0640));
+    EXPECT_EQ(tokenFileMode(path), mode_t(0640));
 
     platform::SecretString a("same"), b("same"), c("other");
     EXPECT_TRUE(platform::constantTimeEquals(a.reveal(), b.reveal()));

@@ -17,7 +17,7 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
+QByteArray readFileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -122,13 +122,13 @@ TEST(ZipArchive, PackedFilesUnpackUnderTheirNames)
     const QString target = dir.filePath("in/p");
     ASSERT_TRUE(platform::extractZipArchive(zip, target, &error)) << error.toStdString();
     EXPECT_EQ(filesIn(target), (QStringList{"clip.mp4", "p.vmpx"}));
-    EXPECT_EQ(readAll(target + "/p.vmpx"), project);
-    EXPECT_EQ(readAll(target + "/clip.mp4"), media);
+    EXPECT_EQ(readFileBytes(target + "/p.vmpx"), project);
+    EXPECT_EQ(readFileBytes(target + "/clip.mp4"), media);
 
     // Unpacking again replaces what is there.
     writeFile(target + "/p.vmpx", "edited");
     ASSERT_TRUE(platform::extractZipArchive(zip, target, &error)) << error.toStdString();
-    EXPECT_EQ(readAll(target + "/p.vmpx"), project);
+    EXPECT_EQ(readFileBytes(target + "/p.vmpx"), project);
 }
 
 // Sizes on both sides of the blocks the packer reads and writes in, stored
@@ -177,7 +177,7 @@ TEST(ZipArchive, LargeFilesRoundTripWhateverTheirSizeAndMethod)
     const QString target = dir.filePath("out");
     ASSERT_TRUE(platform::extractZipArchive(zip, target, &error)) << error.toStdString();
     for (std::size_t i = 0; i < entries.size(); ++i)
-        EXPECT_TRUE(readAll(target + "/" + entries[i].entryName) == contents[i]) << entries[i].entryName.toStdString();
+        EXPECT_TRUE(readFileBytes(target + "/" + entries[i].entryName) == contents[i]) << entries[i].entryName.toStdString();
 }
 
 // The archive is checked by two readers that share no code with the writer:
@@ -212,7 +212,7 @@ TEST(ZipArchive, ArchivesReadBackInOtherReadersInPlainAndWideLayouts)
         ASSERT_TRUE(platform::writeZipArchive(zip, entries, &error, widened ? wide : platform::ZipWriteLimits{}))
             << error.toStdString();
         // The wide case really reaches the 64-bit end record.
-        EXPECT_EQ(readAll(zip).contains(QByteArray("PK\x06\x06", 4)), widened);
+        EXPECT_EQ(readFileBytes(zip).contains(QByteArray("PK\x06\x06", 4)), widened);
         EXPECT_EQ(unzipTestFailure(zip), QString());
 
         int code = 0;
@@ -233,7 +233,7 @@ TEST(ZipArchive, ArchivesReadBackInOtherReadersInPlainAndWideLayouts)
         const QString target = dir.filePath(widened ? "out-wide" : "out-plain");
         ASSERT_TRUE(platform::extractZipArchive(zip, target, &error)) << error.toStdString();
         for (const auto& [name, bytes] : files)
-            EXPECT_TRUE(readAll(target + "/" + name) == bytes) << name.toStdString();
+            EXPECT_TRUE(readFileBytes(target + "/" + name) == bytes) << name.toStdString();
     }
 }
 
@@ -251,7 +251,7 @@ TEST(ZipArchive, ADamagedArchiveOfOursIsRefused)
     ASSERT_TRUE(platform::writeZipArchive(
         zip, {{dir.filePath("p.vmpx"), "p.vmpx", true}, {dir.filePath("clip.mp4"), "clip.mp4", false}}, &error))
         << error.toStdString();
-    const QByteArray good = readAll(zip);
+    const QByteArray good = readFileBytes(zip);
     const qsizetype mediaAt = good.indexOf(media.left(64));
     ASSERT_GT(mediaAt, 0);
     const qsizetype textAt = good.indexOf("p.vmpx") + 6; // the deflated bytes follow the name
@@ -291,7 +291,7 @@ TEST(ZipArchive, AFullDiskWhilePackingKeepsTheOldArchive)
     EXPECT_FALSE(
         platform::writeZipArchive(disk.file("p.zip"), {{dir.filePath("clip.mp4"), "clip.mp4", false}}, &error));
     EXPECT_TRUE(error.contains("No space left")) << error.toStdString();
-    EXPECT_EQ(readAll(disk.file("p.zip")), "old archive");
+    EXPECT_EQ(readFileBytes(disk.file("p.zip")), "old archive");
     EXPECT_EQ(filesIn(disk.path()), QStringList{"p.zip"});
 }
 
@@ -340,7 +340,7 @@ TEST(ZipArchive, ArchivesOverTheLimitsAndLinksInTheWayAreRefused)
     ASSERT_TRUE(QDir().mkpath(dir.filePath("y")));
     ASSERT_TRUE(QFile::link(outside, dir.filePath("y/b.txt")));
     EXPECT_FALSE(platform::extractZipArchive(zip, dir.filePath("y"), &error));
-    EXPECT_EQ(readAll(outside), "keep");
+    EXPECT_EQ(readFileBytes(outside), "keep");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("y/a.txt")));
 
     // Not an archive at all.
@@ -373,7 +373,7 @@ TEST(ZipArchive, AFailedPackKeepsTheOldArchive)
         QString error;
         EXPECT_FALSE(platform::writeZipArchive(zip, c.entries, &error));
         EXPECT_FALSE(error.isEmpty());
-        EXPECT_EQ(readAll(zip), "old archive");
+        EXPECT_EQ(readFileBytes(zip), "old archive");
     }
     EXPECT_EQ(filesIn(dir.path()), (QStringList{"a.txt", "b.txt", "old.zip"}));
 }
@@ -399,7 +399,7 @@ TEST(ZipArchive, AnEntryThatFailsToUnpackLeavesTheFolderAsItWas)
     EXPECT_FALSE(platform::extractZipArchive(zip, kept, &error, {}, &failure));
     EXPECT_EQ(failure, platform::ZipFailure::Damaged);
     EXPECT_EQ(filesIn(kept), (QStringList{"a.txt", "mine.txt"}));
-    EXPECT_EQ(readAll(kept + "/a.txt"), "old");
+    EXPECT_EQ(readFileBytes(kept + "/a.txt"), "old");
 }
 
 TEST(ZipArchive, EachRefusalSaysWhy)
@@ -466,7 +466,7 @@ TEST(AtomicFile, AFillThatFailsLeavesTheTargetAndNoTemporaryFile)
         },
         &error));
     EXPECT_TRUE(error.contains("stopped"));
-    EXPECT_EQ(readAll(path), "before");
+    EXPECT_EQ(readFileBytes(path), "before");
     EXPECT_EQ(filesIn(dir.path()), QStringList{"t.bin"});
 
     // The fill may seek back and rewrite, as an archive's headers need.
@@ -474,5 +474,5 @@ TEST(AtomicFile, AFillThatFailsLeavesTheTargetAndNoTemporaryFile)
         path,
         [](QFile& temp, QString*) { return temp.write("xxxx-tail") == 9 && temp.seek(0) && temp.write("head") == 4; },
         &error));
-    EXPECT_EQ(readAll(path), "head-tail");
+    EXPECT_EQ(readFileBytes(path), "head-tail");
 }

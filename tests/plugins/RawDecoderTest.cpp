@@ -17,8 +17,8 @@ using pimage::CDIBRef;
 
 namespace {
 
-struct OurPlugIns : PlugInHost {
-    OurPlugIns() { StartImagePlugIns(*manager); }
+struct DecoderPlugIns : PlugInHost {
+    DecoderPlugIns() { StartImagePlugIns(*manager); }
     ID_PlugIn* RawDecoder()
     {
         Table<ID_PlugIn> decoders;
@@ -80,7 +80,7 @@ int wordColour(std::uint32_t word, int m, int c)
 
 TEST(RawDecoder, IsFoundAsTheRawDecoderForCameraFilesAndTiffNames)
 {
-    OurPlugIns host;
+    DecoderPlugIns host;
     ID_PlugIn* raw = host.RawDecoder();
     ASSERT_NE(raw, nullptr);
     ASSERT_TRUE(raw->Info());
@@ -105,7 +105,7 @@ TEST(RawDecoder, IsFoundAsTheRawDecoderForCameraFilesAndTiffNames)
 
 TEST(RawDecoder, DeliversTheMosaicInItsColoursChannelsBlackSubtracted)
 {
-    OurPlugIns host;
+    DecoderPlugIns host;
     ID_PlugIn* raw = host.RawDecoder();
     ASSERT_NE(raw, nullptr);
     struct Case {
@@ -151,7 +151,7 @@ TEST(RawDecoder, DeliversTheMosaicInItsColoursChannelsBlackSubtracted)
 
 TEST(RawDecoder, XTransIsPatternNineWithItsLayoutInStoredRows)
 {
-    OurPlugIns host;
+    DecoderPlugIns host;
     ID_PlugIn* raw = host.RawDecoder();
     ASSERT_NE(raw, nullptr);
     for (int height : {36, 37, 40}) {
@@ -182,7 +182,7 @@ TEST(RawDecoder, XTransIsPatternNineWithItsLayoutInStoredRows)
 
 TEST(RawDecoder, RawInfoCarriesCameraValuesOrientationAndTheProfile)
 {
-    OurPlugIns host;
+    DecoderPlugIns host;
     ID_PlugIn* raw = host.RawDecoder();
     ASSERT_NE(raw, nullptr);
     struct Turn {
@@ -246,7 +246,7 @@ TEST(RawDecoder, RawInfoCarriesCameraValuesOrientationAndTheProfile)
 
 TEST(RawDecoder, DamagedFilesAreRefusedWithoutACrash)
 {
-    OurPlugIns host;
+    DecoderPlugIns host;
     ID_PlugIn* raw = host.RawDecoder();
     ASSERT_NE(raw, nullptr);
     const DngFixture good = BayerPatchFixture(64, 48, 8);
@@ -294,7 +294,7 @@ TEST(RawDecoder, DamagedFilesAreRefusedWithoutACrash)
 // A strip holding more than is needed is read as far as the size says.
 TEST(RawDecoder, AStripShorterThanItsDeclaredSizeIsRefused)
 {
-    OurPlugIns host;
+    DecoderPlugIns host;
     ID_PlugIn* raw = host.RawDecoder();
     ASSERT_NE(raw, nullptr);
     struct Case {
@@ -344,7 +344,7 @@ const unsigned char kDamaged64[64] = {
 // decoder: they are no raw.
 TEST(RawDecoder, ADamaged64ByteFileFailsInTheHelperAndTheProgramGoesOn)
 {
-    OurPlugIns host;
+    DecoderPlugIns host;
     ID_PlugIn* raw = host.RawDecoder();
     ASSERT_NE(raw, nullptr);
     ASSERT_TRUE(raw->IsIsolated());

@@ -39,13 +39,13 @@ constexpr int kGroupShows = 1024;
 
 // As the program starts them: the GPU looks of the style stage need the
 // render contexts.
-struct OurPlugIns : PlugInHost {
-    OurPlugIns()
+struct ExpectedPlugIns : PlugInHost {
+    ExpectedPlugIns()
     {
         pimage::CreateDirect2DManager();
         StartImagePlugIns(*manager);
     }
-    ~OurPlugIns() { pimage::DestroyDirect2DManager(); }
+    ~ExpectedPlugIns() { pimage::DestroyDirect2DManager(); }
 };
 
 DngFixture fixtureNamed(const std::string& name)
@@ -68,7 +68,7 @@ DngFixture fixtureNamed(const std::string& name)
 
 // The developed picture as 16-bit RGB, top row first (alpha left out: the
 // develop makes it opaque).
-QImage developed(OurPlugIns& host, const std::string& fixture, const QString& settingsFile, QString* why)
+QImage developed(ExpectedPlugIns& host, const std::string& fixture, const QString& settingsFile, QString* why)
 {
     const QString raw = host.home.file(QString::fromStdString(fixture) + QStringLiteral(".dng"));
     if (!QFile::exists(raw) && !WriteDng(raw, fixtureNamed(fixture))) {
@@ -180,7 +180,7 @@ TEST(RawDevelopExpected, EachSettingsFileGivesItsStoredPicture)
 {
     const QString folder = QStringLiteral(VELMORA_DEVELOP_EXPECTED_DIR);
     const bool regenerate = qEnvironmentVariableIntValue("VELMORA_REGENERATE_DEVELOP_EXPECTED") != 0;
-    OurPlugIns host;
+    ExpectedPlugIns host;
     std::map<std::string, QImage> defaults;
     for (const Case& c : kCases) {
         const std::string name = std::string(c.fixture) + "-" + c.settings;

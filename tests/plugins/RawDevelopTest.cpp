@@ -15,11 +15,11 @@ using pimage::CDIBRef;
 
 namespace {
 
-struct OurPlugIns : PlugInHost {
-    OurPlugIns() { StartImagePlugIns(*manager); }
+struct DevelopPlugIns : PlugInHost {
+    DevelopPlugIns() { StartImagePlugIns(*manager); }
 };
 
-std::uint16_t sampleAt(const CDIBRef& d, int x, int yFromTop, int channel)
+std::uint16_t developSampleAt(const CDIBRef& d, int x, int yFromTop, int channel)
 {
     std::uint16_t v;
     std::memcpy(&v, d->GetRow(d->GetHeight() - 1 - yFromTop) + 8 * x + 2 * channel, 2);
@@ -47,7 +47,7 @@ constexpr int kPatch = 12;
 // share of the white level, in every Bayer phase and with odd sizes.
 TEST(RawDevelop, GreyPatchesComeOutGreyInSRGBThroughTheHost)
 {
-    OurPlugIns host;
+    DevelopPlugIns host;
     struct Case {
         const char* phase;
         int width, height;
@@ -78,8 +78,8 @@ TEST(RawDevelop, GreyPatchesComeOutGreyInSRGBThroughTheHost)
             for (int j = 0; (j + 1) * kPatch <= c.width; ++j)
                 for (int y = i * kPatch + 2; y < (i + 1) * kPatch - 2; ++y)
                     for (int x = j * kPatch + 2; x < (j + 1) * kPatch - 2; ++x) {
-                        const double r = sampleAt(dib, x, y, 0) / 65535.0, g = sampleAt(dib, x, y, 1) / 65535.0,
-                                     b = sampleAt(dib, x, y, 2) / 65535.0;
+                        const double r = developSampleAt(dib, x, y, 0) / 65535.0, g = developSampleAt(dib, x, y, 1) / 65535.0,
+                                     b = developSampleAt(dib, x, y, 2) / 65535.0;
                         worstGrey = std::max({worstGrey, std::abs(r - g), std::abs(b - g)});
                         worstLevel = std::max(worstLevel, std::abs(g - srgb(share(i, j))));
                     }
@@ -87,13 +87,13 @@ TEST(RawDevelop, GreyPatchesComeOutGreyInSRGBThroughTheHost)
         EXPECT_LE(worstLevel, 0.02) << c.phase;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
-                ASSERT_EQ(sampleAt(dib, x, y, 3), 65535) << c.phase;
+                ASSERT_EQ(developSampleAt(dib, x, y, 3), 65535) << c.phase;
     }
 }
 
 TEST(RawDevelop, SameSettingsGiveTheSamePixelsOnOneAndOnAllThreads)
 {
-    OurPlugIns host;
+    DevelopPlugIns host;
     DngFixture f = BayerPatchFixture(128, 96, 10);
     const QString path = host.home.file(QStringLiteral("threads.dng"));
     ASSERT_TRUE(WriteDng(path, f));
@@ -114,7 +114,7 @@ TEST(RawDevelop, SameSettingsGiveTheSamePixelsOnOneAndOnAllThreads)
 // block inside the patches; a larger wish gets the full develop.
 TEST(RawDevelop, APictureWantedAtHalfSizeOrLessIsDevelopedAtHalfSize)
 {
-    OurPlugIns host;
+    DevelopPlugIns host;
     constexpr int W = 96, H = 72, patch = 12;
     DngFixture f = BayerPatchFixture(W, H, patch);
     const QString path = host.home.file(QStringLiteral("half.dng"));
@@ -156,11 +156,11 @@ TEST(RawDevelop, APictureWantedAtHalfSizeOrLessIsDevelopedAtHalfSize)
                 if (px < 3 || px > patch - 4 || py < 3 || py > patch - 4)
                     continue;
                 for (int k = 0; k < 3; ++k) {
-                    const int mean = (sampleAt(full, 2 * x, 2 * y, k) + sampleAt(full, 2 * x + 1, 2 * y, k) +
-                                      sampleAt(full, 2 * x, 2 * y + 1, k) + sampleAt(full, 2 * x + 1, 2 * y + 1, k) +
+                    const int mean = (developSampleAt(full, 2 * x, 2 * y, k) + developSampleAt(full, 2 * x + 1, 2 * y, k) +
+                                      developSampleAt(full, 2 * x, 2 * y + 1, k) + developSampleAt(full, 2 * x + 1, 2 * y + 1, k) +
                                       2) /
                                      4;
-                    worst = std::max(worst, std::abs(mean - int(sampleAt(got, x, y, k))));
+                    worst = std::max(worst, std::abs(mean - int(developSampleAt(got, x, y, k))));
                 }
             }
         EXPECT_LE(worst, 655) << w.maxWidth;

@@ -20,11 +20,11 @@ using pimage::CDIBRef;
 
 namespace {
 
-struct OurPlugIns : PlugInHost {
-    OurPlugIns() { StartImagePlugIns(*manager); }
+struct XTransPlugIns : PlugInHost {
+    XTransPlugIns() { StartImagePlugIns(*manager); }
 };
 
-double sampleAt(const CDIBRef& d, int x, int yFromTop, int channel)
+double xtransSampleAt(const CDIBRef& d, int x, int yFromTop, int channel)
 {
     std::uint16_t v;
     std::memcpy(&v, d->GetRow(d->GetHeight() - 1 - yFromTop) + 8 * x + 2 * channel, 2);
@@ -60,18 +60,18 @@ double gradientScene(int x, int y, int c, int width, int height)
     return 0.06 + 0.8 * t;
 }
 
-constexpr int kPatch = 64;
+constexpr int kXTransPatch = 64;
 
 // Flat patches of eight colours, saturated and pale.
 double patchScene(int x, int y, int c)
 {
     static const double kColours[8][3] = {{0.7, 0.1, 0.1}, {0.1, 0.6, 0.15}, {0.1, 0.15, 0.7}, {0.5, 0.5, 0.5},
                                           {0.8, 0.7, 0.2}, {0.2, 0.6, 0.7}, {0.6, 0.2, 0.6}, {0.05, 0.05, 0.05}};
-    return kColours[((y / kPatch) * 3 + x / kPatch) % 8][c];
+    return kColours[((y / kXTransPatch) * 3 + x / kXTransPatch) % 8][c];
 }
 
 template <typename Scene>
-CDIBRef developed(OurPlugIns& host, int width, int height, Scene scene)
+CDIBRef developedXTrans(XTransPlugIns& host, int width, int height, Scene scene)
 {
     DngFixture f;
     f.width = width;
@@ -97,7 +97,7 @@ double psnr(const CDIBRef& d, int margin, Scene scene)
     for (int y = margin; y < d->GetHeight() - margin; ++y)
         for (int x = margin; x < d->GetWidth() - margin; ++x)
             for (int c = 0; c < 3; ++c) {
-                const double e = sampleAt(d, x, y, c) - srgb(scene(x, y, c));
+                const double e = xtransSampleAt(d, x, y, c) - srgb(scene(x, y, c));
                 squares += e * e;
                 ++count;
             }
@@ -108,12 +108,12 @@ double psnr(const CDIBRef& d, int margin, Scene scene)
 
 TEST(RawDevelopXTrans, SmoothGradientComesBackAsTheScene)
 {
-    OurPlugIns host;
+    XTransPlugIns host;
     // Taller than the 6 x 6 road's band height and of a width that is no
     // multiple of six, so the pattern meets the frame's edges out of step.
     const int w = 203, h = 290;
     auto scene = [&](int x, int y, int c) { return gradientScene(x, y, c, w, h); };
-    const CDIBRef dib = developed(host, w, h, scene);
+    const CDIBRef dib = developedXTrans(host, w, h, scene);
     ASSERT_FALSE(dib.IsEmpty());
     ASSERT_EQ(dib->GetBitCount(), 64);
     ASSERT_EQ(dib->GetWidth(), w);
@@ -124,14 +124,14 @@ TEST(RawDevelopXTrans, SmoothGradientComesBackAsTheScene)
     RecordProperty("psnr", std::to_string(db));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            ASSERT_EQ(sampleAt(dib, x, y, 3), 1.0) << x << "," << y;
+            ASSERT_EQ(xtransSampleAt(dib, x, y, 3), 1.0) << x << "," << y;
 }
 
 TEST(RawDevelopXTrans, FlatPatchesAreFlatAndOfTheirColour)
 {
-    OurPlugIns host;
-    const int w = 3 * kPatch, h = 5 * kPatch;
-    const CDIBRef dib = developed(host, w, h, patchScene);
+    XTransPlugIns host;
+    const int w = 3 * kXTransPatch, h = 5 * kXTransPatch;
+    const CDIBRef dib = developedXTrans(host, w, h, patchScene);
     ASSERT_FALSE(dib.IsEmpty());
     ASSERT_EQ(dib->GetWidth(), w);
     ASSERT_EQ(dib->GetHeight(), h);
@@ -139,13 +139,13 @@ TEST(RawDevelopXTrans, FlatPatchesAreFlatAndOfTheirColour)
     // leave no trace: every pixel of a patch equal to the patch's colour.
     const int inset = 16;
     double worstSpread = 0, worstColour = 0;
-    for (int py = 0; py < h / kPatch; ++py)
-        for (int px = 0; px < w / kPatch; ++px)
+    for (int py = 0; py < h / kXTransPatch; ++py)
+        for (int px = 0; px < w / kXTransPatch; ++px)
             for (int c = 0; c < 3; ++c) {
                 double lo = 1, hi = 0;
-                for (int y = py * kPatch + inset; y < (py + 1) * kPatch - inset; ++y)
-                    for (int x = px * kPatch + inset; x < (px + 1) * kPatch - inset; ++x) {
-                        const double v = sampleAt(dib, x, y, c);
+                for (int y = py * kXTransPatch + inset; y < (py + 1) * kXTransPatch - inset; ++y)
+                    for (int x = px * kXTransPatch + inset; x < (px + 1) * kXTransPatch - inset; ++x) {
+                        const double v = xtransSampleAt(dib, x, y, c);
                         lo = std::min(lo, v);
                         hi = std::max(hi, v);
                         worstColour = std::max(worstColour, std::abs(v - srgb(patchScene(x, y, c))));

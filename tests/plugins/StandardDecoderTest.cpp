@@ -16,8 +16,8 @@ using pimage::CDIBRef;
 namespace {
 
 // The editor's start: our plug-ins from the folder beside the program.
-struct OurPlugIns : PlugInHost {
-    OurPlugIns() { StartImagePlugIns(*manager); }
+struct StandardPlugIns : PlugInHost {
+    StandardPlugIns() { StartImagePlugIns(*manager); }
     CDIBRef Load(const QString& path)
     {
         CDIBRef dib;
@@ -69,7 +69,7 @@ struct QtCase {
 
 TEST(StandardDecoder, ReadsWhatQtWritesInEveryDepth)
 {
-    OurPlugIns host;
+    StandardPlugIns host;
     const QtCase cases[] = {
         {"mono.png", QImage::Format_Mono, "PNG", 8, 0},
         {"grey.png", QImage::Format_Grayscale8, "PNG", 8, 0},
@@ -122,7 +122,7 @@ TEST(StandardDecoder, ReadsWhatQtWritesInEveryDepth)
 
 TEST(StandardDecoder, ReadsJpegWithinTheLossAndTurnsByExif)
 {
-    OurPlugIns host;
+    StandardPlugIns host;
     const QImage colour = fixtures::blocks(32, 16);
     QByteArray jpeg;
     {
@@ -166,7 +166,7 @@ TEST(StandardDecoder, ReadsJpegWithinTheLossAndTurnsByExif)
 
 TEST(StandardDecoder, ReadsTiffOfEveryDepthAndPages)
 {
-    OurPlugIns host;
+    StandardPlugIns host;
     const std::vector<TiffPage> kinds = {
         {13, 9, 1, 1, PHOTOMETRIC_MINISBLACK}, {13, 9, 1, 8, PHOTOMETRIC_MINISBLACK}, {13, 9, 1, 8, PHOTOMETRIC_PALETTE},
         {13, 9, 3, 8, PHOTOMETRIC_RGB},        {13, 9, 4, 8, PHOTOMETRIC_RGB},        {13, 9, 1, 16, PHOTOMETRIC_MINISBLACK},
@@ -219,7 +219,7 @@ TEST(StandardDecoder, ReadsTiffOfEveryDepthAndPages)
 
 TEST(StandardDecoder, ProgressiveTiffInBands)
 {
-    OurPlugIns host;
+    StandardPlugIns host;
     const TiffPage page{20, 250, 3, 8, PHOTOMETRIC_RGB};
     const QString path = host.home.file("tall.tiff");
     ASSERT_TRUE(fixtures::writeTiff(path, {page}));
@@ -269,7 +269,7 @@ TEST(StandardDecoder, ProgressiveTiffInBands)
 
 TEST(StandardDecoder, ReadsWebpGifAndHeic)
 {
-    OurPlugIns host;
+    StandardPlugIns host;
     const QImage rgba = fixtures::pattern(19, 11, QImage::Format_ARGB32);
     const QString webp = host.home.file("a.webp");
     ASSERT_TRUE(fixtures::writeWebpLossless(webp, rgba));
@@ -304,7 +304,7 @@ TEST(StandardDecoder, ReadsWebpGifAndHeic)
 
 TEST(StandardDecoder, DamagedFilesFailCleanly)
 {
-    OurPlugIns host;
+    StandardPlugIns host;
     std::vector<std::pair<QString, QByteArray>> files;
     auto add = [&](const QString& name) {
         QFile f(host.home.file(name));
@@ -344,7 +344,7 @@ TEST(StandardDecoder, DamagedFilesFailCleanly)
 
 TEST(ImageLoading, RefusesPdfAndUnknownNamesAndSavesThroughTheEncoder)
 {
-    OurPlugIns host;
+    StandardPlugIns host;
     EXPECT_FALSE(IsSupportedImageFile("/x/paper.PDF", host.manager.get()));
     EXPECT_FALSE(IsSupportedImageFile("/x/notes.txt", host.manager.get()));
     EXPECT_TRUE(IsSupportedImageFile("/x/photo.JPEG", host.manager.get()));
@@ -410,7 +410,7 @@ namespace {
 
 TEST(DecoderLookup, UnnamedDataAndIgnoredExtensions)
 {
-    OurPlugIns host;
+    StandardPlugIns host;
     const QString png = host.home.file("picture.png");
     ASSERT_TRUE(fixtures::pattern(5, 4, QImage::Format_RGB32).save(png, "PNG"));
     QFile f(png);

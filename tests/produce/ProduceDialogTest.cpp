@@ -52,7 +52,7 @@ CProduceTask::UploadStep FakeUploader(UploadFileStatus status, bool untilCancell
     };
 }
 
-struct Shown {
+struct ShownState {
     int state;
     QString text;
     QString button;
@@ -68,7 +68,7 @@ void WaitForEnd(CDlgProduceProcess& dialog)
     QCoreApplication::processEvents();
 }
 
-Shown Look(const CDlgProduceProcess& d)
+ShownState Look(const CDlgProduceProcess& d)
 {
     return {d.State(), d.StatusText(), d.ButtonText(), d.ButtonEnabled(), d.LinkVisible(), d.Progress()};
 }
@@ -113,7 +113,7 @@ TEST_F(DialogFixture, EachReportSequenceEndsInOneShownState)
         CProduceTask::ProduceStep engine;
         CProduceTask::UploadStep upload;
         bool cancelMidway;
-        Shown expected;
+        ShownState expected;
     };
     const std::vector<Report> done = {{Report::Progress, 5, 10}, {Report::Status, 0}};
     const Case cases[] = {
@@ -183,7 +183,7 @@ TEST_F(DialogFixture, EachReportSequenceEndsInOneShownState)
             EXPECT_FALSE(dialog.ButtonEnabled());
         }
         WaitForEnd(dialog);
-        const Shown s = Look(dialog);
+        const ShownState s = Look(dialog);
         EXPECT_EQ(s.state, c.expected.state);
         EXPECT_EQ(s.text, c.expected.text);
         EXPECT_EQ(s.button, c.expected.button);

@@ -46,7 +46,7 @@ public:
     MediaElementMouse::Kind kind;
 };
 
-std::string ProjectJson(const CTDocument& doc)
+std::string MouseProjectJson(const CTDocument& doc)
 {
     Json::Value root;
     doc.WriteJson(root, false);
@@ -95,7 +95,7 @@ struct MouseFixture : TrackViewerFixture {
         doc->ApplyDefaultDuration();
         window->Layout();
         doc->UpdateMarkerPositions();
-        before = ProjectJson(*doc);
+        before = MouseProjectJson(*doc);
     }
     std::shared_ptr<MouseClip> Add(double begin, double end)
     {
@@ -133,7 +133,7 @@ struct MouseFixture : TrackViewerFixture {
         ASSERT_EQ(history.UndoCount(), entries);
         if (!entries)
             return;
-        auto project = [&] { return markers ? ProjectJson(*doc) : WithoutMarkers(ProjectJson(*doc)); };
+        auto project = [&] { return markers ? MouseProjectJson(*doc) : WithoutMarkers(MouseProjectJson(*doc)); };
         const std::string from = markers ? before : WithoutMarkers(before);
         const std::string after = project();
         history.Undo();
@@ -160,7 +160,7 @@ struct MouseFixture : TrackViewerFixture {
         CTransitionPropertyController::Of(e.get())->SetTransition(which, t);
         t->SetDuration(length);
         window->Layout();
-        before = ProjectJson(*doc);
+        before = MouseProjectJson(*doc);
         return t;
     }
 
@@ -212,7 +212,7 @@ TEST(MouseEditing, PressAndReleaseWithoutMovingRecordsNothing)
     f.Release(f.On(f.a));
     EXPECT_NEAR(f.a->GetBeginTime(), 1.0, 1e-9);
     f.CheckUndoRedo(0);
-    EXPECT_TRUE(ProjectJson(*f.doc) == f.before);
+    EXPECT_TRUE(MouseProjectJson(*f.doc) == f.before);
 }
 
 TEST(MouseEditing, EmptyTrackSpaceClearsAndStartsABandEvenWithControl)
@@ -528,7 +528,7 @@ TEST(MouseEditing, TrimmingAwayFromANeighbourBreaksTheTransitionPair)
     out->SetConnected(1);
     in->SetConnected(1);
     f.doc->ApplyDefaultDuration();
-    f.before = ProjectJson(*f.doc);
+    f.before = MouseProjectJson(*f.doc);
     const TRect r = f.a->GetViewRect();
     const QPoint handle(r.right - 2, (r.top + r.bottom) / 2);
     f.Press(handle, Qt::ControlModifier);
@@ -569,7 +569,7 @@ TEST(MouseEditing, VolumePointDragIsOneCommand)
     ASSERT_TRUE(sound->HasVolumeEnvelope());
     f.doc->ApplyDefaultDuration();
     f.window->Layout();
-    f.before = ProjectJson(*f.doc);
+    f.before = MouseProjectJson(*f.doc);
 
     const ControlPointPtr p = audio->GetControlPoints()[1];
     const TRect body = sound->GetBodyRect();
@@ -628,7 +628,7 @@ struct BarFixture : MouseFixture {
     {
         window->Layout();
         doc->UpdateMarkerPositions();
-        before = ProjectJson(*doc);
+        before = MouseProjectJson(*doc);
     }
     static QPoint Middle(const TRect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
     void Drag(QPoint from, int dx)

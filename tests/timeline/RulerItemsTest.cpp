@@ -6,9 +6,11 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
-using RulerItems::Kind;
-
 namespace {
+
+// Within the file's namespace, so that it is the Kind its tests find even
+// where another namespace's Kind is in scope.
+using RulerItems::Kind;
 
 TEST(RulerItems, SetPositionLeftOfTimeZero)
 {

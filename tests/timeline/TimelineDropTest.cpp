@@ -39,7 +39,7 @@ public:
     std::map<int, int> cleared;
 };
 
-std::string ProjectJson(const CTDocument& doc)
+std::string DropProjectJson(const CTDocument& doc)
 {
     Json::Value root;
     doc.WriteJson(root, false);
@@ -238,7 +238,7 @@ TEST(TimelineDrop, NewElementsAreMadeOncePerDragAndKeptOverTheHeaders)
     EXPECT_EQ(f.doc->dragPreviewFlag, 0);
 }
 
-QByteArray Raw(std::initializer_list<qint32> words)
+QByteArray DropRaw(std::initializer_list<qint32> words)
 {
     QByteArray out;
     for (qint32 w : words) {
@@ -252,7 +252,7 @@ QByteArray Raw(std::initializer_list<qint32> words)
 TEST(TimelineDrop, HostilePayloadsChangeNothing)
 {
     DropFixture f;
-    const std::string before = ProjectJson(*f.doc);
+    const std::string before = DropProjectJson(*f.doc);
     struct Case {
         const char* what;
         std::function<std::unique_ptr<QMimeData>()> make;
@@ -265,14 +265,14 @@ TEST(TimelineDrop, HostilePayloadsChangeNothing)
         };
     };
     const Case cases[] = {
-        {"short block with a large count", own(Raw({4, 5000, 1}))},
-        {"count 0", own(Raw({4, 0}))},
-        {"count above the cap", own(Raw({4, LibraryDrag::kMaxCount + 1}))},
-        {"kind 0", own(Raw({0, 1, 1}))},
-        {"kind 12", own(Raw({12, 1, 1}))},
-        {"negative id", own(Raw({4, 1, -1}))},
-        {"id beyond its list", own(Raw({4, 2, 1, 10}))},
-        {"transition id beyond its list", own(Raw({3, 1, 32}))},
+        {"short block with a large count", own(DropRaw({4, 5000, 1}))},
+        {"count 0", own(DropRaw({4, 0}))},
+        {"count above the cap", own(DropRaw({4, LibraryDrag::kMaxCount + 1}))},
+        {"kind 0", own(DropRaw({0, 1, 1}))},
+        {"kind 12", own(DropRaw({12, 1, 1}))},
+        {"negative id", own(DropRaw({4, 1, -1}))},
+        {"id beyond its list", own(DropRaw({4, 2, 1, 10}))},
+        {"transition id beyond its list", own(DropRaw({3, 1, 32}))},
         {"from another program",
          [] {
              auto d = std::make_unique<QMimeData>();
@@ -301,7 +301,7 @@ TEST(TimelineDrop, HostilePayloadsChangeNothing)
         EXPECT_TRUE(f.applied.empty()) << c.what;
         EXPECT_TRUE(f.imported.isEmpty()) << c.what;
         EXPECT_EQ(f.created + f.moved + f.committed, 0) << c.what;
-        EXPECT_EQ(ProjectJson(*f.doc), before) << c.what;
+        EXPECT_EQ(DropProjectJson(*f.doc), before) << c.what;
     }
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile("/tmp/a.mp4"), QUrl::fromLocalFile("/tmp/A.mp4")});

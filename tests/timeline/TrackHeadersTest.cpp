@@ -23,7 +23,7 @@ void MoveTo(QWidget* w, QPoint p)
     QCoreApplication::sendEvent(w, &e);
 }
 
-std::string ProjectJson(const CTDocument& doc)
+std::string HeadersProjectJson(const CTDocument& doc)
 {
     Json::Value root;
     doc.WriteJson(root, false);
@@ -111,7 +111,7 @@ TEST(TrackHeaders, ButtonsToggleOnlyOnAPressAndReleaseOnTheSameButton)
     for (const Case& c : cases) {
         HeadersFixture f;
         const TrackPtr track = f.Track(2);
-        const std::string before = ProjectJson(*f.doc);
+        const std::string before = HeadersProjectJson(*f.doc);
         const CTTrackTitle& t = *track->GetTitle();
         QTest::mousePress(f.headers.get(), Qt::LeftButton, {}, f.Centre(c.pressLock ? t.lockIcon : t.enableIcon));
         QTest::mouseRelease(f.headers.get(), Qt::LeftButton, {}, f.Centre(c.releaseLock ? t.lockIcon : t.enableIcon));
@@ -120,13 +120,13 @@ TEST(TrackHeaders, ButtonsToggleOnlyOnAPressAndReleaseOnTheSameButton)
         auto& history = CCommandHistory::GetInstance();
         EXPECT_EQ(history.UndoCount(), c.undoEntries) << c.what;
         if (c.undoEntries) {
-            const std::string after = ProjectJson(*f.doc);
+            const std::string after = HeadersProjectJson(*f.doc);
             history.Undo();
-            EXPECT_EQ(ProjectJson(*f.doc), before) << c.what;
+            EXPECT_EQ(HeadersProjectJson(*f.doc), before) << c.what;
             history.Redo();
-            EXPECT_EQ(ProjectJson(*f.doc), after) << c.what;
+            EXPECT_EQ(HeadersProjectJson(*f.doc), after) << c.what;
         } else {
-            EXPECT_EQ(ProjectJson(*f.doc), before) << c.what;
+            EXPECT_EQ(HeadersProjectJson(*f.doc), before) << c.what;
         }
     }
 }
@@ -181,7 +181,7 @@ TEST(TrackHeaders, RightClickOpensTheTrackMenu)
     EXPECT_EQ(f.menuAt[0], QPoint(40, 120));
 }
 
-QByteArray Raw(std::initializer_list<qint32> words)
+QByteArray HeadersRaw(std::initializer_list<qint32> words)
 {
     QByteArray b;
     for (qint32 w : words) {
@@ -195,7 +195,7 @@ QByteArray Raw(std::initializer_list<qint32> words)
 TEST(TrackHeaders, HostileDropsAreRefusedWithoutChange)
 {
     HeadersFixture f;
-    const std::string before = ProjectJson(*f.doc);
+    const std::string before = HeadersProjectJson(*f.doc);
     struct Case {
         const char* what;
         std::function<QMimeData*()> make;
@@ -208,11 +208,11 @@ TEST(TrackHeaders, HostileDropsAreRefusedWithoutChange)
         };
     };
     const Case cases[] = {
-        {"short block with a large count", own(Raw({1, 100000, 5}))},
-        {"count 0", own(Raw({1, 0}))},
-        {"count above the cap", own(Raw({1, LibraryDrag::kMaxCount + 1}))},
-        {"kind 0", own(Raw({0, 1, 1}))},
-        {"kind 12", own(Raw({12, 1, 1}))},
+        {"short block with a large count", own(HeadersRaw({1, 100000, 5}))},
+        {"count 0", own(HeadersRaw({1, 0}))},
+        {"count above the cap", own(HeadersRaw({1, LibraryDrag::kMaxCount + 1}))},
+        {"kind 0", own(HeadersRaw({0, 1, 1}))},
+        {"kind 12", own(HeadersRaw({12, 1, 1}))},
         {"a kind the headers do not take", own(LibraryDrag::Encode(LibraryDrag::Filter, {1}))},
         {"from another program",
          [] {
@@ -243,7 +243,7 @@ TEST(TrackHeaders, HostileDropsAreRefusedWithoutChange)
         EXPECT_TRUE(f.imported.isEmpty()) << c.what;
         EXPECT_TRUE(f.commits.empty()) << c.what;
         EXPECT_TRUE(f.previews.empty()) << c.what;
-        EXPECT_EQ(ProjectJson(*f.doc), before) << c.what;
+        EXPECT_EQ(HeadersProjectJson(*f.doc), before) << c.what;
     }
 }
 

@@ -14,7 +14,7 @@ using platform::colorFromColorref;
 
 namespace {
 
-void settle() { QCoreApplication::processEvents(); }
+void settleDialog() { QCoreApplication::processEvents(); }
 
 struct FrameCase {
     int dpi;
@@ -31,7 +31,7 @@ TEST(CustomBaseDlg, StripBorderAndCloseButtonScaleWithTheDpi)
         dlg.setWindowTitle(QStringLiteral("Project settings"));
         dlg.resize(400, 300);
         dlg.show();
-        settle();
+        settleDialog();
         ASSERT_NE(dlg.closeButton(), nullptr);
         EXPECT_EQ(dlg.closeButton()->geometry(), c.close) << c.dpi;
         const QImage img = renderWidget(dlg);
@@ -66,7 +66,7 @@ TEST(CustomBaseDlg, TheStripDragsTheDialogAndTheCloseButtonCancels)
     dlg.resize(400, 300);
     dlg.move(100, 100);
     dlg.show();
-    settle();
+    settleDialog();
     EXPECT_TRUE(dlg.IsCaptionPoint(QPoint(150, 29)));
     EXPECT_FALSE(dlg.IsCaptionPoint(QPoint(150, 30)));
 
@@ -83,7 +83,7 @@ TEST(CustomBaseDlg, TheStripDragsTheDialogAndTheCloseButtonCancels)
 
     sendPress(*dlg.closeButton(), QPoint(4, 4));
     sendRelease(*dlg.closeButton(), QPoint(4, 4));
-    settle();
+    settleDialog();
     EXPECT_EQ(dlg.result(), dialogresult::IDCANCEL);
     EXPECT_FALSE(dlg.isVisible());
 }
@@ -99,7 +99,7 @@ TEST(CustomBaseDlg, ADialogMayGoWithoutCloseButton)
     NoCloseDialog dlg;
     dlg.resize(300, 200);
     dlg.show();
-    settle();
+    settleDialog();
     EXPECT_EQ(dlg.closeButton(), nullptr);
     sendKey(dlg, Qt::Key_Escape);
     EXPECT_EQ(dlg.result(), dialogresult::IDCANCEL);

@@ -14,7 +14,7 @@ using platform::colorFromColorref;
 
 namespace {
 
-void settle() { QCoreApplication::processEvents(); }
+void settleCaption() { QCoreApplication::processEvents(); }
 
 class PreviewDialog : public CMoDialog {
 public:
@@ -53,7 +53,7 @@ TEST_F(CaptionDialogTest, RestoredLayoutAt96Dpi)
     PreviewDialog dlg;
     dlg.resize(800, 600);
     dlg.show();
-    settle();
+    settleCaption();
     EXPECT_EQ(dlg.clientRect(), QRect(QPoint(2, 36), QPoint(797, 597)));
     EXPECT_EQ(dlg.layout, dlg.clientRect());
     const auto& b = dlg.captionButtons();
@@ -86,7 +86,7 @@ TEST_F(CaptionDialogTest, HoverPressAndReleaseOnTheButtons)
     PreviewDialog dlg;
     dlg.resize(800, 600);
     dlg.show();
-    settle();
+    settleCaption();
     sendMove(dlg, QPoint(768, 4));
     EXPECT_EQ(renderWidget(dlg).pixelColor(768, 4), colorFromColorref(CColorScheme::CloseButtonHoverBack()));
     sendPress(dlg, QPoint(768, 4));
@@ -124,9 +124,9 @@ TEST_F(CaptionDialogTest, MaximisingSwapsMaximizeForRestore)
     dlg.actOnCommands = true;
     dlg.resize(800, 600);
     dlg.show();
-    settle();
+    settleCaption();
     sendDoubleClick(dlg, QPoint(300, 10));
-    settle();
+    settleCaption();
     ASSERT_TRUE(dlg.isMaximized());
     renderWidget(dlg);
     const auto& b = dlg.captionButtons();
@@ -137,7 +137,7 @@ TEST_F(CaptionDialogTest, MaximisingSwapsMaximizeForRestore)
     const QPoint restore = b[DialogCaptionButton::Restore].cell.center();
     sendPress(dlg, restore);
     sendRelease(dlg, restore);
-    settle();
+    settleCaption();
     EXPECT_EQ(dlg.commands.back(), CMoDialog::SC_RESTORE);
     EXPECT_FALSE(dlg.isMaximized());
 }
@@ -147,7 +147,7 @@ TEST_F(CaptionDialogTest, FullScreenHasNoFrame)
     PreviewDialog dlg;
     dlg.resize(640, 360);
     dlg.show();
-    settle();
+    settleCaption();
     dlg.enterFullScreen(true);
     EXPECT_EQ(dlg.clientRect(), dlg.rect());
     EXPECT_EQ(dlg.layout, dlg.rect());
@@ -160,7 +160,7 @@ TEST_F(CaptionDialogTest, CaptionIconMovesTheCaptionText)
     PreviewDialog dlg;
     dlg.resize(400, 300);
     dlg.show();
-    settle();
+    settleCaption();
     renderWidget(dlg);
     EXPECT_EQ(dlg.captionLeft.left(), 0);
     QPixmap icon(24, 24);

@@ -24,7 +24,7 @@ using platform::colorFromColorref;
 
 namespace {
 
-void settle() { QCoreApplication::processEvents(); }
+void settleMessageBox() { QCoreApplication::processEvents(); }
 
 class MessageBoxTest : public ::testing::Test {
 protected:
@@ -40,7 +40,7 @@ TEST_F(MessageBoxTest, LayoutAtDefaultSize)
     box.buttonSet = CCustomMsgBox::MsgBoxYesNoCancel;
     box.showAgainCheck = 1;
     box.show();
-    settle();
+    settleMessageBox();
     EXPECT_EQ(box.size(), QSize(450, 180));
     EXPECT_EQ(box.windowTitle(), QStringLiteral("Velmora"));
     EXPECT_EQ(box.iconRect(), QRect(20, 45, 64, 64));
@@ -89,7 +89,7 @@ TEST_F(MessageBoxTest, ButtonSetsShowTheirButtonsInTheirSlots)
             CCustomMsgBox box;
             box.buttonSet = c.set;
             box.show();
-            settle();
+            settleMessageBox();
             int visible = 0;
             for (int r = IDOK; r <= IDNO; ++r)
                 visible += box.button(r)->isVisible() ? 1 : 0;
@@ -111,7 +111,7 @@ TEST_F(MessageBoxTest, EscapeAndCloseCancelWhateverTheSet)
     CCustomMsgBox box;
     box.buttonSet = CCustomMsgBox::MsgBoxYesNo;
     box.show();
-    settle();
+    settleMessageBox();
     sendKey(box, Qt::Key_Escape);
     EXPECT_EQ(box.result(), IDCANCEL);
 
@@ -119,12 +119,12 @@ TEST_F(MessageBoxTest, EscapeAndCloseCancelWhateverTheSet)
     closed.buttonSet = CCustomMsgBox::MsgBoxOk;
     closed.showAgainCheck = 1;
     closed.show();
-    settle();
+    settleMessageBox();
     closed.showAgainBox()->click();
     EXPECT_EQ(closed.dontShowAgain, 1);
     sendPress(*closed.closeButton(), QPoint(5, 5));
     sendRelease(*closed.closeButton(), QPoint(5, 5));
-    settle();
+    settleMessageBox();
     EXPECT_EQ(closed.result(), IDCANCEL);
     EXPECT_EQ(closed.dontShowAgain, 1);
 }
@@ -134,7 +134,7 @@ TEST_F(MessageBoxTest, EnterAnswersWithTheFocusedButton)
     CCustomMsgBox box;
     box.buttonSet = CCustomMsgBox::MsgBoxYesNo;
     box.show();
-    settle();
+    settleMessageBox();
     box.button(IDNO)->setFocus();
     sendKey(*box.button(IDNO), Qt::Key_Return);
     EXPECT_EQ(box.result(), IDNO);
@@ -190,7 +190,7 @@ TEST_F(MessageBoxTest, TheWholeTextIsShownGrowingTheBoxOrScrollingIt)
         box.text = c.text;
         box.buttonSet = CCustomMsgBox::MsgBoxYesNo;
         box.show();
-        settle();
+        settleMessageBox();
         EXPECT_EQ(box.size().width(), 450);
         EXPECT_EQ(box.size().height() > 180, c.grows) << box.size().height();
         CMoScrollingStatic* area = box.messageArea();
@@ -235,7 +235,7 @@ TEST_F(MessageBoxTest, SizeOptions)
         CCustomMsgBox box;
         box.sizeOption = option;
         box.show();
-        settle();
+        settleMessageBox();
         EXPECT_EQ(box.size(), QSize(450, h)) << option;
     }
     CCustomMsgBox wizard;
@@ -243,7 +243,7 @@ TEST_F(MessageBoxTest, SizeOptions)
     wizard.width = CDpiHelper::ScaleXStep(500);
     wizard.height = CDpiHelper::ScaleYStep(210);
     wizard.show();
-    settle();
+    settleMessageBox();
     EXPECT_EQ(wizard.size(), QSize(500, 210));
 }
 
@@ -280,7 +280,7 @@ TEST_F(MessageBoxTest, SilencedAnswerIsStoredInTheSettings)
         second.reject();
     });
     EXPECT_EQ(RunSilenceableMessage(second, isShown, storeShown), IDOK);
-    settle();
+    settleMessageBox();
     EXPECT_FALSE(shown);
 }
 

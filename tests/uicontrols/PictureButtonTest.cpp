@@ -17,7 +17,7 @@ using platform::colorFromColorref;
 namespace {
 
 const QColor kFrame0(200, 10, 10), kFrame1(10, 200, 10), kFrame2(10, 10, 200), kFrame3(200, 200, 10);
-const platform::COLORREF kBack = 0x101010, kHover = 0x202020, kPressed = 0x303030, kChecked = 0x404040,
+const platform::COLORREF kButtonBack = 0x101010, kHover = 0x202020, kPressed = 0x303030, kChecked = 0x404040,
                          kBorder = 0x0000FF;
 
 struct Strip {
@@ -41,22 +41,22 @@ QColor centre(const QImage& img) { return img.pixelColor(img.width() / 2, img.he
 QColor inside(const QImage& img) { return img.pixelColor(2, 2); }
 QColor corner(const QImage& img) { return img.pixelColor(0, 0); }
 
-void settle() { QCoreApplication::processEvents(); }
+void settleButton() { QCoreApplication::processEvents(); }
 
 TEST(MoButton, ShowsTheFrameAndColourOfItsState)
 {
     Strip s(2);
     CMoButton b;
     b.resize(40, 30);
-    b.SetSkin(s.strip, kBack, kHover, kPressed, kChecked, kBorder, QStringLiteral("Undo"));
+    b.SetSkin(s.strip, kButtonBack, kHover, kPressed, kChecked, kBorder, QStringLiteral("Undo"));
 
     QImage img = renderWidget(b);
     EXPECT_EQ(centre(img), kFrame0);
-    EXPECT_EQ(inside(img), colorFromColorref(kBack));
-    EXPECT_EQ(corner(img), colorFromColorref(kBack));
+    EXPECT_EQ(inside(img), colorFromColorref(kButtonBack));
+    EXPECT_EQ(corner(img), colorFromColorref(kButtonBack));
     // The frame sits centred at its own size.
     EXPECT_TRUE(regionIs(img, QRect(15, 11, 10, 8), kFrame0, 0));
-    EXPECT_EQ(img.pixelColor(14, 11), colorFromColorref(kBack));
+    EXPECT_EQ(img.pixelColor(14, 11), colorFromColorref(kButtonBack));
 
     sendEnter(b);
     img = renderWidget(b);
@@ -73,7 +73,7 @@ TEST(MoButton, ShowsTheFrameAndColourOfItsState)
     b.SetEnabledState(false);
     img = renderWidget(b);
     EXPECT_EQ(centre(img), kFrame1);
-    EXPECT_EQ(inside(img), colorFromColorref(kBack)) << "no state colours while logically disabled";
+    EXPECT_EQ(inside(img), colorFromColorref(kButtonBack)) << "no state colours while logically disabled";
 }
 
 TEST(MoButton, LogicallyDisabledSwallowsClicks)
@@ -81,13 +81,13 @@ TEST(MoButton, LogicallyDisabledSwallowsClicks)
     Strip s(2);
     CMoButton b(nullptr, 315);
     b.resize(40, 30);
-    b.SetSkin(s.strip, kBack, kHover, kPressed, kChecked, kBorder, QString());
+    b.SetSkin(s.strip, kButtonBack, kHover, kPressed, kChecked, kBorder, QString());
     SignalRecorder clicks(&b, &CMoButton::clicked);
 
     b.SetEnabledState(false);
     sendPress(b, QPoint(5, 5));
     sendRelease(b, QPoint(5, 5));
-    settle();
+    settleButton();
     EXPECT_EQ(clicks.count(), 0);
     EXPECT_FALSE(b.isPressed());
 
@@ -95,20 +95,20 @@ TEST(MoButton, LogicallyDisabledSwallowsClicks)
     sendPress(b, QPoint(5, 5));
     sendRelease(b, QPoint(5, 5));
     EXPECT_EQ(clicks.count(), 0) << "the click is posted, not sent";
-    settle();
+    settleButton();
     ASSERT_EQ(clicks.count(), 1);
     EXPECT_EQ(std::get<0>(clicks.calls[0]), 315);
 
     // Released outside: no click.
     sendPress(b, QPoint(5, 5));
     sendRelease(b, QPoint(60, 5));
-    settle();
+    settleButton();
     EXPECT_EQ(clicks.count(), 1);
 
     // A double click counts as a press.
     sendDoubleClick(b, QPoint(5, 5));
     sendRelease(b, QPoint(5, 5));
-    settle();
+    settleButton();
     EXPECT_EQ(clicks.count(), 2);
 }
 
@@ -117,7 +117,7 @@ TEST(MoButton, DialogControlStartsDisabledAndOneFrameStripsStayOnFrameZero)
     Strip two(2), one(1);
     CMoButton fromDialog(nullptr, 1, CMoButton::Origin::DialogControl);
     fromDialog.resize(40, 30);
-    fromDialog.SetSkin(two.strip, kBack, kHover, kPressed, kChecked, kBorder, QString());
+    fromDialog.SetSkin(two.strip, kButtonBack, kHover, kPressed, kChecked, kBorder, QString());
     EXPECT_FALSE(fromDialog.IsEnabledState());
     EXPECT_EQ(centre(renderWidget(fromDialog)), kFrame1);
     fromDialog.SetEnabledState(true);
@@ -125,7 +125,7 @@ TEST(MoButton, DialogControlStartsDisabledAndOneFrameStripsStayOnFrameZero)
 
     CMoButton single;
     single.resize(40, 30);
-    single.SetSkin(one.strip, kBack, kHover, kPressed, kChecked, kBorder, QString());
+    single.SetSkin(one.strip, kButtonBack, kHover, kPressed, kChecked, kBorder, QString());
     single.SetEnabledState(false);
     EXPECT_EQ(centre(renderWidget(single)), kFrame0);
     EXPECT_EQ(single.GetFrameHeight(), 8);
@@ -136,17 +136,17 @@ TEST(MoButton, HoverAndLeaveArePostedWithTheButton)
     Strip s(2);
     CMoButton b;
     b.resize(40, 30);
-    b.SetSkin(s.strip, kBack, kHover, kPressed, kChecked, kBorder, QStringLiteral("Split"));
+    b.SetSkin(s.strip, kButtonBack, kHover, kPressed, kChecked, kBorder, QStringLiteral("Split"));
     SignalRecorder hover(&b, &CMoButton::pictureButtonHover);
     SignalRecorder leave(&b, &CMoButton::pictureButtonLeave);
     sendEnter(b);
     EXPECT_EQ(hover.count(), 0);
-    settle();
+    settleButton();
     ASSERT_EQ(hover.count(), 1);
     EXPECT_EQ(std::get<0>(hover.calls[0]), &b);
     EXPECT_EQ(b.GetText(), QStringLiteral("Split"));
     sendLeave(b);
-    settle();
+    settleButton();
     EXPECT_EQ(leave.count(), 1);
     EXPECT_FALSE(b.isHovered());
 }
@@ -196,7 +196,7 @@ TEST(RoundButton, FrameFollowsTheState)
         Strip s(c.frames);
         CRoundButton b;
         b.resize(40, 30);
-        b.SetSkin(false, s.strip, kBack, QString(), 0);
+        b.SetSkin(false, s.strip, kButtonBack, QString(), 0);
         b.SetEnabledState(c.enabled);
         b.SetChecked(c.checked);
         if (c.hover)
@@ -205,7 +205,7 @@ TEST(RoundButton, FrameFollowsTheState)
             sendPress(b, QPoint(3, 3));
         const QImage img = renderWidget(b);
         EXPECT_EQ(centre(img), c.expected) << c.frames << c.enabled << c.checked << c.hover << c.pressed;
-        EXPECT_EQ(corner(img), colorFromColorref(kBack));
+        EXPECT_EQ(corner(img), colorFromColorref(kButtonBack));
     }
 }
 
@@ -214,24 +214,24 @@ TEST(RoundButton, ToggleFlipsOnPressAndDisabledSwallows)
     Strip s(4);
     CRoundButton b(nullptr, 7);
     b.resize(40, 30);
-    b.SetSkin(true, s.strip, kBack, QString(), 0);
+    b.SetSkin(true, s.strip, kButtonBack, QString(), 0);
     SignalRecorder clicks(&b, &CRoundButton::clicked);
     sendPress(b, QPoint(3, 3));
     EXPECT_TRUE(b.IsChecked());
     sendRelease(b, QPoint(90, 90));
-    settle();
+    settleButton();
     EXPECT_TRUE(b.IsChecked()) << "released outside, still flipped";
     EXPECT_EQ(clicks.count(), 0);
     sendPress(b, QPoint(3, 3));
     sendRelease(b, QPoint(3, 3));
-    settle();
+    settleButton();
     EXPECT_FALSE(b.IsChecked());
     EXPECT_EQ(clicks.count(), 1);
 
     b.SetEnabledState(false);
     sendPress(b, QPoint(3, 3));
     sendRelease(b, QPoint(3, 3));
-    settle();
+    settleButton();
     EXPECT_FALSE(b.IsChecked());
     EXPECT_EQ(clicks.count(), 1);
 }
@@ -252,9 +252,9 @@ TEST(RoundButton, SettingTheSameEnabledStateDoesNotRepaint)
     Strip s(4);
     CountingRoundButton b;
     b.resize(40, 30);
-    b.SetSkin(false, s.strip, kBack, QString(), 0);
+    b.SetSkin(false, s.strip, kButtonBack, QString(), 0);
     b.show();
-    settle();
+    settleButton();
     const int before = b.paints;
     b.SetEnabledState(true);
     EXPECT_EQ(b.paints, before);
@@ -281,21 +281,21 @@ TEST(RoundButton, CaptionAlignmentAndEllipsis)
     CRoundButton b;
     b.resize(120, 24);
     b.SetTextFont(400, 17);
-    b.SetSkin(false, strip, kBack, QStringLiteral("Add"), 3);
+    b.SetSkin(false, strip, kButtonBack, QStringLiteral("Add"), 3);
     const int right = rightmostTextColumn(renderWidget(b));
     EXPECT_GT(right, 60);
     EXPECT_LT(right, 120 - CDpiHelper::ScaleX(20));
     EXPECT_GE(right, 120 - CDpiHelper::ScaleX(20) - 3);
 
-    b.SetSkin(false, strip, kBack, QStringLiteral("Add"), 1);
+    b.SetSkin(false, strip, kButtonBack, QStringLiteral("Add"), 1);
     const QImage left = renderWidget(b);
     EXPECT_LT(rightmostTextColumn(left), 40);
 
-    b.SetSkin(false, strip, kBack, QStringLiteral("Add"), 9);
+    b.SetSkin(false, strip, kButtonBack, QStringLiteral("Add"), 9);
     EXPECT_EQ(rightmostTextColumn(renderWidget(b)), -1) << "unknown alignment draws no caption";
 
     // A disabled caption takes the second colour.
-    b.SetSkin(false, strip, kBack, QStringLiteral("WWWW"), 0);
+    b.SetSkin(false, strip, kButtonBack, QStringLiteral("WWWW"), 0);
     b.SetEnabledState(false);
     const QImage dim = renderWidget(b);
     bool found = false;
@@ -311,16 +311,16 @@ TEST(CheckButton, FlipsOnEveryPressWhereverReleasedAndDrawsItsBorder)
     CCheckButton b(nullptr, 12);
     b.resize(40, 30);
     b.SetSkin(s.strip, kBorder, QString(), 0);
-    b.SetColors(kBack, 0x050505, kHover, kPressed, 0xFFFFFF);
+    b.SetColors(kButtonBack, 0x050505, kHover, kPressed, 0xFFFFFF);
     SignalRecorder clicks(&b, &CCheckButton::clicked);
 
     QImage img = renderWidget(b);
     EXPECT_EQ(centre(img), kFrame0);
-    EXPECT_EQ(corner(img), colorFromColorref(kBack));
+    EXPECT_EQ(corner(img), colorFromColorref(kButtonBack));
 
     sendPress(b, QPoint(3, 3));
     sendRelease(b, QPoint(200, 200));
-    settle();
+    settleButton();
     EXPECT_TRUE(b.IsChecked());
     EXPECT_EQ(clicks.count(), 1);
     img = renderWidget(b);
@@ -337,7 +337,7 @@ TEST(CheckButton, FlipsOnEveryPressWhereverReleasedAndDrawsItsBorder)
     // The enabled flag does not block clicks.
     sendPress(b, QPoint(3, 3));
     sendRelease(b, QPoint(3, 3));
-    settle();
+    settleButton();
     EXPECT_EQ(clicks.count(), 2);
 }
 
@@ -347,10 +347,10 @@ TEST(CheckButton, LeftAlignmentPutsThePictureAtTheEdge)
     CCheckButton b;
     b.resize(60, 30);
     b.SetSkin(s.strip, kBorder, QString(), 1);
-    b.SetColors(kBack, kBack, kHover, kPressed, 0xFFFFFF);
+    b.SetColors(kButtonBack, kButtonBack, kHover, kPressed, 0xFFFFFF);
     const QImage img = renderWidget(b);
     EXPECT_TRUE(regionIs(img, QRect(0, 11, 10, 8), kFrame0, 0));
-    EXPECT_EQ(img.pixelColor(10, 15), colorFromColorref(kBack));
+    EXPECT_EQ(img.pixelColor(10, 15), colorFromColorref(kButtonBack));
 }
 
 TEST(MoCheckButton, ClickOnlyChecksAndTheWindowStateDisables)
@@ -358,7 +358,7 @@ TEST(MoCheckButton, ClickOnlyChecksAndTheWindowStateDisables)
     Strip s(3);
     CMoCheckButton b(nullptr, 34230);
     b.resize(40, 30);
-    b.SetSkin(s.strip, kBack, QStringLiteral("Bold"));
+    b.SetSkin(s.strip, kButtonBack, QStringLiteral("Bold"));
     b.SetHoverColors(kHover, kBorder);
     b.SetCheckedColors(kChecked, kBorder);
     SignalRecorder clicks(&b, &CMoCheckButton::clicked);
@@ -371,17 +371,17 @@ TEST(MoCheckButton, ClickOnlyChecksAndTheWindowStateDisables)
 
     sendPress(b, QPoint(3, 3));
     sendRelease(b, QPoint(3, 3));
-    settle();
+    settleButton();
     EXPECT_TRUE(b.GetCheck());
     EXPECT_EQ(clicks.count(), 1);
     EXPECT_EQ(centre(renderWidget(b)), kFrame1);
     sendPress(b, QPoint(3, 3));
     sendRelease(b, QPoint(3, 3));
-    settle();
+    settleButton();
     EXPECT_TRUE(b.GetCheck()) << "a click never clears it";
     sendPress(b, QPoint(3, 3));
     sendRelease(b, QPoint(100, 3));
-    settle();
+    settleButton();
     EXPECT_EQ(clicks.count(), 2) << "released outside: no click";
     b.SetCheck(false);
     EXPECT_FALSE(b.GetCheck());

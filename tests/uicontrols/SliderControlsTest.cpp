@@ -22,11 +22,11 @@ const QColor kThumb(240, 240, 240);
 
 // A 240 x 20 horizontal slider with a 200 x 4 channel and a 10 x 10 thumb.
 template <typename Slider>
-struct SliderFixture {
+struct SliderControlFixture {
     Slider slider;
     std::vector<int> posted;
 
-    explicit SliderFixture(int lo = 0, int hi = 100, QSize size = {240, 20})
+    explicit SliderControlFixture(int lo = 0, int hi = 100, QSize size = {240, 20})
     {
         slider.SetSkin(0x000000, solid({200, 4}, kFilled), solid({200, 4}, kEmpty), solid({10, 10}, kThumb),
                        {10, 10}, {200, 4}, true);
@@ -46,7 +46,7 @@ struct SliderFixture {
 
 TEST(CMoSlider, PlacesTheThumbAndFillFromTheMinimum)
 {
-    SliderFixture<CMoSlider> f;
+    SliderControlFixture<CMoSlider> f;
     EXPECT_EQ(f.slider.channelRect(), QRect(20, 8, 200, 4));
     f.slider.SetPos(50);
     EXPECT_EQ(f.slider.thumbRect().center().x() + 1, 20 + 100); // thumb centre at channel left + 100
@@ -54,7 +54,7 @@ TEST(CMoSlider, PlacesTheThumbAndFillFromTheMinimum)
     EXPECT_EQ(f.slider.value(), 100);
 
     // With the range 100..200 the thumb and fill start at the channel's left.
-    SliderFixture<CMoSlider> g(100, 200);
+    SliderControlFixture<CMoSlider> g(100, 200);
     g.slider.SetPos(100);
     EXPECT_EQ(g.slider.thumbRect().left(), 20 - 5);
     g.slider.SetPos(150);
@@ -68,7 +68,7 @@ TEST(CMoSlider, PlacesTheThumbAndFillFromTheMinimum)
 
 TEST(CMoSlider, EmptyRangeAndNarrowSlider)
 {
-    SliderFixture<CMoSlider> f(5, 5);
+    SliderControlFixture<CMoSlider> f(5, 5);
     const QRect thumb = f.slider.thumbRect();
     f.slider.SetPos(9);
     EXPECT_EQ(f.slider.value(), 5);
@@ -81,13 +81,13 @@ TEST(CMoSlider, EmptyRangeAndNarrowSlider)
     EXPECT_EQ(f.slider.value(), 5);
     EXPECT_EQ(f.slider.thumbRect(), thumb);
 
-    SliderFixture<CMoSlider> narrow(0, 100, {205, 20});
+    SliderControlFixture<CMoSlider> narrow(0, 100, {205, 20});
     EXPECT_EQ(narrow.slider.channelRect().left(), 5); // half a thumb of room
 }
 
 TEST(CMoSlider, DragsPostAndClamp)
 {
-    SliderFixture<CMoSlider> f;
+    SliderControlFixture<CMoSlider> f;
     f.slider.SetPos(10);
     mouse(&f.slider, QEvent::MouseButtonPress, f.atChannel(100));
     EXPECT_EQ(f.slider.value(), 10); // no jump on the press
@@ -116,7 +116,7 @@ TEST(CMoSlider, DragsPostAndClamp)
 
 TEST(CMoProgress, SendsSynchronouslyOnlyOnChange)
 {
-    SliderFixture<CMoProgress> f;
+    SliderControlFixture<CMoProgress> f;
     std::vector<int> sent;
     QObject::connect(&f.slider, &CMoProgress::progressPosChanged, [&](int p) { sent.push_back(p); });
     f.slider.SetPos(20);
@@ -133,7 +133,7 @@ TEST(CMoProgress, SendsSynchronouslyOnlyOnChange)
 
 TEST(CMoVolumeSlider, IgnoresTheMouse)
 {
-    SliderFixture<CMoVolumeSlider> f;
+    SliderControlFixture<CMoVolumeSlider> f;
     f.slider.SetPos(30);
     mouse(&f.slider, QEvent::MouseButtonPress, f.atChannel(100));
     mouse(&f.slider, QEvent::MouseMove, f.atChannel(180));

@@ -14,7 +14,7 @@ namespace dt = uicontrols::dt;
 
 namespace {
 
-const platform::COLORREF kBack = 0x2B251E;
+const platform::COLORREF kStaticBack = 0x2B251E;
 
 // Horizontal extent of pixels that differ from the back colour.
 std::pair<int, int> inkColumns(const QImage& img, const QColor& back)
@@ -72,20 +72,20 @@ TEST(MoStatic, WithoutTextOnlyTheBackIsPainted)
     SkinAtDpi skin;
     CMoStatic s;
     s.resize(80, 20);
-    s.SetBackColor(kBack);
+    s.SetBackColor(kStaticBack);
     s.SetTextColors(0xFFFFFF, 0xFFFFFF);
-    EXPECT_TRUE(regionIs(renderWidget(s), QRect(0, 0, 80, 20), colorFromColorref(kBack), 0));
+    EXPECT_TRUE(regionIs(renderWidget(s), QRect(0, 0, 80, 20), colorFromColorref(kStaticBack), 0));
 }
 
 TEST(MoStatic, AlignmentPlacesTheText)
 {
     SkinAtDpi skin;
-    const QColor back = colorFromColorref(kBack);
+    const QColor back = colorFromColorref(kStaticBack);
     auto render = [&](void (CMoStatic::*align)(bool)) {
         CMoStatic s;
         s.resize(200, 24);
         s.SetText(QStringLiteral("Label"));
-        s.SetBackColor(kBack);
+        s.SetBackColor(kStaticBack);
         s.SetTextColors(0xFFFFFF, 0x6C665F);
         s.SetFont(CSkinResources::FontArial15);
         (s.*align)(true);
@@ -144,11 +144,11 @@ TEST(MoStatic, EllipsisShortensLongText)
     CMoStatic s;
     s.resize(100, 20);
     s.SetText(path);
-    s.SetBackColor(kBack);
+    s.SetBackColor(kStaticBack);
     s.SetTextColors(0xFFFFFF, 0xFFFFFF);
     s.SetFont(CSkinResources::FontArial15);
     s.SetEndEllipsis(true);
-    const auto ink = inkColumns(renderWidget(s), colorFromColorref(kBack));
+    const auto ink = inkColumns(renderWidget(s), colorFromColorref(kStaticBack));
     EXPECT_GE(ink.second, 80) << "shortened text still fills the label";
 }
 
@@ -189,12 +189,12 @@ TEST(MoTimerStatic, CentresItsText)
     SkinAtDpi skin;
     CMoTimerStatic t;
     t.resize(120, 24);
-    t.SetBackColor(kBack);
+    t.SetBackColor(kStaticBack);
     t.SetTextColor(0xFFFFFF);
     t.SetFont(CSkinResources::FontTahoma14);
     t.SetText(QStringLiteral("00:01:02"));
     EXPECT_EQ(t.GetText(), QStringLiteral("00:01:02"));
-    const auto ink = inkColumns(renderWidget(t), colorFromColorref(kBack));
+    const auto ink = inkColumns(renderWidget(t), colorFromColorref(kStaticBack));
     ASSERT_GE(ink.first, 0);
     EXPECT_NEAR((ink.first + ink.second) / 2.0, 60.0, 3.0);
 }
