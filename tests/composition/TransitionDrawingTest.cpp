@@ -380,7 +380,7 @@ TEST(TransitionDrawing, ADissolveOfWholeFrameClipsIsOfferedToTheProduce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TransitionScene s(3);
-        s.background = colourF(kBackground);
+        s.background = colourF(kTransitionBackground);
         const ClipPtr a = s.Clip(2, 0, 2), b = s.Clip(2, 2, 4);
         a->GetController()->GetImageProperty()->opacity = c.opacityOfA;
         TransitionScene::Pair(*a, *b, 1.0, c.kind);

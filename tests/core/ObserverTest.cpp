@@ -20,10 +20,10 @@ private:
 
 namespace {
 
-QStringList g_traced;
+QStringList g_observerTraces;
 void keepTraced(const QString& line)
 {
-    g_traced << line;
+    g_observerTraces << line;
 }
 
 struct Recorder : CObserver {
@@ -88,7 +88,7 @@ TEST(Observer, AThrowingObserverIsTracedAndThePassGoesOn)
     subject.Attach(&first);
     subject.Attach(&second);
     subject.Attach(&third);
-    g_traced.clear();
+    g_observerTraces.clear();
     platform::setTraceSink(&keepTraced);
     int alive = 0;
     {
@@ -102,9 +102,9 @@ TEST(Observer, AThrowingObserverIsTracedAndThePassGoesOn)
     EXPECT_EQ(first.codes, std::vector<int>{3});
     EXPECT_EQ(second.codes, std::vector<int>{3});
     EXPECT_EQ(third.codes, std::vector<int>{3});
-    ASSERT_EQ(g_traced.size(), 1);
-    EXPECT_TRUE(g_traced.front().contains(QStringLiteral("notification 3")));
-    EXPECT_TRUE(g_traced.front().contains(QStringLiteral("observer failed")));
+    ASSERT_EQ(g_observerTraces.size(), 1);
+    EXPECT_TRUE(g_observerTraces.front().contains(QStringLiteral("notification 3")));
+    EXPECT_TRUE(g_observerTraces.front().contains(QStringLiteral("observer failed")));
 
     // The thrower is still attached and called (and traced) on the next pass.
     CObserverNotificationData next(4);
@@ -112,7 +112,7 @@ TEST(Observer, AThrowingObserverIsTracedAndThePassGoesOn)
     subject.Notify(&next);
     platform::setTraceSink(nullptr);
     EXPECT_EQ(third.codes, (std::vector<int>{3, 4}));
-    EXPECT_EQ(g_traced.size(), 2);
+    EXPECT_EQ(g_observerTraces.size(), 2);
 }
 
 TEST(Observer, ObserversMayChangeTheListDuringAPass)
