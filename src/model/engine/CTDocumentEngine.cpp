@@ -119,11 +119,18 @@ KerboVERef<KerboVELayerPlayOption> CTDocument::BuildPlayOption(int* cellElementI
 
 bool CTDocument::RebuildIfPicturesGrew()
 {
+    if (previewPictureBoxes_.empty())
+        return false;
     const ProjectCanvasValues canvas = GetProjectCanvasValues();
-    for (const auto& [id, box] : previewPictureBoxes_) {
-        const ElementPtr e = FindById(id);
-        if (!e)
+    // One walk of the timeline: finding each bounded clip by its id would
+    // walk it once a clip, on every edit of a placement.
+    ElementList elements;
+    CollectElements(elements);
+    for (const ElementPtr& e : elements) {
+        const auto kept = previewPictureBoxes_.find(e->GetId());
+        if (kept == previewPictureBoxes_.end())
             continue;
+        const QSize& box = kept->second;
         const QSize now = PreviewPictureBox(*e, canvas);
         if (now.isEmpty() || now.width() > box.width() || now.height() > box.height()) {
             BuildEngineComposition(0);
