@@ -27,6 +27,7 @@
 #include "library/CTabPage.h"
 #include "uicontrols/CCustomMsgBox.h"
 #include "document/CProject.h"
+#include "document/DocumentNotifications.h"
 #include "model/NotificationCodes.h"
 #include "document/DocumentQueries.h"
 #include "model/elements/CTTrack.h"
@@ -234,7 +235,7 @@ const std::vector<CMontaroFrame::CommandSpec>& CMontaroFrame::commandSpecs()
     const Handler mediaJump = [](F& f, int id) { f.jumpToEdit(id == ID_NEXT_MEDIA, true); };
     const Handler quality = [](F& f, int id) { f.applyPlaybackQuality(id - (ID_QUALITY_FULL - 1)); };
     const Handler projectSettings = [](F& f, int) { f.ShowProjectSettings(); };
-    const Handler playheadToEnd = [](F& f, int id) {
+    const Handler playheadToEdge = [](F& f, int id) {
         CTDocument* doc = f.document_.get();
         if (!doc)
             return;
@@ -248,7 +249,7 @@ const std::vector<CMontaroFrame::CommandSpec>& CMontaroFrame::commandSpecs()
             Notification::send(*doc, P::PlayheadToEnd{});
             Notification::send(*doc, P::PlayheadToEndSecond{});
         }
-        Notification::send(*doc, P::PlayheadMoved{});
+        NotifyPlayheadMoved(*doc);
     };
     const Handler tool = [](F& f, int id) {
         // The tool group's button, pressed as a click would.
@@ -602,8 +603,8 @@ const std::vector<CMontaroFrame::CommandSpec>& CMontaroFrame::commandSpecs()
          .run = [](F& f, int) { f.DetachCanvas(); }},
         {.id = F::ID_REATTACH_DISPLAY, .menu = NoMenu, .label = "Reattach Display Area",
          .run = [](F& f, int) { f.AttachCanvas(); }},
-        {.id = F::ID_PLAYHEAD_TO_START, .menu = NoMenu,  .keys = {keys(Qt::Key_PageUp)}, .run = playheadToEnd},
-        {.id = F::ID_PLAYHEAD_TO_END, .menu = NoMenu,  .keys = {keys(Qt::Key_PageDown)}, .run = playheadToEnd},
+        {.id = F::ID_PLAYHEAD_TO_START, .menu = NoMenu,  .keys = {keys(Qt::Key_PageUp)}, .run = playheadToEdge},
+        {.id = F::ID_PLAYHEAD_TO_END, .menu = NoMenu,  .keys = {keys(Qt::Key_PageDown)}, .run = playheadToEdge},
         {.id = F::ID_PAN_TOOL, .menu = NoMenu, .keys = {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_P)}, .run = tool},
         {.id = F::ID_EDIT_TOOL, .menu = NoMenu, .keys = {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}, .run = tool},
         {.id = F::ID_CROP_TOOL, .menu = NoMenu, .keys = {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}, .run = tool},
@@ -1005,7 +1006,7 @@ void CMontaroFrame::applyPlaybackQuality(int choice)
         CTDocument::SetProjectCanvasValues(ProjectCanvasValues{p->canvasWidth, p->canvasHeight, next.factor});
         document_->BuildEngineComposition(1);
         // Quality 0: the toolbar keeps the choice it shows, which is the one just made.
-        Notification::send(*document_, Notification::Payload::PlaybackQualityChanged{});
+        NotifyPlaybackQualityChanged(*document_, 0);
     }
 }
 

@@ -312,6 +312,8 @@ FrameObserver::Handler FrameObserver::handlerFor(int code)
         {N::TextLibraryChanged, &FrameObserver::onTextLibraryChanged},
         {N::TextEditRequested, &FrameObserver::onTextEditRequested},
     };
+    // The table holds every code: the last of them is BatchImagePropertyChanged.
+    static_assert(Notification::BatchImagePropertyChanged < kHandlerSlots);
     static const std::array<Handler, kHandlerSlots> table = [] {
         std::array<Handler, kHandlerSlots> t;
         t.fill(&FrameObserver::ignore);

@@ -538,18 +538,18 @@ void CTDocument::NotifyElementsChanged()
 void CTDocument::NotifyFilterLayersChanged(int refresh, int value1, int value2)
 {
     Notification::send(*this, Notification::Payload::FilterLayersChanged{value1, value2});
+    // A filter works on the picture's own pixels: the redraw shows them.
+    RebuildIfPicturesGrew();
     NotifyRedraw();
     if (refresh)
         NotifySelectedPropertiesChanged(0);
-    // A filter works on the picture's own pixels.
-    RebuildIfPicturesGrew();
 }
 
 void CTDocument::NotifyBehaviorsChanged()
 {
     SendNotification(Notification::BehaviorsChanged);
-    NotifyRedraw();
     RebuildIfPicturesGrew();
+    NotifyRedraw();
     NotifySelectedPropertiesChanged(0);
 }
 

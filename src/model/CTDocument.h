@@ -203,7 +203,7 @@ public:
     // live tree.
     KerboVE::KerboVERef<KerboVE::KerboVELayerPlayOption> BuildPlayOption(int* cellElementId = nullptr) const;
     void BuildEngineComposition(int clearCache);
-    // After an edit of placements, animations or behaviours: builds the
+    // After an edit of placements, animations, behaviours or filters: builds the
     // composition again when a still of the last preview composition was
     // decoded smaller than it is drawn now (true then).
     bool RebuildIfPicturesGrew();

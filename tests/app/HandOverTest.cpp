@@ -161,5 +161,7 @@ TEST_F(HandOverTest, AHandedOverPathThatIsNotThereIsSaidSo)
     EXPECT_TRUE(HandOver::Receive(frame(), {}, {{4, gone}, {1, older}, {4, appeared}}));
     ASSERT_GE(dialogs().messages.size(), 1u);
     EXPECT_EQ(dialogs().messages[0].text, QStringLiteral("This file cannot be found:\n") + gone);
+    for (const auto& m : dialogs().messages)
+        EXPECT_FALSE(m.text.contains(appeared)) << m.text.toStdString();
     EXPECT_EQ(current()->fullPath, older);
 }
