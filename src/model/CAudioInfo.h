@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SharedSnapshot.h"
+
 #include "model/CMediaInfo.h"
 
 #include <mutex>
@@ -44,7 +46,7 @@ using AudioInfoPtr = std::shared_ptr<CAudioInfo>;
 
 // A video file of the media bin with the audio information of its sound
 // stream (empty when the file has none).  The decode worker sets the sound
-// item while the UI thread reads it, so it is swapped atomically too.
+// item while the UI thread reads it, so it is swapped whole too.
 class CVideoInfo : public virtual CMediaInfo {
 public:
     CVideoInfo() { kind = MediaKind::Video; }
@@ -52,5 +54,5 @@ public:
     void SetAudio(AudioInfoPtr audio) { audio_.store(std::move(audio)); }
 
 private:
-    std::atomic<AudioInfoPtr> audio_;
+    SharedSnapshot<CAudioInfo> audio_;
 };

@@ -28,7 +28,7 @@ void CMediaInfo::UpdateFacts(const std::function<void(MediaFacts&)>& edit)
         edit(*next);
         // On failure current holds the newer snapshot and the edit is made
         // again on it.
-        if (facts_.compare_exchange_weak(current, MediaFactsPtr(std::move(next))))
+        if (facts_.compareExchange(current, MediaFactsPtr(std::move(next))))
             return;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SharedSnapshot.h"
+
 #include <QDateTime>
 #include <QString>
 #include <atomic>
@@ -44,7 +46,7 @@ using MediaFactsPtr = std::shared_ptr<const MediaFacts>;
 //
 // The media facts are written by the decode worker while the UI thread and
 // the engine read them: a writer builds a new snapshot and swaps it in
-// atomically, so readers take no lock and never see half an update.
+// whole, so readers never see half an update.
 class CMediaInfo {
 public:
     virtual ~CMediaInfo() = default;
@@ -74,7 +76,7 @@ public:
     std::int32_t groupMark = -1;
 
 private:
-    std::atomic<MediaFactsPtr> facts_{std::make_shared<const MediaFacts>()};
+    SharedSnapshot<const MediaFacts> facts_{std::make_shared<const MediaFacts>()};
 };
 using MediaInfoPtr = std::shared_ptr<CMediaInfo>;
 

@@ -697,7 +697,12 @@ ID_PlugIn* CPlugInManager::OpenImage(const ImageOpenRecord& request, ID_PlugIn* 
         for (PlugIn* p : decoders) {
             if (!takesPart(p))
                 continue;
-            for (const FormatEntryCopy& e : p->Info()->formats)
+            // Held for the loop: another thread's reload of the plug-in may
+            // replace its copy meanwhile, and a temporary would die first.
+            const std::shared_ptr<const PlugInInfoCopy> info = p->Info();
+            if (!info)
+                continue;
+            for (const FormatEntryCopy& e : info->formats)
                 if (e.formatId == FourCC("CR2"))
                     hint = static_cast<ID_PlugIn*>(p);
             if (hint)
@@ -725,8 +730,10 @@ ID_PlugIn* CPlugInManager::OpenImage(const ImageOpenRecord& request, ID_PlugIn* 
             if (!takesPart(p))
                 continue;
             bool lists = false;
-            for (const FormatEntryCopy& e : p->Info()->formats)
-                lists = lists || e.HasExtension(extension);
+            const std::shared_ptr<const PlugInInfoCopy> info = p->Info();
+            if (info)
+                for (const FormatEntryCopy& e : info->formats)
+                    lists = lists || e.HasExtension(extension);
             // The hint may come again here: it was asked for another reason.
             if (lists && std::find(candidates.begin() + long(first), candidates.end(), p) == candidates.end())
                 candidates.push_back(static_cast<ID_PlugIn*>(p));

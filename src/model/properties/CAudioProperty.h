@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SharedSnapshot.h"
+
 #include "model/properties/CPropertyBase.h"
 #include "model/properties/WaveformStore.h"
 #include "model/TRect.h"
@@ -66,7 +68,7 @@ public:
 
 private:
     static inline std::atomic<long> live_{0};
-    std::atomic<EnvelopeSnapshotPtr> snapshot_;
+    SharedSnapshot<const EnvelopeSnapshot> snapshot_;
 };
 
 // The sound of an element: enabled or not, and the volume envelope with
@@ -174,7 +176,7 @@ private:
     void readPoints(const Json::Value& object, int version);
 
     std::vector<ControlPointPtr> points_;
-    std::atomic<EnvelopeSnapshotPtr> snapshot_;
+    SharedSnapshot<const EnvelopeSnapshot> snapshot_;
 
     struct PointDrag {
         ControlPointPtr point;
