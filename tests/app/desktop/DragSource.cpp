@@ -35,6 +35,11 @@ protected:
         data->setUrls({QUrl::fromLocalFile(file_)});
         auto* drag = new QDrag(this);
         drag->setMimeData(data);
+        // The run releases the button once the target has taken the drag:
+        // a fixed wait lost the drop on a busy machine.
+        connect(drag, &QDrag::actionChanged, this, [](Qt::DropAction action) {
+            qInfo("target %s", action == Qt::CopyAction ? "accepts" : "refuses");
+        });
         const Qt::DropAction done = drag->exec(Qt::CopyAction);
         // The outcome for the run's log.
         qInfo("drop %s", done == Qt::CopyAction ? "accepted" : "refused");

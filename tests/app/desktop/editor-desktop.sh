@@ -88,7 +88,14 @@ for step in 1 2 3 4 5 6 7 8 9 10; do
   sleep 0.05
 done
 xdotool mousemove --sync $((target_x + 4)) $((target_y + 2))
-sleep 0.2
+# Released once the timeline has said it takes the clip; each small move
+# asks it again.
+for nudge in $(seq 1 150); do
+  grep -q "target accepts" "$work/drag.log" && break
+  xdotool mousemove --sync $((target_x + 4 + nudge % 2)) $((target_y + 2))
+  sleep 0.1
+done
+echo "drag over the track: $(grep -c 'target accepts' "$work/drag.log") acceptance, after $nudge looks"
 xdotool mouseup 1
 wait_exit "$source_pid" || fail "the drag did not end"
 source_pid=
