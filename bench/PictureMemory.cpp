@@ -18,6 +18,7 @@
 // ffmpeg (its test pattern, every frame a different picture) and removed
 // before the next size.
 #include "BenchClock.h"
+#include "common/PhotoFixtures.h"
 #include "core/CFrameRateTable.h"
 #include "core/COptions.h"
 #include "document/CElementFactory.h"
@@ -30,7 +31,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -55,23 +55,9 @@ int envInt(const char* name, int fallback)
     return v > 0 ? v : fallback;
 }
 
-// A photo-like picture: a gradient under a grid, its colours set by seed,
-// so that no two photos of a set decode to the same pixels.
 bool writePhoto(const QString& path, QSize size, int seed)
 {
-    QImage image(size, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient g(0, 0, size.width(), size.height());
-    g.setColorAt(0, QColor::fromHsv((seed * 37) % 360, 200, 230));
-    g.setColorAt(1, QColor::fromHsv((seed * 37 + 150) % 360, 160, 90));
-    p.fillRect(image.rect(), g);
-    p.setPen(QColor(255, 255, 255, 90));
-    for (int x = 0; x < size.width(); x += 40)
-        p.drawLine(x, 0, x, size.height());
-    for (int y = 0; y < size.height(); y += 40)
-        p.drawLine(0, y, size.width(), y);
-    p.end();
-    return image.save(path, path.endsWith(QLatin1String(".png")) ? "PNG" : "JPEG", 90);
+    return PhotoLike(size, seed).save(path, path.endsWith(QLatin1String(".png")) ? "PNG" : "JPEG", 90);
 }
 
 bool writeVideo(const QString& path, int seed)

@@ -68,8 +68,15 @@ bool CImageMediaItem::Decode(bool probeFirst)
     // The probe first, or the mark of a decode in progress.
     if (!CMediaItem::Decode(probeFirst))
         return false;
+    // Decoded no larger than the thumbnail needs: a decoder with a reduced
+    // decode of its own does a fraction of the work, the others' rows are
+    // reduced as they arrive.  The facts stay the file's own.
+    DecodeRequest request;
+    const QSize box = MediaServices::ThumbnailBox();
+    request.maxWidth = box.width();
+    request.maxHeight = box.height();
     pimage::CDIBRef picture;
-    if (!DecodeImageToDib(image_, &picture) || picture.IsEmpty())
+    if (!DecodeImageToDib(image_, &picture, request) || picture.IsEmpty())
         return Fail(VanishedOrUnsupported(), pictureFailure(MediaFailure::PictureUnreadable));
     pimage::CDIBRef thumbnail = MediaPictures::FitIntoBox(picture, MediaServices::ThumbnailBox());
     if (thumbnail.IsEmpty())

@@ -215,8 +215,13 @@ bool CMediaFrameCacheManager::DecodeFrame(const MediaFrameKey& key, CDIBRef* out
             image = MediaPictures::RotateClockwise(image, source.rotation);
         image = MediaPictures::ToCompositorFormat(image);
     } else if (source.kind == MediaKind::Image) {
+        // Decoded no larger than the frame shown needs (see the bin's
+        // thumbnails): never a full-size picture for a timeline frame.
+        DecodeRequest request;
+        request.maxWidth = size->width();
+        request.maxHeight = size->height();
         CDIBRef picture;
-        if (!LoadImageFile(source.path, &picture, MediaServices::PlugIns()))
+        if (!LoadImageFile(source.path, &picture, MediaServices::PlugIns(), request))
             return false;
         image = MediaPictures::ToCompositorFormat(MediaPictures::FitIntoBox(picture, *size));
     } else {

@@ -6,9 +6,14 @@
 #include "core/CMultiLanguage.h"
 #include "core/COptions.h"
 
+#include "platform/Trace.h"
+
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <system_error>
+#include <thread>
 #include <json/value.h>
 
 namespace K = ProjectFileKeys;
@@ -77,23 +82,55 @@ bool CMediaBinManager::ReadJson(const Json::Value& root, const MediaProgress& pr
             syncModelListLocked();
         }
         const double step = paths.isEmpty() ? 0.0 : (90.0 - startPercent) / double(paths.size());
-        double percent = startPercent;
         const QString format = LoadLangString(QStringLiteral("MediaInfo"), QStringLiteral("IDS_MEDIA_INFO_DECODING_MEDIA"),
                                               QStringLiteral("Decoding media file %s..."));
-        for (size_t k = 0; k < made.size(); ++k) {
-            if (progress)
-                progress(FormatMediaText(format, made[k]->fullPath), int(percent));
-            percent += step;
-            QString message;
-            bool ok = false;
-            try {
-                const Json::Value entry = entryOf[k] < bin.size() ? bin[entryOf[k]] : Json::Value(Json::objectValue);
-                ok = made[k]->ReadJson(entry, &message);
-            } catch (const std::exception& e) {
-                message = QString::fromLocal8Bit(e.what());
+        // Reading an entry probes and decodes its file, each item on its
+        // own: a few are read at once, so the load waits for the files a few
+        // at a time, not one after another.  Only this thread reports
+        // progress: every entry, in the order they are taken up.
+        std::vector<QString> messages(made.size());
+        std::vector<char> read(made.size(), 0);
+        std::atomic<std::size_t> next{0};
+        std::size_t reported = 0;
+        auto reportTaken = [&] {
+            for (const std::size_t taken = std::min(next.load(), made.size()); progress && reported < taken; ++reported)
+                progress(FormatMediaText(format, made[reported]->fullPath), int(startPercent + step * double(reported)));
+        };
+        auto readEntries = [&](bool reporting) {
+            for (std::size_t k = next.fetch_add(1); k < made.size(); k = next.fetch_add(1)) {
+                try {
+                    if (reporting)
+                        reportTaken();
+                    const Json::Value entry = entryOf[k] < bin.size() ? bin[entryOf[k]] : Json::Value(Json::objectValue);
+                    read[k] = made[k]->ReadJson(entry, &messages[k]) ? 1 : 0;
+                } catch (const std::exception& e) {
+                    messages[k] = QString::fromLocal8Bit(e.what());
+                } catch (...) {
+                    messages[k] = QStringLiteral("the entry could not be read");
+                }
             }
-            if (!ok) {
-                damaged << QStringLiteral("%1: %2").arg(made[k]->fullPath, message);
+        };
+        std::vector<std::thread> helpers;
+        const int extra = std::min<int>(CMediaDecodeQueue::DefaultWorkerCount(), int(made.size())) - 1;
+        for (int i = 0; i < extra; ++i) {
+            try {
+                helpers.emplace_back(readEntries, false);
+            } catch (const std::system_error& e) {
+                platform::traceWarning(QStringLiteral("media bin: reading entries on one thread less: %1")
+                                           .arg(QString::fromLocal8Bit(e.what())));
+                break;
+            }
+        }
+        readEntries(true);
+        // The helpers end with the last entry taken: each has one item left
+        // at most.
+        for (std::thread& t : helpers)
+            t.join();
+        reportTaken();
+        const double percent = startPercent + step * double(made.size());
+        for (std::size_t k = 0; k < made.size(); ++k) {
+            if (!read[k]) {
+                damaged << QStringLiteral("%1: %2").arg(made[k]->fullPath, messages[k]);
                 std::lock_guard<std::mutex> lock(mutex_);
                 list_.erase(std::remove(list_.begin(), list_.end(), made[k]), list_.end());
                 syncModelListLocked();

@@ -89,6 +89,7 @@ CDIBRef CDIBFactory::GetDIB(int width, int height, int bitsPerPixel, int colors,
         CDIBRef dib(new CDIB(width, height, bitsPerPixel, colors, table, bits, grey16, stripsAllowed_.load(),
                              userFlags));
         registry_[dib->GetAddress()].push_back(DIBRegistration{dib, dib->GetImageSize()});
+        noteNewBlock(dib->GetImageSize());
         return dib;
     } catch (...) {
         const long long kb = (std::int64_t(bitsPerPixel) * width * height + 4096) / 8192;
@@ -148,6 +149,7 @@ CDIBRef CDIBFactory::GetDIBFromHeaderAndBits(std::vector<std::uint8_t> header, v
         }
         CDIBRef dib(new CDIB(std::move(header), bits));
         registry_[dib->GetAddress()].push_back(DIBRegistration{dib, dib->GetImageSize()});
+        noteNewBlock(dib->GetImageSize());
         return dib;
     } catch (...) {
         platform::traceException(QStringLiteral("CDIBFactory: taking over a DIB"));
@@ -178,6 +180,7 @@ CDIBRef CDIBFactory::Register(CDIB* raw)
         registry_.erase(it);
     }
     registry_[raw->GetAddress()].push_back(DIBRegistration{dib, raw->GetImageSize()});
+    noteNewBlock(raw->GetImageSize());
     return dib;
 }
 
@@ -224,6 +227,18 @@ bool CDIBFactory::IsOnlyHandle(const CDIBRef& image)
         }
     }
     return image.UseCount() == 1 + registered;
+}
+
+std::int64_t CDIBFactory::LargestPictureBytes()
+{
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    return largestPicture_;
+}
+
+void CDIBFactory::ResetLargestPicture()
+{
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    largestPicture_ = 0;
 }
 
 int CDIBFactory::RegistrationCount()

@@ -3,6 +3,7 @@
 #include "pimage/CDIB.h"
 
 #include <QString>
+#include <algorithm>
 #include <list>
 #include <map>
 #include <memory>
@@ -48,6 +49,11 @@ public:
 
     // Registered images (for tests and the report).
     int RegistrationCount();
+    // The bytes of the largest picture given its own memory since the
+    // factory was made or the last reset (for tests and the report): where
+    // a full-size decode happened that should not have.
+    std::int64_t LargestPictureBytes();
+    void ResetLargestPicture();
 
     std::recursive_mutex& Lock() { return lock_; }
 
@@ -58,7 +64,10 @@ private:
                        std::int64_t stride, bool grey16, int colors, const RGBQUAD* table);
 
     std::recursive_mutex lock_; // guards registry_ and every handle count change
+    void noteNewBlock(std::int64_t bytes) { largestPicture_ = std::max(largestPicture_, bytes); }
+
     std::map<const void*, std::list<DIBRegistration>> registry_;
+    std::int64_t largestPicture_ = 0; // guarded by lock_
     std::atomic<bool> stripsAllowed_{false};
 };
 

@@ -15,7 +15,7 @@
 
 using namespace pimage;
 
-bool LoadImageFile(const QString& path, CDIBRef* out, CPlugInManager* managerIn)
+bool LoadImageFile(const QString& path, CDIBRef* out, CPlugInManager* managerIn, const DecodeRequest& request)
 {
     out->Reset();
     CPlugInManager* manager = managerIn ? managerIn : &CPlugInManager::Instance();
@@ -27,7 +27,7 @@ bool LoadImageFile(const QString& path, CDIBRef* out, CPlugInManager* managerIn)
         journal.emplace(manager->Journal(), image->Name());
     if (!IsSupportedImageFile(image->Name(), manager))
         return false;
-    return DecodeImageToDib(image, out);
+    return DecodeImageToDib(image, out, request);
 }
 
 bool IsSupportedImageFile(const QString& path, CPlugInManager* managerIn)
@@ -52,7 +52,7 @@ bool IsSupportedImageFile(const QString& path, CPlugInManager* managerIn)
     return formatId != kNoFormat;
 }
 
-bool DecodeImageToDib(const IImageRef& image, CDIBRef* out)
+bool DecodeImageToDib(const IImageRef& image, CDIBRef* out, const DecodeRequest& request)
 {
     out->Reset();
     // The format probe and the decode open the decoder each: one journal
@@ -60,7 +60,6 @@ bool DecodeImageToDib(const IImageRef& image, CDIBRef* out)
     std::optional<DecodeJournal::LoadScope> journal;
     if (image && image->Manager() && FileQuarantine::IsFilePath(image->Name()))
         journal.emplace(image->Manager()->Journal(), image->Name());
-    const DecodeRequest request; // the defaults are what this call asks for
     int exception = 0;
     if (RunImageDecode(image, request, &exception) == 0)
         return false;

@@ -8,10 +8,15 @@
 
 class CPlugInManager;
 
-// The picture file's first page at the decoder's size and depth.
-bool LoadImageFile(const QString& path, pimage::CDIBRef* out, CPlugInManager* manager = nullptr);
+// The picture file's first page at the decoder's size and depth, or as the
+// request asks (see DecodeImageToDib).
+bool LoadImageFile(const QString& path, pimage::CDIBRef* out, CPlugInManager* manager = nullptr,
+                   const DecodeRequest& request = DecodeRequest());
 bool IsSupportedImageFile(const QString& path, CPlugInManager* manager = nullptr);
-bool DecodeImageToDib(const IImageRef& image, pimage::CDIBRef* out);
+// The first page as the request asks for it: a request with a size bound
+// may give a smaller picture than the page (never smaller than the bound
+// allows), the page's facts stay the file's.
+bool DecodeImageToDib(const IImageRef& image, pimage::CDIBRef* out, const DecodeRequest& request = DecodeRequest());
 int RunImageDecode(const IImageRef& image, const DecodeRequest& request, int* exceptionFlag);
 // Shrinks the image to fit the size (never enlarges) and writes the size
 // it produced back; pictures with alpha keep it (as 32-bit), others become

@@ -1,4 +1,5 @@
 #include "MediaFixtures.h"
+#include "common/PhotoFixtures.h"
 
 #include "core/CDpiHelper.h"
 #include "document/CElementFactory.h"
@@ -6,6 +7,10 @@
 #include "document/CProjectLoader.h"
 #include "document/ProjectFileWriter.h"
 #include "media/CMediaBinManager.h"
+#include "media/CImageMediaItem.h"
+#include "media/MediaPictures.h"
+#include "media/MediaServices.h"
+#include "plugins/ImageLoading.h"
 #include "model/CTDocument.h"
 #include "model/elements/CTMedia.h"
 #include "pimage/CDIBFactory.h"
@@ -266,4 +271,82 @@ TEST(MediaBinLoad, ElementsFindTheirFileWhenTheirEntryIsLeftOut)
             job.document->StopWaveformService();
         }
     }
+}
+
+
+// A project of photos opens without one full-size picture: the bin's
+// thumbnails and the timeline's frames are decoded at their own size, yet
+// each item reports its photo's size and its thumbnail is the photo's.
+TEST(MediaBinLoad, PhotosOpenWithoutAFullSizePicture)
+{
+    Registered registered;
+    UsePlugIns();
+    TempHome home;
+    const QSize photoSize(1600, 1200);
+    QStringList photos;
+    for (int i = 0; i < 4; ++i) {
+        photos << home.file(QStringLiteral("photo%1.jpg").arg(i));
+        ASSERT_TRUE(PhotoLike(photoSize, i).save(photos.back(), "JPEG", 90));
+    }
+    auto source = newDocument();
+    MediaBinManagerPtr bin = binOf(source);
+    ASSERT_TRUE(bin);
+    QStringList failed;
+    bin->ImportFiles(photos, &failed);
+    ASSERT_TRUE(failed.isEmpty());
+    double at = 0;
+    for (const QString& path : photos) {
+        MediaInfoPtr picture = bin->FindByPath(path);
+        ASSERT_TRUE(picture);
+        ElementPtr element = CElementFactory::CreateMediaElement(source, source->GetTrack(1), picture);
+        element->SetBeginTime(at);
+        element->SetEndTime(at + 2);
+        at += 2;
+        source->GetTrack(1)->AddChild(element);
+    }
+    CProject project;
+    project.SetPath(home.file(QStringLiteral("photos.vmpx")));
+    const Json::Value root = ProjectFileWriter::BuildProjectJson(*source, project, CCaptionOptions(), false, false);
+    bin->StopWorkers();
+
+    const pimage::CDIBFactoryHandle factory = pimage::GetDIBFactoryHandle();
+    ASSERT_TRUE(factory);
+    factory->ResetLargestPicture();
+    ProjectLoadJob job = loadJob(root, project.fullPath);
+    const ProjectLoadResult result = CProjectLoader::Run(job, {}, {}, {});
+    ASSERT_EQ(result.failure, 0);
+    MediaBinManagerPtr loaded = binOf(job.document);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->Items().size(), photos.size());
+    for (const QString& path : photos)
+        ASSERT_TRUE(WaitUntil([&] {
+            MediaInfoPtr item = loaded->FindByPath(path);
+            return item && item->state == MediaState::Decoded;
+        })) << path.toStdString();
+    // The frames the timeline shows of its clips.
+    for (const QString& path : photos) {
+        MediaInfoPtr item = loaded->FindByPath(path);
+        pimage::CDIBRef frame;
+        QSize box(160, 90);
+        ASSERT_TRUE(loaded->FrameCache()->DecodeFrame(MakeMediaFrameKey(item->id, 0.0), &frame, &box));
+        EXPECT_EQ(frame->GetSize(), QSize(120, 90));
+    }
+    const std::int64_t fullBytes = std::int64_t(photoSize.width()) * photoSize.height() * 3;
+    EXPECT_LT(factory->LargestPictureBytes(), fullBytes / 4);
+
+    for (const QString& path : photos) {
+        auto item = std::dynamic_pointer_cast<CImageMediaItem>(loaded->FindItemByPath(path));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->GetWidth(), photoSize.width());
+        EXPECT_EQ(item->GetHeight(), photoSize.height());
+        const pimage::CDIBRef thumbnail = item->GetThumbnail();
+        ASSERT_FALSE(thumbnail.IsEmpty());
+        pimage::CDIBRef full;
+        ASSERT_TRUE(LoadImageFile(path, &full, MediaServices::PlugIns()));
+        const pimage::CDIBRef expected = MediaPictures::FitIntoBox(full, MediaServices::ThumbnailBox());
+        ASSERT_EQ(thumbnail->GetSize(), expected->GetSize());
+        EXPECT_GE(PicturePsnr(thumbnail, expected), 30.0) << path.toStdString();
+    }
+    loaded->StopWorkers();
+    job.document->StopWaveformService();
 }

@@ -1,5 +1,6 @@
 #include "FormatFixtures.h"
 #include "PluginTestSupport.h"
+#include "common/PhotoFixtures.h"
 #include "plugins/ID_PlugIn.h"
 #include "plugins/IImage.h"
 #include "plugins/ImageLoading.h"
@@ -162,6 +163,66 @@ TEST(StandardDecoder, ReadsJpegWithinTheLossAndTurnsByExif)
     } points[] = {{8, 4}, {24, 4}, {8, 12}, {24, 12}};
     for (const auto& p : points)
         EXPECT_LE(maxDifference(dibPixel(dib, 16 - 1 - p.sy, p.sx), colour.pixel(p.sx, p.sy)), 12) << p.sx << "," << p.sy;
+}
+
+// A decode asked for a small picture (a thumbnail) costs a small picture:
+// the JPEG is reduced while it decodes, never decoded whole first, it is
+// still no smaller than asked, and it shows the same photo as the whole
+// decode reduced to that size.  The page keeps the photo's own size.
+TEST(StandardDecoder, JpegAskedForLessDecodesReducedAndTheSame)
+{
+    StandardPlugIns host;
+    const struct Case {
+        int width, height, orientation, boundW, boundH;
+        bool reduced;
+    } cases[] = {
+        {1600, 1200, 1, 120, 70, true}, // an eighth, the bin's thumbnail box
+        {1601, 899, 1, 400, 400, true}, // odd sides: a quarter at most
+        {1600, 1200, 6, 120, 70, true}, // turned: the bound is of the page as shown
+        {1600, 1200, 1, 1000, 1000, false}, // no reduction fits: the whole page
+        {1600, 1200, 1, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.width) + "x" + std::to_string(c.height) + " o"
+                                  + std::to_string(c.orientation) + " in " + std::to_string(c.boundW) + "x"
+                                  + std::to_string(c.boundH);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(PhotoLike(QSize(c.width, c.height)).save(&buffer, "JPG", 90));
+        const QString path = host.home.file(QStringLiteral("photo%1x%2o%3.jpg").arg(c.width).arg(c.height).arg(c.orientation));
+        ASSERT_TRUE(writeTestFile(path, c.orientation == 1 ? jpeg : fixtures::withExifOrientation(jpeg, c.orientation)));
+        const bool turned = c.orientation >= 5;
+        const int pageW = turned ? c.height : c.width, pageH = turned ? c.width : c.height;
+
+        auto whole = std::make_shared<IImage>(path, 0, host.manager.get());
+        CDIBRef full;
+        ASSERT_TRUE(DecodeImageToDib(whole, &full)) << label;
+        ASSERT_EQ(full->GetWidth(), pageW) << label;
+
+        auto image = std::make_shared<IImage>(path, 0, host.manager.get());
+        DecodeRequest request;
+        request.maxWidth = c.boundW;
+        request.maxHeight = c.boundH;
+        CDIBRef small;
+        ASSERT_TRUE(DecodeImageToDib(image, &small, request)) << label;
+        EXPECT_EQ(image->GetPageWidth(), pageW) << label;
+        EXPECT_EQ(image->GetPageHeight(), pageH) << label;
+        const QSize target = FitSizeWithin(c.boundW, c.boundH, pageW, pageH);
+        EXPECT_GE(small->GetWidth(), target.width()) << label;
+        EXPECT_GE(small->GetHeight(), target.height()) << label;
+        if (c.reduced) {
+            EXPECT_LE(4 * std::int64_t(small->GetWidth()) * small->GetHeight(), std::int64_t(pageW) * pageH) << label;
+        } else {
+            EXPECT_EQ(small->GetWidth(), pageW) << label;
+            EXPECT_EQ(small->GetHeight(), pageH) << label;
+        }
+        const CDIBRef a = ReduceDIB(full, target, false), b = ReduceDIB(small, target, false);
+        ASSERT_FALSE(a.IsEmpty()) << label;
+        ASSERT_FALSE(b.IsEmpty()) << label;
+        ASSERT_EQ(a->GetSize(), b->GetSize()) << label;
+        EXPECT_GE(PicturePsnr(a, b), 30.0) << label;
+    }
 }
 
 TEST(StandardDecoder, ReadsTiffOfEveryDepthAndPages)

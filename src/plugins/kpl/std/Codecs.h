@@ -18,6 +18,10 @@ public:
     virtual int PageCount() const { return 1; }
     virtual std::int32_t GetPageInfo(int page, PageInfoRecord* info) = 0;
     virtual std::int32_t DecodePage(int page, Picture* out) = 0;
+    // The page at no less than the size given (0: the page's own), for
+    // formats that can decode a smaller picture more cheaply than a whole
+    // one; the host reduces the rest of the way.
+    virtual std::int32_t DecodePageAtLeast(int page, int, int, Picture* out) { return DecodePage(page, out); }
     virtual bool AutoRotated() const { return false; }
     // Row-by-row decoding; formats without it decline and the host decodes
     // the whole page instead.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 #include <jerror.h>
+#include <utility>
 
 namespace kpl {
 namespace {
@@ -38,9 +39,27 @@ struct Header {
     int orientation = 1;
 };
 
-// Reads the header, or the whole picture when out is given.  All C++
-// objects live in the caller, so the error jump skips no destructor.
-bool readJpeg(Bytes bytes, Header* header, Picture* out, std::vector<std::uint8_t>* row)
+// The largest of libjpeg's reductions (1/2, 1/4, 1/8) that still gives at
+// least the size wanted, in the file's own orientation; 1 when none does.
+unsigned reductionFor(const jpeg_decompress_struct& info, int wantWidth, int wantHeight)
+{
+    if (wantWidth <= 0 && wantHeight <= 0)
+        return 1;
+    for (unsigned denom : {8u, 4u, 2u}) {
+        const std::int64_t w = (std::int64_t(info.image_width) + denom - 1) / denom;
+        const std::int64_t h = (std::int64_t(info.image_height) + denom - 1) / denom;
+        if (w >= wantWidth && h >= wantHeight)
+            return denom;
+    }
+    return 1;
+}
+
+// Reads the header, or the whole picture when out is given (reduced by
+// libjpeg itself when a smaller one is wanted: the work shrinks with the
+// picture).  All C++ objects live in the caller, so the error jump skips no
+// destructor.
+bool readJpeg(Bytes bytes, Header* header, Picture* out, std::vector<std::uint8_t>* row, int wantWidth = 0,
+              int wantHeight = 0)
 {
     jpeg_decompress_struct info;
     ErrorManager err;
@@ -81,6 +100,8 @@ bool readJpeg(Bytes bytes, Header* header, Picture* out, std::vector<std::uint8_
     const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    info.scale_num = 1;
+    info.scale_denom = reductionFor(info, wantWidth, wantHeight);
     jpeg_start_decompress(&info);
     if (!out->Allocate(int(info.output_width), int(info.output_height), grey ? PixelLayout::Grey8 : PixelLayout::BGR24)) {
         jpeg_destroy_decompress(&info);
@@ -126,14 +147,19 @@ public:
         info->orientation = header_.orientation;
         return 0;
     }
-    std::int32_t DecodePage(int page, Picture* out) override
+    std::int32_t DecodePage(int page, Picture* out) override { return DecodePageAtLeast(page, 0, 0, out); }
+    std::int32_t DecodePageAtLeast(int page, int width, int height, Picture* out) override
     {
         if (page != 0)
             return kErrBadPage;
+        // The size wanted is of the page as shown: a quarter turn swaps it
+        // back to the file's.
+        if (header_.orientation >= 5)
+            std::swap(width, height);
         Header h;
         std::vector<std::uint8_t> row;
         Picture stored;
-        if (!readJpeg(bytes_, &h, &stored, &row))
+        if (!readJpeg(bytes_, &h, &stored, &row, width, height))
             return kErrCorrupt;
         stored.samplesPerPixel = h.space == JCS_GRAYSCALE ? 1 : 3;
         if (header_.orientation >= 2 && header_.orientation <= 8)

@@ -142,7 +142,7 @@ KPL_EXPORT std::int32_t IDP_PageDecode(std::uint64_t handle, const PageDecodeReq
             return kErrBadPage;
         Picture picture;
         try {
-            const std::int32_t r = d.DecodePage(int(request->page), &picture);
+            const std::int32_t r = d.DecodePageAtLeast(int(request->page), int(request->width), int(request->height), &picture);
             if (r != 0)
                 return r;
         } catch (...) {
