@@ -78,7 +78,7 @@ bool CImageMediaItem::Decode(bool probeFirst)
     pimage::CDIBRef picture;
     if (!DecodeImageToDib(image_, &picture, request) || picture.IsEmpty())
         return Fail(VanishedOrUnsupported(), pictureFailure(MediaFailure::PictureUnreadable));
-    pimage::CDIBRef thumbnail = MediaPictures::FitIntoBox(picture, MediaServices::ThumbnailBox());
+    pimage::CDIBRef thumbnail = MediaPictures::FitIntoBox(picture, box);
     if (thumbnail.IsEmpty())
         return Fail(VanishedOrUnsupported(), MediaFailure::PictureUnreadable);
     if (probeFirst)

@@ -50,8 +50,8 @@ public:
     // Registered images (for tests and the report).
     int RegistrationCount();
     // The bytes of the largest picture given its own memory since the
-    // factory was made or the last reset (for tests and the report): where
-    // a full-size decode happened that should not have.
+    // factory was made or the last reset, for tests: where a full-size
+    // decode happened that should not have.
     std::int64_t LargestPictureBytes();
     void ResetLargestPicture();
 
@@ -62,12 +62,12 @@ private:
                              std::int64_t stride, bool grey16);
     CDIBRef findOrView(std::list<DIBRegistration>& list, int width, int height, int bitsPerPixel,
                        std::int64_t stride, bool grey16, int colors, const RGBQUAD* table);
-
-    std::recursive_mutex lock_; // guards registry_ and every handle count change
+    // Called with lock_ held.
     void noteNewBlock(std::int64_t bytes) { largestPicture_ = std::max(largestPicture_, bytes); }
 
+    std::recursive_mutex lock_; // guards registry_, largestPicture_ and every handle count change
     std::map<const void*, std::list<DIBRegistration>> registry_;
-    std::int64_t largestPicture_ = 0; // guarded by lock_
+    std::int64_t largestPicture_ = 0;
     std::atomic<bool> stripsAllowed_{false};
 };
 
