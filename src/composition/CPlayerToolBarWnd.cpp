@@ -47,7 +47,7 @@ CPreviewStatic* makeTimeStatic(QWidget* parent, const QString& name, const QStri
     auto* s = new CPreviewStatic(parent);
     s->setObjectName(name);
     s->SetText(text);
-    s->SetFont(CSkinResources::FontTahoma15);
+    s->SetFont(&CSkinResources::FontTahoma15());
     s->SetBackColor(CColorScheme::CaptionBarBack());
     s->SetTextColor(colour);
     s->SetAlignment(false, !right, right);

@@ -70,7 +70,7 @@ CPreviewToolbar::CPreviewToolbar(double duration, QWidget* parent)
     time_ = new CPreviewStatic(this);
     time_->setObjectName(QStringLiteral("time"));
     time_->SetText(FormatTime(0));
-    time_->SetFont(CSkinResources::FontTahoma15);
+    time_->SetFont(&CSkinResources::FontTahoma15());
     time_->SetBackColor(CColorScheme::CaptionBarBack());
     time_->SetTextColor(CColorScheme::Entry(81));
 
@@ -235,8 +235,7 @@ void CPreviewToolbar::paintEvent(QPaintEvent*)
     const QColor separator = platform::colorFromColorref(CColorScheme::Entry(79));
     p.fillRect(sx(60), 0, sx(1), sy(50), separator);
     p.fillRect(w - sx(60) - sx(1), 0, sx(1), sy(50), separator);
-    if (CSkinResources::FontTahoma15)
-        p.setFont(*CSkinResources::FontTahoma15);
+    p.setFont(CSkinResources::FontTahoma15());
     p.setPen(platform::colorFromColorref(CColorScheme::Entry(82)));
     const QRect durationRect(w - sx(60) - sx(60) - sx(1), (h - sy(10)) / 2, sx(60), sy(10));
     p.drawText(durationRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

@@ -24,8 +24,7 @@ CInstalledPacksDlg::CInstalledPacksDlg(QWidget* owner, QStringList packNames) : 
     label_ = new CMoStatic(this);
     label_->SetBackColor(CColorScheme::DialogBack());
     label_->SetTextColors(CColorScheme::DialogText(), CColorScheme::DialogText());
-    if (CSkinResources::FontTahoma14)
-        label_->SetFont(CSkinResources::FontTahoma14);
+    label_->SetFont(&CSkinResources::FontTahoma14());
     label_->SetText(text("IDS_INSTALLED_PACKS_DETAILS", "Content Packs imported on this device:"));
     list_ = new QListWidget(this);
     // Sorted as the rows come in, whatever order the caller hands them.
@@ -39,8 +38,7 @@ CInstalledPacksDlg::CInstalledPacksDlg(QWidget* owner, QStringList packNames) : 
         emptyHint_ = new CMoStatic(list_->viewport());
         emptyHint_->SetBackColor(CColorScheme::DialogFrameBack());
         emptyHint_->SetTextColors(CColorScheme::DialogText(), CColorScheme::DialogText());
-        if (CSkinResources::FontTahoma14)
-            emptyHint_->SetFont(CSkinResources::FontTahoma14);
+        emptyHint_->SetFont(&CSkinResources::FontTahoma14());
         emptyHint_->SetTextFormat(uicontrols::dt::CENTER | uicontrols::dt::WORDBREAK);
         emptyHint_->SetText(text("IDS_INSTALLED_PACKS_NONE", "No Content Packs have been imported yet.\n"
                                                              "Import one with File > Import > Content Pack..."));

@@ -109,7 +109,7 @@ bool CLoadProgressDlg::OnInitDialog()
     setWindowTitle(title);
     status_->SetBackColor(CColorScheme::DialogBack());
     status_->SetTextColors(CColorScheme::DialogText(), CColorScheme::DialogText());
-    status_->SetFont(CSkinResources::FontArial15);
+    status_->SetFont(&CSkinResources::FontArial15());
     if (pending_)
         showProgress(pendingText_, pendingPercent_);
     else

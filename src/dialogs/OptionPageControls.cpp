@@ -59,8 +59,7 @@ CMoStatic* MakeOptionLabel(QWidget* parent, const QString& text)
     auto* label = new CMoStatic(parent);
     label->SetBackColor(CColorScheme::DialogBack());
     label->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
-    if (CSkinResources::FontTahoma13)
-        label->SetFont(CSkinResources::FontTahoma13);
+    label->SetFont(&CSkinResources::FontTahoma13());
     label->SetText(text);
     return label;
 }

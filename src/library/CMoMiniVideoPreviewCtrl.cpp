@@ -10,7 +10,7 @@ namespace {
 
 QFont itemFont()
 {
-    return CSkinResources::FontTahoma13 ? *CSkinResources::FontTahoma13 : QFont();
+    return CSkinResources::FontTahoma13();
 }
 
 void drawName(QPainter& p, const QString& name, const QRect& r)

@@ -51,8 +51,7 @@ void CTabPageItemBaseWnd::DrawHeader(QPainter& painter)
     painter.fillRect(QRect(0, headerHeight_, width(), height() - headerHeight_), LibraryColors::GridBack());
     const int line = std::max(1, CDpiHelper::ScaleYStep(1));
     painter.fillRect(QRect(0, headerHeight_ - line, width(), line), LibraryColors::Separator());
-    if (CSkinResources::FontTahoma14)
-        painter.setFont(*CSkinResources::FontTahoma14);
+    painter.setFont(CSkinResources::FontTahoma14());
     painter.setPen(LibraryColors::LabelText());
     const QString text = painter.fontMetrics().elidedText(Name(), Qt::ElideRight, header.width());
     painter.drawText(header, Qt::AlignCenter | Qt::TextSingleLine, text);

@@ -18,7 +18,7 @@ int moreHeight() { return CDpiHelper::ScaleYStep(CTabPageTitle::kMoreHeight); }
 
 QFont uiFont()
 {
-    return CSkinResources::FontTahoma14 ? *CSkinResources::FontTahoma14 : QFont();
+    return CSkinResources::FontTahoma14();
 }
 
 } // namespace

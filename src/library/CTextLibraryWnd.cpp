@@ -39,7 +39,7 @@ QString textOf(const char* key, const char* english)
 
 QFont labelFont()
 {
-    return CSkinResources::FontTahoma15 ? *CSkinResources::FontTahoma15 : QFont();
+    return CSkinResources::FontTahoma15();
 }
 
 // The picture at its own size, centred in the picture rectangle.

@@ -73,11 +73,10 @@ void drawCentred(QPainter& painter, const QRect& area, const SkinPicture* pictur
     painter.restore();
 }
 
-void drawItemText(QPainter& painter, const QRect& r, const QString& text, const QFont* font, unsigned format)
+void drawItemText(QPainter& painter, const QRect& r, const QString& text, const QFont& font, unsigned format)
 {
     painter.save();
-    if (font)
-        painter.setFont(*font);
+    painter.setFont(font);
     painter.setPen(themeColor(CColorScheme::ItemLabelText()));
     painter.setBackgroundMode(Qt::TransparentMode);
     uicontrols::drawTextWithFormat(painter, r, text, format);
@@ -145,7 +144,7 @@ void CMediaItem::DrawCellIcon(QPainter& painter, int scroll, const SkinPicture* 
 void CMediaItem::DrawCellName(QPainter& painter, int scroll) const
 {
     const QRect name = movedUp(cellNameRect, scroll).adjusted(0, CDpiHelper::ScaleYStep(2), 0, 0);
-    drawItemText(painter, name, fileName, CSkinResources::FontTahoma14, kNameFormat);
+    drawItemText(painter, name, fileName, CSkinResources::FontTahoma14(), kNameFormat);
 }
 
 void CMediaItem::DrawCellFrame(QPainter& painter, int scroll) const
@@ -174,7 +173,7 @@ void CMediaItem::DrawMissingPicture(QPainter& painter, int scroll) const
     const QString label = GetState() == MediaState::Missing
         ? LoadLangString(section, QStringLiteral("IDS_MEDIA_INFO_MISSING"), QStringLiteral("Missing"))
         : LoadLangString(section, QStringLiteral("IDS_MEDIA_INFO_INVALID"), QStringLiteral("Invalid"));
-    drawItemText(painter, area, label, CSkinResources::FontTahoma15,
+    drawItemText(painter, area, label, CSkinResources::FontTahoma15(),
                  uicontrols::dt::CENTER | uicontrols::dt::VCENTER | uicontrols::dt::SINGLELINE
                      | uicontrols::dt::END_ELLIPSIS);
 }
@@ -195,7 +194,7 @@ void CMediaItem::DrawRowIcon(QPainter& painter, int scroll, const SkinPicture* p
 
 void CMediaItem::DrawRowName(QPainter& painter, int scroll) const
 {
-    drawItemText(painter, movedUp(rowNameRect, scroll), fileName, CSkinResources::FontTahoma14, kNameFormat);
+    drawItemText(painter, movedUp(rowNameRect, scroll), fileName, CSkinResources::FontTahoma14(), kNameFormat);
 }
 
 void CMediaItem::DrawRowHighlight(QPainter& painter, int scroll) const
@@ -236,7 +235,7 @@ void CMediaItem::DrawDragImage(QPainter& painter, bool tileLayout, int count) co
         }
         const QPoint cell = paintCellRect.topLeft(), shift = DragShift();
         drawIcon(painter, cellIconRect.translated(shift - cell), KindIcon());
-        drawItemText(painter, cellNameRect.translated(shift - cell), fileName, CSkinResources::FontTahoma14, kNameFormat);
+        drawItemText(painter, cellNameRect.translated(shift - cell), fileName, CSkinResources::FontTahoma14(), kNameFormat);
         // The border lies inside the image: the image is all there is to see.
         const int b = DragBorderWidth();
         const QColor accent = themeColor(CColorScheme::ItemAccentText());
@@ -253,7 +252,7 @@ void CMediaItem::DrawDragImage(QPainter& painter, bool tileLayout, int count) co
         const QRect icon(QPoint(CDpiHelper::ScaleX(12), (H - rowIconRect.height()) / 2), rowIconRect.size());
         drawIcon(painter, icon, KindIcon());
         const QRect name(icon.left() + icon.width() + CDpiHelper::ScaleX(8), 0, rowNameRect.width(), rowNameRect.height());
-        drawItemText(painter, name, fileName, CSkinResources::FontTahoma14, kNameFormat);
+        drawItemText(painter, name, fileName, CSkinResources::FontTahoma14(), kNameFormat);
         if (count > 1)
             DrawCountBadge(painter, rowDragRect, count);
     }
@@ -267,8 +266,7 @@ void CMediaItem::DrawCountBadge(QPainter& painter, const QRect& dragRect, int co
     const QRect badge(dragRect.width() - w, dragRect.height() - h, w, h);
     painter.fillRect(badge, themeColor(CColorScheme::ItemAccentText()));
     painter.save();
-    if (CSkinResources::FontTahoma14 != nullptr)
-        painter.setFont(*CSkinResources::FontTahoma14);
+    painter.setFont(CSkinResources::FontTahoma14());
     painter.setPen(themeColor(CColorScheme::MediaItemBack()));
     uicontrols::drawTextWithFormat(painter, badge, QString::number(count),
                                    uicontrols::dt::CENTER | uicontrols::dt::VCENTER | uicontrols::dt::SINGLELINE

@@ -41,7 +41,7 @@ CPropertyAnimationWnd::CPropertyAnimationWnd(CPropertyWnd* owner, int typeId, QW
                     QStringLiteral(":"));
     label_->SetBackColor(CColorScheme::PropertyPaneBack());
     label_->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
-    label_->SetFont(CSkinResources::FontTahoma14);
+    label_->SetFont(&CSkinResources::FontTahoma14());
     button_ = new CSubMenuButton(this);
     button_->setObjectName(QStringLiteral("EasingButton"));
     menu_ = std::make_unique<QMenu>();

@@ -144,7 +144,7 @@ CMoStatic* CPropertyBehaviorPage::MakeLabel(const QString& key, const QString& e
     s->SetBackColor(CColorScheme::DialogBack());
     s->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
     s->SetAlignLeft(true);
-    s->SetFont(CSkinResources::FontTahoma14);
+    s->SetFont(&CSkinResources::FontTahoma14());
     return s;
 }
 
@@ -396,8 +396,7 @@ CPropertyBehaviorDuringWnd::CPropertyBehaviorDuringWnd(CPropertyWnd* pane, QWidg
                                                              QStringLiteral("Loop Forever")),
                              this);
     forever_->setObjectName(QStringLiteral("BehaviorLoopForever"));
-    if (CSkinResources::FontTahoma14)
-        forever_->setFont(*CSkinResources::FontTahoma14);
+    forever_->setFont(CSkinResources::FontTahoma14());
     connect(forever_, &QCheckBox::clicked, this, [this] { onLoopForever(); });
     UpdateControls();
 }

@@ -109,7 +109,7 @@ CPropertyClipSpeedWnd::CPropertyClipSpeedWnd(CPropertyWnd* owner, QWidget* paren
                                       QString::fromLatin1(rows[i].english)));
         label->SetBackColor(CColorScheme::DialogBack());
         label->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
-        label->SetFont(CSkinResources::FontTahoma14);
+        label->SetFont(&CSkinResources::FontTahoma14());
         labels_[i] = label;
         auto* e = new CMoNumberEdit(this);
         e->setObjectName(QStringLiteral("ClipSpeedEdit%1").arg(i));

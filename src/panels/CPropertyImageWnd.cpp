@@ -53,7 +53,7 @@ CPropertyImageBaseWnd::~CPropertyImageBaseWnd()
 
 void CPropertyImageBaseWnd::createControls()
 {
-    const QFont* font = CSkinResources::FontTahoma14;
+    const QFont* font = &CSkinResources::FontTahoma14();
     auto makeStatic = [this, font](const QString& text) {
         auto* s = new CMoStatic(this);
         s->SetText(text);
@@ -229,8 +229,7 @@ void CPropertyImageBaseWnd::DrawTitleBar(QPainter& p)
     CPropertySubWnd::DrawTitleBar(p);
     p.setPen(QPen(themeColor(0x3E3731), CDpiHelper::ScaleXStep(1)));
     p.setBrush(Qt::NoBrush);
-    if (CSkinResources::FontTahoma14)
-        p.setFont(*CSkinResources::FontTahoma14);
+    p.setFont(CSkinResources::FontTahoma14());
     for (const auto& [r, title] : bands_) {
         p.setPen(QPen(themeColor(0x3E3731), CDpiHelper::ScaleXStep(1)));
         p.drawRect(r);

@@ -127,8 +127,7 @@ void CPropertySubWnd::DrawTitleBar(QPainter& p)
     p.fillRect(QRect(0, titleHeight - lineH, lineW, lineH), separator);
     if (title_.isEmpty())
         return;
-    if (CSkinResources::FontTahoma16)
-        p.setFont(*CSkinResources::FontTahoma16);
+    p.setFont(CSkinResources::FontTahoma16());
     const int margin = CDpiHelper::ScaleX(40);
     const QRect textRect(margin, 0, std::max(0, width() - 2 * margin), titleHeight);
     const QString shown = QFontMetrics(p.font()).elidedText(title_, Qt::ElideRight, textRect.width());

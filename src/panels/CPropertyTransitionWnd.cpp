@@ -81,7 +81,7 @@ CPropertyTransitionWnd::CPropertyTransitionWnd(CPropertyWnd* owner, QWidget* par
     typeLabel_->SetBackColor(CColorScheme::DialogBack());
     typeLabel_->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
     typeLabel_->SetAlignLeft(true);
-    typeLabel_->SetFont(CSkinResources::FontTahoma14);
+    typeLabel_->SetFont(&CSkinResources::FontTahoma14());
     typeButton_ = new CSubMenuButton(this);
     typeButton_->setObjectName(QStringLiteral("TransitionTypeButton"));
     BuildTransitionMenu();

@@ -60,7 +60,7 @@ CPropertyWnd::CPropertyWnd(PropertyPaneServices services, QWidget* parent)
                                                  "their properties.")));
     hint_->SetBackColor(CColorScheme::PropertyPaneBack());
     hint_->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
-    hint_->SetFont(CSkinResources::FontTahoma16);
+    hint_->SetFont(&CSkinResources::FontTahoma16());
     // Centred lines that wrap: one line is wider than the pane.
     hint_->SetTextFormat(uicontrols::dt::CENTER | uicontrols::dt::WORDBREAK);
     hint_->show();
@@ -283,11 +283,10 @@ void CPropertyWnd::resizeEvent(QResizeEvent* event)
         const int w = std::max(width() - 2 * side, 1);
         // As tall as its wrapped lines need in a narrow pane.
         int h = CDpiHelper::ScaleY(50);
-        if (CSkinResources::FontTahoma16)
-            h = std::max(h, QFontMetrics(*CSkinResources::FontTahoma16)
-                                    .boundingRect(QRect(0, 0, w, 100000), Qt::AlignHCenter | Qt::TextWordWrap,
-                                                  hint_->GetText())
-                                    .height() + 2);
+        h = std::max(h, QFontMetrics(CSkinResources::FontTahoma16())
+                                .boundingRect(QRect(0, 0, w, 100000), Qt::AlignHCenter | Qt::TextWordWrap,
+                                              hint_->GetText())
+                                .height() + 2);
         hint_->setGeometry(side, (height() - h) / 2, w, h);
     }
     if (scrollBar_) {

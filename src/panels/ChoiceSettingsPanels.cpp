@@ -91,7 +91,7 @@ void CListChoicePanel::CreateControls()
         label_->SetBackColor(CColorScheme::DialogBack());
         label_->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
         label_->SetAlignLeft(true);
-        label_->SetFont(CSkinResources::FontArial14);
+        label_->SetFont(&CSkinResources::FontArial14());
         label_->show();
     }
     if (label_)
@@ -196,8 +196,7 @@ void CDirectionChoicePanel::CreateControls()
         b->setObjectName(QStringLiteral("button%1").arg(id));
         b->setAutoExclusive(false);
         b->setText(windowText(key, english));
-        if (CSkinResources::FontArial14)
-            b->setFont(*CSkinResources::FontArial14);
+        b->setFont(CSkinResources::FontArial14());
         QPalette palette = b->palette();
         palette.setColor(QPalette::Window, themeColor(CColorScheme::DialogBack()));
         palette.setColor(QPalette::WindowText, themeColor(CColorScheme::DialogText()));

@@ -60,7 +60,7 @@ void CColorSettingsPanel::CreateControls()
         label_->SetBackColor(CColorScheme::DialogBack());
         label_->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
         label_->SetAlignLeft(true);
-        label_->SetFont(CSkinResources::FontTahoma14);
+        label_->SetFont(&CSkinResources::FontTahoma14());
         label_->setGeometry(x0, CDpiHelper::ScaleY(40), CDpiHelper::ScaleXStep(55), CDpiHelper::ScaleYStep(22));
         label_->show();
     }
@@ -81,8 +81,7 @@ void CColorSettingsPanel::CreateControls()
     if (!invert_) {
         invert_ = new QCheckBox(QStringLiteral(" ") + advanceText("IDS_PROPERTY_REMOVE_COLOR_INVERT", "Invert Settings"), this);
         invert_->setObjectName(QStringLiteral("InvertBox"));
-        if (CSkinResources::FontTahoma14)
-            invert_->setFont(*CSkinResources::FontTahoma14);
+        invert_->setFont(CSkinResources::FontTahoma14());
         QPalette palette = invert_->palette();
         palette.setColor(QPalette::WindowText, themeColor(CColorScheme::DialogText()));
         invert_->setPalette(palette);

@@ -304,7 +304,7 @@ void CPropertyAdjustmentLayerBlurrSettingsWnd::CreateControls()
                                                      "size of your video to utilize the effect.")));
         note_->SetBackColor(CColorScheme::DialogBack());
         note_->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
-        note_->SetFont(CSkinResources::FontTahoma15);
+        note_->SetFont(&CSkinResources::FontTahoma15());
         note_->show();
     }
     CPropertyAdjustmentLayerBlurSettingsWnd::CreateControls();
@@ -338,8 +338,7 @@ void CPropertyAdjustmentLayerBlurSettingsWnd::CreateControls()
             b->setToolTip(text);
             b->setCheckable(true);
             b->setAutoExclusive(false);
-            if (CSkinResources::FontTahoma14)
-                b->setFont(*CSkinResources::FontTahoma14);
+            b->setFont(CSkinResources::FontTahoma14());
             b->setGeometry(CDpiHelper::ScaleX(x), CDpiHelper::ScaleY(40), CDpiHelper::ScaleX(w), CDpiHelper::ScaleY(34));
             b->show();
             return b;

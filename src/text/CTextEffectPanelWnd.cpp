@@ -136,8 +136,7 @@ CTextEffectPanelWnd::CTextEffectPanelWnd(int effectIndex, unsigned hostMessage, 
                        + u':');
         label->SetBackColor(CColorScheme::DialogBack());
         label->SetTextColors(CColorScheme::DialogText(), CColorScheme::PropertyDimText());
-        if (CSkinResources::FontArial15)
-            label->SetFont(CSkinResources::FontArial15);
+        label->SetFont(&CSkinResources::FontArial15());
         labels_.push_back(label);
         const int index = int(i);
         QWidget* control = nullptr;
@@ -211,8 +210,7 @@ void CTextEffectPanelWnd::makeAngleRow(int row)
     a.field->SetDecimalDigits(1);
     a.field->SetRange(0.0, kMaxAngle, true, true);
     a.field->setAlignment(Qt::AlignRight);
-    if (CSkinResources::FontArial14)
-        a.field->setFont(*CSkinResources::FontArial14);
+    a.field->setFont(CSkinResources::FontArial14());
     // Every change of the text, also the field's own Up and Down steps;
     // the panel's own writes are told apart by the edit-events flag.
     connect(a.field, &QLineEdit::textChanged, this, [this, row] { angleTyped(row); });

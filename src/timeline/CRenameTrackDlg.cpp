@@ -65,8 +65,7 @@ bool CRenameTrackDlg::OnInitDialog()
     CCustomBaseDlg::OnInitDialog();
     setWindowTitle(Lang("CommonDialog", "IDS_COMMON_DLG_RENAME_TRACK_TITLE", "Rename Track"));
     edit_->SetMode(CMoNumberEdit::FreeText);
-    if (CSkinResources::FontTahoma13)
-        edit_->setFont(*CSkinResources::FontTahoma13);
+    edit_->setFont(CSkinResources::FontTahoma13());
     edit_->SetText(name);
     ok_->setFocus(Qt::OtherFocusReason);
     return false;

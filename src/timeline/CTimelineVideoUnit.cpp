@@ -196,7 +196,7 @@ void CTimelineVideoUnit::DrawTick(QPainter* painter, const TRect& update, const 
         painter->drawLine(x, y, x, y + tickLengths_[i] - 1);
         x += pixelsPerDivision_ + ((uneven_ && int(i) < remainder_) ? 1 : 0);
     }
-    QFont font = CSkinResources::FontTahoma13 ? *CSkinResources::FontTahoma13 : QFont(QStringLiteral("Tahoma"));
+    QFont font = CSkinResources::FontTahoma13();
     font.setPixelSize(CDpiHelper::ScaleXStep(13));
     painter->setFont(font);
     painter->setPen(themeColor(CColorScheme::RulerText()));

@@ -269,7 +269,7 @@ std::vector<TooltipItem> CTrackViewer::EffectAddedTips(const ElementList& elemen
     const TRect v = GetViewRect();
     const QString text = LoadLangString(QStringLiteral("TrackViewer"), QStringLiteral("IDS_TRACK_VIEWER_FILTER_ADDED"),
                                         QStringLiteral("Effect Added"));
-    const QFontMetrics metrics(CSkinResources::FontTahoma13 ? *CSkinResources::FontTahoma13 : font());
+    const QFontMetrics metrics(CSkinResources::FontTahoma13());
     const QSize size(metrics.horizontalAdvance(text) + CDpiHelper::ScaleX(20),
                      metrics.height() + CDpiHelper::ScaleY(14));
     for (const ElementPtr& e : elements) {

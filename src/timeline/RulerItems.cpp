@@ -115,7 +115,7 @@ void DrawTimeText(QPainter& p, const CTimelineMarkerItem& playhead, const TRect&
         return;
     const QString text = FormatTimecode(playhead.time, KerboTimeline::CurrentTimelineFps());
     p.save();
-    QFont font = CSkinResources::FontTahoma13 ? *CSkinResources::FontTahoma13 : QFont(QStringLiteral("Tahoma"));
+    QFont font = CSkinResources::FontTahoma13();
     font.setPixelSize(CDpiHelper::ScaleYStep(13));
     p.setFont(font);
     p.setPen(themeColor(CColorScheme::RulerText()));

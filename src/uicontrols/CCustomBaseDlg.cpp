@@ -17,7 +17,7 @@
 using platform::colorFromColorref;
 
 CCustomBaseDlg::CCustomBaseDlg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), titleFont_(CSkinResources::FontTahoma16)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), titleFont_(&CSkinResources::FontTahoma16())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

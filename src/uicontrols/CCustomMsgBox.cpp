@@ -151,7 +151,7 @@ bool CCustomMsgBox::OnInitDialog()
     message_->SetText(text);
     message_->SetBackColor(CColorScheme::DialogBack());
     message_->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
-    message_->SetFont(CSkinResources::FontArial15);
+    message_->SetFont(&CSkinResources::FontArial15());
 
     for (QPushButton* b : buttons_)
         b->hide();
@@ -171,8 +171,7 @@ bool CCustomMsgBox::OnInitDialog()
                                                                     QStringLiteral("IDS_COMMON_DLG_DONOT_SHOW_AGAIN"),
                                                                     QStringLiteral("Do not show again."))));
         checkBox_->setChecked(dontShowAgain != 0);
-        if (CSkinResources::FontArial15 != nullptr)
-            checkBox_->setFont(*CSkinResources::FontArial15);
+        checkBox_->setFont(CSkinResources::FontArial15());
         checkBox_->installEventFilter(this);
         connect(checkBox_, &QCheckBox::clicked, this, [this] { dontShowAgain = checkBox_->isChecked() ? 1 : 0; });
         checkBox_->show();
@@ -181,8 +180,7 @@ bool CCustomMsgBox::OnInitDialog()
     for (int i = 0; i < 7; ++i) {
         buttons_[size_t(i)]->setText(LoadLangString(QStringLiteral("Common"), QString::fromLatin1(kButtons[i].key),
                                                      QString::fromLatin1(kButtons[i].label)));
-        if (CSkinResources::FontArial15 != nullptr)
-            buttons_[size_t(i)]->setFont(*CSkinResources::FontArial15);
+        buttons_[size_t(i)]->setFont(CSkinResources::FontArial15());
     }
 
     const int h = fittedHeight();

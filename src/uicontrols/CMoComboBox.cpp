@@ -89,8 +89,7 @@ CMoComboBox_ListBox::CMoComboBox_ListBox(CMoComboBox* combo, CComboboxDataManage
     QPalette p = palette();
     p.setColor(QPalette::Base, colorFromColorref(kBackColor));
     setPalette(p);
-    if (CSkinResources::FontTahoma14)
-        itemFont_ = *CSkinResources::FontTahoma14;
+    itemFont_ = CSkinResources::FontTahoma14();
 }
 
 bool CMoComboBox_ListBox::viewportEvent(QEvent* event)
@@ -128,8 +127,7 @@ CMoComboBox::CMoComboBox(QWidget* parent)
     setView(list_);
     connect(list_, &CMoComboBox_ListBox::rightClicked, this,
             [this](int index) { emit comboItemRClick(index); }, Qt::QueuedConnection);
-    if (CSkinResources::FontTahoma14)
-        setFont(*CSkinResources::FontTahoma14);
+    setFont(CSkinResources::FontTahoma14());
     SetArrowImage(CSkinResources::IsInitialized() ? CSkinResources::ComboBoxArrow() : nullptr);
 }
 

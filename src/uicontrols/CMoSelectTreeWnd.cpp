@@ -43,8 +43,7 @@ void CMoSelectTreeNodeItem::Draw(QPainter& p) const
     p.fillRect(m_rcItem, colorFromColorref(back));
     if (picture != nullptr && !picture->isNull())
         p.drawImage(m_rcImage.topLeft(), *picture, QRect(QPoint(0, 0), m_sizeImage));
-    if (CSkinResources::FontArial16 != nullptr)
-        p.setFont(*CSkinResources::FontArial16);
+    p.setFont(CSkinResources::FontArial16());
     p.setPen(colorFromColorref(text));
     namespace dt = uicontrols::dt;
     uicontrols::drawTextWithFormat(p, m_rcText, m_strText, dt::SINGLELINE | dt::VCENTER | dt::NOPREFIX | dt::END_ELLIPSIS);

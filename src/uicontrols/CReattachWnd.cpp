@@ -15,8 +15,7 @@ CReattachWnd::CReattachWnd(QWidget* parent) : CCustomWnd(parent)
     button_->setObjectName(QStringLiteral("reattachButton"));
     button_->setText(LoadLangString(QStringLiteral("MontaroDlg"), QStringLiteral("IDS_CANVAS_REATTACH"),
                                     QStringLiteral("Reattach Display Area")));
-    if (CSkinResources::FontTahoma18 != nullptr)
-        button_->setFont(*CSkinResources::FontTahoma18);
+    button_->setFont(CSkinResources::FontTahoma18());
     connect(button_, &QPushButton::clicked, this, [this] { emit reattachRequested(kReattachCommand); });
 }
 
@@ -41,8 +40,7 @@ void CReattachWnd::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), themeColor(CColorScheme::PreviewAreaBack()));
-    if (CSkinResources::FontTahoma18 != nullptr)
-        p.setFont(*CSkinResources::FontTahoma18);
+    p.setFont(CSkinResources::FontTahoma18());
     p.setPen(themeColor(CColorScheme::HintText()));
     namespace dt = uicontrols::dt;
     uicontrols::drawTextWithFormat(p, hint_, hintText(), dt::CENTER | dt::VCENTER | dt::WORDBREAK | dt::NOPREFIX | dt::EDITCONTROL);

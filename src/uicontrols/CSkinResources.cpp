@@ -44,8 +44,17 @@ struct SkinPictureSet {
 
 constexpr int kPictureThemeCount = 1;
 
+enum FontId {
+#define VELMORA_SKIN_FONT_ID(name, tahoma, height, italic) Id##name,
+    VELMORA_SKIN_FONTS(VELMORA_SKIN_FONT_ID)
+#undef VELMORA_SKIN_FONT_ID
+    FontIdCount
+};
+
 struct SkinState {
     SkinPictureSet sets[kPictureThemeCount];
+    std::array<QFont, FontIdCount> fonts;
+    bool fontsMade = false;
     int theme = 0;
     QString themeFolder;
     bool initialized = false;
@@ -81,29 +90,15 @@ QImage readPicture(const QString& path)
 }
 
 struct FontSpec {
-    QFont** slot;
     bool tahoma;
     int height;
     bool italic;
 };
 
-const FontSpec kFonts[] = {
-    {&CSkinResources::FontTahoma10, true, 10, false},
-    {&CSkinResources::FontTahoma12, true, 12, false},
-    {&CSkinResources::FontTahoma13, true, 13, false},
-    {&CSkinResources::FontTahoma14, true, 14, false},
-    {&CSkinResources::FontTahoma15, true, 15, false},
-    {&CSkinResources::FontTahoma16, true, 16, false},
-    {&CSkinResources::FontTahoma18, true, 18, false},
-    {&CSkinResources::FontTahomaItalic14, true, 14, true},
-    {&CSkinResources::FontArial10, false, 10, false},
-    {&CSkinResources::FontArial12, false, 12, false},
-    {&CSkinResources::FontArial13, false, 13, false},
-    {&CSkinResources::FontArial14, false, 14, false},
-    {&CSkinResources::FontArial15, false, 15, false},
-    {&CSkinResources::FontArial16, false, 16, false},
-    {&CSkinResources::FontArial17, false, 17, false},
-    {&CSkinResources::FontArial18, false, 18, false},
+const FontSpec kFonts[FontIdCount] = {
+#define VELMORA_SKIN_FONT_SPEC(name, tahoma, height, italic) {tahoma, height, italic},
+    VELMORA_SKIN_FONTS(VELMORA_SKIN_FONT_SPEC)
+#undef VELMORA_SKIN_FONT_SPEC
 };
 
 // Debian ships free fonts with the metrics of the skins' faces; loading
@@ -146,24 +141,19 @@ const Faces& faces()
     return f;
 }
 
+const QFont& skinFont(FontId id)
+{
+    if (!state().fontsMade)
+        CSkinResources::CreateFonts();
+    return state().fonts[size_t(id)];
+}
+
 } // namespace
 
-QFont* CSkinResources::FontTahoma10 = nullptr;
-QFont* CSkinResources::FontTahoma12 = nullptr;
-QFont* CSkinResources::FontTahoma13 = nullptr;
-QFont* CSkinResources::FontTahoma14 = nullptr;
-QFont* CSkinResources::FontTahoma15 = nullptr;
-QFont* CSkinResources::FontTahoma16 = nullptr;
-QFont* CSkinResources::FontTahoma18 = nullptr;
-QFont* CSkinResources::FontTahomaItalic14 = nullptr;
-QFont* CSkinResources::FontArial10 = nullptr;
-QFont* CSkinResources::FontArial12 = nullptr;
-QFont* CSkinResources::FontArial13 = nullptr;
-QFont* CSkinResources::FontArial14 = nullptr;
-QFont* CSkinResources::FontArial15 = nullptr;
-QFont* CSkinResources::FontArial16 = nullptr;
-QFont* CSkinResources::FontArial17 = nullptr;
-QFont* CSkinResources::FontArial18 = nullptr;
+#define VELMORA_SKIN_FONT_DEFINE(name, tahoma, height, italic) \
+    const QFont& CSkinResources::Font##name() { return skinFont(Id##name); }
+VELMORA_SKIN_FONTS(VELMORA_SKIN_FONT_DEFINE)
+#undef VELMORA_SKIN_FONT_DEFINE
 
 #define VELMORA_SKIN_DEFINE(name, file, frames, horizontal) \
     SkinPicture* CSkinResources::name() { return picture(Picture##name); }
@@ -257,14 +247,13 @@ QFont CSkinResources::MakeFont(const QString& face, int cellHeight, bool italic,
 
 void CSkinResources::CreateFonts()
 {
-    for (const FontSpec& spec : kFonts) {
+    SkinState& s = state();
+    for (int id = 0; id < FontIdCount; ++id) {
+        const FontSpec& spec = kFonts[id];
         const QString face = spec.tahoma ? TahomaFace() : ArialFace();
-        const QFont font = MakeFont(face, CDpiHelper::ScaleXStep(spec.height), spec.italic);
-        if (*spec.slot == nullptr)
-            *spec.slot = new QFont(font);
-        else
-            **spec.slot = font;
+        s.fonts[size_t(id)] = MakeFont(face, CDpiHelper::ScaleXStep(spec.height), spec.italic);
     }
+    s.fontsMade = true;
 }
 
 SkinBlendFunction* CSkinResources::BlendFunction(int constantAlpha)
@@ -281,10 +270,8 @@ void CSkinResources::Release()
     SkinState& s = state();
     delete s.blend;
     s.blend = nullptr;
-    for (const FontSpec& spec : kFonts) {
-        delete *spec.slot;
-        *spec.slot = nullptr;
-    }
+    // Whoever keeps a font keeps the one it had until the next use remakes them.
+    s.fontsMade = false;
 }
 
 int CSkinResources::PictureCount()

@@ -7,6 +7,26 @@
 
 class QFont;
 
+// The shared interface fonts: name, Tahoma's stand-in (else Arial's), cell
+// height at 96 dpi, italic.
+#define VELMORA_SKIN_FONTS(X) \
+    X(Tahoma10, true, 10, false) \
+    X(Tahoma12, true, 12, false) \
+    X(Tahoma13, true, 13, false) \
+    X(Tahoma14, true, 14, false) \
+    X(Tahoma15, true, 15, false) \
+    X(Tahoma16, true, 16, false) \
+    X(Tahoma18, true, 18, false) \
+    X(TahomaItalic14, true, 14, true) \
+    X(Arial10, false, 10, false) \
+    X(Arial12, false, 12, false) \
+    X(Arial13, false, 13, false) \
+    X(Arial14, false, 14, false) \
+    X(Arial15, false, 15, false) \
+    X(Arial16, false, 16, false) \
+    X(Arial17, false, 17, false) \
+    X(Arial18, false, 18, false)
+
 // The alpha-blend descriptor the controls share: source-over with per-pixel
 // alpha and a constant alpha.
 struct SkinBlendFunction {
@@ -48,23 +68,12 @@ public:
     // caller uses it at once (a later call changes what it sees).
     static SkinBlendFunction* BlendFunction(int constantAlpha);
 
-    // Null until CreateFonts, and again after Release.
-    static QFont* FontTahoma10;
-    static QFont* FontTahoma12;
-    static QFont* FontTahoma13;
-    static QFont* FontTahoma14;
-    static QFont* FontTahoma15;
-    static QFont* FontTahoma16;
-    static QFont* FontTahoma18;
-    static QFont* FontTahomaItalic14;
-    static QFont* FontArial10;
-    static QFont* FontArial12;
-    static QFont* FontArial13;
-    static QFont* FontArial14;
-    static QFont* FontArial15;
-    static QFont* FontArial16;
-    static QFont* FontArial17;
-    static QFont* FontArial18;
+    // The fonts, held by the skin: made at the current scale on first use
+    // and again by CreateFonts (after Release, on the next use). A reference
+    // stays valid for the whole run.
+#define VELMORA_SKIN_FONT_ACCESSOR(name, tahoma, height, italic) static const QFont& Font##name();
+    VELMORA_SKIN_FONTS(VELMORA_SKIN_FONT_ACCESSOR)
+#undef VELMORA_SKIN_FONT_ACCESSOR
 
     // The installed faces that stand in for "Tahoma" and "Arial", the
     // faces the skins are laid out for; registers the fonts on the first call.

@@ -10,9 +10,9 @@
 
 namespace {
 
-QFont tipTextFont(const QWidget& w, bool bold)
+QFont tipTextFont(bool bold)
 {
-    QFont f = CSkinResources::FontTahoma14 != nullptr ? *CSkinResources::FontTahoma14 : w.font();
+    QFont f = CSkinResources::FontTahoma14();
     f.setBold(bold);
     return f;
 }
@@ -40,7 +40,7 @@ void CTipWindow::SetTipText(const QString& title, const QString& text)
 
 QSize CTipWindow::sizeForText() const
 {
-    const QFontMetrics body(tipTextFont(*this, false)), head(tipTextFont(*this, true));
+    const QFontMetrics body(tipTextFont(false)), head(tipTextFont(true));
     int w = 0, h = 0;
     if (!title_.isEmpty()) {
         w = head.horizontalAdvance(title_);
@@ -104,13 +104,13 @@ void CTipWindow::paintEvent(QPaintEvent*)
     const int m = tipMargin();
     int top = m;
     if (!title_.isEmpty()) {
-        const QFont head = tipTextFont(*this, true);
+        const QFont head = tipTextFont(true);
         p.setFont(head);
         const QFontMetrics fm(head);
         p.drawText(QRect(m, top, width() - 2 * m, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, title_);
         top += fm.height() + m / 2;
     }
-    const QFont body = tipTextFont(*this, false);
+    const QFont body = tipTextFont(false);
     p.setFont(body);
     const QFontMetrics fm(body);
     for (const QString& line : text_.split(QLatin1Char('\n'))) {

@@ -31,7 +31,7 @@ QStringList splitTipLines(const QString& text)
 
 CToolTipDlg::CToolTipDlg(QWidget* parent)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      padY_(CDpiHelper::ScaleYStep(5)), padX_(CDpiHelper::ScaleXStep(5)), tipFont_(CSkinResources::FontTahoma14)
+      padY_(CDpiHelper::ScaleYStep(5)), padX_(CDpiHelper::ScaleXStep(5)), tipFont_(&CSkinResources::FontTahoma14())
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -14,7 +14,7 @@ using platform::colorFromColorref;
 
 CCustomTooltipWndEx::CCustomTooltipWndEx(QWidget* parent)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      font(CSkinResources::FontTahoma15)
+      font(&CSkinResources::FontTahoma15())
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);

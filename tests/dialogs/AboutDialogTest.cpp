@@ -138,7 +138,7 @@ TEST_F(AboutDialog, AnEmptyPacksListSaysThatNoneIsImportedYet)
               "No Content Packs have been imported yet.\nImport one with File > Import > Content Pack...");
     // Inside the list, and wide and tall enough for both lines whole.
     EXPECT_TRUE(packs.list()->viewport()->rect().contains(hint->geometry()));
-    const QFontMetrics metrics(CSkinResources::FontTahoma14 ? *CSkinResources::FontTahoma14 : hint->font());
+    const QFontMetrics metrics(CSkinResources::FontTahoma14());
     const QRect needed = metrics.boundingRect(hint->rect(), Qt::AlignHCenter | Qt::TextWordWrap, hint->GetText());
     EXPECT_LE(needed.width(), hint->width());
     EXPECT_LE(needed.height(), hint->height());

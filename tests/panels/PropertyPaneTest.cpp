@@ -77,7 +77,7 @@ TEST_F(PropertyPane, TheHintWrapsInsideThePaneInsteadOfBeingCut)
     ASSERT_GE(bottom, 0) << "no text drawn";
     EXPECT_FALSE(edgeInk) << "the text runs into the hint's edges";
     // More than one line of the hint's font.
-    EXPECT_GT(bottom - top + 1, QFontMetrics(*CSkinResources::FontTahoma16).height());
+    EXPECT_GT(bottom - top + 1, QFontMetrics(CSkinResources::FontTahoma16()).height());
 }
 
 TEST_F(PropertyPane, AClipsPanelIsTitledWithItsFileNameNotItsPath)

@@ -232,11 +232,11 @@ TEST(SkinResources, OversizedOrBrokenPicturesAreLeftUnread)
 TEST(SkinResources, SecondInitializeReloadsNothing)
 {
     SkinAtDpi skin;
-    const QFont* font = CSkinResources::FontTahoma16;
+    const QFont* font = &CSkinResources::FontTahoma16();
     const qint64 key = CSkinResources::PlayerPlay()->bitmap.cacheKey();
     CSkinResources::SetThemeFolder(QStringLiteral("/nonexistent"));
     CSkinResources::Initialize(5);
-    EXPECT_EQ(CSkinResources::FontTahoma16, font);
+    EXPECT_EQ(&CSkinResources::FontTahoma16(), font);
     EXPECT_EQ(CSkinResources::PlayerPlay()->bitmap.cacheKey(), key);
 }
 
@@ -256,24 +256,40 @@ TEST(SkinResources, FontCellHeightsFollowTheSteppedScale)
 {
     for (int dpi : {96, 144}) {
         SkinAtDpi skin(dpi);
-        const std::pair<QFont*, int> fonts[] = {{CSkinResources::FontTahoma13, 13}, {CSkinResources::FontTahoma16, 16},
-                                                {CSkinResources::FontArial15, 15}, {CSkinResources::FontArial18, 18},
-                                                {CSkinResources::FontTahomaItalic14, 14}};
+        const std::pair<const QFont*, int> fonts[] = {
+            {&CSkinResources::FontTahoma13(), 13}, {&CSkinResources::FontTahoma16(), 16},
+            {&CSkinResources::FontArial15(), 15},  {&CSkinResources::FontArial18(), 18},
+            {&CSkinResources::FontTahomaItalic14(), 14}};
         for (const auto& [font, height] : fonts) {
-            ASSERT_NE(font, nullptr);
             const QFontMetricsF m(*font);
             EXPECT_NEAR(m.ascent() + m.descent(), CDpiHelper::ScaleXStep(height), 1.0) << dpi << " " << height;
         }
-        EXPECT_TRUE(CSkinResources::FontTahomaItalic14->italic());
+        EXPECT_TRUE(CSkinResources::FontTahomaItalic14().italic());
     }
-    EXPECT_EQ(CSkinResources::FontArial15, nullptr);   // released with the skin
+}
+
+TEST(SkinResources, FontsAreThereBeforeTheSkinAndStayWhereTheyAre)
+{
+    // A control made before the skin (or after its release) draws with the
+    // skin's face, and the font it keeps follows the skin's next scale.
+    CSkinResources::ResetForTesting();
+    const QFont* kept = &CSkinResources::FontArial15();
+    EXPECT_EQ(kept->family(), CSkinResources::ArialFace());
+    {
+        SkinAtDpi skin(144);
+        EXPECT_EQ(&CSkinResources::FontArial15(), kept);
+        const QFontMetricsF m(*kept);
+        EXPECT_NEAR(m.ascent() + m.descent(), CDpiHelper::ScaleXStep(15), 1.0);
+    }
+    EXPECT_EQ(&CSkinResources::FontArial15(), kept);
+    EXPECT_EQ(kept->family(), CSkinResources::ArialFace());
 }
 
 TEST(SkinResources, FacesAreTheInstalledStandIns)
 {
     SkinAtDpi skin;
-    EXPECT_EQ(CSkinResources::FontTahoma14->family(), CSkinResources::TahomaFace());
-    EXPECT_EQ(CSkinResources::FontArial14->family(), CSkinResources::ArialFace());
+    EXPECT_EQ(CSkinResources::FontTahoma14().family(), CSkinResources::TahomaFace());
+    EXPECT_EQ(CSkinResources::FontArial14().family(), CSkinResources::ArialFace());
     EXPECT_FALSE(CSkinResources::TahomaFace().isEmpty());
 }
 

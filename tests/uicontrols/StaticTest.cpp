@@ -87,7 +87,7 @@ TEST(MoStatic, AlignmentPlacesTheText)
         s.SetText(QStringLiteral("Label"));
         s.SetBackColor(kStaticBack);
         s.SetTextColors(0xFFFFFF, 0x6C665F);
-        s.SetFont(CSkinResources::FontArial15);
+        s.SetFont(&CSkinResources::FontArial15());
         (s.*align)(true);
         return inkColumns(renderWidget(s), back);
     };
@@ -108,7 +108,7 @@ TEST(MoStatic, DimmedTextUsesTheSecondColour)
     s.SetText(QStringLiteral("MMMM"));
     s.SetBackColor(0x000001);
     s.SetTextColors(0xFFFFFF, 0x0000FF);
-    s.SetFont(CSkinResources::FontArial15);
+    s.SetFont(&CSkinResources::FontArial15());
     s.SetAlignLeft(true);
     s.SetTextEnabled(false);
     const QImage img = renderWidget(s);
@@ -128,7 +128,7 @@ TEST(MoStatic, EllipsisShortensLongText)
     SkinAtDpi skin;
     QImage canvas(10, 10, QImage::Format_ARGB32);
     QPainter p(&canvas);
-    p.setFont(*CSkinResources::FontArial15);
+    p.setFont(CSkinResources::FontArial15());
     const QString path = QStringLiteral("/home/user/Videos/holiday/long folder name/clip-0001.mp4");
     const QString pathShown = uicontrols::elideForFormat(p, path, 180, dt::PATH_ELLIPSIS);
     EXPECT_TRUE(pathShown.endsWith(QStringLiteral("/clip-0001.mp4"))) << pathShown.toStdString();
@@ -146,7 +146,7 @@ TEST(MoStatic, EllipsisShortensLongText)
     s.SetText(path);
     s.SetBackColor(kStaticBack);
     s.SetTextColors(0xFFFFFF, 0xFFFFFF);
-    s.SetFont(CSkinResources::FontArial15);
+    s.SetFont(&CSkinResources::FontArial15());
     s.SetEndEllipsis(true);
     const auto ink = inkColumns(renderWidget(s), colorFromColorref(kStaticBack));
     EXPECT_GE(ink.second, 80) << "shortened text still fills the label";
@@ -191,7 +191,7 @@ TEST(MoTimerStatic, CentresItsText)
     t.resize(120, 24);
     t.SetBackColor(kStaticBack);
     t.SetTextColor(0xFFFFFF);
-    t.SetFont(CSkinResources::FontTahoma14);
+    t.SetFont(&CSkinResources::FontTahoma14());
     t.SetText(QStringLiteral("00:01:02"));
     EXPECT_EQ(t.GetText(), QStringLiteral("00:01:02"));
     const auto ink = inkColumns(renderWidget(t), colorFromColorref(kStaticBack));

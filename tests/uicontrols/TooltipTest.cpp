@@ -117,7 +117,7 @@ TEST(ToolTipDlg, ValuesShareOneColumnAndTheWindowFitsTheWidestOfEach)
     SkinAtDpi skin;
     CToolTipDlg tip;
     tip.SetTipText(QStringLiteral("In: a long value for the first row\nDuration of it all: 5"));
-    const QFontMetrics fm(*CSkinResources::FontTahoma14);
+    const QFontMetrics fm(CSkinResources::FontTahoma14());
     const int label = fm.horizontalAdvance(QStringLiteral("Duration of it all:"));
     const int value = fm.horizontalAdvance(QStringLiteral(" a long value for the first row"));
     EXPECT_EQ(tip.labelColumnWidth(), label);
