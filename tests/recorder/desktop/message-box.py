@@ -7,9 +7,15 @@ with -f rawvideo -pix_fmt rgb24; the box is the window at X Y of W by H.
   message-box.py GRAB SCREEN_WIDTH X Y W H
 
 prints "lines N icon M": N the lines of text shown between the title strip
-and the buttons (runs of rows holding light text pixels, a gap between
-them), right of the icon's place; M the pixels of the icon's place that are
-not the box's background. The places are the box's own at 96 DPI.
+and the buttons, right of the icon's place; M the pixels of the icon's
+place that are not the box's background. The places are the box's own at
+96 DPI.
+
+The box's face has no leading at its size: one line's descenders and the
+next line's tall letters may share rows. So a row counts as a gap between
+lines when it holds few light pixels against the fullest row of the text,
+and a run of rows starting within a line's height of the last line's start
+(an accent, the dot over an i) belongs to that line.
 """
 import sys
 
@@ -31,17 +37,18 @@ def main(argv):
 
     # Text: right of the icon, from below the title strip to above the
     # buttons' row (they stand 15 + 22 pixels above the bottom).
-    lines, in_line, gap = 0, False, 0
-    for y in range(by + 40, by + bh - 37):
-        lit = any(light(pixel(x, y)) for x in range(bx + 94, bx + bw - 10))
-        if lit:
-            if not in_line:
+    counts = [sum(1 for x in range(bx + 94, bx + bw - 10) if light(pixel(x, y)))
+              for y in range(by + 40, by + bh - 37)]
+    sparse = max(3, max(counts, default=0) // 8)
+    lines, in_line, last_start = 0, False, None
+    for row, count in enumerate(counts):
+        if count > sparse:
+            if not in_line and (last_start is None or row - last_start >= 8):
                 lines += 1
-            in_line, gap = True, 0
-        elif in_line:
-            gap += 1
-            if gap >= 2:
-                in_line = False
+                last_start = row
+            in_line = True
+        else:
+            in_line = False
     icon = 0
     for y in range(by + 47, by + 47 + 64):
         for x in range(bx + 10, bx + 10 + 64):
