@@ -131,14 +131,14 @@ TEST(CropTool, EdgesIgnorePixelSnapsInsideTakesThem)
         CropRig rig;
         rig.Build();
         rig.tool->Aligner().AddTarget(
-            std::make_shared<FixedAlignee>(77, std::vector<gfx::PointF>{{100 + c.snap, -900}}));
+            std::make_shared<FixedAlignee>(kKeyOfNoElement, std::vector<gfx::PointF>{{100 + c.snap, -900}}));
         const QPoint from = rig.Mid(3, 0);
         rig.Drag(c.hit, from, from + QPoint(100, 0));
         ExpectCrop(rig.Crop(), {c.left, 0, 1, 1});
     }
     CropRig rig;
     rig.Build([](ImageTransform& t) { t.xScale = t.yScale = 0.5f; });
-    rig.tool->Aligner().AddTarget(std::make_shared<FixedAlignee>(77, std::vector<gfx::PointF>{{261, -900}}));
+    rig.tool->Aligner().AddTarget(std::make_shared<FixedAlignee>(kKeyOfNoElement, std::vector<gfx::PointF>{{261, -900}}));
     const QPoint from = rig.Mid(0, 2);
     rig.Drag(MoveHit::Inside, from, from + QPoint(10, 0));
     EXPECT_FLOAT_EQ(rig.Property()->transform.xOffset, 11) << "a one-pixel snap moves the picture";

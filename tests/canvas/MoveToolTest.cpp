@@ -234,7 +234,7 @@ TEST(MoveTool, SnapsPullMovesButNotHandlesByAPixel)
         // A target on the x of the left edge after a 10-pixel move, far
         // from every y.
         rig.tool->Aligner().AddTarget(std::make_shared<FixedAlignee>(
-            77, std::vector<gfx::PointF>{{left + 10 + c.snapX, -500}}));
+            kKeyOfNoElement, std::vector<gfx::PointF>{{left + 10 + c.snapX, -500}}));
         const QPoint from = c.hit == MoveHit::Inside ? rig.Centre() : rig.Corner(0);
         rig.Drag(c.hit, from, from + QPoint(10, 0), c.flags);
         EXPECT_NEAR(rig.tool->Outline().corner[0].x - left, c.moved, 0.01f);

@@ -4,6 +4,11 @@
 
 #include <vector>
 
+// The key of a target that stands for no element: element ids count up
+// through the whole process, so a fixed positive key is some test's
+// dragged element sooner or later, and a layer never snaps to itself.
+constexpr int kKeyOfNoElement = -77;
+
 // An alignment target with a fixed key and fixed points.
 class FixedAlignee : public CMoImageAlignee {
 public:

@@ -205,6 +205,10 @@ TEST_F(ItemGridTest, PreviewPlaysTheClipInTheThumbnailAndStopsWithoutWaiting)
     Make(3, QSize(400, 300), true);
     items[0]->previewPath = clip;
     items[1]->previewPath = QStringLiteral("/nonexistent/preview.mp4");
+    // The pointer comes onto the first item, as a user's does: a pointer
+    // left over the second by an earlier test would make the move below no
+    // move at all.
+    QTest::mouseMove(grid.get(), centre(0));
     grid->OnMouseHover(centre(0));
     ASSERT_TRUE(RunEventsUntil([&] { return worker->FramesDelivered() >= 3; }, 20000));
     const QImage frame = items[0]->PreviewFrame();
