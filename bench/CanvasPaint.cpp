@@ -177,15 +177,41 @@ void report(const char* what, const Figures& f)
 
 // The filtered clip played by the preview controller, painted at every
 // invalidation until the end.
-bool playedClip(const QString& path, double length, QSize client, int zoom, bool finished, Figures* f)
+// The photo clip in the canvas's editable stack, as the editor builds it.
+LayerManagerPtr addPhotoClip(StackDocument& d, const pimage::CDIBRef& photo, double length)
+{
+    auto media = MakeMedia(QStringLiteral("/media/photo.jpg"), 100, MediaKind::Image);
+    media->UpdateFacts([&photo](MediaFacts& facts) {
+        facts.width = photo->GetWidth();
+        facts.height = photo->GetHeight();
+    });
+    auto still = CTImage::Create(d.Track(1), d.doc, media);
+    still->SetBeginTime(0);
+    still->SetEndTime(length);
+    d.Track(1)->AddChild(still);
+    d.doc->ApplyDefaultDuration();
+    EditableLayerSources sources;
+    sources.canvas = QSize(1920, 1080);
+    sources.stillPicture = [&photo](const CTElement&, QSize) { return photo; };
+    return BuildEditableLayers(*d.doc, sources);
+}
+
+// With a photo, the photo clip is played in place of the filtered clip.
+bool playedClip(const QString& path, double length, QSize client, int zoom, bool finished, Figures* f,
+                const pimage::CDIBRef& photo = {})
 {
     f->finished = finished;
     StackDocument d(1);
-    auto clip = d.Clip(1, 0, length, ElementTypeCode::Video, path);
-    bench::addTwoFilters(*clip, length);
-    d.doc->ApplyDefaultDuration();
+    LayerManagerPtr layers;
+    if (photo.IsEmpty()) {
+        auto clip = d.Clip(1, 0, length, ElementTypeCode::Video, path);
+        bench::addTwoFilters(*clip, length);
+        d.doc->ApplyDefaultDuration();
+    } else {
+        layers = addPhotoClip(d, photo, length);
+    }
     bench::PreviewRig rig;
-    if (!rig.Start(d))
+    if (!rig.Start(d, std::move(layers)))
         return false;
     ViewWindow w(client, zoom, d.doc, rig.controller->GetRenderer(), finished ? rig.controller : nullptr);
     rig.controller->Play(0, false);
@@ -215,21 +241,8 @@ bool playedClip(const QString& path, double length, QSize client, int zoom, bool
 bool photoClip(const pimage::CDIBRef& photo, double length, QSize client, int zoom, Figures* f)
 {
     StackDocument d(1);
-    auto media = MakeMedia(QStringLiteral("/media/photo.jpg"), 100, MediaKind::Image);
-    media->UpdateFacts([&photo](MediaFacts& facts) {
-        facts.width = photo->GetWidth();
-        facts.height = photo->GetHeight();
-    });
-    auto still = CTImage::Create(d.Track(1), d.doc, media);
-    still->SetBeginTime(0);
-    still->SetEndTime(length);
-    d.Track(1)->AddChild(still);
-    d.doc->ApplyDefaultDuration();
-    EditableLayerSources sources;
-    sources.canvas = QSize(1920, 1080);
-    sources.stillPicture = [&photo](const CTElement&, QSize) { return photo; };
     auto renderer = std::make_shared<CMoLayerRenderer>();
-    renderer->SetLayerManager(BuildEditableLayers(*d.doc, sources));
+    renderer->SetLayerManager(addPhotoClip(d, photo, length));
     ViewWindow w(client, zoom, d.doc, renderer);
     for (int i = 0; i < 60; ++i) {
         w.paintAt(std::fmod(i / 30.0, length), f);
@@ -275,15 +288,20 @@ int main(int argc, char** argv)
         int zoom;
     } views[] = {{"100 % in 1920x1080", {1920, 1080}, 10000}, {"fitted into 960x540", {960, 540}, 5000}};
     for (const auto& v : views) {
-        Figures clip, handed, still;
+        Figures clip, handed, still, photoPlayed, photoHanded;
         ok = playedClip(clipPath, length, v.client, v.zoom, false, &clip) && ok;
         ok = playedClip(clipPath, length, v.client, v.zoom, true, &handed) && ok;
         ok = photoClip(photo, length, v.client, v.zoom, &still) && ok;
+        ok = playedClip(photoPath, length, v.client, v.zoom, false, &photoPlayed, photo) && ok;
+        ok = playedClip(photoPath, length, v.client, v.zoom, true, &photoHanded, photo) && ok;
         report(qPrintable(QStringLiteral("1080p clip, two filters, playing, %1").arg(QLatin1String(v.name))), clip);
         report(qPrintable(QStringLiteral("  the same, clock thread composes, %1").arg(QLatin1String(v.name))), handed);
         report(qPrintable(QStringLiteral("12 MP photo clip, %1").arg(QLatin1String(v.name))), still);
-        ok = ok && !clip.paint.empty() && !handed.paint.empty() && !still.paint.empty() && clip.shown && handed.shown
-            && still.shown;
+        report(qPrintable(QStringLiteral("12 MP photo clip, playing, %1").arg(QLatin1String(v.name))), photoPlayed);
+        report(qPrintable(QStringLiteral("  the same, clock thread composes, %1").arg(QLatin1String(v.name))),
+               photoHanded);
+        for (const Figures* f : {&clip, &handed, &still, &photoPlayed, &photoHanded})
+            ok = ok && !f->paint.empty() && f->shown;
     }
     std::printf("load %.1f at the end\n", bench::loadAverage());
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});

@@ -320,6 +320,7 @@ int PreviewControllerCore::presentFrame(int immediate, int source)
     double t = 0;
     int reachedEnd = 0;
     bool presented = false;
+    bool behind = false; // the next frame is due as well
     {
         Recursive lock(frameMutex_);
         if (frames_.empty()) {
@@ -347,7 +348,8 @@ int PreviewControllerCore::presentFrame(int immediate, int source)
             }
             if (clock < frames_.front().time)
                 return 1;
-            dueAgain_.store(frames_.size() > 1 && frames_[1].time <= clock);
+            behind = frames_.size() > 1 && frames_[1].time <= clock;
+            dueAgain_.store(behind);
         }
         if (!reachedEnd) {
             PreviewFrame head = std::move(frames_.front());
@@ -367,7 +369,10 @@ int PreviewControllerCore::presentFrame(int immediate, int source)
     // The composition, the observers and the stop run without the frame
     // queue's lock: the prefetch goes on meanwhile.
     if (presented) {
-        composeCanvas(t);
+        // A frame whose successor is due already is shown for no time: the
+        // clock thread's time goes to the successor's composition.
+        if (!behind)
+            composeCanvas(t);
         if (services_.hooks.invalidate)
             services_.hooks.invalidate();
     }

@@ -497,3 +497,19 @@ TEST(PreviewController, CanvasFramesBelongToTheirPlayAndStopWhileNobodyAsksForTh
     tick();
     EXPECT_EQ(p.controller->CanvasFrame(), nullptr) << "without a layout nothing is composed";
 }
+
+TEST(PreviewController, ACanvasFrameWhoseSuccessorIsDueIsNotComposed)
+{
+    Preview p;
+    p.controller->SetCanvasLayout(CanvasLayoutAt200());
+    p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+    p.controller->Play(0, true);
+    // Late by a frame: the first is shown and the second is due with it.
+    p.now = 2.0 / 30.0;
+    p.controller->Tick();
+    EXPECT_EQ(p.controller->CanvasFrame(), nullptr);
+    p.controller->Tick();
+    const auto frame = p.controller->CanvasFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_DOUBLE_EQ(frame->time, 2.0 / 30.0);
+}
