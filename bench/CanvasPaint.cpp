@@ -1,20 +1,25 @@
-// How long the canvas takes to paint a frame on the UI thread, where the
-// real canvas view (CMoLayerView) composes every frame it shows inside its
-// paint: the view is painted offscreen on this thread, as the window
-// system has it paint, and each paint is timed, beside the composition
-// alone (the renderer's RenderFrame with the view's own arguments).
+// How long the canvas takes to paint a frame on the UI thread.  The real
+// canvas view is painted offscreen on this thread, as the window system
+// has it paint, and each paint is timed, beside the composition alone.
 // Two cases, each in a view showing the 1920x1080 canvas at 100 % and one
 // fitting it into 960x540: a 1080p30 clip carrying two filters (contrast,
 // vibrance) while the preview controller plays it, painting at every
 // invalidation as the window system's coalesced paints do; and a
 // 12-megapixel photo clip (4000x3000 JPEG, held at its full size as the
-// editable stack holds stills) painted 60 times. Printed: min, median,
-// 90th percentile and max per paint in ms beside a 4 ms bound (a longer
-// paint holds up input while playing), and the load.
+// editable stack holds stills) painted 60 times.
+// The playing clip is measured twice: with a view that composes inside its
+// paint (as every paint does while stopped; "compose" is the renderer's
+// RenderFrame with the view's own arguments), and with the canvas's
+// preview view, whose paint copies the frame the controller's clock thread
+// composed ("worker" is that composition's time; "fell back" counts the
+// paints that found no frame for the view and composed their own).
+// Printed: min, median, 90th percentile and max per paint in ms beside a
+// 4 ms bound (a longer paint holds up input while playing), and the load.
 // VELMORA_BENCH_SECONDS sets the clip's length (default 6).
 #include "BenchClock.h"
 #include "PreviewRig.h"
 
+#include "canvas/CMoEditablePreviewWnd.h"
 #include "canvas/CMoLayerView.h"
 #include "composition/EditableLayers.h"
 #include "composition/GeneratedMedia.h"
@@ -41,6 +46,8 @@ constexpr double kBoundMs = 4.0;
 struct Figures {
     std::vector<double> paint, compose; // ms
     bool shown = false; // the view showed the picture at the end
+    bool finished = false; // the clock thread composed, the paint copied
+    long fellBack = 0;     // paints of the preview view that composed themselves
 };
 
 double msSince(std::chrono::steady_clock::time_point start)
@@ -55,15 +62,28 @@ struct ViewWindow {
     std::shared_ptr<CProject> project = std::make_shared<CProject>();
     pimage::CDirect2DContextWrapperPtr wrapper = pimage::CreateDirect2DDeviceContext();
 
+    CMoEditablePreviewWnd* preview = nullptr; // the view, when it shows the clock thread's frames
+    std::shared_ptr<const ComposedCanvasFrame> lastFrame;
+
+    // With a controller the view is the canvas's preview view over it,
+    // playing.
     ViewWindow(QSize client, int zoom, const std::shared_ptr<CTDocument>& doc,
-               std::shared_ptr<CMoLayerRenderer> renderer)
+               std::shared_ptr<CMoLayerRenderer> renderer,
+               const std::shared_ptr<CMoEditablePreviewController>& controller = nullptr)
     {
         project->canvasWidth = 1920;
         project->canvasHeight = 1080;
         project->fitFlag = 0;
         project->backgroundColor = 0;
         window.resize(client);
-        view = new CMoLayerView(&window);
+        if (controller) {
+            preview = new CMoEditablePreviewWnd(&window);
+            preview->SetController(controller);
+            preview->SetDisplayMode(2);
+            view = preview;
+        } else {
+            view = new CMoLayerView(&window);
+        }
         view->resize(client);
         LayerViewServices s;
         s.document = [doc] { return doc; };
@@ -98,6 +118,26 @@ struct ViewWindow {
         if (frame)
             f->compose.push_back(msSince(start));
     }
+
+    // Paints the preview view as the window system would at an
+    // invalidation; a paint that copied the clock thread's frame is timed,
+    // with that frame's composition when it is a new one.
+    void paintFinished(const CMoEditablePreviewController& controller, Figures* f)
+    {
+        const int before = preview->FinishedPaints();
+        const auto start = std::chrono::steady_clock::now();
+        preview->repaint();
+        const double paint = msSince(start);
+        if (preview->FinishedPaints() == before) {
+            ++f->fellBack;
+            return;
+        }
+        f->paint.push_back(paint);
+        if (auto frame = controller.CanvasFrame(); frame && frame != lastFrame) {
+            f->compose.push_back(std::chrono::duration<double, std::milli>(frame->took).count());
+            lastFrame = std::move(frame);
+        }
+    }
 };
 
 // The view shows a picture, not a plain canvas: many colours along the
@@ -128,47 +168,18 @@ void print(const char* what, const char* column, std::vector<double> v)
 void report(const char* what, const Figures& f)
 {
     print(what, "paint", f.paint);
-    print(what, "compose", f.compose);
+    print(what, f.finished ? "worker" : "compose", f.compose);
+    if (f.finished)
+        std::printf("%-44s %-8s %4ld\n", what, "fell back", f.fellBack);
     if (!f.shown)
         std::printf("%-44s WRONG: the view showed no picture\n", what);
 }
 
 // The filtered clip played by the preview controller, painted at every
 // invalidation until the end.
-bool playedClip(const QString& path, double length, QSize client, int zoom, Figures* f)
-{
-    StackDocument d(1);
-    auto clip = d.Clip(1, 0, length, ElementTypeCode::Video, path);
-    bench::addTwoFilters(*clip, length);
-    d.doc->ApplyDefaultDuration();
-    bench::PreviewRig rig;
-    if (!rig.Start(d))
-        return false;
-    ViewWindow w(client, zoom, d.doc, rig.controller->GetRenderer());
-    rig.controller->Play(0, false);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(length * 3 + 30);
-    for (;;) {
-        double t = 0;
-        {
-            std::unique_lock<std::mutex> l(rig.mutex);
-            rig.wake.wait_until(l, end, [&] { return rig.dirty || rig.finished; });
-            if (rig.finished || std::chrono::steady_clock::now() >= end)
-                break;
-            rig.dirty = false;
-            t = rig.playhead;
-        }
-        w.paintAt(t, f);
-        QCoreApplication::processEvents();
-    }
-    f->shown = showsPicture(*w.view);
-    rig.controller->Close();
-    return true;
-}
-
 // The photo clip in the canvas's editable stack, as the editor builds it.
-bool photoClip(const pimage::CDIBRef& photo, double length, QSize client, int zoom, Figures* f)
+LayerManagerPtr addPhotoClip(StackDocument& d, const pimage::CDIBRef& photo, double length)
 {
-    StackDocument d(1);
     auto media = MakeMedia(QStringLiteral("/media/photo.jpg"), 100, MediaKind::Image);
     media->UpdateFacts([&photo](MediaFacts& facts) {
         facts.width = photo->GetWidth();
@@ -182,8 +193,56 @@ bool photoClip(const pimage::CDIBRef& photo, double length, QSize client, int zo
     EditableLayerSources sources;
     sources.canvas = QSize(1920, 1080);
     sources.stillPicture = [&photo](const CTElement&, QSize) { return photo; };
+    return BuildEditableLayers(*d.doc, sources);
+}
+
+// With a photo, the photo clip is played in place of the filtered clip.
+bool playedClip(const QString& path, double length, QSize client, int zoom, bool finished, Figures* f,
+                const pimage::CDIBRef& photo = {})
+{
+    f->finished = finished;
+    StackDocument d(1);
+    LayerManagerPtr layers;
+    if (photo.IsEmpty()) {
+        auto clip = d.Clip(1, 0, length, ElementTypeCode::Video, path);
+        bench::addTwoFilters(*clip, length);
+        d.doc->ApplyDefaultDuration();
+    } else {
+        layers = addPhotoClip(d, photo, length);
+    }
+    bench::PreviewRig rig;
+    if (!rig.Start(d, std::move(layers)))
+        return false;
+    ViewWindow w(client, zoom, d.doc, rig.controller->GetRenderer(), finished ? rig.controller : nullptr);
+    rig.controller->Play(0, false);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(length * 3 + 30);
+    for (;;) {
+        double t = 0;
+        {
+            std::unique_lock<std::mutex> l(rig.mutex);
+            rig.wake.wait_until(l, end, [&] { return rig.dirty || rig.finished; });
+            if (rig.finished || std::chrono::steady_clock::now() >= end)
+                break;
+            rig.dirty = false;
+            t = rig.playhead;
+        }
+        if (finished)
+            w.paintFinished(*rig.controller, f);
+        else
+            w.paintAt(t, f);
+        QCoreApplication::processEvents();
+    }
+    f->shown = showsPicture(*w.view);
+    rig.controller->Close();
+    return true;
+}
+
+// The photo clip in the canvas's editable stack, as the editor builds it.
+bool photoClip(const pimage::CDIBRef& photo, double length, QSize client, int zoom, Figures* f)
+{
+    StackDocument d(1);
     auto renderer = std::make_shared<CMoLayerRenderer>();
-    renderer->SetLayerManager(BuildEditableLayers(*d.doc, sources));
+    renderer->SetLayerManager(addPhotoClip(d, photo, length));
     ViewWindow w(client, zoom, d.doc, renderer);
     for (int i = 0; i < 60; ++i) {
         w.paintAt(std::fmod(i / 30.0, length), f);
@@ -229,12 +288,20 @@ int main(int argc, char** argv)
         int zoom;
     } views[] = {{"100 % in 1920x1080", {1920, 1080}, 10000}, {"fitted into 960x540", {960, 540}, 5000}};
     for (const auto& v : views) {
-        Figures clip, still;
-        ok = playedClip(clipPath, length, v.client, v.zoom, &clip) && ok;
+        Figures clip, handed, still, photoPlayed, photoHanded;
+        ok = playedClip(clipPath, length, v.client, v.zoom, false, &clip) && ok;
+        ok = playedClip(clipPath, length, v.client, v.zoom, true, &handed) && ok;
         ok = photoClip(photo, length, v.client, v.zoom, &still) && ok;
+        ok = playedClip(photoPath, length, v.client, v.zoom, false, &photoPlayed, photo) && ok;
+        ok = playedClip(photoPath, length, v.client, v.zoom, true, &photoHanded, photo) && ok;
         report(qPrintable(QStringLiteral("1080p clip, two filters, playing, %1").arg(QLatin1String(v.name))), clip);
+        report(qPrintable(QStringLiteral("  the same, clock thread composes, %1").arg(QLatin1String(v.name))), handed);
         report(qPrintable(QStringLiteral("12 MP photo clip, %1").arg(QLatin1String(v.name))), still);
-        ok = ok && !clip.paint.empty() && !still.paint.empty() && clip.shown && still.shown;
+        report(qPrintable(QStringLiteral("12 MP photo clip, playing, %1").arg(QLatin1String(v.name))), photoPlayed);
+        report(qPrintable(QStringLiteral("  the same, clock thread composes, %1").arg(QLatin1String(v.name))),
+               photoHanded);
+        for (const Figures* f : {&clip, &handed, &still, &photoPlayed, &photoHanded})
+            ok = ok && !f->paint.empty() && f->shown;
     }
     std::printf("load %.1f at the end\n", bench::loadAverage());
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});

@@ -63,8 +63,10 @@ struct PreviewRig {
     long shown = 0;
     std::shared_ptr<CMoEditablePreviewController> controller;
 
-    // False when the composition was not applied within 30 s.
-    bool Start(StackDocument& d)
+    // False when the composition was not applied within 30 s.  layers:
+    // the stack to play in place of the one built here without pictures
+    // for the stills.
+    bool Start(StackDocument& d, std::shared_ptr<CMoMultiLayerManager> layers = nullptr)
     {
         auto holder = std::make_shared<CPreviewEngineHolder>(
             KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(KerboVE::CreateTimelinePlayer()));
@@ -86,8 +88,12 @@ struct PreviewRig {
 
         auto command = std::make_unique<PreviewCommand>();
         command->option = d.doc->BuildPlayOption();
-        command->layers = std::make_shared<CMoMultiLayerManager>();
-        BuildStack(*command->layers, *d.doc, nullptr);
+        if (layers) {
+            command->layers = std::move(layers);
+        } else {
+            command->layers = std::make_shared<CMoMultiLayerManager>();
+            BuildStack(*command->layers, *d.doc, nullptr);
+        }
         d.doc->GetPlayRange(&command->range.start, &command->range.end);
         command->range.playhead = 0;
         controller->PushCommand(std::move(command));

@@ -29,8 +29,38 @@ void CMoEditablePreviewWnd::paintEvent(QPaintEvent*)
     if (!ready_)
         return; // repainted when the rebuild ends
     QPainter painter(this);
-    if (!PaintLayers(painter))
+    if (!paintFinished(painter) && !PaintLayers(painter))
         FillBackground(painter);
+}
+
+bool CMoEditablePreviewWnd::paintFinished(QPainter& painter)
+{
+    const std::shared_ptr<CMoEditablePreviewController> controller = controller_.lock();
+    if (!controller)
+        return false;
+    const std::optional<CanvasFrameLayout> layout = CanvasLayout();
+    // The layout goes over while stopped too, so that the first frames of
+    // a play are composed for it already.
+    if (!layout) {
+        if (layout_)
+            controller->SetCanvasLayout(nullptr);
+        layout_.reset();
+        return false;
+    }
+    if (!layout_ || *layout_ != *layout) {
+        layout_ = std::make_shared<const CanvasFrameLayout>(*layout);
+        controller->SetCanvasLayout(layout_);
+    }
+    if (controller->IsStopped() || PaintTimeOverridden())
+        return false;
+    const std::shared_ptr<const ComposedCanvasFrame> frame = controller->CanvasFrame();
+    const LayerManagerPtr manager = GetRenderer() ? GetRenderer()->GetLayerManager() : nullptr;
+    if (!frame || frame->layout != *layout || !manager || manager != controller->GetLayerManager()
+        || frame->stack != manager->StackGeneration())
+        return false;
+    PaintComposed(painter, *frame);
+    ++finishedPaints_;
+    return true;
 }
 
 void CMoEditablePreviewWnd::HandleLButtonDown(int flags, QPoint point)

@@ -214,42 +214,49 @@ void CMoLayerView::FillBackground(QPainter& painter)
     painter.fillRect(rect(), CanvasViewBackColor());
 }
 
-bool CMoLayerView::PaintLayers(QPainter& painter)
+std::optional<CanvasFrameLayout> CMoLayerView::CanvasLayout() const
 {
     const LayerManagerPtr manager = renderer_ ? renderer_->GetLayerManager() : nullptr;
     if (zoomNum_ == 0 || zoomDen_ == 0 || !manager || !wrapper_)
-        return false;
+        return std::nullopt;
     const std::shared_ptr<CProject> project = Project();
-    const QSize size = ProjectSize();
-    const QColor background = project ? platform::colorFromColorref(project->backgroundColor) : QColor(Qt::black);
-    const QRect canvas = CanvasRect();
-    const int W = width(), H = height();
+    CanvasFrameLayout layout;
+    layout.view = size();
+    layout.canvas = CanvasRect();
+    layout.zoom = float(zoomNum_) / float(zoomDen_);
+    layout.project = ProjectSize();
+    layout.watermark = services_.watermark ? services_.watermark() : 0;
+    layout.viewBack = CanvasViewBackColor();
+    layout.background = project ? platform::colorFromColorref(project->backgroundColor) : QColor(Qt::black);
+    layout.document = Document().get();
+    return layout;
+}
 
-    painter.fillRect(rect(), CanvasViewBackColor());
-    painter.fillRect(canvas, background);
-
-    // The compositor's origin is the canvas's lower-left corner on its
-    // upward axis, taken from the canvas rectangle itself so that an odd
-    // leftover height does not shift the picture a row off its frame.
-    const QPoint origin(canvas.x(), H - (canvas.y() + canvas.height()));
-    const float zoom = float(zoomNum_) / float(zoomDen_);
-    const int watermark = services_.watermark ? services_.watermark() : 0;
-    const gfx::ColorF back{float(background.redF()), float(background.greenF()), float(background.blueF()), 1.0f};
-    wrapper_->BeginDraw();
-    const gfx::BitmapPtr frame =
-        renderer_->RenderFrame(wrapper_, QRect(0, 0, W, H), origin, zoom, size, FrameTime(), watermark, back);
-    wrapper_->EndDraw();
+bool CMoLayerView::PaintLayers(QPainter& painter)
+{
+    const std::optional<CanvasFrameLayout> layout = CanvasLayout();
+    if (!layout)
+        return false;
+    const std::shared_ptr<const ComposedCanvasFrame> frame =
+        ComposeCanvasFrame(*renderer_, wrapper_, *layout, FrameTime());
     ++composedPaints_;
     if (!frame)
         return false;
+    PaintComposed(painter, *frame);
+    return true;
+}
 
+void CMoLayerView::PaintComposed(QPainter& painter, const ComposedCanvasFrame& frame)
+{
+    // The picture covers the view and is opaque: a plain copy.
     painter.save();
-    painter.setTransform(QTransform(1, 0, 0, -1, 0, H));
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QPoint(0, 0), frame->image());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(0, 0), frame.picture);
     painter.restore();
 
     // Whatever a layer places outside the canvas shows through at 10 %.
+    const QRect canvas = CanvasRect();
+    const int W = width(), H = height();
     QColor shade = CanvasViewBackColor();
     shade.setAlphaF(0.9f);
     const int L = canvas.x(), T = canvas.y(), R = L + canvas.width(), B = T + canvas.height();
@@ -273,7 +280,6 @@ bool CMoLayerView::PaintLayers(QPainter& painter)
         tool_->Draw(painter);
         painter.restore();
     }
-    return true;
 }
 
 void CMoLayerView::paintEvent(QPaintEvent*)

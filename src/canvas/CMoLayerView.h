@@ -2,6 +2,7 @@
 
 #include "canvas/CMoLayerViewTool.h"
 #include "composition/CMoLayerRenderer.h"
+#include "composition/CanvasFrame.h"
 #include "document/CProject.h"
 #include "pimage/MulDiv.h"
 
@@ -9,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CTDocument;
 
@@ -32,8 +34,8 @@ struct LayerViewScrollRange {
 };
 
 // The window that shows the composed frame of the timeline and edits it:
-// the layers composed on the CPU at the view's zoom and pan and painted
-// flipped (the compositor's rows run bottom-up), what lies outside the
+// the layers composed on the CPU at the view's zoom and pan into an
+// upright picture of the view's size, what lies outside the
 // canvas shaded, the tool's overlay on top.  Input goes to the current
 // tool, selects the layer under a click, pans in pan mode, and the wheel
 // steps through the project's zoom choices.
@@ -97,6 +99,7 @@ public:
         overrideTime_ = time;
     }
     double FrameTime() const;
+    bool PaintTimeOverridden() const { return overrideOn_; }
 
     void SetTool(std::unique_ptr<CMoLayerViewTool> tool);
     CMoLayerViewTool* GetTool() const { return tool_.get(); }
@@ -132,7 +135,12 @@ public:
     // Invalidates, counted; now repaints before returning.
     void Invalidate(bool now = false);
 
-    // Test probes: composed paints, and repaints asked for by the view.
+    // What a paint now composes with; none when nothing can be composed
+    // (no stack, no context, a zoom of 0).
+    std::optional<CanvasFrameLayout> CanvasLayout() const;
+
+    // Test probes: paints that composed their frame, and repaints asked
+    // for by the view.
     int ComposedPaints() const { return composedPaints_; }
     int RepaintRequests() const { return repaintRequests_; }
 
@@ -158,6 +166,10 @@ protected:
     // Composes and paints the frame; false when nothing could be composed
     // (the caller then fills the view with the background).
     bool PaintLayers(QPainter& painter);
+    // Paints a finished frame composed for the view as it is laid out now,
+    // then what the view draws over it: the shade outside the canvas, the
+    // outline, the tool.
+    void PaintComposed(QPainter& painter, const ComposedCanvasFrame& frame);
     void FillBackground(QPainter& painter);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "composition/ElementPicture.h"
 #include "core/CVolumeManager.h"
+#include "core/SharedSnapshot.h"
 #include "document/CProject.h"
 #include "model/CTDocument.h"
 #include "platform/Trace.h"
@@ -20,6 +21,7 @@ constexpr std::size_t kMaxQueuedFrames = 50;
 constexpr double kMaxQueuedSeconds = 3.0;
 constexpr double kMaxAudioAhead = 6.0;
 constexpr double kLate = 0.1;
+constexpr int kMaxUnseenCanvasFrames = 3;
 
 void rest(std::chrono::milliseconds d = kPause)
 {
@@ -51,6 +53,8 @@ public:
     double GetClockTime() const;
 
     int presentFrame(int immediate, int source);
+    void composeCanvas(double time);
+    std::shared_ptr<const ComposedCanvasFrame> CanvasFrame();
     void noteDrop(int cause, double frameTime, double clock, std::size_t queued);
     void applyFrame(const PreviewFrame& frame);
     int fetchFrame();
@@ -75,9 +79,23 @@ public:
 
     PreviewControllerServices services_;
     LayerManagerPtr manager_;
-    std::shared_ptr<CMoLayerRenderer> renderer_;        // the clock and command threads' compositor
+    std::shared_ptr<CMoLayerRenderer> renderer_;        // the canvas view's, on the UI thread
     std::shared_ptr<CMoLayerRenderer> requestRenderer_; // the request thread's
     pimage::CDirect2DContextWrapperPtr requestWrapper_;
+    // The canvas frames composed while playing, under canvasMutex_ (the
+    // clock thread's, and the UI thread's presents at the start of a play).
+    std::mutex canvasMutex_;
+    std::shared_ptr<CMoLayerRenderer> canvasRenderer_;
+    pimage::CDirect2DContextWrapperPtr canvasWrapper_;
+    SharedSnapshot<const CanvasFrameLayout> canvasLayout_;
+    // The frames are tagged with the play they belong to: a play's start
+    // and a stop each count one on, and a frame of another count is
+    // never handed out, however late its composition ended.
+    SharedSnapshot<const std::pair<std::uint64_t, std::shared_ptr<const ComposedCanvasFrame>>> canvasFrame_;
+    std::atomic<std::uint64_t> playSerial_{0};
+    // Frames published since the view last asked for one: a view that is
+    // not painting (hidden, minimised) costs no compositions past a few.
+    std::atomic<int> canvasUnseen_{0};
     KerboVE::AudioOutput audio_;
 
     std::atomic<int> quit_{0};
@@ -128,6 +146,9 @@ PreviewControllerCore::PreviewControllerCore(PreviewControllerServices services)
     requestRenderer_ = std::make_shared<CMoLayerRenderer>(services_.compositor);
     requestRenderer_->SetLayerManager(manager_);
     requestWrapper_ = pimage::CreateDirect2DDeviceContext();
+    canvasRenderer_ = std::make_shared<CMoLayerRenderer>(services_.compositor);
+    canvasRenderer_->SetLayerManager(manager_);
+    canvasWrapper_ = pimage::CreateDirect2DDeviceContext();
     if (services_.holder)
         services_.holder->SetLayerManager(manager_);
 }
@@ -212,6 +233,7 @@ void PreviewControllerCore::Close()
     commands_.Clear();
     if (manager_)
         manager_->Clear();
+    canvasFrame_.store(nullptr);
 }
 
 int PreviewControllerCore::IsStopped() const
@@ -297,6 +319,8 @@ int PreviewControllerCore::presentFrame(int immediate, int source)
 {
     double t = 0;
     int reachedEnd = 0;
+    bool presented = false;
+    bool behind = false; // the next frame is due as well
     {
         Recursive lock(frameMutex_);
         if (frames_.empty()) {
@@ -324,12 +348,14 @@ int PreviewControllerCore::presentFrame(int immediate, int source)
             }
             if (clock < frames_.front().time)
                 return 1;
-            dueAgain_.store(frames_.size() > 1 && frames_[1].time <= clock);
+            behind = frames_.size() > 1 && frames_[1].time <= clock;
+            dueAgain_.store(behind);
         }
         if (!reachedEnd) {
             PreviewFrame head = std::move(frames_.front());
             frames_.pop_front();
             applyFrame(head);
+            presented = true;
             t = head.time;
             lastPresented_ = t;
             if (!(range_.end - t >= 1e-6)) {
@@ -340,7 +366,16 @@ int PreviewControllerCore::presentFrame(int immediate, int source)
         if (reachedEnd)
             lastPresented_ = -1;
     }
-    // The observers and the stop run without the frame queue's lock.
+    // The composition, the observers and the stop run without the frame
+    // queue's lock: the prefetch goes on meanwhile.
+    if (presented) {
+        // A frame whose successor is due already is shown for no time: the
+        // clock thread's time goes to the successor's composition.
+        if (!behind)
+            composeCanvas(t);
+        if (services_.hooks.invalidate)
+            services_.hooks.invalidate();
+    }
     if (!IsStopped() && services_.hooks.position)
         services_.hooks.position(t, source, reachedEnd);
     if (reachedEnd) {
@@ -357,8 +392,43 @@ void PreviewControllerCore::applyFrame(const PreviewFrame& frame)
         for (const PreviewLayerImage& layer : frame.layers)
             if (!layer.image.IsEmpty())
                 manager_->SetLayerImages(layer.image, layer.mask, layer.index, frame.time);
-    if (services_.hooks.invalidate)
-        services_.hooks.invalidate();
+}
+
+void PreviewControllerCore::composeCanvas(double time)
+{
+    const std::shared_ptr<const CanvasFrameLayout> layout = canvasLayout_.load();
+    if (!layout)
+        return;
+    // The play this frame belongs to, taken before asking whether it goes
+    // on: a stop that comes after makes the frame one nobody is handed.
+    const std::uint64_t serial = playSerial_.load();
+    if (IsStopped())
+        return;
+    if (canvasUnseen_.load() >= kMaxUnseenCanvasFrames) {
+        // What the view would be handed now is older than the layers: it
+        // composes its own when it paints again.
+        canvasFrame_.store(nullptr);
+        return;
+    }
+    std::shared_ptr<const ComposedCanvasFrame> frame;
+    {
+        std::lock_guard<std::mutex> lock(canvasMutex_);
+        frame = ComposeCanvasFrame(*canvasRenderer_, canvasWrapper_, *layout, time);
+    }
+    if (frame) {
+        ++canvasUnseen_;
+        canvasFrame_.store(std::make_shared<const std::pair<std::uint64_t, std::shared_ptr<const ComposedCanvasFrame>>>(
+            serial, std::move(frame)));
+    }
+}
+
+std::shared_ptr<const ComposedCanvasFrame> PreviewControllerCore::CanvasFrame()
+{
+    canvasUnseen_.store(0);
+    const auto tagged = canvasFrame_.load();
+    if (!tagged || tagged->first != playSerial_.load() || IsStopped())
+        return nullptr;
+    return tagged->second;
 }
 
 int PreviewControllerCore::fetchFrame()
@@ -533,6 +603,8 @@ void PreviewControllerCore::drainCommands()
 
 void PreviewControllerCore::Play(double start, bool rewound)
 {
+    ++playSerial_;
+    canvasUnseen_.store(0);
     playStarting_.store(1);
     if (rewound) {
         startPrefetch();
@@ -581,6 +653,8 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
         wasPlaying = stopped_ == 0;
         stopped_ = 1;
     }
+    ++playSerial_;
+    canvasFrame_.store(nullptr);
     if (haltPrefetch)
         stopPrefetch(clearQueues);
     if (wasPlaying) {
@@ -732,6 +806,14 @@ PreviewDropCounts CMoEditablePreviewController::DropCounts() const { return core
 std::size_t CMoEditablePreviewController::QueuedFrames() const { return core_->QueuedFrames(); }
 std::size_t CMoEditablePreviewController::QueuedRequests() const { return core_->requests_.Size(); }
 std::size_t CMoEditablePreviewController::QueuedCommands() const { return core_->commands_.Size(); }
+void CMoEditablePreviewController::SetCanvasLayout(std::shared_ptr<const CanvasFrameLayout> layout)
+{
+    core_->canvasLayout_.store(std::move(layout));
+}
+std::shared_ptr<const ComposedCanvasFrame> CMoEditablePreviewController::CanvasFrame() const
+{
+    return core_->CanvasFrame();
+}
 void CMoEditablePreviewController::Tick() { core_->Tick(); }
 double CMoEditablePreviewController::GetClockTime() const { return core_->GetClockTime(); }
 KerboVE::AudioOutput& CMoEditablePreviewController::Audio() { return core_->audio_; }

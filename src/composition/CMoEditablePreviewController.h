@@ -1,6 +1,7 @@
 #pragma once
 
 #include "composition/CMoLayerRenderer.h"
+#include "composition/CanvasFrame.h"
 #include "composition/CPreviewEngineHolder.h"
 #include "composition/PreviewQueues.h"
 #include "core/Signal.h"
@@ -115,6 +116,15 @@ public:
     std::size_t QueuedFrames() const;
     std::size_t QueuedRequests() const;
     std::size_t QueuedCommands() const;
+    // While playing, the clock thread composes each frame it presents for
+    // the canvas as laid out here (null: none is composed), publishes it
+    // and only then asks the view to repaint.  Set on the UI thread.
+    void SetCanvasLayout(std::shared_ptr<const CanvasFrameLayout> layout);
+    // The last frame composed so while this play lasts; null when stopped,
+    // before the first of a play, or without a layout.  Asking counts as
+    // the view's paint: while nobody asks, the clock thread stops
+    // composing after a few frames.
+    std::shared_ptr<const ComposedCanvasFrame> CanvasFrame() const;
     // One step of the clock thread (the tests tick themselves).
     void Tick();
     double GetClockTime() const;

@@ -275,6 +275,7 @@ MoLayerPtr CMoMultiLayerManager::GetLayerByElement(const CTElement* element)
 void CMoMultiLayerManager::ClearElementLayerImage(const CTElement* element)
 {
     Guard lock(lock_);
+    ++generation_;
     if (const MoLayerPtr layer = layerAt(FindLayerIndexByElement(element)))
         layer->ClearImage();
 }
@@ -389,6 +390,7 @@ int CMoMultiLayerManager::GetTrackCount()
 int CMoMultiLayerManager::AddTrack(int trackId)
 {
     Guard lock(lock_);
+    ++generation_;
     if (trackId >= 0 && trackId < int(tracks_.size()))
         return -1;
     auto container = std::make_shared<CMoLayerContainer>();
@@ -400,6 +402,7 @@ int CMoMultiLayerManager::AddTrack(int trackId)
 void CMoMultiLayerManager::DisableTrack(int track)
 {
     Guard lock(lock_);
+    ++generation_;
     if (track >= 0 && track < int(tracks_.size()))
         tracks_[std::size_t(track)]->enabled = 0;
 }
@@ -414,6 +417,7 @@ void CMoMultiLayerManager::Clear()
 {
     std::vector<LayerContainerPtr> dropped;
     Guard lock(lock_);
+    ++generation_;
     dropped.swap(tracks_);
     largestLayerNumber_ = -1;
 }
@@ -429,6 +433,8 @@ void CMoMultiLayerManager::TakeTracksFrom(CMoMultiLayerManager& other)
         other.largestLayerNumber_ = -1;
     }
     Guard lock(lock_);
+    ++generation_;
+    ++other.generation_;
     old.swap(tracks_);
     tracks_ = std::move(taken);
     largestLayerNumber_ = -1;
@@ -496,6 +502,7 @@ QString CMoMultiLayerManager::nextLayerName()
 int CMoMultiLayerManager::AddLayer(const LayerSource& info, int track, int pending)
 {
     Guard lock(lock_);
+    ++generation_;
     if (track < 0 || track >= int(tracks_.size())) {
         tracks_.push_back(std::make_shared<CMoLayerContainer>());
         track = int(tracks_.size()) - 1;
@@ -646,6 +653,7 @@ void CMoMultiLayerManager::editImageProperty(LayerKey key, double time, const vo
     std::shared_ptr<CCommand> edit;
     {
         Guard lock(lock_);
+        ++generation_;
         const MoLayerPtr layer = layerAt(key);
         element = layer ? layer->GetOwner() : nullptr;
         CPropertyController* c = element ? element->GetController() : nullptr;

@@ -161,6 +161,12 @@ public:
 
     std::recursive_mutex& Lock() { return lock_; }
 
+    // Counts the changes to what the stack composes other than a frame's
+    // pictures: tracks and layers added, dropped or taken over, and the
+    // tools' edits.  A picture composed at one count is out of date at
+    // another.
+    std::uint64_t StackGeneration() const { return generation_.load(); }
+
 private:
     MoLayerPtr layerAt(LayerKey key) const; // call under lock_
     MoLayerPtr makeLayer(int kind) const;
@@ -182,5 +188,6 @@ private:
     int largestLayerNumber_ = -1;
     std::uint64_t countedAtNameChange_ = 0;
     std::atomic<int> colorPickMode_{0};
+    std::atomic<std::uint64_t> generation_{0};
 };
 using LayerManagerPtr = std::shared_ptr<CMoMultiLayerManager>;

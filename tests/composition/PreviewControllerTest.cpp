@@ -61,7 +61,8 @@ bool WaitFor(const std::function<bool()>& done, int seconds = 20)
 
 // A controller over a fake player on a clock the test sets.
 struct Preview {
-    explicit Preview(bool init = true, std::chrono::milliseconds joinBound = std::chrono::milliseconds(5000))
+    explicit Preview(bool init = true, std::chrono::milliseconds joinBound = std::chrono::milliseconds(5000),
+                     bool clockThread = false)
     {
         pimage::CreateDIBFactory();
         player = new FakePlayer();
@@ -72,7 +73,7 @@ struct Preview {
         s.frameRate = [] { return 30.0; };
         s.projectSize = QSize(16, 9);
         s.clock = [this] { return now.load(); };
-        s.clockThread = false;
+        s.clockThread = clockThread;
         s.audio = false;
         s.joinBound = joinBound;
         controller = std::make_shared<CMoEditablePreviewController>(s);
@@ -421,4 +422,94 @@ TEST(PreviewController, RequestsWaitForACommandAndThoseQueuedBeforeItAreDropped)
     // one after it came after the command's seek.
     EXPECT_EQ(p.player->Seeks(), (std::vector<double>{1.0, 3.0, 5.0}));
     EXPECT_EQ(p.recorder.Read([&] { return p.recorder.renderedTimes; }), (std::vector<double>{1.0, 5.0}));
+}
+
+namespace {
+
+// A canvas view of 32 x 18 showing the 16 x 9 project at 200 %.
+std::shared_ptr<const CanvasFrameLayout> CanvasLayoutAt200()
+{
+    auto layout = std::make_shared<CanvasFrameLayout>();
+    layout->view = QSize(32, 18);
+    layout->canvas = QRect(0, 0, 32, 18);
+    layout->zoom = 2;
+    layout->project = QSize(16, 9);
+    layout->viewBack = QColor(40, 40, 40);
+    layout->background = QColor(51, 102, 153);
+    return layout;
+}
+
+} // namespace
+
+TEST(PreviewController, WhilePlayingTheClockThreadComposesTheCanvasFrameAndAStopWithdrawsIt)
+{
+    Preview p(true, std::chrono::milliseconds(5000), true);
+    const auto layout = CanvasLayoutAt200();
+    p.controller->SetCanvasLayout(layout);
+    p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+    p.controller->Play(0, true);
+    p.now = 1.0;
+    // This thread never ticks: a frame it is handed was composed by the
+    // clock thread.
+    std::shared_ptr<const ComposedCanvasFrame> frame;
+    ASSERT_TRUE(WaitFor([&] { return (frame = p.controller->CanvasFrame()) != nullptr; }));
+    EXPECT_EQ(frame->layout, *layout);
+    EXPECT_GT(frame->time, 0.0);
+    ASSERT_EQ(frame->picture.size(), QSize(32, 18));
+    EXPECT_EQ(frame->picture.pixelColor(16, 9), QColor(51, 102, 153));
+    p.controller->Stop(0, 0);
+    EXPECT_EQ(p.controller->CanvasFrame(), nullptr);
+}
+
+TEST(PreviewController, CanvasFramesBelongToTheirPlayAndStopWhileNobodyAsksForThem)
+{
+    Preview p;
+    p.controller->SetCanvasLayout(CanvasLayoutAt200());
+    p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+    int k = 0;
+    auto tick = [&] {
+        p.now = double(++k) / 30.0;
+        p.controller->Tick();
+    };
+    p.controller->Play(0, true);
+    EXPECT_EQ(p.controller->CanvasFrame(), nullptr) << "nothing is composed before the first tick";
+    tick();
+    const auto first = p.controller->CanvasFrame();
+    ASSERT_NE(first, nullptr);
+    EXPECT_DOUBLE_EQ(first->time, 1.0 / 30.0);
+    // Three frames nobody took are composed; the fourth is not, and what
+    // is left would be older than the layers.
+    for (int i = 0; i < 3; ++i)
+        tick();
+    EXPECT_DOUBLE_EQ(p.controller->CanvasFrame()->time, 4.0 / 30.0);
+    for (int i = 0; i < 4; ++i)
+        tick();
+    EXPECT_EQ(p.controller->CanvasFrame(), nullptr);
+    tick();
+    ASSERT_NE(p.controller->CanvasFrame(), nullptr) << "asking again resumes the compositions";
+
+    // A stop withdraws the frame, and the next play starts without one.
+    p.controller->Stop(0, 0);
+    EXPECT_EQ(p.controller->CanvasFrame(), nullptr);
+    p.controller->Play(k / 30.0, false);
+    EXPECT_EQ(p.controller->CanvasFrame(), nullptr);
+    p.controller->SetCanvasLayout(nullptr);
+    tick();
+    EXPECT_EQ(p.controller->CanvasFrame(), nullptr) << "without a layout nothing is composed";
+}
+
+TEST(PreviewController, ACanvasFrameWhoseSuccessorIsDueIsNotComposed)
+{
+    Preview p;
+    p.controller->SetCanvasLayout(CanvasLayoutAt200());
+    p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+    p.controller->Play(0, true);
+    // Late by a frame: the first is shown and the second is due with it.
+    p.now = 2.0 / 30.0;
+    p.controller->Tick();
+    EXPECT_EQ(p.controller->CanvasFrame(), nullptr);
+    p.controller->Tick();
+    const auto frame = p.controller->CanvasFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_DOUBLE_EQ(frame->time, 2.0 / 30.0);
 }
