@@ -83,6 +83,35 @@ function(velmora_unity target)
   endif()
 endfunction()
 
+# ctest's tests of a test program: one for each of its tests, or under
+# VELMORA_TESTS_BY_SUITE one for each suite, the suite's tests run in one
+# process.  A start of a test program was most of the time of the tests
+# (two thirds of the plain suite's processor time, more under the
+# sanitizers); a suite still runs alone, beside the other suites.
+option(VELMORA_TESTS_BY_SUITE "One ctest test per GoogleTest suite" OFF)
+# velmora_discover_tests(exe [LABEL label])
+function(velmora_discover_tests exe)
+  cmake_parse_arguments(D "" "LABEL" "" ${ARGN})
+  if(NOT VELMORA_TESTS_BY_SUITE)
+    if(D_LABEL)
+      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120
+        PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS ${D_LABEL})
+    else()
+      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    endif()
+    return()
+  endif()
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites.cmake)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\nelse()\n  add_test(${exe}_NOT_BUILT ${exe}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+  add_custom_command(TARGET ${exe} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${exe}> -D OUT=${ctest_file} -D TIMEOUT=120
+            -D LABEL=${D_LABEL} -P ${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake
+    VERBATIM)
+endfunction()
+
 # velmora_tests(module [DEPS targets...] [GUI])
 # One test program per folder under tests/, discovered by ctest.
 function(velmora_tests module)
@@ -107,8 +136,6 @@ function(velmora_tests module)
   endif()
   # Labelled by module, so that a build of some test programs (the thread
   # sanitizer's) runs just theirs with ctest -L.
-  gtest_discover_tests(${exe}
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS ${module})
+  velmora_discover_tests(${exe} LABEL ${module})
   target_compile_definitions(${exe} PRIVATE VELMORA_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
 endfunction()

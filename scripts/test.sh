@@ -21,9 +21,12 @@ export OMP_WAIT_POLICY=PASSIVE
 # one at a time they were half of a build's compiling; in batches they
 # take a third of that.
 unity=-DVELMORA_UNITY=ON
+# A test program's suites each run in one process (VELMORA_TESTS_BY_SUITE):
+# a start of a test program was most of the suites' time.
+by_suite=-DVELMORA_TESTS_BY_SUITE=ON
 
 pass "normal build"
-"$top/scripts/build.sh" "$top/build" RelWithDebInfo -DVELMORA_WERROR=ON "$unity"
+"$top/scripts/build.sh" "$top/build" RelWithDebInfo -DVELMORA_WERROR=ON "$unity" "$by_suite"
 pass "normal tests"
 ctest --test-dir "$top/build" --parallel "$jobs" --timeout 300
 
@@ -31,7 +34,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions="$top/tests/lsan.supp":print_suppressions=0
 pass "AddressSanitizer build"
-"$top/scripts/build.sh" "$top/build-asan" Debug -DVELMORA_WERROR=ON -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF "$unity"
+"$top/scripts/build.sh" "$top/build-asan" Debug -DVELMORA_WERROR=ON -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF "$unity" "$by_suite"
 pass "AddressSanitizer tests"
 ctest --test-dir "$top/build-asan" --parallel "$jobs" --timeout 600
 
@@ -53,7 +56,7 @@ unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 # they report is not under test, so they report nothing.
 pass "ThreadSanitizer build"
 TSAN_OPTIONS=report_bugs=0 VELMORA_BUILD_TARGETS="${tsan_modules[*]/#/test_} tsan_queued_call_race" \
-  "$top/scripts/build.sh" "$top/build-tsan" RelWithDebInfo -DVELMORA_WERROR=ON -DVELMORA_TSAN=ON -DVELMORA_BENCH=OFF "$unity"
+  "$top/scripts/build.sh" "$top/build-tsan" RelWithDebInfo -DVELMORA_WERROR=ON -DVELMORA_TSAN=ON -DVELMORA_BENCH=OFF "$unity" "$by_suite"
 export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=$top/tests/tsan.supp"
 # "tsan": the pass's own check that a race of ours under Qt is reported.
 labels=$(IFS='|'; echo "^(${tsan_modules[*]}|tsan)\$")
