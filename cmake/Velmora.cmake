@@ -48,6 +48,8 @@ function(velmora_module name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
   velmora_warnings(${name})
+  # Defined further down: it need only exist once a folder calls this.
+  velmora_unity(${name})
   velmora_precompile(${name} Common.h)
 endfunction()
 
@@ -65,18 +67,21 @@ function(velmora_test_flags exe)
                          $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
 endfunction()
 
-# The test programs compiled a batch of their sources at a time (CMake's
-# unity build): each batch parses the headers and makes the inline code
-# they share once.  So that any batch builds, a test file's own helpers
-# have names no other file of its folder uses.
-option(VELMORA_UNITY "Compile the test programs' sources in batches" OFF)
+# The libraries and test programs compile a batch of their sources at a
+# time (CMake's unity build): each batch parses the headers and makes the
+# inline code they share once.  So that any batch builds, and a call in one
+# source never finds another's helper, a source's own helpers have names no
+# other source of its library or test folder uses; a source that cannot
+# share a batch (system headers whose macros leak) is marked
+# SKIP_UNITY_BUILD_INCLUSION.
+option(VELMORA_UNITY "Compile the libraries' and test programs' sources in batches" OFF)
 set(VELMORA_UNITY_BATCH 8 CACHE STRING "Sources per batch of VELMORA_UNITY")
 function(velmora_unity target)
   if(VELMORA_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMORA_UNITY_BATCH})
     # A type of a file's own namespace, as a base or member of one that
-    # gtest declares, is no risk in a batch either; GCC warns of it in every
-    # source a batch includes.
+    # gtest or another file's header declares, is no risk in a batch
+    # either; GCC warns of it in every source a batch includes.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()

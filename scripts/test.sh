@@ -17,9 +17,8 @@ export CTEST_OUTPUT_ON_FAILURE=1
 # the cores from the other tests.
 export OMP_WAIT_POLICY=PASSIVE
 
-# Every tree compiles the test programs' sources in batches (VELMORA_UNITY):
-# one at a time they were half of a build's compiling; in batches they
-# take a third of that.
+# Every tree compiles the libraries' and test programs' sources in batches
+# (VELMORA_UNITY): each batch parses the headers they share once.
 unity=-DVELMORA_UNITY=ON
 # A test program's suites each run in one process (VELMORA_TESTS_BY_SUITE):
 # a start of a test program was most of the suites' time.

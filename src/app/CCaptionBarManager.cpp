@@ -22,15 +22,15 @@ using platform::colorFromColorref;
 
 namespace {
 
-int sx(int v) { return CDpiHelper::ScaleXStep(v); }
-int sy(int v) { return CDpiHelper::ScaleYStep(v); }
+int captionBarSx(int v) { return CDpiHelper::ScaleXStep(v); }
+int captionBarSy(int v) { return CDpiHelper::ScaleYStep(v); }
 
 QString titleText(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("Application_Title"), QString::fromLatin1(key), QString::fromUtf8(english));
 }
 
-SkinStrip pictureOf(SkinPicture* picture) { return picture ? picture->strip() : SkinStrip(); }
+SkinStrip captionBarPictureOf(SkinPicture* picture) { return picture ? picture->strip() : SkinStrip(); }
 
 // System commands of the window menu.
 enum SystemCommand { ScRestore, ScMove, ScSize, ScMinimize, ScMaximize, ScClose };
@@ -44,7 +44,7 @@ CCaptionBarManager::CCaptionBarManager(QMenuBar* menus, CaptionBarServices servi
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFixedHeight(BarHeight());
-    font_ = CSkinResources::MakeFont(CSkinResources::TahomaFace(), sx(16));
+    font_ = CSkinResources::MakeFont(CSkinResources::TahomaFace(), captionBarSx(16));
     tip_ = new CTipWindow(this);
     if (menus_) {
         menus_->setParent(this);
@@ -58,8 +58,8 @@ CCaptionBarManager::CCaptionBarManager(QMenuBar* menus, CaptionBarServices servi
 
 CCaptionBarManager::~CCaptionBarManager() = default;
 
-int CCaptionBarManager::Border() { return sy(2); }
-int CCaptionBarManager::BarHeight() { return sy(56) + Border(); }
+int CCaptionBarManager::Border() { return captionBarSy(2); }
+int CCaptionBarManager::BarHeight() { return captionBarSy(56) + Border(); }
 
 template <typename T> T* CCaptionBarManager::add(int)
 {
@@ -93,7 +93,7 @@ void CCaptionBarManager::CreateButtons()
     };
     for (const Picture& p : windowButtons) {
         auto* b = add<CCaptionSimpleImageButton>(p.type);
-        b->SetPicture(pictureOf(p.picture));
+        b->SetPicture(captionBarPictureOf(p.picture));
         b->SetCloseColours(p.type == Close);
         b->Create(this, titleText(p.key, p.english), {}, {}, p.type, p.visible, true, -1);
     }
@@ -114,7 +114,7 @@ void CCaptionBarManager::CreateButtons()
                          "Record your voice, your screen, or yourself with your webcam."};
     auto makeText = [this](const Text& t, bool toggle) {
         auto* b = add<CCaptionTextImageButton>(t.type);
-        b->SetPicture(pictureOf(t.picture));
+        b->SetPicture(captionBarPictureOf(t.picture));
         b->SetToggle(toggle);
         b->Create(this, titleText(t.key, t.english), titleText(t.tipTitleKey, t.tipTitle),
                   titleText(t.tipTextKey, t.tipText), t.type, true, true, -1);
@@ -123,7 +123,7 @@ void CCaptionBarManager::CreateButtons()
     makeText(record, false);
 
     auto* box = add<CCaptionComboboxButton>(ScaleBox);
-    box->SetPicture(pictureOf(CSkinResources::CaptionPercentage()));
+    box->SetPicture(captionBarPictureOf(CSkinResources::CaptionPercentage()));
     box->Create(this, QStringLiteral("100%"),
                 titleText("IDS_APPLICATION_TITLE_DISPLAY_SETTING_TOOLTIP_TITLE", "Display Settings"),
                 titleText("IDS_APPLICATION_TITLE_DISPLAY_SETTING_TOOLTIP_CONTENT",
@@ -143,7 +143,7 @@ void CCaptionBarManager::CreateButtons()
     };
     for (const Text& t : tools) {
         auto* b = add<CCaptionCheckImageButton>(t.type);
-        b->SetPicture(pictureOf(t.picture));
+        b->SetPicture(captionBarPictureOf(t.picture));
         b->Create(this, titleText(t.key, t.english), titleText(t.tipTitleKey, t.tipTitle),
                   titleText(t.tipTextKey, t.tipText), t.type, true, true, -1);
         b->SetOn(t.type == EditTool);
@@ -162,7 +162,7 @@ void CCaptionBarManager::CreateButtons()
     properties->SetToggleState(IsPropertyPaneShown());
 
     auto* dims = add<CCaptionSimpleImageButton>(Dimensions);
-    dims->SetPicture(pictureOf(CSkinResources::CaptionDimension()));
+    dims->SetPicture(captionBarPictureOf(CSkinResources::CaptionDimension()));
     dims->SetNarrowMargins(true);
     dims->Create(this, {}, titleText("IDS_APPLICATION_TITLE_DIMENSION_TOOLTIP_TITLE", "Project Settings"),
                  titleText("IDS_APPLICATION_TITLE_DIMENSION_TOOLTIP_CONTENT", "Choose dimensions for the Display Area."),
@@ -176,7 +176,7 @@ void CCaptionBarManager::CreateButtons()
     };
     for (const Picture& p : pictures) {
         auto* b = add<CCaptionSimpleImageButton>(p.type);
-        b->SetPicture(pictureOf(p.picture));
+        b->SetPicture(captionBarPictureOf(p.picture));
         b->SetPictureOnly(true);
         b->Create(this, QString::fromLatin1(p.english), {}, {}, p.type, p.visible, p.type != SaveDisable, -1);
     }
@@ -220,38 +220,38 @@ void CCaptionBarManager::Layout()
     auto w = [this](int type) { return Button(type)->rect().width(); };
     auto place = [this](int type, QPoint at) { Button(type)->MoveTo(at); };
 
-    place(Icon, {R.left() + sy(4), R.top() + sy(2)});
+    place(Icon, {R.left() + captionBarSy(4), R.top() + captionBarSy(2)});
     const int right = R.right() + 1;
     place(Close, {right - w(Close), R.top()});
     place(Maximize, {right - w(Close) - w(Maximize), R.top()});
     place(Restore, {right - w(Close) - w(Maximize), R.top()});
     place(Minimize, {right - w(Close) - w(Maximize) - w(Minimize), R.top()});
     const int minLeft = Button(Minimize)->rect().left();
-    place(Download, {minLeft - sx(20) - w(Download), R.top()});
+    place(Download, {minLeft - captionBarSx(20) - w(Download), R.top()});
     const int downloadLeft = Button(Download)->rect().left();
-    place(SaveDisable, {downloadLeft - sx(5) - w(SaveDisable), R.top()});
+    place(SaveDisable, {downloadLeft - captionBarSx(5) - w(SaveDisable), R.top()});
     place(Save, Button(SaveDisable)->rect().topLeft());
 
     // The menu titles are one embedded line right of the icon.
     if (menus_) {
         const QSize hint = menus_->sizeHint();
-        menus_->setGeometry(Button(Icon)->rect().right() + 1 + sx(1), R.top() + sy(1), hint.width(), hint.height());
+        menus_->setGeometry(Button(Icon)->rect().right() + 1 + captionBarSx(1), R.top() + captionBarSy(1), hint.width(), hint.height());
     }
 
-    const int y = R.top() + sy(28);
-    place(Record, {R.left() + sy(4), y});
+    const int y = R.top() + captionBarSy(28);
+    place(Record, {R.left() + captionBarSy(4), y});
     const QString dims = services_.dimensions ? services_.dimensions() : QString();
     layoutDimensions_ = dims;
     const int d = QFontMetrics(font_, this).horizontalAdvance(dims);
-    const int total = w(EditTool) + w(PanTool) + w(CropTool) + sx(6) + w(ScaleBox) + sx(6) + w(Dimensions) + sx(6) + d;
+    const int total = w(EditTool) + w(PanTool) + w(CropTool) + captionBarSx(6) + w(ScaleBox) + captionBarSx(6) + w(Dimensions) + captionBarSx(6) + d;
     const int x0 = R.left() + (R.left() + R.right()) / 2 - total / 2;
     place(EditTool, {x0, y});
     place(PanTool, {x0 + w(EditTool), y});
     place(CropTool, {x0 + w(EditTool) + w(PanTool), y});
-    place(ScaleBox, {Button(CropTool)->rect().right() + 1 + sx(6), y + sy(1)});
-    place(Dimensions, {Button(ScaleBox)->rect().right() + 1 + sx(6), y + sy(1)});
-    place(Properties, {right - w(Properties) - sy(4), y});
-    place(Produce, {Button(Properties)->rect().left() - sx(6) - w(Produce), y});
+    place(ScaleBox, {Button(CropTool)->rect().right() + 1 + captionBarSx(6), y + captionBarSy(1)});
+    place(Dimensions, {Button(ScaleBox)->rect().right() + 1 + captionBarSx(6), y + captionBarSy(1)});
+    place(Properties, {right - w(Properties) - captionBarSy(4), y});
+    place(Produce, {Button(Properties)->rect().left() - captionBarSx(6) - w(Produce), y});
 }
 
 void CCaptionBarManager::paintEvent(QPaintEvent*)
@@ -261,7 +261,7 @@ void CCaptionBarManager::paintEvent(QPaintEvent*)
         Layout();
     QPainter p(this);
     const int W = width();
-    const int a = sy(1), b = Border();
+    const int a = captionBarSy(1), b = Border();
     p.fillRect(rect(), colorFromColorref(CColorScheme::CaptionBarBack()));
     p.fillRect(QRect(0, 0, W, a), colorFromColorref(CColorScheme::FrameAccentLine()));
     p.fillRect(QRect(b - a, b - a, W - 2 * (b - a), a), colorFromColorref(CColorScheme::WindowBorder()));
@@ -283,21 +283,21 @@ void CCaptionBarManager::paintEvent(QPaintEvent*)
     const int tw = fm.horizontalAdvance(text);
     const int helpRight = menus_ ? menus_->geometry().right() + 1 : Button(Icon)->rect().right() + 1;
     int x = W / 2 - tw / 2;
-    if (x <= helpRight + sx(6))
-        x = helpRight + sx(6);
+    if (x <= helpRight + captionBarSx(6))
+        x = helpRight + captionBarSx(6);
     const QRect minimize = Button(Minimize)->rect();
-    const int end = std::min(x + tw, minimize.left() - sx(6));
-    titleRect_ = QRect(x, minimize.top() + sy(2), std::max(0, end - x), fm.height());
+    const int end = std::min(x + tw, minimize.left() - captionBarSx(6));
+    titleRect_ = QRect(x, minimize.top() + captionBarSy(2), std::max(0, end - x), fm.height());
     // The whole text when its rounded width fits: eliding against that
     // width would cut a title that has the room.
-    const bool fits = x + tw <= minimize.left() - sx(6);
-    p.drawText(fits ? titleRect_.adjusted(0, 0, sx(2), 0) : titleRect_,
+    const bool fits = x + tw <= minimize.left() - captionBarSx(6);
+    p.drawText(fits ? titleRect_.adjusted(0, 0, captionBarSx(2), 0) : titleRect_,
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                fits ? text : fm.elidedText(text, Qt::ElideRight, titleRect_.width()));
 
     dimensionsText_ = layoutDimensions_;
     const QRect dimButton = Button(Dimensions)->rect();
-    dimensionsRect_ = QRect(dimButton.right() + 1 + sx(6), dimButton.top() + (dimButton.height() - fm.height()) / 2,
+    dimensionsRect_ = QRect(dimButton.right() + 1 + captionBarSx(6), dimButton.top() + (dimButton.height() - fm.height()) / 2,
                             fm.horizontalAdvance(dimensionsText_), fm.height());
     p.drawText(dimensionsRect_, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, dimensionsText_);
 }

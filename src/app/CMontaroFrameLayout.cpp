@@ -55,8 +55,8 @@ int CWndLayoutManager::GetMaxEditHeight(const QRect& client)
 
 namespace {
 
-int sx(int v) { return CDpiHelper::ScaleXStep(v); }
-int sy(int v) { return CDpiHelper::ScaleYStep(v); }
+int montaroFrameLayoutSx(int v) { return CDpiHelper::ScaleXStep(v); }
+int montaroFrameLayoutSy(int v) { return CDpiHelper::ScaleYStep(v); }
 int rightOf(const QRect& r) { return r.x() + r.width(); }
 int bottomOf(const QRect& r) { return r.y() + r.height(); }
 // From edge to edge; an inverted span is empty at its start.
@@ -69,11 +69,11 @@ QRect edges(int left, int top, int right, int bottom)
 
 int CWndLayoutManager::PropertiesWidth() { return CDpiHelper::ScaleX(320); }
 
-int CWndLayoutManager::MinLibraryWidth() const { return tabTitleWidth + sx(100); }
+int CWndLayoutManager::MinLibraryWidth() const { return tabTitleWidth + montaroFrameLayoutSx(100); }
 
-int CWndLayoutManager::MaxLibraryWidth(const QRect& client) { return client.width() - sx(420); }
+int CWndLayoutManager::MaxLibraryWidth(const QRect& client) { return client.width() - montaroFrameLayoutSx(420); }
 
-int CWndLayoutManager::MinEditHeight() { return sx(263); }
+int CWndLayoutManager::MinEditHeight() { return montaroFrameLayoutSx(263); }
 
 PaneRects CWndLayoutManager::Layout(bool maximised, const QRect& C, const PaneChoices& choices)
 {
@@ -106,16 +106,16 @@ PaneRects CWndLayoutManager::Layout(bool maximised, const QRect& C, const PaneCh
         w = tabTitleWidth;
 
     PaneRects r;
-    const int editTop = cb - h - sy(17);
-    r.editArea = edges(cl, editTop, cr, cb - sy(17));
-    r.library = edges(cl, ct + sy(1), cl + w, editTop);
+    const int editTop = cb - h - montaroFrameLayoutSy(17);
+    r.editArea = edges(cl, editTop, cr, cb - montaroFrameLayoutSy(17));
+    r.library = edges(cl, ct + montaroFrameLayoutSy(1), cl + w, editTop);
     const int displayRight = choices.propertiesShown ? cr - PropertiesWidth() : cr;
-    r.display = edges(cl + w, ct + sy(1), displayRight, editTop);
-    r.properties = edges(displayRight, ct + sy(1), cr, editTop);
-    captionHeight = sy(kCaptionPaneHeight);
-    textHeight = sy(kTextPaneHeight);
+    r.display = edges(cl + w, ct + montaroFrameLayoutSy(1), displayRight, editTop);
+    r.properties = edges(displayRight, ct + montaroFrameLayoutSy(1), cr, editTop);
+    captionHeight = montaroFrameLayoutSy(kCaptionPaneHeight);
+    textHeight = montaroFrameLayoutSy(kTextPaneHeight);
     PlaceDisplayColumn(r, choices);
-    r.scrollBar = QRect(cl + sx(105), cb - sy(17), std::max(0, (cr - cl) - sx(105)), sy(17));
+    r.scrollBar = QRect(cl + montaroFrameLayoutSx(105), cb - montaroFrameLayoutSy(17), std::max(0, (cr - cl) - montaroFrameLayoutSx(105)), montaroFrameLayoutSy(17));
 
     editHeight = h;
     if (!heightClamped)
@@ -135,15 +135,15 @@ PaneRects CWndLayoutManager::Layout(bool maximised, const QRect& C, const PaneCh
 void CWndLayoutManager::PlaceDisplayColumn(PaneRects& r, const PaneChoices& choices) const
 {
     const int left = rightOf(r.library), right = rightOf(r.display), editTop = r.editArea.y();
-    const int paneBottom = editTop - sy(1);
+    const int paneBottom = editTop - montaroFrameLayoutSy(1);
     r.caption = edges(left, paneBottom - captionHeight, right, paneBottom);
     r.text = edges(left, paneBottom - textHeight, right, paneBottom);
     // The display area gives an open editor pane its height.
     int displayBottom = editTop;
     if (choices.captionShown)
-        displayBottom = r.caption.y() - sy(1);
+        displayBottom = r.caption.y() - montaroFrameLayoutSy(1);
     else if (choices.textShown)
-        displayBottom = r.text.y() - sy(1);
+        displayBottom = r.text.y() - montaroFrameLayoutSy(1);
     r.display = edges(left, r.display.y(), right, displayBottom);
     r.library = edges(r.library.x(), r.library.y(), left, editTop);
     r.properties = edges(r.properties.x(), r.properties.y(), rightOf(r.properties), editTop);
@@ -187,7 +187,7 @@ void CWndLayoutManager::MoveEditorPaneTop(PaneRects& r, int dy, bool caption, co
 {
     const QRect& pane = caption ? r.caption : r.text;
     const int bottom = bottomOf(pane);
-    const int top = std::clamp(pane.y() + dy, r.display.y() + sy(1), bottom - 1);
+    const int top = std::clamp(pane.y() + dy, r.display.y() + montaroFrameLayoutSy(1), bottom - 1);
     (caption ? captionHeight : textHeight) = bottom - top;
     PlaceDisplayColumn(r, choices);
 }

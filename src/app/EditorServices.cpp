@@ -40,7 +40,7 @@ namespace {
 DocumentServices g_services;
 std::shared_ptr<CPreviewPlaybackQueue> g_preview;
 
-QImage pictureOf(SkinPicture* picture)
+QImage editorServicesPictureOf(SkinPicture* picture)
 {
     return picture ? picture->bitmap : QImage();
 }
@@ -51,15 +51,15 @@ std::shared_ptr<const TimelineSkin> makeTimelineSkin()
     auto skin = std::make_shared<TimelineSkin>();
     skin->removeColorDefault = CColorScheme::RemoveColorDefault() & 0x00FFFFFFu;
     if (CSkinResources::IsInitialized()) {
-        skin->arrowUp = pictureOf(CSkinResources::LayerPropertyArrowUp());
-        skin->arrowDown = pictureOf(CSkinResources::LayerPropertyArrowDown());
-        skin->missingMedia = pictureOf(CSkinResources::MissingMediaEffect());
-        skin->trackEnable = pictureOf(CSkinResources::TrackEnable());
-        skin->trackDisable = pictureOf(CSkinResources::TrackDisable());
-        skin->trackLock = pictureOf(CSkinResources::TrackLock());
-        skin->trackUnlock = pictureOf(CSkinResources::TrackUnlock());
-        skin->trackLockEffect = pictureOf(CSkinResources::TrackLockEffect());
-        skin->textThumbnail = pictureOf(CSkinResources::TextThumbnail());
+        skin->arrowUp = editorServicesPictureOf(CSkinResources::LayerPropertyArrowUp());
+        skin->arrowDown = editorServicesPictureOf(CSkinResources::LayerPropertyArrowDown());
+        skin->missingMedia = editorServicesPictureOf(CSkinResources::MissingMediaEffect());
+        skin->trackEnable = editorServicesPictureOf(CSkinResources::TrackEnable());
+        skin->trackDisable = editorServicesPictureOf(CSkinResources::TrackDisable());
+        skin->trackLock = editorServicesPictureOf(CSkinResources::TrackLock());
+        skin->trackUnlock = editorServicesPictureOf(CSkinResources::TrackUnlock());
+        skin->trackLockEffect = editorServicesPictureOf(CSkinResources::TrackLockEffect());
+        skin->textThumbnail = editorServicesPictureOf(CSkinResources::TextThumbnail());
         SkinPicture* const behaviors[8] = {
             CSkinResources::BehaviorsNone(),     CSkinResources::BehaviorsIn(),
             CSkinResources::BehaviorsDuring(),   CSkinResources::BehaviorsInDuring(),
@@ -67,10 +67,10 @@ std::shared_ptr<const TimelineSkin> makeTimelineSkin()
             CSkinResources::BehaviorsDuringOut(), CSkinResources::BehaviorsInDuringOut(),
         };
         for (int i = 0; i < 8; ++i)
-            skin->behaviors[i] = pictureOf(behaviors[i]);
-        skin->overlayThumbnail = pictureOf(CSkinResources::OverlayThumbnail());
+            skin->behaviors[i] = editorServicesPictureOf(behaviors[i]);
+        skin->overlayThumbnail = editorServicesPictureOf(CSkinResources::OverlayThumbnail());
         CAdvanceItemManager::Instance().SetAnnotationPicture(CAdvanceItemManager::Mosaic,
-                                                             pictureOf(CSkinResources::MosaicThumbnail()));
+                                                             editorServicesPictureOf(CSkinResources::MosaicThumbnail()));
     }
     return skin;
 }

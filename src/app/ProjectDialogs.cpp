@@ -20,7 +20,7 @@ QString filterLabel()
                           QStringLiteral("All Projects"));
 }
 
-const QImage* pictureOf(MessagePicture picture)
+const QImage* projectDialogsPictureOf(MessagePicture picture)
 {
     if (picture == MessagePicture::Information)
         return nullptr;
@@ -142,7 +142,7 @@ int ProjectDialogs::ShowMessage(QWidget* owner, const ProjectMessage& message)
     box.caption = QStringLiteral("Velmora");
     box.text = message.text;
     box.buttonSet = message.buttonSet;
-    box.icon = pictureOf(message.picture);
+    box.icon = projectDialogsPictureOf(message.picture);
     box.sizeOption = message.sizeOption;
     box.showAgainCheck = message.silenced ? 1 : 0;
     const int result = box.DoModal();

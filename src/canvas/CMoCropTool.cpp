@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr int kShift = int(Qt::ShiftModifier);
-constexpr int kControl = int(Qt::ControlModifier);
+constexpr double kMoCropToolPi = 3.14159265358979323846;
+constexpr int kMoCropToolShift = int(Qt::ShiftModifier);
+constexpr int kMoCropToolControl = int(Qt::ControlModifier);
 
 QPointF turned(QPointF p, QPointF c, double degrees)
 {
-    const double r = degrees * kPi / 180.0, cs = std::cos(r), sn = std::sin(r);
+    const double r = degrees * kMoCropToolPi / 180.0, cs = std::cos(r), sn = std::sin(r);
     const double dx = p.x() - c.x(), dy = p.y() - c.y();
     return QPointF(c.x() + dx * cs - dy * sn, c.y() + dx * sn + dy * cs);
 }
@@ -113,7 +113,7 @@ QPoint CMoCropTool::ConstrainCropDelta(double aspect, QPoint delta, bool keep, b
 {
     int sx = 1, sy = 1;
     const int k = flatHandle(hitKind_, &sx, &sy);
-    const double r = double(angle_) * kPi / 180.0, cs = std::cos(r), sn = std::sin(r);
+    const double r = double(angle_) * kMoCropToolPi / 180.0, cs = std::cos(r), sn = std::sin(r);
     // Into the frame's own axes, unmirrored.
     const double dx = delta.x() * sx, dy = delta.y() * sy;
     double u = dx * cs - dy * sn;
@@ -232,14 +232,14 @@ bool CMoCropTool::step(int flags, QPoint point)
         return false;
     if (rotateDrag_) {
         TrackAngle(angle_, QPoint(int(at.x()), int(at.y())), QPoint(int(pivot_.x()), int(pivot_.y())));
-        if (flags & kShift)
+        if (flags & kMoCropToolShift)
             angle_ = float(std::trunc(angle_ / 45.0f) * 45.0f);
     }
     const double w = flatAtStart_.Width(), h = flatAtStart_.Height();
     const double aspect = w > 0 && h > 0 ? w / h : 1.0;
     bool keep = false;
     if (!rotateDrag_) {
-        if ((flags & kShift) && hitKind_ != MoveHit::Inside) {
+        if ((flags & kMoCropToolShift) && hitKind_ != MoveHit::Inside) {
             d = ConstrainCropDelta(aspect, d, false, false);
         } else {
             const bool sameRatio =
@@ -253,7 +253,7 @@ bool CMoCropTool::step(int flags, QPoint point)
     pimage::CQuad placed = TiltOutline(flat);
     const LayerManagerPtr m = Manager();
     float ox = 0, oy = 0;
-    if (!(flags & kControl) && !rotateDrag_ && !nudging_ && m && m->GetLayer(selection_)
+    if (!(flags & kMoCropToolControl) && !rotateDrag_ && !nudging_ && m && m->GetLayer(selection_)
         && Aligner().FindSnap(GetAlignPoints(placed), &ox, &oy, AlignKey())) {
         QPoint vu = SnapToCanvas(ox, oy);
         if (hitKind_ < MoveHit::Inside && keep)

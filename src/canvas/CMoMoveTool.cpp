@@ -13,15 +13,15 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr int kShift = int(Qt::ShiftModifier);
-constexpr int kControl = int(Qt::ControlModifier);
+constexpr double kMoMoveToolPi = 3.14159265358979323846;
+constexpr int kMoMoveToolShift = int(Qt::ShiftModifier);
+constexpr int kMoMoveToolControl = int(Qt::ControlModifier);
 
 // A point turned about a centre the way the screen turns clockwise for a
 // positive angle (y points down).
 QPointF turnAbout(QPointF p, QPointF c, double degrees)
 {
-    const double r = degrees * kPi / 180.0, cs = std::cos(r), sn = std::sin(r);
+    const double r = degrees * kMoMoveToolPi / 180.0, cs = std::cos(r), sn = std::sin(r);
     const double dx = p.x() - c.x(), dy = p.y() - c.y();
     return QPointF(c.x() + dx * cs - dy * sn, c.y() + dx * sn + dy * cs);
 }
@@ -291,7 +291,7 @@ void CMoMoveTool::DrawFrame(QPainter& painter, const FrameStyle& style)
     handle(v[0]);
 
     const QPointF c = view_->CanvasToView(pivot_);
-    const double r = double(angle_) * kPi / 180.0;
+    const double r = double(angle_) * kMoMoveToolPi / 180.0;
     const QPointF knob = c + QPointF(30 * std::cos(r), -30 * std::sin(r));
     dot(c, 5);
     dot(knob, 7);
@@ -325,7 +325,7 @@ int CMoMoveTool::HitTest(QPoint point) const
         return MoveHit::Nothing;
     const QPointF p(point);
     const QPointF c = view_->CanvasToView(pivot_);
-    const double r = double(angle_) * kPi / 180.0;
+    const double r = double(angle_) * kMoMoveToolPi / 180.0;
     const QPointF knob = c + QPointF(30 * std::cos(r), -30 * std::sin(r));
     if (std::hypot(p.x() - knob.x(), p.y() - knob.y()) <= 7.0)
         return MoveHit::Rotate;
@@ -476,7 +476,7 @@ int CMoMoveTool::OnLButtonUp(int flags, QPoint point)
 
 int CMoMoveTool::OnKeyDown(int key, int, int flags)
 {
-    if (buttonDown_ || !(flags & kControl))
+    if (buttonDown_ || !(flags & kMoMoveToolControl))
         return 0;
     if (key != Qt::Key_Left && key != Qt::Key_Up && key != Qt::Key_Right && key != Qt::Key_Down)
         return 0;
@@ -613,7 +613,7 @@ LayerTransformValues CMoMoveTool::DragStep(int flags, QPoint point)
     QPoint d = WholeDelta(at - startPoint_);
     if (rotateDrag_)
         TrackAngle(angle_, QPoint(int(at.x()), int(at.y())), QPoint(int(pivot_.x()), int(pivot_.y())));
-    const bool freeAspect = (flags & kShift) && hitKind_ != MoveHit::Inside;
+    const bool freeAspect = (flags & kMoMoveToolShift) && hitKind_ != MoveHit::Inside;
     const bool keep = freeAspect == !aspectDefault_;
     const double ratio = EdgeRatio(outlineAtStart_);
     const auto keepAspect = [&](QPoint v, int mode) {
@@ -632,7 +632,7 @@ LayerTransformValues CMoMoveTool::DragStep(int flags, QPoint point)
         flat = flatAtStart_;
         ApplyDelta(flat, d, point);
         placed = TiltOutline(flat);
-        if ((flags & kControl) || snapped || rotateDrag_ || nudging_ || !m->GetLayer(selection_))
+        if ((flags & kMoMoveToolControl) || snapped || rotateDrag_ || nudging_ || !m->GetLayer(selection_))
             break;
         float ox = 0, oy = 0;
         if (!Aligner().FindSnap(GetAlignPoints(placed), &ox, &oy, AlignKey()))
@@ -735,7 +735,7 @@ void CMoMoveTool::ProjectDelta(const pimage::CQuadPoint&, QPoint d, QPointF* a, 
     // u = (cos r, -sin r), cut to whole pixels.  Projected directly, a
     // delta along an axis keeps its full length instead of losing a pixel
     // to rounding in the angle's round trip.
-    const double r = wrapTurn(angle_) * kPi / 180.0, sn = std::sin(r), cs = std::cos(r);
+    const double r = wrapTurn(angle_) * kMoMoveToolPi / 180.0, sn = std::sin(r), cs = std::cos(r);
     const auto whole = [](double v) { return std::trunc(v + (v > 0 ? 1e-6 : -1e-6)); };
     const double A = whole(d.x() * sn + d.y() * cs);
     const double B = whole(d.x() * cs - d.y() * sn);
@@ -747,7 +747,7 @@ void CMoMoveTool::ProjectDelta(const pimage::CQuadPoint&, QPoint d, QPointF* a, 
 
 QPoint CMoMoveTool::KeepAspect(double ratio, QPoint d, int mode) const
 {
-    const double r = double(angle_) * kPi / 180.0, cs = std::cos(r), sn = std::sin(r);
+    const double r = double(angle_) * kMoMoveToolPi / 180.0, cs = std::cos(r), sn = std::sin(r);
     double fx = d.x() * cs - d.y() * sn;
     double fy = d.x() * sn + d.y() * cs;
     const bool byHeight = mode == 0 ? edgeLength(outlineAtStart_.corner[0], outlineAtStart_.corner[1])

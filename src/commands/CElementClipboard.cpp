@@ -13,7 +13,7 @@ using namespace CommandSupport;
 
 namespace {
 
-void selectionRange(const CTDocument& doc, double* left, double* right)
+void elementClipboardSelectionRange(const CTDocument& doc, double* left, double* right)
 {
     *left = doc.GetLeftMarker() ? doc.GetLeftMarker()->time : 0.0;
     *right = doc.GetRightMarker() ? doc.GetRightMarker()->time : 0.0;
@@ -34,7 +34,7 @@ bool CCopyPasteController::CopySelection()
     if (!doc)
         return false;
     double left, right;
-    selectionRange(*doc, &left, &right);
+    elementClipboardSelectionRange(*doc, &left, &right);
     const bool rangeMode = right - left >= kModelTimeEpsilon;
     ElementList chosen;
     if (rangeMode)
@@ -52,7 +52,7 @@ void CCopyPasteController::computeSpan(const CTDocument& doc, const ElementList&
 {
     firstTrack_ = lastTrack_ = TrackIndexOf(doc, *elements.front());
     if (rangeMode) {
-        selectionRange(doc, &rangeBegin_, &rangeEnd_);
+        elementClipboardSelectionRange(doc, &rangeBegin_, &rangeEnd_);
     } else {
         rangeBegin_ = elements.front()->GetBeginTime();
         rangeEnd_ = elements.front()->GetEndTime();
@@ -143,7 +143,7 @@ bool CCopyPasteController::PasteAt(double t, int b)
 bool RunCutElementsCommand(const CTDocument& doc, const ElementList& elements, bool rangeMode)
 {
     double left, right;
-    selectionRange(doc, &left, &right);
+    elementClipboardSelectionRange(doc, &left, &right);
     ElementList later, cut, pieces;
     if (rangeMode) {
         ElementList all;

@@ -18,7 +18,7 @@ namespace DocumentOperations {
 
 namespace {
 
-DocumentPtr shared(CTDocument& doc)
+DocumentPtr documentShared(CTDocument& doc)
 {
     return CommandSupport::SharedDocument(doc);
 }
@@ -27,7 +27,7 @@ DocumentPtr shared(CTDocument& doc)
 
 bool InsertTrack(CTDocument& doc, int index, int above)
 {
-    return RunTrackInsertCommand(shared(doc), CTDocument::CreateTrack(shared(doc), false), index, above);
+    return RunTrackInsertCommand(documentShared(doc), CTDocument::CreateTrack(documentShared(doc), false), index, above);
 }
 
 bool RemoveEmptyTracks(CTDocument& doc)
@@ -50,7 +50,7 @@ bool RemoveEmptyTracks(CTDocument& doc)
     }
     if (tracks.empty())
         return false;
-    return RunTracksRemoveCommand(shared(doc), tracks, indexes);
+    return RunTracksRemoveCommand(documentShared(doc), tracks, indexes);
 }
 
 bool SetTrackHeight(const TrackPtr& track, int height)
@@ -76,7 +76,7 @@ bool AddMediaElements(CTDocument& doc, const TrackPtr& track, const ElementList&
     if (!track || elements.empty())
         return false;
     doc.ShowPropertyRows(0);
-    if (!RunNewCommand<CCommandAddMediaElement>(shared(doc), track, elements))
+    if (!RunNewCommand<CCommandAddMediaElement>(documentShared(doc), track, elements))
         return false;
     ElementList withSound = elements;
     DocumentQueries::RequestAudioDecode(doc, withSound);
@@ -88,7 +88,7 @@ bool AddMediaElementsWithTrack(CTDocument& doc, const ElementList& elements)
     if (elements.empty())
         return false;
     doc.ShowPropertyRows(0);
-    const DocumentPtr document = shared(doc);
+    const DocumentPtr document = documentShared(doc);
     TrackPtr track = CTDocument::CreateTrack(document, false);
     if (!RunAddMediaElementWithAddTrackCommand(document, track, elements))
         return false;
@@ -105,7 +105,7 @@ bool ResizeElement(CTDocument& doc, const ElementPtr& element, int beginEdge, do
     const double current = beginEdge ? element->GetBeginTime() : element->GetEndTime();
     if (TimesEqual(current, edgeTimeAtStart))
         return false;
-    return RunNewCommand<CCommandResizeElement>(shared(doc), element, beginEdge, edgeTimeAtStart, sourceTimeAtStart);
+    return RunNewCommand<CCommandResizeElement>(documentShared(doc), element, beginEdge, edgeTimeAtStart, sourceTimeAtStart);
 }
 
 bool AddCaption(CTDocument& doc, const TrackPtr& track, double time, bool movePlayhead)
@@ -116,7 +116,7 @@ bool AddCaption(CTDocument& doc, const TrackPtr& track, double time, bool movePl
         c->Select(false);
         c->SetEditMode(0);
     }
-    ElementPtr caption = CElementFactory::CreateCaptionElement(shared(doc), track);
+    ElementPtr caption = CElementFactory::CreateCaptionElement(documentShared(doc), track);
     if (!caption)
         return false;
     caption->ApplyDefaultDuration();
@@ -169,7 +169,7 @@ bool ChangeAnimationEasing(CTDocument& doc, int easingId)
         if ((type == ElementTypeCode::Image || type == ElementTypeCode::Video) && c && c->GetAnimationController())
             c->GetAnimationController()->GetSelectedAnimations(bars);
     }
-    return RunAnimationChangeEasingCommand(shared(doc), std::move(bars), easingId);
+    return RunAnimationChangeEasingCommand(documentShared(doc), std::move(bars), easingId);
 }
 
 bool AddTransition(CTDocument& doc)
@@ -180,7 +180,7 @@ bool AddTransition(CTDocument& doc)
     for (const ElementPtr& e : holders)
         if (CTransitionPropertyController* c = CTransitionPropertyController::Of(e.get()))
             c->CommitDropPreviews(replaced, added);
-    return RunNewCommand<CCommandTransitionAdd>(shared(doc), std::move(replaced), std::move(added), std::move(holders));
+    return RunNewCommand<CCommandTransitionAdd>(documentShared(doc), std::move(replaced), std::move(added), std::move(holders));
 }
 
 bool AddAnimation(CTDocument& doc, const ElementPtr& target)
@@ -216,7 +216,7 @@ bool AddAnimation(CTDocument& doc, const ElementPtr& target)
     }
     if (entries.empty())
         return false;
-    return RunAddAnimationPropertyCommand(shared(doc), std::move(entries), end);
+    return RunAddAnimationPropertyCommand(documentShared(doc), std::move(entries), end);
 }
 
 bool PasteAnimations(CTDocument& doc, const ElementPtr& element, const std::vector<AnimationPtr>& copies, double t)
@@ -235,7 +235,7 @@ bool PasteAnimations(CTDocument& doc, const ElementPtr& element, const std::vect
     std::vector<CCommandAddAnimationProperty::Entry> entries;
     for (const AnimationPtr& p : added)
         entries.push_back({element, p});
-    return RunAnimationPasteCommand(shared(doc), std::move(entries), t);
+    return RunAnimationPasteCommand(documentShared(doc), std::move(entries), t);
 }
 
 } // namespace DocumentOperations

@@ -25,12 +25,12 @@ namespace EditOperations {
 
 namespace {
 
-DocumentPtr shared(CTDocument& doc)
+DocumentPtr editShared(CTDocument& doc)
 {
     return std::static_pointer_cast<CTDocument>(doc.shared_from_this());
 }
 
-double playheadTime(const CTDocument& doc)
+double editPlayheadTime(const CTDocument& doc)
 {
     return doc.GetPlayheadItem() ? doc.GetPlayheadItem()->time : 0.0;
 }
@@ -104,7 +104,7 @@ bool removeControlPoints(CTDocument& doc, const ElementPtr& element, bool select
     sound->CollectControlPoints(points, selectedOnly, true);
     if (points.empty())
         return false;
-    return RunAudioRemoveControlPointsCommand(shared(doc), element, std::move(points));
+    return RunAudioRemoveControlPointsCommand(editShared(doc), element, std::move(points));
 }
 
 } // namespace
@@ -113,7 +113,7 @@ bool RemoveSelectedAnimations(CTDocument& doc, std::vector<AnimationPtr> bars)
 {
     if (bars.empty())
         return false;
-    return RunAnimationRemoveCommand(shared(doc), std::move(bars));
+    return RunAnimationRemoveCommand(editShared(doc), std::move(bars));
 }
 
 bool CutSelectedAnimations(CTDocument& doc, TimelineClipboards& clipboards, const PlayheadWarning& warn)
@@ -144,7 +144,7 @@ bool CommitAnimationMove(CTDocument& doc, const AnimationPtr& dragged, double be
     std::vector<AnimationPtr> bars = selectedBars(doc);
     if (TimesEqual(delta, 0.0) || bars.empty())
         return false;
-    return RunAnimationMoveCommand(shared(doc), std::move(bars), delta);
+    return RunAnimationMoveCommand(editShared(doc), std::move(bars), delta);
 }
 
 bool CommitAnimationResize(CTDocument& doc, const AnimationPtr& dragged, bool beginEdge, double edgeAtDragStart)
@@ -155,7 +155,7 @@ bool CommitAnimationResize(CTDocument& doc, const AnimationPtr& dragged, bool be
     std::vector<AnimationPtr> bars = selectedBars(doc);
     if (TimesEqual(delta, 0.0) || bars.empty())
         return false;
-    return RunAnimationResizeCommand(shared(doc), std::move(bars), delta, beginEdge ? 1 : 0);
+    return RunAnimationResizeCommand(editShared(doc), std::move(bars), delta, beginEdge ? 1 : 0);
 }
 
 bool RemoveAllFilters(CTDocument& doc)
@@ -164,7 +164,7 @@ bool RemoveAllFilters(CTDocument& doc)
     ElementList selected = selectedElements(doc);
     if (selected.empty())
         return false;
-    return RunRemoveAllFilterPropertiesCommand(shared(doc), std::move(selected));
+    return RunRemoveAllFilterPropertiesCommand(editShared(doc), std::move(selected));
 }
 
 bool RemoveAllLayers(CTDocument& doc)
@@ -181,7 +181,7 @@ bool RemoveAllLayers(CTDocument& doc)
             if (layer && layer->GetLayerType() == PropertyTypeId::ClipSpeed && !layer->GetProperties().empty())
                 clipSpeedAmong = 1;
     }
-    return RunRemoveAllLayerPropertiesCommand(shared(doc), std::move(selected), clipSpeedAmong);
+    return RunRemoveAllLayerPropertiesCommand(editShared(doc), std::move(selected), clipSpeedAmong);
 }
 
 bool RemoveAudioControlPoint(CTDocument& doc, const ElementPtr& element)
@@ -204,7 +204,7 @@ bool RemoveClipSpeed(CTDocument& doc, const ElementPtr& element, const PropertyP
         for (int which = 0; which < 2; ++which)
             if (TransitionPtr transition = t->GetTransition(which))
                 transition->SetDragAnchor(false);
-    return RunRemoveClipSpeedPropertyCommand(shared(doc), element, range, conflict, choice);
+    return RunRemoveClipSpeedPropertyCommand(editShared(doc), element, range, conflict, choice);
 }
 
 bool RemoveClipSpeeds(CTDocument& doc)
@@ -217,12 +217,12 @@ bool RemoveClipSpeeds(CTDocument& doc)
     }
     if (holders.empty())
         return false;
-    return RunRemoveClipSpeedPropertiesCommand(shared(doc), std::move(holders));
+    return RunRemoveClipSpeedPropertiesCommand(editShared(doc), std::move(holders));
 }
 
 bool AddFreezeFrame(CTDocument& doc, std::vector<FreezeFramePtr>* added)
 {
-    const double t = playheadTime(doc);
+    const double t = editPlayheadTime(doc);
     ElementList selected;
     doc.CollectSelected(selected);
     std::vector<CCommandAddFreezeFrameProperty::Entry> entries;
@@ -247,7 +247,7 @@ bool AddFreezeFrame(CTDocument& doc, std::vector<FreezeFramePtr>* added)
     }
     if (entries.empty())
         return false;
-    auto command = std::make_shared<CCommandAddFreezeFrameProperty>(shared(doc), std::move(entries));
+    auto command = std::make_shared<CCommandAddFreezeFrameProperty>(editShared(doc), std::move(entries));
     if (!RunCommand(command))
         return false;
     if (added)
@@ -268,14 +268,14 @@ bool RemoveAllFreezeFrames(CTDocument& doc)
         switchEnvelopeOff(*e);
         holders.push_back(e);
     }
-    return RunNewCommand<CCommandRemoveAllFreezeFrameProperties>(shared(doc), std::move(holders));
+    return RunNewCommand<CCommandRemoveAllFreezeFrameProperties>(editShared(doc), std::move(holders));
 }
 
 bool RemoveTransition(CTDocument& doc, const std::vector<TransitionPtr>& transitions)
 {
     if (transitions.empty())
         return false;
-    return RunNewCommand<CCommandTransitionRemove>(shared(doc), transitions);
+    return RunNewCommand<CCommandTransitionRemove>(editShared(doc), transitions);
 }
 
 bool CopySelectedAnimations(CTDocument& doc, TimelineClipboards& clipboards, const PlayheadWarning& warn)
@@ -304,7 +304,7 @@ bool PasteAnimation(CTDocument& doc, TimelineClipboards& clipboards, const Playh
         "To paste animation, select desired media clip and place playhead where animation will end. Press CTRL + V "
         "or click the Paste icon.";
     static const char* const kNonVisual = "Animations cannot be pasted on non-visual media.";
-    const double t = playheadTime(doc);
+    const double t = editPlayheadTime(doc);
     ElementList selected;
     doc.CollectSelected(selected);
     if (selected.empty()) {
@@ -366,7 +366,7 @@ bool PasteAnimation(CTDocument& doc, TimelineClipboards& clipboards, const Playh
     }
     if (entries.empty())
         return false;
-    return RunNewCommand<CCommandAnimationPaste>(shared(doc), std::move(entries), t);
+    return RunNewCommand<CCommandAnimationPaste>(editShared(doc), std::move(entries), t);
 }
 
 bool UpdateElementProperty(CTDocument&, const ElementPtr& element, double time, const CImageProperty* imageBefore,
@@ -403,21 +403,21 @@ bool SetTextFontSize(CTDocument& doc, const std::shared_ptr<CTText>& text, doubl
     TextSelection selection;
     selection.start = std::min(selectionStart, selectionEnd);
     selection.end = std::max(selectionStart, selectionEnd);
-    return RunNewCommand<CCommandEditTextStyleFontSize>(shared(doc), text, time, before, after, selection, editor);
+    return RunNewCommand<CCommandEditTextStyleFontSize>(editShared(doc), text, time, before, after, selection, editor);
 }
 
 bool SetCaptionAlignment(CTDocument& doc, int previous, int alignment)
 {
     if (previous == alignment)
         return false;
-    return RunNewCommand<CCommandEditCaptionAlignment>(shared(doc), previous, alignment);
+    return RunNewCommand<CCommandEditCaptionAlignment>(editShared(doc), previous, alignment);
 }
 
 bool RotateSelection(CTDocument& doc, bool right)
 {
     ElementList selected;
     doc.CollectSelected(selected);
-    const double t = playheadTime(doc);
+    const double t = editPlayheadTime(doc);
     std::vector<ImagePropertyActionPtr> actions;
     for (const ElementPtr& e : selected) {
         CPropertyController* c = e->GetController();

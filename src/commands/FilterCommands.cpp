@@ -262,7 +262,7 @@ CCommandUpdateFilterLayerPropertySetting::CCommandUpdateFilterLayerPropertySetti
 namespace {
 // What a filter is given: a fresh clone of a kept object, so that nothing a
 // filter later does to its settings reaches what the command keeps.
-pimage::CAdjustmentLayerSettingsPtr freshCopy(const pimage::CAdjustmentLayerSettingsPtr& kept)
+pimage::CAdjustmentLayerSettingsPtr filterCommandsFreshCopy(const pimage::CAdjustmentLayerSettingsPtr& kept)
 {
     return kept ? kept->Clone() : nullptr;
 }
@@ -296,7 +296,7 @@ void CCommandUpdateFilterLayerPropertySetting::Undo()
         return;
     for (size_t i = 0; i < filters_.size() && i < oldSettings_.size(); ++i)
         if (auto* f = dynamic_cast<CFilterProperty*>(filters_[i].get()))
-            f->SetAdjustmentSettings(freshCopy(oldSettings_[i]), 1);
+            f->SetAdjustmentSettings(filterCommandsFreshCopy(oldSettings_[i]), 1);
     notify(nullptr);
     MarkProjectModified();
 }
@@ -306,7 +306,7 @@ void CCommandUpdateFilterLayerPropertySetting::Redo()
     if (!Document())
         return;
     // The changed filters share one object again, as after the edit.
-    const pimage::CAdjustmentLayerSettingsPtr shared = freshCopy(keptSettings_);
+    const pimage::CAdjustmentLayerSettingsPtr shared = filterCommandsFreshCopy(keptSettings_);
     for (const LayerPropertyPtr& p : filters_)
         if (auto* f = dynamic_cast<CFilterProperty*>(p.get()))
             f->SetAdjustmentSettings(shared, 1);

@@ -7,12 +7,12 @@
 
 namespace {
 
-double playheadTime(const CTDocument& doc)
+double propertyClipboardsPlayheadTime(const CTDocument& doc)
 {
     return doc.GetPlayheadItem() ? doc.GetPlayheadItem()->time : 0.0;
 }
 
-ElementList selectedOf(const CTDocument& doc)
+ElementList propertyClipboardsSelectedOf(const CTDocument& doc)
 {
     ElementList list;
     doc.CollectSelected(list);
@@ -31,7 +31,7 @@ bool hasImageProperty(const CTElement& e)
     return c->GetImageProperty() != nullptr;
 }
 
-LayerPropertyPtr freshCopy(const CLayerProperty& p)
+LayerPropertyPtr propertyClipboardsFreshCopy(const CLayerProperty& p)
 {
     auto copy = std::dynamic_pointer_cast<CLayerProperty>(CPropertyController::CreateProperty(
         nullptr, PropertyTypeId::FilterSelector, FilterIndexOf(p.GetPropertyType())));
@@ -61,7 +61,7 @@ bool CCopyPasteImagePropertyController::PasteToSelection(CTDocument& doc) const
     if (targets.empty())
         return false;
     return RunPastePropertiesCommand(CommandSupport::SharedDocument(doc), std::move(targets), property_, blendMode_,
-                                     playheadTime(doc));
+                                     propertyClipboardsPlayheadTime(doc));
 }
 
 bool CCopyPasteFilterPropertyController::PasteToSelection(CTDocument& doc) const
@@ -72,12 +72,12 @@ bool CCopyPasteFilterPropertyController::PasteToSelection(CTDocument& doc) const
     if (targets.empty())
         return false;
     return RunPasteFilterPropertiesCommand(CommandSupport::SharedDocument(doc), std::move(targets), CopyRows(),
-                                           playheadTime(doc));
+                                           propertyClipboardsPlayheadTime(doc));
 }
 
 bool CCopyPasteImagePropertyController::CopyFromSelection(const CTDocument& doc)
 {
-    const ElementList selected = selectedOf(doc);
+    const ElementList selected = propertyClipboardsSelectedOf(doc);
     if (selected.size() != 1)
         return false;
     auto* source = dynamic_cast<ICopyPasteImageProperties*>(selected.front().get());
@@ -85,7 +85,7 @@ bool CCopyPasteImagePropertyController::CopyFromSelection(const CTDocument& doc)
         return false;
     ImagePropertyPtr copied;
     int blend = 0;
-    source->CopyImageProperties(copied, blend, playheadTime(doc));
+    source->CopyImageProperties(copied, blend, propertyClipboardsPlayheadTime(doc));
     if (!copied)
         return false;
     property_ = std::move(copied);
@@ -98,7 +98,7 @@ ElementList CCopyPasteImagePropertyController::PasteTargets(const CTDocument& do
     ElementList targets;
     if (!property_)
         return targets;
-    for (const ElementPtr& e : selectedOf(doc))
+    for (const ElementPtr& e : propertyClipboardsSelectedOf(doc))
         if (dynamic_cast<ICopyPasteImageProperties*>(e.get()) && hasImageProperty(*e))
             targets.push_back(e);
     return targets;
@@ -127,7 +127,7 @@ std::shared_ptr<CPropertyLayer> CCopyPasteFilterPropertyController::FindRow(cons
 
 bool CCopyPasteFilterPropertyController::CanCopy(const CTDocument& doc) const
 {
-    const ElementList selected = selectedOf(doc);
+    const ElementList selected = propertyClipboardsSelectedOf(doc);
     if (selected.size() == 1)
         return hasFilter(*selected.front(), false);
     if (!selected.empty())
@@ -139,7 +139,7 @@ bool CCopyPasteFilterPropertyController::CanCopy(const CTDocument& doc) const
 ElementList CCopyPasteFilterPropertyController::PasteTargets(const CTDocument& doc) const
 {
     ElementList targets;
-    for (const ElementPtr& e : selectedOf(doc))
+    for (const ElementPtr& e : propertyClipboardsSelectedOf(doc))
         if (e->CanTakeFilters() && dynamic_cast<ICopyPasteFilters*>(e.get()))
             targets.push_back(e);
     return targets;
@@ -152,7 +152,7 @@ std::vector<std::shared_ptr<CPropertyLayer>> CCopyPasteFilterPropertyController:
         auto fresh = std::make_shared<CPropertyLayer>(nullptr, row->GetLayerType());
         fresh->SetOwnerRange(row->GetOwnerBegin(), row->GetOwnerEnd());
         for (const LayerPropertyPtr& p : row->GetProperties())
-            if (LayerPropertyPtr copy = freshCopy(*p))
+            if (LayerPropertyPtr copy = propertyClipboardsFreshCopy(*p))
                 fresh->AddProperty(copy);
         out.push_back(fresh);
     }
@@ -164,7 +164,7 @@ namespace PropertyClipboards {
 bool CopyFilters(const CTDocument& doc, CCopyPasteFilterPropertyController& clipboard)
 {
     clipboard.Clear();
-    const ElementList selected = selectedOf(doc);
+    const ElementList selected = propertyClipboardsSelectedOf(doc);
     ElementPtr source;
     if (selected.size() == 1)
         source = selected.front();

@@ -15,7 +15,7 @@ namespace SelectionRangeOperations {
 
 namespace {
 
-DocumentPtr shared(CTDocument& doc)
+DocumentPtr selectionRangeShared(CTDocument& doc)
 {
     return std::static_pointer_cast<CTDocument>(doc.shared_from_this());
 }
@@ -31,7 +31,7 @@ struct Range {
     bool empty = true;
 };
 
-Range selectionRange(const CTDocument& doc)
+Range selectedRangeOf(const CTDocument& doc)
 {
     Range r;
     r.left = markerTime(doc.GetLeftMarker());
@@ -57,7 +57,7 @@ bool runRemove(CTDocument& doc, ElementList removed, ElementList pieces)
 {
     if (removed.empty() && pieces.empty())
         return false;
-    return RunNewCommand<CCommandRemoveMediaElement>(shared(doc), std::move(removed), std::move(pieces));
+    return RunNewCommand<CCommandRemoveMediaElement>(selectionRangeShared(doc), std::move(removed), std::move(pieces));
 }
 
 } // namespace
@@ -80,14 +80,14 @@ bool SplitAtPlayhead(CTDocument& doc)
     }
     if (parts.empty())
         return false;
-    return RunNewCommand<CCommandSplitElement>(shared(doc), std::move(wholes), std::move(parts), std::move(syncs));
+    return RunNewCommand<CCommandSplitElement>(selectionRangeShared(doc), std::move(wholes), std::move(parts), std::move(syncs));
 }
 
 bool CutSelection(CTDocument& doc, TimelineClipboards& clipboards)
 {
     if (!clipboards.elements.CopySelection())
         return false;
-    const Range range = selectionRange(doc);
+    const Range range = selectedRangeOf(doc);
     ElementList targets;
     if (range.empty)
         doc.CollectSelected(targets);
@@ -125,7 +125,7 @@ bool PasteAtPlayhead(CTDocument& doc, TimelineClipboards& clipboards, bool fromP
 
 bool DeleteSelection(CTDocument& doc)
 {
-    const Range range = selectionRange(doc);
+    const Range range = selectedRangeOf(doc);
     ElementList chosen;
     if (range.empty) {
         doc.CollectSelected(chosen);
@@ -151,7 +151,7 @@ bool RippleDelete(CTDocument& doc)
 {
     if (!DocumentQueries::CanRippleDeleteElements(doc))
         return false;
-    const Range range = selectionRange(doc);
+    const Range range = selectedRangeOf(doc);
     if (!range.empty) {
         ElementList inRange, all, following, removed, pieces;
         DocumentQueries::CollectElementsInRange(doc, inRange);
@@ -184,15 +184,15 @@ bool RippleDelete(CTDocument& doc)
     std::stable_sort(sorted.begin(), sorted.end(), [](const ElementPtr& a, const ElementPtr& b) {
         return IsStrictlyBefore(a->GetBeginTime(), b->GetBeginTime());
     });
-    return RunNewCommand<CCommandRippleRemoveMediaElementWithoutSelection>(shared(doc), std::move(sorted));
+    return RunNewCommand<CCommandRippleRemoveMediaElementWithoutSelection>(selectionRangeShared(doc), std::move(sorted));
 }
 
 bool RippleRemoveSelection(CTDocument& doc, const ElementList& removed, const ElementList& pieces,
                            const ElementList& following)
 {
-    if (selectionRange(doc).empty)
+    if (selectedRangeOf(doc).empty)
         return false;
-    return RunNewCommand<CCommandRippleRemoveMediaElementWithSelection>(shared(doc), removed, pieces, following);
+    return RunNewCommand<CCommandRippleRemoveMediaElementWithSelection>(selectionRangeShared(doc), removed, pieces, following);
 }
 
 bool RemoveAllCaptions(CTDocument& doc, bool selectedOnly)
@@ -237,12 +237,12 @@ bool PrepareInsertTime(const CTDocument& doc, InsertTimeLists* out)
 bool InsertTime(CTDocument& doc)
 {
     // No range, no time to insert: splitting clips for nothing is no edit.
-    if (selectionRange(doc).empty)
+    if (selectedRangeOf(doc).empty)
         return false;
     InsertTimeLists lists;
     if (!PrepareInsertTime(doc, &lists))
         return false;
-    return RunInsertTimeCommand(shared(doc), std::move(lists.containing), std::move(lists.parts),
+    return RunInsertTimeCommand(selectionRangeShared(doc), std::move(lists.containing), std::move(lists.parts),
                                 std::move(lists.following), lists.length);
 }
 

@@ -36,7 +36,7 @@ namespace TimelineMenuRules {
 
 namespace {
 
-ElementList selectedOf(const CTDocument& doc)
+ElementList timelineMenusSelectedOf(const CTDocument& doc)
 {
     ElementList list;
     doc.CollectSelected(list);
@@ -46,11 +46,11 @@ ElementList selectedOf(const CTDocument& doc)
 template <class Pred>
 bool anySelected(const CTDocument& doc, Pred pred)
 {
-    const ElementList list = selectedOf(doc);
+    const ElementList list = timelineMenusSelectedOf(doc);
     return std::any_of(list.begin(), list.end(), [&](const ElementPtr& e) { return pred(*e); });
 }
 
-double playheadTime(const CTDocument& doc)
+double timelineMenusPlayheadTime(const CTDocument& doc)
 {
     return doc.GetPlayheadItem() ? doc.GetPlayheadItem()->time : 0.0;
 }
@@ -114,11 +114,11 @@ bool OnUpdateRemoveAllFreezeFrames(const CTDocument& doc)
 
 bool OnUpdateCopyProperties(const CTDocument& doc)
 {
-    const ElementList list = selectedOf(doc);
+    const ElementList list = timelineMenusSelectedOf(doc);
     if (list.size() != 1)
         return false;
     const CPropertyController* c = list.front()->GetController();
-    return c && c->GetImagePropertyAt(playheadTime(doc)) != nullptr;
+    return c && c->GetImagePropertyAt(timelineMenusPlayheadTime(doc)) != nullptr;
 }
 
 bool OnUpdateRemoveEmptyTracks(const CTDocument& doc)
@@ -135,7 +135,7 @@ bool OnUpdateRemoveEmptyTracks(const CTDocument& doc)
 
 bool OnUpdateFreezeFrame(const CTDocument& doc)
 {
-    const double t = playheadTime(doc);
+    const double t = timelineMenusPlayheadTime(doc);
     return anySelected(doc, [t](CTElement& e) { return e.CanAddFreezeFrameAt(t); });
 }
 
@@ -143,7 +143,7 @@ QString FreezeFrameUnavailableReason(const CTDocument& doc)
 {
     if (OnUpdateFreezeFrame(doc))
         return {};
-    const double t = playheadTime(doc);
+    const double t = timelineMenusPlayheadTime(doc);
     bool clip = false, inside = false, frozen = false, blocked = false;
     anySelected(doc, [&](CTElement& e) {
         if (!e.IsEditable() || !e.CanFreezeFrame())
@@ -198,7 +198,7 @@ bool OnUpdateEditText(const CTDocument& doc)
 
 bool OnUpdateBatchEditText(const CTDocument& doc)
 {
-    const ElementList list = selectedOf(doc);
+    const ElementList list = timelineMenusSelectedOf(doc);
     return list.size() >= 2 && std::all_of(list.begin(), list.end(), [](const ElementPtr& e) {
                return e->IsOfType(ElementTypeCode::Text);
            });

@@ -30,7 +30,7 @@ CaptionLayerStyle CaptionLayerStyle::FromOptions()
 
 namespace {
 
-QColor fromColorref(std::uint32_t c, int alpha = 255)
+QColor moCaptionLayerFromColorref(std::uint32_t c, int alpha = 255)
 {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF), alpha);
 }
@@ -210,8 +210,8 @@ QImage DrawCaptionPicture(const CCaptionInfo& caption, const CaptionLayerStyle& 
     painter.setRenderHint(QPainter::TextAntialiasing);
     QPainterPath box;
     box.addRoundedRect(QRectF(QPointF(l - (q / 3 + 8), 12), QPointF(l + g + q / 3 + 8 + q * 0.5, s + 28)), 8, 8);
-    painter.fillPath(box, fromColorref(style.backgroundColor, std::clamp(style.opacity, 0, 100) * 255 / 100));
-    painter.setPen(fromColorref(style.textColor));
+    painter.fillPath(box, moCaptionLayerFromColorref(style.backgroundColor, std::clamp(style.opacity, 0, 100) * 255 / 100));
+    painter.setPen(moCaptionLayerFromColorref(style.textColor));
 
     double y = 20, v = 0;
     bool done = false;

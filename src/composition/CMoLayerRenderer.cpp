@@ -33,7 +33,7 @@ void returnPooled(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::Bitmap
     wrapper->RecycleReturnedBitmaps();
 }
 
-gfx::Matrix4x4F diagonal(float x, float y)
+gfx::Matrix4x4F moLayerRendererDiagonal(float x, float y)
 {
     gfx::Matrix4x4F m;
     m._11 = x;
@@ -576,7 +576,7 @@ void CMoLayerRenderer::RenderTextLayer(const pimage::CDirect2DContextWrapperPtr&
         return;
 
     const float opacity = manager->GetLayerTransformState(key, project, time, 1.0f).opacity / 100.0f;
-    gfx::Matrix4x4F toProject = diagonal(fx, fy);
+    gfx::Matrix4x4F toProject = moLayerRendererDiagonal(fx, fy);
     toProject._41 = shift.x * fx;
     toProject._42 = shift.y * fy;
     const gfx::Matrix4x4F place = MultiplyMatrix4x4F(toProject, scaleThenOffset(scale, offset));

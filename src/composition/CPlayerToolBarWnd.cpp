@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr double kEpsilon = 1e-6;
+constexpr double kPlayerToolBarEpsilon = 1e-6;
 
 QString toolbarText(const char* key, const char* english)
 {
@@ -352,7 +352,7 @@ double CPlayerToolBarWnd::viewerFps() const
 
 bool CPlayerToolBarWnd::timelineEmpty() const
 {
-    return !document_ || std::abs(document_->GetEndTime() - document_->GetBeginTime()) < kEpsilon;
+    return !document_ || std::abs(document_->GetEndTime() - document_->GetBeginTime()) < kPlayerToolBarEpsilon;
 }
 
 void CPlayerToolBarWnd::SetPosition(int frame)
@@ -402,15 +402,15 @@ void CPlayerToolBarWnd::UpdateButtons()
         e = document_->GetEndTime();
         n = DocumentQueries::GetElementCount(*document_);
     }
-    const bool canPlay = document_ && (n > 0 || std::abs(b - e) >= kEpsilon);
-    setState(nextFrame_, document_ && e - t >= kEpsilon);
-    setState(previousFrame_, document_ && t >= kEpsilon);
-    setState(nextMedia_, document_ && e - t >= kEpsilon);
-    setState(previousMedia_, document_ && t >= kEpsilon);
+    const bool canPlay = document_ && (n > 0 || std::abs(b - e) >= kPlayerToolBarEpsilon);
+    setState(nextFrame_, document_ && e - t >= kPlayerToolBarEpsilon);
+    setState(previousFrame_, document_ && t >= kPlayerToolBarEpsilon);
+    setState(nextMedia_, document_ && e - t >= kPlayerToolBarEpsilon);
+    setState(previousMedia_, document_ && t >= kPlayerToolBarEpsilon);
     setState(play_, canPlay);
     setState(pause_, true);
     slider_->setEnabled(canPlay);
-    setState(snapshot_, n > 0 && t >= b - kEpsilon && t <= e + kEpsilon);
+    setState(snapshot_, n > 0 && t >= b - kPlayerToolBarEpsilon && t <= e + kPlayerToolBarEpsilon);
     NotifyState(false);
 }
 
@@ -539,7 +539,7 @@ bool CPlayerToolBarWnd::canStep(bool forward, double* t) const
     if (!document_)
         return false;
     *t = playhead();
-    return forward ? document_->GetEndTime() - *t >= kEpsilon : *t >= kEpsilon;
+    return forward ? document_->GetEndTime() - *t >= kPlayerToolBarEpsilon : *t >= kPlayerToolBarEpsilon;
 }
 
 void CPlayerToolBarWnd::frameStep(bool forward)
@@ -578,12 +578,12 @@ void CPlayerToolBarWnd::goToPoint(bool forward, bool startsOnly)
     for (const CAlignment& p : document_->GetAlignmentManager().Points()) {
         if (p.element.expired() || (startsOnly && !p.isBegin))
             continue;
-        const bool candidate = forward ? p.time - t >= kEpsilon : t - p.time >= kEpsilon;
+        const bool candidate = forward ? p.time - t >= kPlayerToolBarEpsilon : t - p.time >= kPlayerToolBarEpsilon;
         if (!candidate)
             continue;
         // A later point replaces the best only when nearer by the epsilon,
         // so the first of equal ones stays.
-        if (!found || (forward ? best - p.time >= kEpsilon : p.time - best >= kEpsilon)) {
+        if (!found || (forward ? best - p.time >= kPlayerToolBarEpsilon : p.time - best >= kPlayerToolBarEpsilon)) {
             best = p.time;
             found = true;
         }

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr double kEpsilon = 1e-6;
+constexpr double kPreviewPlayerEpsilon = 1e-6;
 constexpr int kMaxSide = 2880;
 constexpr auto kJoinBound = std::chrono::milliseconds(800);
 constexpr auto kDecodeRest = std::chrono::milliseconds(10);
@@ -341,7 +341,7 @@ struct ClipPlayerCore : std::enable_shared_from_this<ClipPlayerCore> {
                 if (c.hooks.resumed)
                     c.hooks.resumed();
             });
-        if (!(f.duration - (t + 1.0 / f.frameRate) >= kEpsilon)) {
+        if (!(f.duration - (t + 1.0 / f.frameRate) >= kPreviewPlayerEpsilon)) {
             endNotified.store(true);
             post([](ClipPlayerCore& c) {
                 if (c.hooks.ended)
@@ -490,7 +490,7 @@ struct ClipPlayerCore : std::enable_shared_from_this<ClipPlayerCore> {
                 // A video shorter than its sound: markers carry the
                 // position on to the duration.
                 std::lock_guard<std::mutex> lock(videoMutex);
-                if (markerTime > kEpsilon && f.duration - markerTime >= kEpsilon) {
+                if (markerTime > kPreviewPlayerEpsilon && f.duration - markerTime >= kPreviewPlayerEpsilon) {
                     markerTime += 1.0 / f.frameRate;
                     video.push_back({QImage(), markerTime});
                 } else {

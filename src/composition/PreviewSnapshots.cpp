@@ -18,7 +18,7 @@
 
 namespace {
 
-gfx::Matrix4x4F diagonal(float x, float y)
+gfx::Matrix4x4F previewSnapshotsDiagonal(float x, float y)
 {
     gfx::Matrix4x4F m;
     m._11 = x;
@@ -188,7 +188,7 @@ gfx::BitmapPtr RenderTextEffectsSnapshot(CMoLayerRenderer& renderer, const pimag
         if (part->CopyFromBitmap(&to, *effects, &from) < 0)
             return nullptr;
     }
-    return composeOver(wrapper, out, part, diagonal(scaleX, scaleY), whole(part), 1.0f, 0);
+    return composeOver(wrapper, out, part, previewSnapshotsDiagonal(scaleX, scaleY), whole(part), 1.0f, 0);
 }
 
 gfx::BitmapPtr RenderSnapshot(CMoLayerRenderer& renderer, const pimage::CDirect2DContextWrapperPtr& wrapper,
@@ -220,7 +220,7 @@ gfx::BitmapPtr RenderSnapshot(CMoLayerRenderer& renderer, const pimage::CDirect2
         return nullptr;
     // Text comes top-down; every other layer is already in the bottom-up space.
     const bool topDown = manager->IsTextLayer(key) != 0;
-    const gfx::Matrix4x4F placeAndScale = MultiplyMatrix4x4F(state.matrix, diagonal(scaleX, scaleY));
+    const gfx::Matrix4x4F placeAndScale = MultiplyMatrix4x4F(state.matrix, previewSnapshotsDiagonal(scaleX, scaleY));
     const gfx::BitmapPtr composed = composeOver(wrapper, out, picture, topDown ? flipThen(picture, placeAndScale) : placeAndScale,
                                                 stateSource(state, picture, topDown), opacity, blend);
     if (pooled) {

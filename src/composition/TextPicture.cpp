@@ -13,7 +13,7 @@
 
 namespace {
 
-QColor fromColorref(std::uint32_t c)
+QColor textPictureFromColorref(std::uint32_t c)
 {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
@@ -165,7 +165,7 @@ QList<QTextLayout::FormatRange> TextColourFormats(const CTextStyleData& style, i
             QTextLayout::FormatRange f;
             f.start = first;
             f.length = last - first + 1;
-            f.format.setForeground(fromColorref(run.color));
+            f.format.setForeground(textPictureFromColorref(run.color));
             colours.append(f);
         }
     return colours;

@@ -7,19 +7,19 @@
 #include <mutex>
 
 namespace {
-std::mutex g_mutex; // guards g_mainWindow
+std::mutex g_appWindowsMutex; // guards g_mainWindow
 QPointer<QObject> g_mainWindow;
 } // namespace
 
 void AppWindows::SetMainWindow(QObject* window)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_appWindowsMutex);
     g_mainWindow = window;
 }
 
 QObject* AppWindows::MainWindow()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_appWindowsMutex);
     return g_mainWindow.data();
 }
 
@@ -27,6 +27,6 @@ bool AppWindows::PostToMainWindow(unsigned id, std::intptr_t wParam, std::intptr
 {
     // Posting only queues the event, so holding the lock is brief; the
     // window clears itself from the slot before it is destroyed.
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_appWindowsMutex);
     return g_mainWindow && platform::postMessage(g_mainWindow.data(), id, wParam, lParam);
 }

@@ -10,7 +10,7 @@ struct Field {
     int defaultValue;
 };
 
-const Field kFields[] = {
+const Field kCanvasOptionsFields[] = {
     {"Width", &CCanvasOptions::width, 1920},
     {"Height", &CCanvasOptions::height, 1080},
     {"LockRatio", &CCanvasOptions::lockRatio, 0},
@@ -25,11 +25,11 @@ void CCanvasOptions::Load()
 {
     DualRegistryKey key;
     key.Open(GetRootKey(), GetSubKey());
-    for (const Field& f : kFields)
+    for (const Field& f : kCanvasOptionsFields)
         this->*f.field = int(key.QueryDword(QString::fromLatin1(f.name), std::uint32_t(f.defaultValue)));
     key.Close();
     // A size of 0 (or one too large) would reach every new project.
-    for (const Field& f : {kFields[0], kFields[1]}) {
+    for (const Field& f : {kCanvasOptionsFields[0], kCanvasOptionsFields[1]}) {
         int& value = this->*f.field;
         if (value < kSizeMin || value > kSizeMax) {
             platform::trace(QStringLiteral("canvas options: stored %1 %2 is outside %3..%4; %5 is used")
@@ -48,7 +48,7 @@ bool CCanvasOptions::Save()
     DualRegistryKey key;
     key.Open(GetRootKey(), GetSubKey());
     long failed = 0;
-    for (const Field& f : kFields)
+    for (const Field& f : kCanvasOptionsFields)
         failed |= key.SetDword(QString::fromLatin1(f.name), std::uint32_t(this->*f.field));
     failed |= key.Close();
     return failed == 0;
@@ -56,6 +56,6 @@ bool CCanvasOptions::Save()
 
 void CCanvasOptions::SetDefaults()
 {
-    for (const Field& f : kFields)
+    for (const Field& f : kCanvasOptionsFields)
         this->*f.field = f.defaultValue;
 }

@@ -8,8 +8,8 @@
 #include <mutex>
 
 namespace {
-std::mutex g_instanceMutex; // guards g_instance
-std::shared_ptr<CMultiLanguage> g_instance;
+std::mutex g_instanceMutex; // guards g_multiLanguageInstance
+std::shared_ptr<CMultiLanguage> g_multiLanguageInstance;
 } // namespace
 
 CMultiLanguage::CMultiLanguage()
@@ -47,13 +47,13 @@ QString CMultiLanguage::GetString(const QString& section, const QString& key, co
 std::shared_ptr<CMultiLanguage> CMultiLanguage::Instance()
 {
     std::lock_guard<std::mutex> lock(g_instanceMutex);
-    return g_instance;
+    return g_multiLanguageInstance;
 }
 
 void CMultiLanguage::SetInstance(std::shared_ptr<CMultiLanguage> instance)
 {
     std::lock_guard<std::mutex> lock(g_instanceMutex);
-    g_instance = std::move(instance);
+    g_multiLanguageInstance = std::move(instance);
 }
 
 QString LoadLangString(const QString& section, const QString& key, const QString& defaultText)

@@ -12,7 +12,7 @@
 #include <atomic>
 
 namespace {
-std::atomic<COptions*> g_instance{nullptr};
+std::atomic<COptions*> g_optionsInstance{nullptr};
 }
 
 COptions::COptions(QString subkey) : subkey_(std::move(subkey))
@@ -32,7 +32,7 @@ COptions::COptions(QString subkey) : subkey_(std::move(subkey))
 COptions::~COptions()
 {
     COptions* self = this;
-    g_instance.compare_exchange_strong(self, nullptr);
+    g_optionsInstance.compare_exchange_strong(self, nullptr);
 }
 
 void COptions::RegisterGroup(OptionGroup group, Factory factory)
@@ -103,10 +103,10 @@ void COptions::ResetAllToDefaults()
 
 COptions* COptions::Instance()
 {
-    return g_instance.load();
+    return g_optionsInstance.load();
 }
 
 void COptions::SetInstance(COptions* options)
 {
-    g_instance.store(options);
+    g_optionsInstance.store(options);
 }

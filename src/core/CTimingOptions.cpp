@@ -13,7 +13,7 @@ struct DurationField {
     double defaultSeconds;
 };
 
-const DurationField kFields[] = {
+const DurationField kTimingOptionsFields[] = {
     {"TransitionDuration", &CTimingOptions::transitionDuration, 2},
     {"ImageDuration", &CTimingOptions::imageDuration, 5},
     {"CaptionDuration", &CTimingOptions::captionDuration, 4},
@@ -52,7 +52,7 @@ void CTimingOptions::Load()
 {
     DualRegistryKey key;
     key.Open(GetRootKey(), GetSubKey());
-    for (const DurationField& f : kFields)
+    for (const DurationField& f : kTimingOptionsFields)
         this->*f.field = readDuration(key, QString::fromLatin1(f.name), f.defaultSeconds);
     key.Close();
 }
@@ -62,7 +62,7 @@ bool CTimingOptions::Save()
     DualRegistryKey key;
     key.Open(GetRootKey(), GetSubKey());
     long failed = 0;
-    for (const DurationField& f : kFields)
+    for (const DurationField& f : kTimingOptionsFields)
         failed |= key.SetDword(QString::fromLatin1(f.name), DurationToStored(this->*f.field));
     failed |= key.Close();
     return failed == 0;
@@ -70,7 +70,7 @@ bool CTimingOptions::Save()
 
 void CTimingOptions::SetDefaults()
 {
-    for (const DurationField& f : kFields)
+    for (const DurationField& f : kTimingOptionsFields)
         this->*f.field = f.defaultSeconds;
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 constexpr QStringView kBlanks = u" \r\n\t";
 
-bool isBlank(QChar c)
+bool xmlIsBlank(QChar c)
 {
     return kBlanks.contains(c);
 }
@@ -17,9 +17,9 @@ QStringView trimBlanks(QStringView text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
-    while (start < end && isBlank(text[start]))
+    while (start < end && xmlIsBlank(text[start]))
         ++start;
-    while (end > start && isBlank(text[end - 1]))
+    while (end > start && xmlIsBlank(text[end - 1]))
         --end;
     return text.mid(start, end - start);
 }
@@ -139,7 +139,7 @@ bool CXMLParser::Parse(const QString& input)
         std::unique_ptr<XmlElement> element;
         if (tag.contains(u'=')) {
             qsizetype blank = 0;
-            while (blank < tag.size() && !isBlank(tag[blank]))
+            while (blank < tag.size() && !xmlIsBlank(tag[blank]))
                 ++blank;
             element = std::make_unique<XmlElement>(tag.left(blank), processingInstruction);
             if (!readAttributes(tag, blank, element.get()))

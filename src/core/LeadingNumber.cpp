@@ -7,7 +7,7 @@
 
 namespace {
 
-bool isBlank(QChar c)
+bool leadingNumberIsBlank(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
 }
@@ -15,7 +15,7 @@ bool isBlank(QChar c)
 qsizetype skipBlanks(QStringView text)
 {
     qsizetype i = 0;
-    while (i < text.size() && isBlank(text[i]))
+    while (i < text.size() && leadingNumberIsBlank(text[i]))
         ++i;
     return i;
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool usableRate(double frameRate)
+bool timecodeUsableRate(double frameRate)
 {
     return std::isfinite(frameRate) && frameRate > 0.0;
 }
@@ -31,7 +31,7 @@ QString FormatTimecode(double seconds, double frameRate)
     const double t = std::min(seconds + 1e-7, double(INT_MAX));
     int whole = int(t);
     int frames = 0;
-    if (usableRate(frameRate)) {
+    if (timecodeUsableRate(frameRate)) {
         const double f = std::min((t - double(whole)) * frameRate + 0.01, double(INT_MAX));
         frames = int(f);
         // A time a hair below a whole second would show the frame rate
@@ -53,7 +53,7 @@ QString FormatTimecode(double seconds, double frameRate)
 
 bool ParseTimecode(const QString& text, double frameRate, double* seconds)
 {
-    if (!usableRate(frameRate))
+    if (!timecodeUsableRate(frameRate))
         return false;
     static const QRegularExpression exact(
         QStringLiteral("^(\\d{1}):(\\d{2}):(\\d{2});(\\d{2})$"));

@@ -16,12 +16,12 @@ using pimage::CDIBRef;
 
 namespace {
 
-pimage::SIZE sizeOf(const CDIBRef& image)
+pimage::SIZE developProcessorSizeOf(const CDIBRef& image)
 {
     return image.IsEmpty() ? pimage::SIZE{} : pimage::SIZE{image->GetWidth(), image->GetHeight()};
 }
 
-bool sameSize(const pimage::SIZE& a, const pimage::SIZE& b)
+bool developProcessorSameSize(const pimage::SIZE& a, const pimage::SIZE& b)
 {
     return a.cx == b.cx && a.cy == b.cy;
 }
@@ -55,7 +55,7 @@ CDIBRef cropTopDown(const CDIBRef& image, const pimage::RECT& rect)
     return out;
 }
 
-pimage::RECT grown(const pimage::RECT& r, int by)
+pimage::RECT developProcessorGrown(const pimage::RECT& r, int by)
 {
     return pimage::RECT{r.left - by, r.top - by, r.right + by, r.bottom + by};
 }
@@ -207,8 +207,8 @@ void CDevelopProcessor::SetRenderRequest(const RawDevelopInput& request)
         dropSlots({4});
     if (request.Mode != 1 && request.Mode != 2 && request.Mode != 4)
         dropSlots({5});
-    const pimage::SIZE preview = sizeOf(m_request.ImageC);
-    if (!sameSize(preview, m_lastPreviewSize))
+    const pimage::SIZE preview = developProcessorSizeOf(m_request.ImageC);
+    if (!developProcessorSameSize(preview, m_lastPreviewSize))
         m_lastPreviewSize = preview;
     if (!(request.Rect == m_request.Rect))
         dropSlots({2, 5, 4});
@@ -248,10 +248,10 @@ void CDevelopProcessor::InvalidateCaches(const CDevelopParams& p, const CDIBRef&
         m_lastSources = Sources{input, m_request.ImageA, m_request.ImageB, m_request.ImageC};
     }
     const CDevelopParams& l = *m_pLastParams;
-    const pimage::SIZE inputSize = sizeOf(input);
-    const pimage::SIZE lightSize = m_request.ImageB.IsEmpty() ? inputSize : sizeOf(m_request.ImageB);
-    const bool sizeChanged = !sameSize(inputSize, m_lastInputSize);
-    const bool lightSourceChanged = !sameSize(lightSize, m_lastLightingSourceSize);
+    const pimage::SIZE inputSize = developProcessorSizeOf(input);
+    const pimage::SIZE lightSize = m_request.ImageB.IsEmpty() ? inputSize : developProcessorSizeOf(m_request.ImageB);
+    const bool sizeChanged = !developProcessorSameSize(inputSize, m_lastInputSize);
+    const bool lightSourceChanged = !developProcessorSameSize(lightSize, m_lastLightingSourceSize);
     const bool toneChanged = toneGroupsDiffer(l, p);
     const bool detailChanged =
         !l.m_pSharpening->IsEqual(*p.m_pSharpening) || !l.m_pNoiseReduction->IsEqual(*p.m_pNoiseReduction);
@@ -398,7 +398,7 @@ CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParam
     bool opaque = false;
     if (!result.IsEmpty() && !settings->m_skipStyle) {
         const pimage::CDIB* styled = result.Get();
-        result = RunStyleStage(result, *settings, sizeOf(result));
+        result = RunStyleStage(result, *settings, developProcessorSizeOf(result));
         opaque = !result.IsEmpty() && result.Get() == styled && result->GetBitCount() == 64;
     }
     // A region of interest the chain did not render alone is cut from the
@@ -448,7 +448,7 @@ CDIBRef CDevelopProcessor::RunTonePasses(CDIBRef image, const CDevelopParams& se
     second.NoPostCropVignette = postCropVignette ? 0 : 1;
     bool handled = false;
     CDIBRef out;
-    if (sameSize(sizeOf(image), wholeSize))
+    if (developProcessorSameSize(developProcessorSizeOf(image), wholeSize))
         out = ApplyRawTonePasses(image, region, settings, first, second, betweenPasses, &handled);
     if (!handled) {
         const CDIBRef working = ApplyToneAndColor(image, region, settings, first);
@@ -466,7 +466,7 @@ CDIBRef CDevelopProcessor::RunTonePasses(CDIBRef image, const CDevelopParams& se
         }
         if (betweenPasses && !betweenPasses())
             return CDIBRef();
-        if (!IsRectEmpty(*region) && !sameSize(sizeOf(working), wholeSize)) {
+        if (!IsRectEmpty(*region) && !developProcessorSameSize(developProcessorSizeOf(working), wholeSize)) {
             second.IsRegionPass = 1;
             second.FullWidth = wholeSize.cx;
             second.FullHeight = wholeSize.cy;
@@ -488,7 +488,7 @@ void CDevelopProcessor::refuse(const QString& reason)
 CDIBRef CDevelopProcessor::RegionPiece(const CDIBRef& input, const CDevelopParams& settings, bool demosaic)
 {
     const RawDevelopInput& r = m_request;
-    const pimage::SIZE inputSize = sizeOf(input);
+    const pimage::SIZE inputSize = developProcessorSizeOf(input);
     const pimage::SIZE developed = GetDevelopedSize(inputSize, 0, settings, r);
     const pimage::RECT target = r.Rect;
     if (target.right > developed.cx || target.bottom > developed.cy) {
@@ -502,7 +502,7 @@ CDIBRef CDevelopProcessor::RegionPiece(const CDIBRef& input, const CDevelopParam
     const bool sixBySix = r.RawInfo.CfaLayout == CDemosaik::kPattern6x6;
     // Strokes that reach the region bring the squares they copy from.
     const pimage::RECT reach = AddCloneHealToRegion(target, settings, r, inputSize);
-    const pimage::RECT taps = grown(GeometryReverseTransformROI(settings, inputSize, reach), kRegionTapMargin);
+    const pimage::RECT taps = developProcessorGrown(GeometryReverseTransformROI(settings, inputSize, reach), kRegionTapMargin);
     const pimage::RECT R0 = ClampedRect(taps, inputSize);
     // The camera's own lens correction of R0 reads the source around it (a
     // region wholly outside the source shows the background alone).
@@ -510,7 +510,7 @@ CDIBRef CDevelopProcessor::RegionPiece(const CDIBRef& input, const CDevelopParam
                              !hasMark(input, kMarkLensOpcodes) && !IsRectEmpty(R0);
     pimage::RECT R = lensOpcodes ? LensOpcodeReach(R0, inputSize) : taps;
     if (demosaic)
-        R = grown(R, sixBySix ? kRegionDemosaicMargin6x6 : kRegionDemosaicMargin);
+        R = developProcessorGrown(R, sixBySix ? kRegionDemosaicMargin6x6 : kRegionDemosaicMargin);
     R = ClampedRect(R, inputSize);
     if (IsRectEmpty(R))
         return CDIBRef();
@@ -654,7 +654,7 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
             return CDIBRef();
         auto fresh = std::make_shared<CCloneHealCacheMgr>();
         fresh->SetCachedDIB(image);
-        image = RunRepairStage(settings, fresh, sizeOf(input), nullptr);
+        image = RunRepairStage(settings, fresh, developProcessorSizeOf(input), nullptr);
         if (image.IsEmpty())
             return CDIBRef();
     }
@@ -691,7 +691,7 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
                 return CDIBRef();
             m_regionRendered = true;
         }
-        const pimage::SIZE wholeSize = sizeOf(image);
+        const pimage::SIZE wholeSize = developProcessorSizeOf(image);
         image = RunTonePasses(std::move(image), settings, &region, wholeSize, [&] { return enter(kToneShare2); });
         if (image.IsEmpty())
             return CDIBRef();
@@ -699,7 +699,7 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
         if (!enter(kToneShare1))
             return CDIBRef();
         pimage::RECT region{};
-        image = RunTonePasses(image, settings, &region, sizeOf(image), nullptr);
+        image = RunTonePasses(image, settings, &region, developProcessorSizeOf(image), nullptr);
         if (image.IsEmpty())
             return CDIBRef();
     }
@@ -717,7 +717,7 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
         bool produced = image.Get() != input.Get();
         for (const CDIBRef& kept : m_stageCache)
             produced = produced && kept.Get() != image.Get();
-        image = ApplyRedEye(image, settings, sizeOf(input), produced);
+        image = ApplyRedEye(image, settings, developProcessorSizeOf(input), produced);
         if (image.IsEmpty())
             return CDIBRef();
     }

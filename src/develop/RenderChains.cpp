@@ -25,7 +25,7 @@ using pimage::CDIBRef;
 
 namespace {
 
-pimage::SIZE sizeOf(const CDIBRef& image)
+pimage::SIZE renderChainsSizeOf(const CDIBRef& image)
 {
     return image.IsEmpty() ? pimage::SIZE{} : pimage::SIZE{image->GetWidth(), image->GetHeight()};
 }
@@ -56,7 +56,7 @@ CDIBRef notTheKept(const CDIBRef& image, const CDIBRef& kept)
 }
 
 // The part of an image inside rect (top-down, inside the image).
-CDIBRef cropped(const CDIBRef& image, const pimage::RECT& rect)
+CDIBRef renderChainsCropped(const CDIBRef& image, const pimage::RECT& rect)
 {
     if (rect.left == 0 && rect.top == 0 && rect.right == image->GetWidth() && rect.bottom == image->GetHeight())
         return image;
@@ -105,7 +105,7 @@ bool strokePicture(const CDIBRef& edit, const pimage::RECT& rect, double toEdit,
                               std::clamp(int(std::ceil(rect.bottom * toEdit)), 1, H)};
     if (inEdit.right <= inEdit.left || inEdit.bottom <= inEdit.top)
         return false;
-    CDIBRef piece = cropped(edit, inEdit);
+    CDIBRef piece = renderChainsCropped(edit, inEdit);
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     if (!piece.IsEmpty() && (piece->GetWidth() != w || piece->GetHeight() != h))
         piece = pimage::ResampleDIB(piece, w, h, 5);
@@ -146,21 +146,21 @@ CDIBRef CDevelopProcessor::RunPreviewToneChain(const CDevelopParams& settings)
     if ((IsLightingActive(settings) || r.ForceLightingAnalysis) && !PrepareLightingAnalysis(preview, settings, nullptr))
         return CDIBRef();
     pimage::RECT region = IsRectEmpty(r.Rect) ? wholeOf(preview) : r.Rect;
-    CDIBRef image = RunTonePasses(preview, settings, &region, sizeOf(preview), nullptr);
+    CDIBRef image = RunTonePasses(preview, settings, &region, renderChainsSizeOf(preview), nullptr);
     m_regionRendered = !IsRectEmpty(r.Rect);
     image = eightBitIfAsked(image, r, preview);
     if (image.IsEmpty())
         return CDIBRef();
     if (settings.m_pRedEye->Active && !r.BrushEditing && !(r.MaskOverlay && settings.HasTuningOverlay())) {
-        image = ApplyRedEye(image, settings, r.ImageA.IsEmpty() ? sizeOf(preview) : sizeOf(r.ImageA),
+        image = ApplyRedEye(image, settings, r.ImageA.IsEmpty() ? renderChainsSizeOf(preview) : renderChainsSizeOf(r.ImageA),
                             image.Get() != preview.Get());
         if (image.IsEmpty())
             return CDIBRef();
     }
     if (r.Quality != 0 && detail) {
-        const bool sizeDiffers = !(sizeOf(image) == sizeOf(preview));
+        const bool sizeDiffers = !(renderChainsSizeOf(image) == renderChainsSizeOf(preview));
         image = ApplyDetail(image, &region, settings, true, image.Get() == preview.Get(), true, sizeDiffers,
-                            sizeOf(preview), false);
+                            renderChainsSizeOf(preview), false);
         if (image.IsEmpty())
             return CDIBRef();
     }
@@ -200,10 +200,10 @@ CDIBRef CDevelopProcessor::RunDetailEditChain(const CDIBRef& input, const CDevel
         if (image.IsEmpty())
             return CDIBRef();
         pimage::RECT toned{};
-        image = RunTonePasses(image, settings, &toned, preview.IsEmpty() ? sizeOf(image) : sizeOf(preview), nullptr);
+        image = RunTonePasses(image, settings, &toned, preview.IsEmpty() ? renderChainsSizeOf(image) : renderChainsSizeOf(preview), nullptr);
         image = eightBitIfAsked(image, r, input);
         if (!image.IsEmpty() && settings.m_pRedEye->Active)
-            image = ApplyRedEye(image, settings, r.ImageA.IsEmpty() ? sizeOf(input) : sizeOf(r.ImageA),
+            image = ApplyRedEye(image, settings, r.ImageA.IsEmpty() ? renderChainsSizeOf(input) : renderChainsSizeOf(r.ImageA),
                                 image.Get() != input.Get());
         if (image.IsEmpty())
             return CDIBRef();
@@ -217,7 +217,7 @@ CDIBRef CDevelopProcessor::RunDetailEditChain(const CDIBRef& input, const CDevel
     if (NeedsDetailStage(settings, r)) {
         // The kept image is the detail stage's source, never changed by it.
         out = ApplyDetail(kept, nullptr, settings, true, true, true, !preview.IsEmpty(),
-                          preview.IsEmpty() ? sizeOf(kept) : sizeOf(preview), false);
+                          preview.IsEmpty() ? renderChainsSizeOf(kept) : renderChainsSizeOf(preview), false);
         if (out.IsEmpty())
             return CDIBRef();
     }
@@ -293,7 +293,7 @@ CDIBRef CDevelopProcessor::RunGeometryEditChain(const CDIBRef& input, const CDev
             toneSettings = &*turned;
         }
         pimage::RECT toned{};
-        image = RunTonePasses(image, *toneSettings, &toned, sizeOf(image), nullptr, false);
+        image = RunTonePasses(image, *toneSettings, &toned, renderChainsSizeOf(image), nullptr, false);
         image = eightBitIfAsked(image, r, input);
         if (!image.IsEmpty() && NeedsDetailStage(*toneSettings, r))
             image = ApplyDetail(image, nullptr, *toneSettings, true, image.Get() == input.Get(), true, false,
@@ -341,7 +341,7 @@ CDIBRef CDevelopProcessor::RunGeometryEditChain(const CDIBRef& input, const CDev
         CDevelopParams uncropped(settings);
         if (!r.FinalRender)
             uncropped.m_pCrop->Active = 0;
-        image = ApplyRedEye(image, uncropped, sizeOf(input), true);
+        image = ApplyRedEye(image, uncropped, renderChainsSizeOf(input), true);
         if (image.IsEmpty())
             return CDIBRef();
     }
@@ -363,10 +363,10 @@ CDIBRef CDevelopProcessor::retouchedPreview(CDIBRef image, const CDevelopParams&
             else
                 m_cloneHealCache->SetCachedDIB(image);
         }
-        const pimage::SIZE a = sizeOf(r.ImageA.IsEmpty() ? image : r.ImageA);
+        const pimage::SIZE a = renderChainsSizeOf(r.ImageA.IsEmpty() ? image : r.ImageA);
         const pimage::SIZE size{int(std::lround(a.cx * r.ImageAScale)), int(std::lround(a.cy * r.ImageAScale))};
         image = RunRepairStage(settings, m_cloneHealCache, size, nullptr);
-        if (!image.IsEmpty() && !r.ImageC.IsEmpty() && !(sizeOf(image) == sizeOf(r.ImageC))) {
+        if (!image.IsEmpty() && !r.ImageC.IsEmpty() && !(renderChainsSizeOf(image) == renderChainsSizeOf(r.ImageC))) {
             const int marks = image->GetUserFlags();
             image = pimage::ResampleDIB(image, r.ImageC->GetWidth(), r.ImageC->GetHeight(), 5);
             if (!image.IsEmpty())
@@ -384,7 +384,7 @@ CDIBRef CDevelopProcessor::ApplyRetouchAndTone(CDIBRef image, const CDevelopPara
         return CDIBRef();
     if (IsLightingActive(settings) && !PrepareLightingAnalysis(image, settings, nullptr))
         return CDIBRef();
-    image = RunTonePasses(image, settings, region, r.ImageC.IsEmpty() ? sizeOf(image) : sizeOf(r.ImageC), nullptr);
+    image = RunTonePasses(image, settings, region, r.ImageC.IsEmpty() ? renderChainsSizeOf(image) : renderChainsSizeOf(r.ImageC), nullptr);
     return eightBitIfAsked(image, r, CDIBRef());
 }
 
@@ -438,7 +438,7 @@ CDIBRef CDevelopProcessor::RunCloneHealEditChain(const CDIBRef& input, const CDe
     CDIBRef image = base;
     m_regionRendered = !IsRectEmpty(r.Rect);
     if (!edit.IsEmpty()) {
-        if (!(sizeOf(base) == sizeOf(r.ImageC))) {
+        if (!(renderChainsSizeOf(base) == renderChainsSizeOf(r.ImageC))) {
             refuse(QStringLiteral("the retouched picture is not of the preview's size"));
             return CDIBRef();
         }
@@ -447,10 +447,10 @@ CDIBRef CDevelopProcessor::RunCloneHealEditChain(const CDIBRef& input, const CDe
             // The copied pixels toned where they land, under the masks
             // there; the copy's settings have the strokes drawn already.
             const CDIBRef retouched = retouchedPreview(input, settings);
-            CDIBRef landed = retouched.IsEmpty() || !(sizeOf(retouched) == sizeOf(base))
+            CDIBRef landed = retouched.IsEmpty() || !(renderChainsSizeOf(retouched) == renderChainsSizeOf(base))
                                  ? CDIBRef()
                                  : pimage::GetDIBFactoryHandle()->CopyDIB(retouched);
-            const CDIBRef from = landed.IsEmpty() ? CDIBRef() : cropped(retouched, source);
+            const CDIBRef from = landed.IsEmpty() ? CDIBRef() : renderChainsCropped(retouched, source);
             pimage::BlendOptions at;
             at.x = target.left;
             at.y = target.top;
@@ -460,10 +460,10 @@ CDIBRef CDevelopProcessor::RunCloneHealEditChain(const CDIBRef& input, const CDe
             copy.m_pCloneHeal->Active = 0;
             copy.m_pCloneHeal->EditImage.Reset();
             piece = ApplyRetouchAndTone(landed, copy, &target, 0, 0);
-            if (!piece.IsEmpty() && sizeOf(piece) == sizeOf(landed))
-                piece = cropped(piece, target);
+            if (!piece.IsEmpty() && renderChainsSizeOf(piece) == renderChainsSizeOf(landed))
+                piece = renderChainsCropped(piece, target);
         } else {
-            piece = cropped(base, source);
+            piece = renderChainsCropped(base, source);
         }
         if (piece.IsEmpty() || piece->GetWidth() != target.right - target.left ||
             piece->GetHeight() != target.bottom - target.top || piece->GetBitCount() != base->GetBitCount())
@@ -475,15 +475,15 @@ CDIBRef CDevelopProcessor::RunCloneHealEditChain(const CDIBRef& input, const CDe
         if (image.IsEmpty() || !pimage::BlendDIBWithMask(image, CDIBRef(), piece, CDIBRef(), at, nullptr, nullptr))
             return CDIBRef();
     }
-    if (!(sizeOf(image) == pimage::SIZE{region.right - region.left, region.bottom - region.top})) {
+    if (!(renderChainsSizeOf(image) == pimage::SIZE{region.right - region.left, region.bottom - region.top})) {
         const CDIBRef whole = image;
-        image = cropped(whole, region);
+        image = renderChainsCropped(whole, region);
         if (image.IsEmpty())
             return CDIBRef();
         image->AddUserFlags(whole->GetUserFlags());
     }
     if (settings.m_pRedEye->Active) {
-        image = ApplyRedEye(image, settings, r.ImageA.IsEmpty() ? sizeOf(input) : sizeOf(r.ImageA),
+        image = ApplyRedEye(image, settings, r.ImageA.IsEmpty() ? renderChainsSizeOf(input) : renderChainsSizeOf(r.ImageA),
                             image.Get() != base.Get());
         if (image.IsEmpty())
             return CDIBRef();

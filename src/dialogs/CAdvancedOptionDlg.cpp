@@ -18,7 +18,7 @@
 
 namespace {
 
-QString text(const char* key, const char* english)
+QString advancedOptionText(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("OptionAdvance"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
@@ -34,24 +34,24 @@ CAdvancedOptionDlg::CAdvancedOptionDlg(const OptionPageServices& services, QWidg
 
 void CAdvancedOptionDlg::InitControls()
 {
-    folderGroup_ = MakeOptionGroup(this, text("IDS_ADVANCE_OPTION_TEMPORARY", "Temporary Storage Folder"));
+    folderGroup_ = MakeOptionGroup(this, advancedOptionText("IDS_ADVANCE_OPTION_TEMPORARY", "Temporary Storage Folder"));
     folderEdit_ = new CMoNumberEdit(this);
     folderEdit_->SetMode(CMoNumberEdit::FreeText);
     browse_ = MakeOptionButton(this, QStringLiteral("..."));
-    hardwareGroup_ = MakeOptionGroup(this, text("IDS_ADVANCE_OPTION_HARDWARE_ACCELERATION", "Hardware Acceleration"));
-    hardwareCheck_ = MakeOptionCheck(this, text("IDS_ADVANCE_OPTION_ENABLE_HARDWARE", "Enable Hardware Acceleration"));
+    hardwareGroup_ = MakeOptionGroup(this, advancedOptionText("IDS_ADVANCE_OPTION_HARDWARE_ACCELERATION", "Hardware Acceleration"));
+    hardwareCheck_ = MakeOptionCheck(this, advancedOptionText("IDS_ADVANCE_OPTION_ENABLE_HARDWARE", "Enable Hardware Acceleration"));
     deviceCombo_ = new CMoGroupComboBox(this);
     SetUpPageCombo(deviceCombo_);
-    autoSaveGroup_ = MakeOptionGroup(this, text("IDS_ADVANCE_OPTION_AUTOSAVE", "AutoSave"));
-    autoSaveCheck_ = MakeOptionCheck(this, text("IDS_ADVANCE_OPTION_ENABLE_AUTOSAVE", "Enable AutoSave"));
-    intervalLabel_ = MakeOptionLabel(this, text("IDS_ADVANCE_OPTION_AUTOSAVE_INTERVAL", "Interval:"));
+    autoSaveGroup_ = MakeOptionGroup(this, advancedOptionText("IDS_ADVANCE_OPTION_AUTOSAVE", "AutoSave"));
+    autoSaveCheck_ = MakeOptionCheck(this, advancedOptionText("IDS_ADVANCE_OPTION_ENABLE_AUTOSAVE", "Enable AutoSave"));
+    intervalLabel_ = MakeOptionLabel(this, advancedOptionText("IDS_ADVANCE_OPTION_AUTOSAVE_INTERVAL", "Interval:"));
     intervalEdit_ = new CMoNumberEdit(this);
     intervalEdit_->SetMode(CMoNumberEdit::WholeNumbers);
     intervalEdit_->SetIntRange(kIntervalMin, kIntervalMax, true, true);
     intervalSpin_ = new CMoSpinButton(this);
-    minuteLabel_ = MakeOptionLabel(this, text("IDS_ADVANCE_OPTION_AUTOSAVE_MINUTE", "minute(s)"));
-    zoomCheck_ = MakeOptionCheck(this, text("IDS_ADVANCE_OPTION_PROJECT_ZOOM_TO_FIT", "Load project to fit Timeline."));
-    qualityLabel_ = MakeOptionLabel(this, text("IDS_ADVANCE_OPTION_PLAYBACK_QUALITY", "Default playback quality:"));
+    minuteLabel_ = MakeOptionLabel(this, advancedOptionText("IDS_ADVANCE_OPTION_AUTOSAVE_MINUTE", "minute(s)"));
+    zoomCheck_ = MakeOptionCheck(this, advancedOptionText("IDS_ADVANCE_OPTION_PROJECT_ZOOM_TO_FIT", "Load project to fit Timeline."));
+    qualityLabel_ = MakeOptionLabel(this, advancedOptionText("IDS_ADVANCE_OPTION_PLAYBACK_QUALITY", "Default playback quality:"));
     qualityCombo_ = new CMoGroupComboBox(this);
     SetUpPageCombo(qualityCombo_);
 
@@ -138,7 +138,7 @@ void CAdvancedOptionDlg::LoadFromOptions()
         deviceCombo_->setEnabled(hardwareCheck_->isChecked());
     } else {
         hardwareCheck_->setEnabled(false);
-        deviceCombo_->AddItem(0, text("IDS_ADVANCE_OPTION_NO_HARDWARE", "No Hardware Device Detected."));
+        deviceCombo_->AddItem(0, advancedOptionText("IDS_ADVANCE_OPTION_NO_HARDWARE", "No Hardware Device Detected."));
         deviceCombo_->setCurrentIndex(0);
         deviceCombo_->setEnabled(false);
     }

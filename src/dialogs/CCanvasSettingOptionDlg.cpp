@@ -18,7 +18,7 @@
 
 namespace {
 
-QString text(const char* key, const char* english)
+QString canvasSettingOptionText(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("ProjectSettingsDlg"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
@@ -34,16 +34,16 @@ CCanvasSettingOptionDlg::CCanvasSettingOptionDlg(const OptionPageServices& servi
 
 void CCanvasSettingOptionDlg::InitControls()
 {
-    group_ = MakeOptionGroup(this, text("IDS_PROJECT_SETTINGS_DEFAULT", "Default Project Settings"));
-    sizeLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_CANVAS_DIMENSIONS", "Display Area Dimensions:"));
-    widthLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_DIMENSION_WIDTH", "Width:"));
-    heightLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_DIMENSION_HEIGHT", "Height:"));
-    rateLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_FRAME_RATE", "Frame Rate:"));
+    group_ = MakeOptionGroup(this, canvasSettingOptionText("IDS_PROJECT_SETTINGS_DEFAULT", "Default Project Settings"));
+    sizeLabel_ = MakeOptionLabel(this, canvasSettingOptionText("IDS_PROJECT_CANVAS_DIMENSIONS", "Display Area Dimensions:"));
+    widthLabel_ = MakeOptionLabel(this, canvasSettingOptionText("IDS_PROJECT_DIMENSION_WIDTH", "Width:"));
+    heightLabel_ = MakeOptionLabel(this, canvasSettingOptionText("IDS_PROJECT_DIMENSION_HEIGHT", "Height:"));
+    rateLabel_ = MakeOptionLabel(this, canvasSettingOptionText("IDS_PROJECT_FRAME_RATE", "Frame Rate:"));
     size_ = new CanvasSizeControls(this, 32791, services_.tipWindow);
-    showMatch_ = MakeOptionCheck(this, text("IDS_PROJECT_SHOW_MATCH_MSGBOX",
+    showMatch_ = MakeOptionCheck(this, canvasSettingOptionText("IDS_PROJECT_SHOW_MATCH_MSGBOX",
                                             "Prompt if imported media dimensions or frame rate do not match project settings."));
     // The key is spelled so in the language files.
-    alwaysMatch_ = MakeOptionCheck(this, text("IDS_PROJECT_MATCH_DIMENSION_AND_FRRMERATE",
+    alwaysMatch_ = MakeOptionCheck(this, canvasSettingOptionText("IDS_PROJECT_MATCH_DIMENSION_AND_FRRMERATE",
                                               "Always match project settings to imported media dimensions and frame rate."));
     resize(CDpiHelper::ScaleX(420), CDpiHelper::ScaleY(290));
 }

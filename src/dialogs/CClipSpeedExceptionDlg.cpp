@@ -9,7 +9,7 @@
 #include <QRadioButton>
 
 namespace {
-QString lang(const char* section, const char* key, const char* english)
+QString clipSpeedExceptionLang(const char* section, const char* key, const char* english)
 {
     return LoadLangString(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(english));
 }
@@ -17,10 +17,10 @@ QString lang(const char* section, const char* key, const char* english)
 
 CClipSpeedExceptionDlg::CClipSpeedExceptionDlg(QWidget* owner) : CCustomBaseDlg(owner)
 {
-    text_ = MakeOptionLabel(this, lang("CommonDialog", "IDS_COMMON_DLG_CLIP_SPEED_DESCRIPTION",
+    text_ = MakeOptionLabel(this, clipSpeedExceptionLang("CommonDialog", "IDS_COMMON_DLG_CLIP_SPEED_DESCRIPTION",
                                        "There is not enough room on the Timeline. Which option do you prefer?"));
-    pushBack_ = new QRadioButton(lang("CommonDialog", "IDS_COMMON_DLG_CLIP_SPEED_PUSH_BACK", "Push back the right side elements."), this);
-    newTrack_ = new QRadioButton(lang("CommonDialog", "IDS_COMMON_DLG_CLIP_SPEED_ADD_NEW_TRACK", "Move the current element to a new track."), this);
+    pushBack_ = new QRadioButton(clipSpeedExceptionLang("CommonDialog", "IDS_COMMON_DLG_CLIP_SPEED_PUSH_BACK", "Push back the right side elements."), this);
+    newTrack_ = new QRadioButton(clipSpeedExceptionLang("CommonDialog", "IDS_COMMON_DLG_CLIP_SPEED_ADD_NEW_TRACK", "Move the current element to a new track."), this);
     for (QRadioButton* radio : {pushBack_, newTrack_}) {
         radio->setAutoExclusive(true);
         radio->setStyleSheet(QStringLiteral("QRadioButton { color: white; background: transparent; }"
@@ -28,8 +28,8 @@ CClipSpeedExceptionDlg::CClipSpeedExceptionDlg(QWidget* owner) : CCustomBaseDlg(
                                             " border-radius: 6px; background: #141a20; }"
                                             "QRadioButton::indicator:checked { background: #368ad3; }"));
     }
-    ok_ = MakeOptionButton(this, lang("Common", "IDS_APP_OK", "OK"));
-    cancel_ = MakeOptionButton(this, lang("Common", "IDS_APP_CANCEL", "Cancel"));
+    ok_ = MakeOptionButton(this, clipSpeedExceptionLang("Common", "IDS_APP_OK", "OK"));
+    cancel_ = MakeOptionButton(this, clipSpeedExceptionLang("Common", "IDS_APP_CANCEL", "Cancel"));
     connect(pushBack_, &QRadioButton::clicked, this, [this] { OnRadio(true); });
     connect(newTrack_, &QRadioButton::clicked, this, [this] { OnRadio(false); });
     connect(ok_, &QPushButton::clicked, this, [this] { done(dialogresult::IDOK); });
@@ -40,7 +40,7 @@ CClipSpeedExceptionDlg::CClipSpeedExceptionDlg(QWidget* owner) : CCustomBaseDlg(
 bool CClipSpeedExceptionDlg::OnInitDialog()
 {
     CCustomBaseDlg::OnInitDialog();
-    setWindowTitle(lang("CommonDialog", "IDS_COMMON_DLG_CLIP_SPEED_TITLE", "Clip Speed Option"));
+    setWindowTitle(clipSpeedExceptionLang("CommonDialog", "IDS_COMMON_DLG_CLIP_SPEED_TITLE", "Clip Speed Option"));
     pushBack_->setChecked(true);
     choice_ = 1;
     resize(CDpiHelper::ScaleX(500), CDpiHelper::ScaleY(170));

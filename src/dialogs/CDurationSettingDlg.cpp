@@ -19,7 +19,7 @@
 namespace {
 constexpr double kEpsilon = 1e-6;
 
-QString lang(const char* section, const char* key, const char* english)
+QString durationSettingLang(const char* section, const char* key, const char* english)
 {
     return LoadLangString(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(english));
 }
@@ -29,13 +29,13 @@ CDurationSettingDlg::CDurationSettingDlg(bool force, double value, double minimu
     : CCustomBaseDlg(owner), initial_(value), value_(value), minimum_(minimum), currentMaximum_(maximum),
       maximumWithoutRipple_(maximum), force_(force)
 {
-    label_ = MakeOptionLabel(this, lang("DurationSettingDlg", "IDS_DURATION_SETTING_DURATION_SECOND", "Duration:"));
+    label_ = MakeOptionLabel(this, durationSettingLang("DurationSettingDlg", "IDS_DURATION_SETTING_DURATION_SECOND", "Duration:"));
     edit_ = new CMoDurationEdit(this);
     edit_->installEventFilter(this);
     spin_ = new CMoSpinButton(this);
-    rippleCheck_ = MakeOptionCheck(this, lang("DurationSettingDlg", "IDS_DURATION_SETTING_DURATION_RIPPLE_EDIT", "Ripple edit"));
-    ok_ = MakeOptionButton(this, lang("Common", "IDS_APP_OK", "OK"));
-    cancel_ = MakeOptionButton(this, lang("Common", "IDS_APP_CANCEL", "Cancel"));
+    rippleCheck_ = MakeOptionCheck(this, durationSettingLang("DurationSettingDlg", "IDS_DURATION_SETTING_DURATION_RIPPLE_EDIT", "Ripple edit"));
+    ok_ = MakeOptionButton(this, durationSettingLang("Common", "IDS_APP_OK", "OK"));
+    cancel_ = MakeOptionButton(this, durationSettingLang("Common", "IDS_APP_CANCEL", "Cancel"));
     connect(ok_, &QPushButton::clicked, this, &CDurationSettingDlg::OnOK);
     connect(cancel_, &QPushButton::clicked, this, &CDurationSettingDlg::reject);
     connect(rippleCheck_, &QCheckBox::clicked, this, &CDurationSettingDlg::OnRippleSwitch);

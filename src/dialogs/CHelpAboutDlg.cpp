@@ -22,7 +22,7 @@
 
 namespace {
 
-QString lang(const char* key, const char* english)
+QString helpAboutLang(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("AboutDlg"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
@@ -53,15 +53,15 @@ CHelpAboutDlg::CHelpAboutDlg(Services services, QWidget* owner) : CCustomBaseDlg
     textFont_.setPixelSize(CDpiHelper::ScaleXStep(14));
 
     product_ = makeStatic(this, QStringLiteral("Pixalto Velmora Video Editor"), &textFont_, CColorScheme::DialogText());
-    versionLabel_ = makeStatic(this, lang("IDS_ABOUT_VERSION", "Version:"), &textFont_, CColorScheme::DialogText());
+    versionLabel_ = makeStatic(this, helpAboutLang("IDS_ABOUT_VERSION", "Version:"), &textFont_, CColorScheme::DialogText());
     version_ = makeStatic(this, QString::fromLatin1(kVersion), &textFont_, CColorScheme::DialogText());
-    licence_ = makeStatic(this, lang("IDS_ABOUT_LICENSE_AGREEMENT", "License Agreement"), &linkFont_, kLinkColour);
-    packs_ = makeStatic(this, lang("IDS_ABOUT_INSTALLED_PACKS", "Imported Content Packs"), &linkFont_, kLinkColour);
+    licence_ = makeStatic(this, helpAboutLang("IDS_ABOUT_LICENSE_AGREEMENT", "License Agreement"), &linkFont_, kLinkColour);
+    packs_ = makeStatic(this, helpAboutLang("IDS_ABOUT_INSTALLED_PACKS", "Imported Content Packs"), &linkFont_, kLinkColour);
     for (CMoStatic* link : {licence_, packs_}) {
         link->setCursor(Qt::PointingHandCursor);
         link->installEventFilter(this);
     }
-    ok_ = MakeOptionButton(this, lang("IDS_ABOUT_OK", "OK"));
+    ok_ = MakeOptionButton(this, helpAboutLang("IDS_ABOUT_OK", "OK"));
     connect(ok_, &QPushButton::clicked, this, [this] { done(dialogresult::IDOK); });
     resize(CDpiHelper::ScaleXStep(491), CDpiHelper::ScaleYStep(428));
 }
@@ -69,7 +69,7 @@ CHelpAboutDlg::CHelpAboutDlg(Services services, QWidget* owner) : CCustomBaseDlg
 bool CHelpAboutDlg::OnInitDialog()
 {
     CCustomBaseDlg::OnInitDialog();
-    setWindowTitle(lang("IDS_ABOUT_TITLE", "About Pixalto Velmora"));
+    setWindowTitle(helpAboutLang("IDS_ABOUT_TITLE", "About Pixalto Velmora"));
     return true;
 }
 

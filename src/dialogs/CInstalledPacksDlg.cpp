@@ -13,7 +13,7 @@
 #include <QPushButton>
 
 namespace {
-QString text(const char* key, const char* english)
+QString installedPacksText(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("InstalledPacks"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
@@ -25,7 +25,7 @@ CInstalledPacksDlg::CInstalledPacksDlg(QWidget* owner, QStringList packNames) : 
     label_->SetBackColor(CColorScheme::DialogBack());
     label_->SetTextColors(CColorScheme::DialogText(), CColorScheme::DialogText());
     label_->SetFont(&CSkinResources::FontTahoma14());
-    label_->SetText(text("IDS_INSTALLED_PACKS_DETAILS", "Content Packs imported on this device:"));
+    label_->SetText(installedPacksText("IDS_INSTALLED_PACKS_DETAILS", "Content Packs imported on this device:"));
     list_ = new QListWidget(this);
     // Sorted as the rows come in, whatever order the caller hands them.
     list_->setSortingEnabled(true);
@@ -40,10 +40,10 @@ CInstalledPacksDlg::CInstalledPacksDlg(QWidget* owner, QStringList packNames) : 
         emptyHint_->SetTextColors(CColorScheme::DialogText(), CColorScheme::DialogText());
         emptyHint_->SetFont(&CSkinResources::FontTahoma14());
         emptyHint_->SetTextFormat(uicontrols::dt::CENTER | uicontrols::dt::WORDBREAK);
-        emptyHint_->SetText(text("IDS_INSTALLED_PACKS_NONE", "No Content Packs have been imported yet.\n"
+        emptyHint_->SetText(installedPacksText("IDS_INSTALLED_PACKS_NONE", "No Content Packs have been imported yet.\n"
                                                              "Import one with File > Import > Content Pack..."));
     }
-    ok_ = MakeOptionButton(this, text("IDS_DLG_OK", "OK"));
+    ok_ = MakeOptionButton(this, installedPacksText("IDS_DLG_OK", "OK"));
     connect(ok_, &QPushButton::clicked, this, [this] { done(dialogresult::IDOK); });
     resize(CDpiHelper::ScaleXStep(425), CDpiHelper::ScaleYStep(300));
 }
@@ -51,7 +51,7 @@ CInstalledPacksDlg::CInstalledPacksDlg(QWidget* owner, QStringList packNames) : 
 bool CInstalledPacksDlg::OnInitDialog()
 {
     CCustomBaseDlg::OnInitDialog();
-    setWindowTitle(text("IDS_INSTALLED_PACKS_DLG_TITLE", "Imported Content Packs"));
+    setWindowTitle(installedPacksText("IDS_INSTALLED_PACKS_DLG_TITLE", "Imported Content Packs"));
     return true;
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-QString lang(const char* section, const char* key, const char* english)
+QString multipleTextElementsEffectLang(const char* section, const char* key, const char* english)
 {
     return LoadLangString(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(english));
 }
@@ -77,12 +77,12 @@ void CMultipleTextElementsEffectWnd::SetStartValues(CTextStyleData& r, bool with
 CMultipleTextElementsEffectWnd::CMultipleTextElementsEffectWnd(Services services, QWidget* owner)
     : CCustomBaseDlg(owner), services_(std::move(services)), record_(CTextStyleData::Create())
 {
-    ok_ = MakeOptionButton(this, lang("Common", "IDS_APP_OK", "OK"));
-    cancel_ = MakeOptionButton(this, lang("Common", "IDS_APP_CANCEL", "Cancel"));
+    ok_ = MakeOptionButton(this, multipleTextElementsEffectLang("Common", "IDS_APP_OK", "OK"));
+    cancel_ = MakeOptionButton(this, multipleTextElementsEffectLang("Common", "IDS_APP_CANCEL", "Cancel"));
     help_ = makeRoundButton(this, 34300, CSkinResources::TextEffectQuestion(),
-                            lang("TextEffect", "IDS_TEXT_EFFECT_HELP", "Help"));
+                            multipleTextElementsEffectLang("TextEffect", "IDS_TEXT_EFFECT_HELP", "Help"));
     reset_ = makeRoundButton(this, 34301, CSkinResources::TextEffectReset(),
-                             lang("TextEffect", "IDS_TEXT_EFFECT_RESET", "Reset all effects to the default state"));
+                             multipleTextElementsEffectLang("TextEffect", "IDS_TEXT_EFFECT_RESET", "Reset all effects to the default state"));
     reset_->hide();
     tabs_ = new CMoSelectTreeWnd(this);
     connect(ok_, &QPushButton::clicked, this, [this] { done(dialogresult::IDOK); });
@@ -104,7 +104,7 @@ TextEffectTargets CMultipleTextElementsEffectWnd::targets() const
 bool CMultipleTextElementsEffectWnd::OnInitDialog()
 {
     CCustomBaseDlg::OnInitDialog();
-    setWindowTitle(lang("TextEffect", "IDS_MULTIPLE_TEXT_EFFECT_TITLE", "Batch Edit Text"));
+    setWindowTitle(multipleTextElementsEffectLang("TextEffect", "IDS_MULTIPLE_TEXT_EFFECT_TITLE", "Batch Edit Text"));
     SetStartValues(*record_, false);
 
     // What Reset puts back: each element as it was when the dialog opened.
@@ -124,7 +124,7 @@ bool CMultipleTextElementsEffectWnd::OnInitDialog()
     }
 
     for (int i = 0; i < TextEffectTab::Count; ++i)
-        tabs_->AddNode(i, lang("TextEffect", kTabs[i].key, kTabs[i].english));
+        tabs_->AddNode(i, multipleTextElementsEffectLang("TextEffect", kTabs[i].key, kTabs[i].english));
     const QImage* normal = pictureOf(CSkinResources::TreeNodeNormal());
     tabs_->SetNodeImages(normal, normal, normal, pictureOf(CSkinResources::TreeNodeSelect()));
     if (normal)

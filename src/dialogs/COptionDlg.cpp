@@ -18,7 +18,7 @@
 
 namespace {
 
-QString lang(const char* section, const char* key, const char* english)
+QString optionLang(const char* section, const char* key, const char* english)
 {
     return LoadLangString(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(english));
 }
@@ -26,15 +26,15 @@ QString lang(const char* section, const char* key, const char* english)
 std::vector<TreeViewerGroup> editorTree()
 {
     auto item = [](const char* key, const char* english, int id) {
-        return std::pair<QString, int>(lang("OptionTreeViewer", key, english), id);
+        return std::pair<QString, int>(optionLang("OptionTreeViewer", key, english), id);
     };
     return {
-        {lang("OptionTreeViewer", "IDS_TREE_GROUP_GENERAL", "General"),
+        {optionLang("OptionTreeViewer", "IDS_TREE_GROUP_GENERAL", "General"),
          {item("IDS_TREE_ITEM_DURATION", "Duration", COptionDlg::Duration),
           item("IDS_TREE_ITEM_WATERMARK", "Watermark", COptionDlg::Watermark),
           item("IDS_TREE_ITEM_SNAPSHOT", "Snapshots", COptionDlg::Snapshots),
           item("IDS_TREE_ITEM_ADVANCED", "Advanced", COptionDlg::Advanced)}},
-        {lang("OptionTreeViewer", "IDS_TREE_GROUP_DISPLAY", "Display"),
+        {optionLang("OptionTreeViewer", "IDS_TREE_GROUP_DISPLAY", "Display"),
          {item("IDS_TREE_ITEM_PROJECT_SETTINGS", "Default Project Settings", COptionDlg::ProjectSettings)}},
     };
 }
@@ -43,12 +43,12 @@ std::vector<TreeViewerGroup> editorTree()
 
 COptionDlg::COptionDlg(const OptionPageServices& services, QWidget* owner) : CCustomBaseDlg(owner), services_(services)
 {
-    setWindowTitle(lang("OptionDlg", "IDS_OPTION_TITLE", "Options"));
-    ok_ = MakeOptionButton(this, lang("Common", "IDS_APP_OK", "OK"));
-    cancel_ = MakeOptionButton(this, lang("Common", "IDS_APP_CANCEL", "Cancel"));
-    reset_ = MakeOptionButton(this, lang("OptionDlg", "IDS_OPTION_RESET", "Reset to Default"));
+    setWindowTitle(optionLang("OptionDlg", "IDS_OPTION_TITLE", "Options"));
+    ok_ = MakeOptionButton(this, optionLang("Common", "IDS_APP_OK", "OK"));
+    cancel_ = MakeOptionButton(this, optionLang("Common", "IDS_APP_CANCEL", "Cancel"));
+    reset_ = MakeOptionButton(this, optionLang("OptionDlg", "IDS_OPTION_RESET", "Reset to Default"));
     // The reset is not a page edit that Cancel drops: say so before it is made.
-    reset_->setToolTip(lang("OptionDlg", "IDS_OPTION_RESET_TOOLTIP",
+    reset_->setToolTip(optionLang("OptionDlg", "IDS_OPTION_RESET_TOOLTIP",
                             "Restores every option to its default at once. Cancel does not undo this; "
                             "the defaults are saved with OK or when the program ends."));
     for (QPushButton* button : {ok_, cancel_, reset_}) {

@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 namespace {
-constexpr int kIconSize = 32;
+constexpr int kPlugInErrorIconSize = 32;
 }
 
 CPlugInErrorDlg::CPlugInErrorDlg(const QString& productName, const QString& plugInPath, QWidget* owner)
@@ -28,10 +28,10 @@ CPlugInErrorDlg::CPlugInErrorDlg(const QString& productName, const QString& plug
                           .arg(productName));
     message_->setWordWrap(true);
     path_->SetPath(plugInPath);
-    icon_->setFixedSize(kIconSize, kIconSize);
+    icon_->setFixedSize(kPlugInErrorIconSize, kPlugInErrorIconSize);
     const QIcon icon = ExtractFileIcon(plugInPath);
     if (!icon.isNull())
-        icon_->setPixmap(icon.pixmap(kIconSize, kIconSize));
+        icon_->setPixmap(icon.pixmap(kPlugInErrorIconSize, kPlugInErrorIconSize));
     keepDisabled_->setText(QStringLiteral("&Keep it disabled the next time %1 starts").arg(productName));
 
     auto* buttons = new QDialogButtonBox(this);

@@ -9,7 +9,7 @@
 #include <QLabel>
 
 namespace {
-constexpr int kIconSize = 32;
+constexpr int kPlugInLoadProgressIconSize = 32;
 }
 
 CPlugInLoadProgressWnd::CPlugInLoadProgressWnd(QWidget* owner, const QString& productName)
@@ -24,7 +24,7 @@ CPlugInLoadProgressWnd::CPlugInLoadProgressWnd(QWidget* owner, const QString& pr
     heading_->setText(QStringLiteral("%1 is reading its picture plug-ins. This is done once for each new or changed plug-in.")
                           .arg(productName));
     heading_->setWordWrap(true);
-    icon_->setFixedSize(kIconSize, kIconSize);
+    icon_->setFixedSize(kPlugInLoadProgressIconSize, kPlugInLoadProgressIconSize);
     fileName_->setTextFormat(Qt::PlainText);
     QFont bold = fileName_->font();
     bold.setBold(true);
@@ -48,7 +48,7 @@ void CPlugInLoadProgressWnd::ShowPlugIn(const QString& path)
     if (icon.isNull())
         icon_->clear();
     else
-        icon_->setPixmap(icon.pixmap(kIconSize, kIconSize));
+        icon_->setPixmap(icon.pixmap(kPlugInLoadProgressIconSize, kPlugInLoadProgressIconSize));
     show();
     // Loading runs on this thread: paint now, not when the loop turns again.
     repaint();

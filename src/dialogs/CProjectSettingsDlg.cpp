@@ -30,7 +30,7 @@
 
 namespace {
 
-QString text(const char* key, const char* english)
+QString projectSettingsText(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("ProjectSettingsDlg"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
@@ -40,16 +40,16 @@ QString text(const char* key, const char* english)
 CProjectSettingsDlg::CProjectSettingsDlg(Services services, QWidget* parent)
     : CCustomBaseDlg(parent), services_(std::move(services))
 {
-    sizeLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_CANVAS_DIMENSIONS", "Display Area Dimensions:"));
-    widthLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_DIMENSION_WIDTH", "Width:"));
-    heightLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_DIMENSION_HEIGHT", "Height:"));
-    colorLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_CANVAS_COLOR", "Color:"));
-    rateLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_FRAME_RATE", "Frame Rate:"));
+    sizeLabel_ = MakeOptionLabel(this, projectSettingsText("IDS_PROJECT_CANVAS_DIMENSIONS", "Display Area Dimensions:"));
+    widthLabel_ = MakeOptionLabel(this, projectSettingsText("IDS_PROJECT_DIMENSION_WIDTH", "Width:"));
+    heightLabel_ = MakeOptionLabel(this, projectSettingsText("IDS_PROJECT_DIMENSION_HEIGHT", "Height:"));
+    colorLabel_ = MakeOptionLabel(this, projectSettingsText("IDS_PROJECT_CANVAS_COLOR", "Color:"));
+    rateLabel_ = MakeOptionLabel(this, projectSettingsText("IDS_PROJECT_FRAME_RATE", "Frame Rate:"));
     size_ = new CanvasSizeControls(this, 32780, services_.tipWindow);
     color_ = new CMoColorPickerButton(this);
     color_->setAccessibleName(QStringLiteral("Text Color"));
-    apply_ = MakeOptionButton(this, text("IDS_PROJECT_SETTINGS_APPLY", "Apply"));
-    cancel_ = MakeOptionButton(this, text("IDS_PROJECT_SETTINGS_CANCEL", "Cancel"));
+    apply_ = MakeOptionButton(this, projectSettingsText("IDS_PROJECT_SETTINGS_APPLY", "Apply"));
+    cancel_ = MakeOptionButton(this, projectSettingsText("IDS_PROJECT_SETTINGS_CANCEL", "Cancel"));
     // The picker sits between the height edit and Apply in the tab order.
     setTabOrder(size_->heightEdit(), color_);
     setTabOrder(color_, apply_);
@@ -91,7 +91,7 @@ void CProjectSettingsDlg::showOpeningValues()
 bool CProjectSettingsDlg::OnInitDialog()
 {
     CCustomBaseDlg::OnInitDialog();
-    setWindowTitle(text("IDS_PRJECT_SETTINGS_DLG_TITLE", "Project Settings"));
+    setWindowTitle(projectSettingsText("IDS_PRJECT_SETTINGS_DLG_TITLE", "Project Settings"));
     resize(CDpiHelper::ScaleX(510), CDpiHelper::ScaleY(275));
     return true;
 }

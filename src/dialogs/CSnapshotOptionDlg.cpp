@@ -12,7 +12,7 @@
 
 namespace {
 
-QString text(const char* key, const char* english)
+QString snapshotOptionText(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("OptionSnapshot"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
@@ -21,11 +21,11 @@ QString text(const char* key, const char* english)
 
 CSnapshotOptionDlg::CSnapshotOptionDlg(const OptionPageServices& services, QWidget* parent) : COptionPage(services, parent)
 {
-    group_ = MakeOptionGroup(this, text("IDS_SNAPSHOT_OPTION_TEMPORARY", "Snapshot Location"));
+    group_ = MakeOptionGroup(this, snapshotOptionText("IDS_SNAPSHOT_OPTION_TEMPORARY", "Snapshot Location"));
     folderEdit_ = new CMoNumberEdit(this);
     folderEdit_->SetMode(CMoNumberEdit::FreeText);
     browse_ = MakeOptionButton(this, QStringLiteral("..."));
-    addToMedia_ = MakeOptionCheck(this, text("IDS_SNAPSHOT_OPTION_ADD_TO_MEDIA_LIBRARY", "Add snapshots to My Media"));
+    addToMedia_ = MakeOptionCheck(this, snapshotOptionText("IDS_SNAPSHOT_OPTION_ADD_TO_MEDIA_LIBRARY", "Add snapshots to My Media"));
     connect(browse_, &QPushButton::clicked, this, &CSnapshotOptionDlg::Browse);
     resize(CDpiHelper::ScaleX(420), CDpiHelper::ScaleY(130));
     ReloadFromOptions();

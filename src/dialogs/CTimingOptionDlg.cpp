@@ -31,7 +31,7 @@ const RowDef kRows[CTimingOptionDlg::kRowCount] = {
     {"IDS_TIMING_TEXT", "Text:", &CTimingOptions::textDuration, 60.0},
 };
 
-QString text(const char* key, const char* english)
+QString timingOptionText(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("OptionTiming"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
@@ -40,12 +40,12 @@ QString text(const char* key, const char* english)
 
 CTimingOptionDlg::CTimingOptionDlg(const OptionPageServices& services, QWidget* parent) : COptionPage(services, parent)
 {
-    group_ = MakeOptionGroup(this, text("IDS_TIMING_DURATION_GROUP", "Duration"));
+    group_ = MakeOptionGroup(this, timingOptionText("IDS_TIMING_DURATION_GROUP", "Duration"));
     const double current = CFrameRateTable::Instance().GetCurrent().fps;
     fps_ = current > 0 ? current : 30.0;
     for (int r = 0; r < kRowCount; ++r) {
         Row& row = rows_[size_t(r)];
-        row.label = MakeOptionLabel(this, text(kRows[r].key, kRows[r].english));
+        row.label = MakeOptionLabel(this, timingOptionText(kRows[r].key, kRows[r].english));
         row.edit = new CMoDurationEdit(this);
         row.edit->SetFrameRate(fps_);
         row.edit->SetRange(1.0 / fps_, kRows[r].maximum);

@@ -20,7 +20,7 @@
 
 namespace {
 
-QString text(const char* key, const char* english)
+QString watermarkOptionText(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("OptionWatermark"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
@@ -36,12 +36,12 @@ CWatermarkOptionDlg::CWatermarkOptionDlg(const OptionPageServices& services, QWi
 
 void CWatermarkOptionDlg::InitControls()
 {
-    enable_ = MakeOptionCheck(this, text("IDS_WATERMARK_OPTION_ENABLE", "Enable Watermark"));
-    pathLabel_ = MakeOptionLabel(this, text("IDS_WATERMARK_OPTION_STATIC_WATERMARK", "Watermark:"));
+    enable_ = MakeOptionCheck(this, watermarkOptionText("IDS_WATERMARK_OPTION_ENABLE", "Enable Watermark"));
+    pathLabel_ = MakeOptionLabel(this, watermarkOptionText("IDS_WATERMARK_OPTION_STATIC_WATERMARK", "Watermark:"));
     pathEdit_ = new CMoNumberEdit(this);
     pathEdit_->SetMode(CMoNumberEdit::FreeText);
     browse_ = MakeOptionButton(this, QStringLiteral("..."));
-    positionGroup_ = MakeOptionGroup(this, text("IDS_WATERMARK_OPTION_POSITION", "Position"));
+    positionGroup_ = MakeOptionGroup(this, watermarkOptionText("IDS_WATERMARK_OPTION_POSITION", "Position"));
     const SkinPicture* round = CSkinResources::WatermarkPosition();
     for (int p = 0; p < 9; ++p) {
         auto* button = new CRoundButton(this, 32900 + p);
@@ -50,7 +50,7 @@ void CWatermarkOptionDlg::InitControls()
         positions_[size_t(p)] = button;
     }
     positionPreview_ = new CMoTextPosWnd(this);
-    opacityGroup_ = MakeOptionGroup(this, text("IDS_WATERMARK_OPTION_OPACITY", "Opacity"));
+    opacityGroup_ = MakeOptionGroup(this, watermarkOptionText("IDS_WATERMARK_OPTION_OPACITY", "Opacity"));
     opacityText_ = MakeOptionLabel(this, QString());
     opacityPreview_ = new CMoTextPosWnd(this);
     opacityPreview_->previewMode = 1;
@@ -163,10 +163,10 @@ void CWatermarkOptionDlg::Browse()
     const QString typed = pathEdit_->text();
     const int slash = typed.lastIndexOf(u'/');
     const QString start = slash < 0 ? QString() : typed.left(slash);
-    const QString filter = text("IDS_WATERMARK_OPTION_SUPPORTED_WATERMARK_FORMATS", "Supported Watermark Formats")
+    const QString filter = watermarkOptionText("IDS_WATERMARK_OPTION_SUPPORTED_WATERMARK_FORMATS", "Supported Watermark Formats")
                            + QStringLiteral(" (*.png *.jpeg *.jpg *.bmp *.gif)");
     const QString chosen = services_.chooser->ChooseOpenFile(
-        this, text("IDS_WATERMARK_OPTION_FOLDER_TITLE", "Choose Watermark File"), start, filter);
+        this, watermarkOptionText("IDS_WATERMARK_OPTION_FOLDER_TITLE", "Choose Watermark File"), start, filter);
     if (chosen.isEmpty())
         return;
     // A desktop shortcut (".lnk") only points at another file and is no picture: choosing one changes nothing.

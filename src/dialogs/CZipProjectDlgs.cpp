@@ -17,14 +17,14 @@
 
 namespace {
 
-QString lang(const char* section, const char* key, const char* english)
+QString zipProjectLang(const char* section, const char* key, const char* english)
 {
     return LoadLangString(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(english));
 }
 
 QString zipFilter()
 {
-    return lang("CommonDialog", "IDS_COMMON_DLG_EXPORT_FILTER", "Zip Files") + QStringLiteral(" (*.zip)");
+    return zipProjectLang("CommonDialog", "IDS_COMMON_DLG_EXPORT_FILTER", "Zip Files") + QStringLiteral(" (*.zip)");
 }
 
 // The extension as the last dot of the last path element gives it, with the dot.
@@ -97,14 +97,14 @@ bool ValidateImportZipPath(const QString& typed)
 CExportToZipDlg::CExportToZipDlg(const ZipDialogServices& services, const QString& documentName, QWidget* owner)
     : CCustomBaseDlg(owner), services_(services)
 {
-    label_ = MakeOptionLabel(this, lang("CommonDialog", "IDS_COMMON_DLG_EXPORT_ZIP_PATH", "Enter a file path for your zipped project:"));
+    label_ = MakeOptionLabel(this, zipProjectLang("CommonDialog", "IDS_COMMON_DLG_EXPORT_ZIP_PATH", "Enter a file path for your zipped project:"));
     pathEdit_ = new CMoNumberEdit(this);
     pathEdit_->SetMode(CMoNumberEdit::FreeText);
     browse_ = MakeOptionButton(this, QStringLiteral("..."));
-    includeAll_ = MakeOptionCheck(this, lang("CommonDialog", "IDS_COMMON_DLG_EXPORT_INCLUDE_ALL_IN_ZIP",
+    includeAll_ = MakeOptionCheck(this, zipProjectLang("CommonDialog", "IDS_COMMON_DLG_EXPORT_INCLUDE_ALL_IN_ZIP",
                                              "Include all files from My Media in zip."));
-    ok_ = MakeOptionButton(this, lang("Common", "IDS_APP_OK", "OK"));
-    cancel_ = MakeOptionButton(this, lang("Common", "IDS_APP_CANCEL", "Cancel"));
+    ok_ = MakeOptionButton(this, zipProjectLang("Common", "IDS_APP_OK", "OK"));
+    cancel_ = MakeOptionButton(this, zipProjectLang("Common", "IDS_APP_CANCEL", "Cancel"));
     connect(ok_, &QPushButton::clicked, this, &CExportToZipDlg::OnOK);
     connect(cancel_, &QPushButton::clicked, this, &CExportToZipDlg::reject);
     connect(browse_, &QPushButton::clicked, this, &CExportToZipDlg::Browse);
@@ -128,7 +128,7 @@ CExportToZipDlg::CExportToZipDlg(const ZipDialogServices& services, const QStrin
 bool CExportToZipDlg::OnInitDialog()
 {
     CCustomBaseDlg::OnInitDialog();
-    setWindowTitle(lang("CommonDialog", "IDS_COMMON_DLG_EXPORT_ZIP_TITLE", "Export Project as Zip"));
+    setWindowTitle(zipProjectLang("CommonDialog", "IDS_COMMON_DLG_EXPORT_ZIP_TITLE", "Export Project as Zip"));
     ok_->setFocus();
     return true;
 }
@@ -157,7 +157,7 @@ void CExportToZipDlg::OnOK()
     }
     QString path;
     if (!ValidateExportZipPath(pathEdit_->text(), &path)) {
-        warnWith(services_, this, lang("CommonDialog", "IDS_COMMON_DLG_INVALID_ZIP_FILEPATH", "Invalid file path or zip file name."));
+        warnWith(services_, this, zipProjectLang("CommonDialog", "IDS_COMMON_DLG_INVALID_ZIP_FILEPATH", "Invalid file path or zip file name."));
         return;
     }
     zipPath = path;
@@ -182,7 +182,7 @@ void CExportToZipDlg::Browse()
     if (!proposed.isEmpty() && extensionOf(proposed).toLower() != QLatin1String(".zip"))
         proposed += QStringLiteral(".zip");
     QString chosen = services_.options.chooser->ChooseSaveFile(
-        this, lang("CommonDialog", "IDS_COMMON_DLG_EXPORT_ZIP_TITLE", "Export Project as Zip"), start, proposed, zipFilter());
+        this, zipProjectLang("CommonDialog", "IDS_COMMON_DLG_EXPORT_ZIP_TITLE", "Export Project as Zip"), start, proposed, zipFilter());
     if (chosen.isEmpty())
         return;
     if (extensionOf(chosen).isEmpty())
@@ -193,18 +193,18 @@ void CExportToZipDlg::Browse()
 CImportFromZippedDlg::CImportFromZippedDlg(const ZipDialogServices& services, QWidget* owner)
     : CCustomBaseDlg(owner), services_(services)
 {
-    zipLabel_ = MakeOptionLabel(this, lang("CommonDialog", "IDS_COMMON_DLG_IMPORT_ZIPPED_FILE_PATH", "Zipped project file to import:"));
+    zipLabel_ = MakeOptionLabel(this, zipProjectLang("CommonDialog", "IDS_COMMON_DLG_IMPORT_ZIPPED_FILE_PATH", "Zipped project file to import:"));
     zipEdit_ = new CMoNumberEdit(this);
     zipEdit_->SetMode(CMoNumberEdit::FreeText);
     zipBrowse_ = MakeOptionButton(this, QStringLiteral("..."));
-    folderLabel_ = MakeOptionLabel(this, lang("CommonDialog", "IDS_COMMON_DLG_IMPORT_ZIPPED_FILE_TO", "Import into project directory:"));
+    folderLabel_ = MakeOptionLabel(this, zipProjectLang("CommonDialog", "IDS_COMMON_DLG_IMPORT_ZIPPED_FILE_TO", "Import into project directory:"));
     folderEdit_ = new CMoNumberEdit(this);
     folderEdit_->SetMode(CMoNumberEdit::FreeText);
     folderBrowse_ = MakeOptionButton(this, QStringLiteral("..."));
-    openAfter_ = MakeOptionCheck(this, lang("CommonDialog", "IDS_COMMON_DLG_IMPORT_OPEN_PROJECT_AFTER_IMPORT", "Open project after import."));
+    openAfter_ = MakeOptionCheck(this, zipProjectLang("CommonDialog", "IDS_COMMON_DLG_IMPORT_OPEN_PROJECT_AFTER_IMPORT", "Open project after import."));
     openAfter_->setChecked(true);
-    ok_ = MakeOptionButton(this, lang("Common", "IDS_APP_OK", "OK"));
-    cancel_ = MakeOptionButton(this, lang("Common", "IDS_APP_CANCEL", "Cancel"));
+    ok_ = MakeOptionButton(this, zipProjectLang("Common", "IDS_APP_OK", "OK"));
+    cancel_ = MakeOptionButton(this, zipProjectLang("Common", "IDS_APP_CANCEL", "Cancel"));
     connect(ok_, &QPushButton::clicked, this, &CImportFromZippedDlg::OnOK);
     connect(cancel_, &QPushButton::clicked, this, &CImportFromZippedDlg::reject);
     connect(zipBrowse_, &QPushButton::clicked, this, &CImportFromZippedDlg::BrowseZip);
@@ -215,7 +215,7 @@ CImportFromZippedDlg::CImportFromZippedDlg(const ZipDialogServices& services, QW
 bool CImportFromZippedDlg::OnInitDialog()
 {
     CCustomBaseDlg::OnInitDialog();
-    setWindowTitle(lang("CommonDialog", "IDS_COMMON_DLG_IMPORT_ZIPPED_TITLE", "Import Zipped Project File"));
+    setWindowTitle(zipProjectLang("CommonDialog", "IDS_COMMON_DLG_IMPORT_ZIPPED_TITLE", "Import Zipped Project File"));
     zipEdit_->setFocus();
     return true;
 }
@@ -242,12 +242,12 @@ void CImportFromZippedDlg::OnOK()
     zipPath = zipEdit_->text();
     targetFolder = folderEdit_->text();
     if (!ValidateImportZipPath(zipPath)) {
-        warnWith(services_, this, lang("CommonDialog", "IDS_COMMON_DLG_INVALID_ZIP_FILEPATH", "Invalid Zip file path."));
+        warnWith(services_, this, zipProjectLang("CommonDialog", "IDS_COMMON_DLG_INVALID_ZIP_FILEPATH", "Invalid Zip file path."));
         return;
     }
     // A file is no place to unpack into.
     if (targetFolder.isEmpty() || !QFileInfo(targetFolder).isDir()) {
-        warnWith(services_, this, lang("CommonDialog", "IDS_COMMON_DLG_INVALID_ZIPPED_DIRECTORY", "Directory does not exist."));
+        warnWith(services_, this, zipProjectLang("CommonDialog", "IDS_COMMON_DLG_INVALID_ZIPPED_DIRECTORY", "Directory does not exist."));
         return;
     }
     if (COptions* options = services_.options.options) {
@@ -269,7 +269,7 @@ void CImportFromZippedDlg::BrowseZip()
             start = a->openFolder;
     }
     const QString chosen = services_.options.chooser->ChooseOpenFile(
-        this, lang("CommonDialog", "IDS_COMMON_DLG_IMPORT_ZIPPED_TITLE", "Import Zipped Project File"), start, zipFilter());
+        this, zipProjectLang("CommonDialog", "IDS_COMMON_DLG_IMPORT_ZIPPED_TITLE", "Import Zipped Project File"), start, zipFilter());
     if (!chosen.isEmpty())
         zipEdit_->SetText(chosen);
 }

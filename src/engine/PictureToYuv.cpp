@@ -151,7 +151,7 @@ VELMORA_AVX2 int rowPairAvx2(const std::uint8_t* a, const std::uint8_t* b, std::
     return x;
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kPictureToYuvHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 // Luma of a row from pixel `from` on.
@@ -159,7 +159,7 @@ void lumaRow(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, in
 {
     int x = from;
 #if defined(__x86_64__)
-    if (kHasAvx2 && x == 0)
+    if (kPictureToYuvHasAvx2 && x == 0)
         x = lumaRowAvx2(in, out, width);
 #endif
     for (; x < width; ++x)
@@ -175,7 +175,7 @@ void chromaRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict 
     const int whole = width / 2;
     int x = from;
 #if defined(__x86_64__)
-    if (kHasAvx2 && x == 0)
+    if (kPictureToYuvHasAvx2 && x == 0)
         x = chromaRowAvx2(a, b, u, v, width);
 #endif
     for (; x < whole; ++x) {
@@ -214,7 +214,7 @@ void convertBgraToYuv420(const std::uint8_t* src, std::ptrdiff_t srcStride, int 
         std::uint8_t* yb = dst[0] + std::ptrdiff_t(y1) * dstStride[0];
         int done = 0;
 #if defined(__x86_64__)
-        if (kHasAvx2)
+        if (kPictureToYuvHasAvx2)
             done = rowPairAvx2(a, b, ya, yb, u, v, width);
 #endif
         lumaRow(a, ya, width, done);

@@ -12,9 +12,9 @@ namespace KerboVE {
 
 namespace {
 
-constexpr int kAudioRate = 44100;
-constexpr int kAudioChannels = 2;
-constexpr int kBlockFrames = 2048;
+constexpr int kSinglePlayerAudioRate = 44100;
+constexpr int kSinglePlayerAudioChannels = 2;
+constexpr int kSinglePlayerBlockFrames = 2048;
 
 class SinglePlayer final : public KerboVESinglePlayer {
 public:
@@ -33,7 +33,7 @@ public:
         audio->setCancelFlag(gate_.cancelFlag());
         if (!(streams & 1) || !video->open(option->GetPath(), nullptr))
             video.reset();
-        if (!(streams & 2) || !audio->open(option->GetPath(), kAudioRate, kAudioChannels, nullptr))
+        if (!(streams & 2) || !audio->open(option->GetPath(), kSinglePlayerAudioRate, kSinglePlayerAudioChannels, nullptr))
             audio.reset();
         if (!video && !audio)
             return false;
@@ -79,7 +79,7 @@ public:
             return false;
         base_ = seconds;
         frameCount_ = 0;
-        nextSample_ = std::llround(seconds * kAudioRate);
+        nextSample_ = std::llround(seconds * kSinglePlayerAudioRate);
         audioPlaced_ = false;
         return true;
     }
@@ -123,14 +123,14 @@ public:
             return false;
         if (reopenAudio_ && !reopen(audio_))
             return false;
-        const int64_t last = std::llround(audioEnd_ * kAudioRate);
+        const int64_t last = std::llround(audioEnd_ * kSinglePlayerAudioRate);
         if (nextSample_ >= last)
             return false;
         if (!audioPlaced_) {
-            audio_->seek(double(nextSample_) / kAudioRate);
+            audio_->seek(double(nextSample_) / kSinglePlayerAudioRate);
             audioPlaced_ = true;
         }
-        const int frames = int(std::min<int64_t>(kBlockFrames, last - nextSample_));
+        const int frames = int(std::min<int64_t>(kSinglePlayerBlockFrames, last - nextSample_));
         pcm_.clear();
         const int got = audio_->readS16(frames, &pcm_);
         if (gate_.cancelled()) {
@@ -140,12 +140,12 @@ public:
         if (got <= 0)
             return false;
         KerboVERef<KerboVEMediaSample> block = KerboVERef<KerboVEMediaSample>::adopt(
-            KerboVEMediaSample::makeSound(kAudioRate, kAudioChannels, 16, int64_t(got) * kAudioChannels * 2));
+            KerboVEMediaSample::makeSound(kSinglePlayerAudioRate, kSinglePlayerAudioChannels, 16, int64_t(got) * kSinglePlayerAudioChannels * 2));
         if (!block)
             return false;
-        std::copy(pcm_.begin(), pcm_.begin() + ptrdiff_t(got) * kAudioChannels,
+        std::copy(pcm_.begin(), pcm_.begin() + ptrdiff_t(got) * kSinglePlayerAudioChannels,
                   reinterpret_cast<int16_t*>(block->GetBuffer()));
-        block->SetTime(double(nextSample_) / kAudioRate);
+        block->SetTime(double(nextSample_) / kSinglePlayerAudioRate);
         nextSample_ += got;
         record->time = block->GetTime();
         record->sample = std::move(block);
@@ -168,7 +168,7 @@ private:
     {
         auto fresh = std::make_unique<AudioReader>();
         fresh->setCancelFlag(gate_.cancelFlag());
-        if (!fresh->open(path_, kAudioRate, kAudioChannels, nullptr))
+        if (!fresh->open(path_, kSinglePlayerAudioRate, kSinglePlayerAudioChannels, nullptr))
             return false;
         reader = std::move(fresh);
         reopenAudio_ = false;

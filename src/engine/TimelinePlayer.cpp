@@ -18,9 +18,9 @@ namespace {
 
 constexpr int kBoxSide = 4096;
 constexpr std::int64_t kStillBudgetBytes = std::int64_t(256) << 20;
-constexpr int kAudioRate = 44100;
-constexpr int kAudioChannels = 2;
-constexpr int kBlockFrames = 2048;
+constexpr int kTimelinePlayerAudioRate = 44100;
+constexpr int kTimelinePlayerAudioChannels = 2;
+constexpr int kTimelinePlayerBlockFrames = 2048;
 // Frames each layer decodes ahead of the caller.
 constexpr int64_t kAheadFrames = 4;
 
@@ -96,7 +96,7 @@ public:
         if (!open_ || !std::isfinite(seconds) || seconds < 0 || seconds >= end_)
             return false;
         base_ = seconds;
-        nextSample_ = std::llround(seconds * kAudioRate);
+        nextSample_ = std::llround(seconds * kTimelinePlayerAudioRate);
         restartPipes();
         return true;
     }
@@ -145,12 +145,12 @@ public:
         std::lock_guard<std::mutex> lock(audioMutex_);
         if (!option_)
             return false;
-        const int64_t last = std::llround(end_ * kAudioRate);
+        const int64_t last = std::llround(end_ * kTimelinePlayerAudioRate);
         if (nextSample_ >= last)
             return false;
-        const int frames = int(std::min<int64_t>(kBlockFrames, last - nextSample_));
+        const int frames = int(std::min<int64_t>(kTimelinePlayerBlockFrames, last - nextSample_));
         if (!mixer_)
-            mixer_ = std::make_unique<TimelineAudioMixer>(*option_, kAudioRate, kAudioChannels, 0.0,
+            mixer_ = std::make_unique<TimelineAudioMixer>(*option_, kTimelinePlayerAudioRate, kTimelinePlayerAudioChannels, 0.0,
                                                           gate_.cancelFlag());
         mixer_->mix(nextSample_, frames, &mixed_);
         if (gate_.cancelled()) {
@@ -158,13 +158,13 @@ public:
             return false;
         }
         KerboVERef<KerboVEMediaSample> block = KerboVERef<KerboVEMediaSample>::adopt(
-            KerboVEMediaSample::makeSound(kAudioRate, kAudioChannels, 16, int64_t(frames) * kAudioChannels * 2));
+            KerboVEMediaSample::makeSound(kTimelinePlayerAudioRate, kTimelinePlayerAudioChannels, 16, int64_t(frames) * kTimelinePlayerAudioChannels * 2));
         if (!block)
             return false;
         auto* dst = reinterpret_cast<int16_t*>(block->GetBuffer());
         for (size_t i = 0; i < mixed_.size(); ++i)
             dst[i] = static_cast<int16_t>(std::lround(std::clamp(mixed_[i], -1.0f, 1.0f) * 32767.0f));
-        block->SetTime(double(nextSample_) / kAudioRate);
+        block->SetTime(double(nextSample_) / kTimelinePlayerAudioRate);
         nextSample_ += frames;
         // The record's reference is made here, under the lock, so nothing
         // the player does afterwards can touch the block the caller has.

@@ -203,7 +203,7 @@ VELMORA_AVX2 int pixelsAvx2(const std::uint8_t* y, const std::uint8_t* u, const 
     return x;
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kYuvToBgraHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 } // namespace
@@ -219,7 +219,7 @@ void convertRow(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t
     // exceeds the caches: aligned rows bypass them, which spares reading
     // every line in before it is overwritten.
     const bool stream = mayStream && (reinterpret_cast<std::uintptr_t>(out) & 15) == 0;
-    if (kHasAvx2)
+    if (kYuvToBgraHasAvx2)
         x = stream ? pixelsAvx2<Streamed>(y, u, v, out, width, f) : pixelsAvx2<Stored>(y, u, v, out, width, f);
     x += stream ? pixelsSse2<true>(y + x, u + x / 2, v + x / 2, out + 4 * x, width - x, f)
                 : pixelsSse2<false>(y + x, u + x / 2, v + x / 2, out + 4 * x, width - x, f);
@@ -262,7 +262,7 @@ void compareYuv420RowWithBgra(const std::uint8_t* y, const std::uint8_t* u, cons
         return;
     int x = 0;
 #if defined(__x86_64__)
-    if (kHasAvx2)
+    if (kYuvToBgraHasAvx2)
         x = pixelsAvx2<Compared>(y, u, v, const_cast<std::uint8_t*>(row), width, kLimited, same);
 #endif
     // The rest a run at a time, through a run's room.

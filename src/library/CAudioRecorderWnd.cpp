@@ -35,7 +35,7 @@ QString recorderText(const char* key, const char* english)
 
 int X(int v) { return CDpiHelper::ScaleX(v); }
 int Y(int v) { return CDpiHelper::ScaleY(v); }
-int Ys(int v) { return CDpiHelper::ScaleYStep(v); }
+int AudioRecorderYs(int v) { return CDpiHelper::ScaleYStep(v); }
 
 // A recording is an hour of stereo at 48 kHz at most in practice; a file
 // far larger is not copied into memory-sized blocks anyway, but is refused.
@@ -530,9 +530,9 @@ void CAudioRecorderLibrarySubWnd::layoutControls()
     if (r.isEmpty())
         return;
     const int L = r.left(), T = r.top(), R = r.right() + 1;
-    const int B = Ys(130) - bandShrink_;
+    const int B = AudioRecorderYs(130) - bandShrink_;
     timeDisplay_->setGeometry(L + (R - L - X(114)) / 2, T + (B - Y(40)) / 2, X(114), Y(40));
-    const int meterLeft = L + X(8), meterTop = T + Ys(130) + Y(10) - bandShrink_;
+    const int meterLeft = L + X(8), meterTop = T + AudioRecorderYs(130) + Y(10) - bandShrink_;
     meterRect_ = QRect(meterLeft, meterTop, std::max(0, R - X(8) - meterLeft), Y(22));
     levelMeter_->setGeometry(meterRect_);
     const int listLeft = meterLeft + X(25), listTop = meterRect_.bottom() + 1 + Y(10);
@@ -548,7 +548,7 @@ void CAudioRecorderLibrarySubWnd::layoutControls()
 void CAudioRecorderLibrarySubWnd::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const int h = height(), need = Ys(132) + Ys(130);
+    const int h = height(), need = AudioRecorderYs(132) + AudioRecorderYs(130);
     bandShrink_ = h < need ? need - h : 0;
     layoutControls();
     update();
@@ -558,7 +558,7 @@ void CAudioRecorderLibrarySubWnd::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), themeColor(CColorScheme::LibraryGridBack()));
-    const int B = std::max(0, Ys(130) - bandShrink_);
+    const int B = std::max(0, AudioRecorderYs(130) - bandShrink_);
     const QRect band(0, Y(1), width(), B);
     p.fillRect(band, themeColor(CColorScheme::AudioRecorderBack()));
     const SkinPicture* left = CSkinResources::AudioRecorderCDLeft();
@@ -570,10 +570,10 @@ void CAudioRecorderLibrarySubWnd::paintEvent(QPaintEvent*)
             p.drawImage(QPoint(width() - right->bitmap.width(), top), right->bitmap);
     }
     const QColor separator = themeColor(CColorScheme::PaneSeparator());
-    p.fillRect(QRect(0, Ys(130) - bandShrink_, width(), Ys(1)), separator);
+    p.fillRect(QRect(0, AudioRecorderYs(130) - bandShrink_, width(), AudioRecorderYs(1)), separator);
     if (const SkinPicture* device = CSkinResources::AudioRecorderDevice(); device && !device->bitmap.isNull())
         p.drawImage(QRect(X(8), meterRect_.bottom() + 1 + Y(12), device->bitmap.width(), Y(20)), device->bitmap);
-    p.fillRect(QRect(0, listRect_.bottom() + 1 + Ys(14), width(), Ys(1)), separator);
+    p.fillRect(QRect(0, listRect_.bottom() + 1 + AudioRecorderYs(14), width(), AudioRecorderYs(1)), separator);
 }
 
 // The page ------------------------------------------------------------------

@@ -28,7 +28,7 @@
 namespace {
 
 int Xs(int v) { return CDpiHelper::ScaleXStep(v); }
-int Ys(int v) { return CDpiHelper::ScaleYStep(v); }
+int CaptionLibraryYs(int v) { return CDpiHelper::ScaleYStep(v); }
 
 QString captionText(const char* key, const char* english)
 {
@@ -98,25 +98,25 @@ void CCaptionLibrarySubWnd::layoutRows()
 {
     const QRect client = rect().adjusted(0, 0, -Xs(17), 0);
     const int left = client.left(), right = client.right() + 1;
-    int y = client.top() + Ys(20);
+    int y = client.top() + CaptionLibraryYs(20);
     for (const auto& caption : captions_) {
         int d = 0;
         if (const CaptionInfoPtr& content = caption->GetContent(); content && !content->GetText().isEmpty()) {
             int h = 0;
-            const TRect box{left + Xs(87) + Xs(13), y + Ys(6), right - Xs(9) - Xs(13), y + Ys(6)};
+            const TRect box{left + Xs(87) + Xs(13), y + CaptionLibraryYs(6), right - Xs(9) - Xs(13), y + CaptionLibraryYs(6)};
             content->MeasureForList(h, box, font_);
-            d = h + Ys(6);
+            d = h + CaptionLibraryYs(6);
         }
-        d = std::max(d, Ys(36));
-        caption->textCellRect = TRect{left + Xs(87), y, right - Xs(9), y + d + Ys(6)};
-        caption->timeCellRect = TRect{left + Xs(11), y, left + Xs(11) + Xs(72), y + Ys(19)};
-        y = caption->textCellRect.bottom + Ys(10);
+        d = std::max(d, CaptionLibraryYs(36));
+        caption->textCellRect = TRect{left + Xs(87), y, right - Xs(9), y + d + CaptionLibraryYs(6)};
+        caption->timeCellRect = TRect{left + Xs(11), y, left + Xs(11) + Xs(72), y + CaptionLibraryYs(19)};
+        y = caption->textCellRect.bottom + CaptionLibraryYs(10);
     }
 }
 
 int CCaptionLibrarySubWnd::contentHeight() const
 {
-    return captions_.empty() ? 0 : captions_.back()->textCellRect.bottom + Ys(10);
+    return captions_.empty() ? 0 : captions_.back()->textCellRect.bottom + CaptionLibraryYs(10);
 }
 
 void CCaptionLibrarySubWnd::setScrollRange(int p)
@@ -147,7 +147,7 @@ void CCaptionLibrarySubWnd::ensureSelectedVisible()
     const auto selected = std::find_if(captions_.begin(), captions_.end(), [](const auto& c) { return c->IsSelected(); });
     if (selected == captions_.end())
         return;
-    const int a = (*selected)->textCellRect.top, b = (*selected)->textCellRect.bottom + Ys(10);
+    const int a = (*selected)->textCellRect.top, b = (*selected)->textCellRect.bottom + CaptionLibraryYs(10);
     const int page = height();
     int p = scrollPos_;
     if (p + page < b)

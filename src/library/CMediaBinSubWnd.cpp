@@ -19,7 +19,7 @@
 
 namespace {
 
-QString mediaText(const char* key, const char* english)
+QString mediaBinSubMediaText(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("LibrarayMedia"), QString::fromLatin1(key), QString::fromUtf8(english));
 }
@@ -167,12 +167,12 @@ void CMediaBinSubWnd::drawEmptyState(QPainter& p)
         return;
     const SkinPicture* picture = library_ ? CSkinResources::MediaLibraryEmpty() : CSkinResources::MediaBinEmpty();
     const QString text = library_ ? QStringLiteral("%1\n\n%2").arg(
-                                        mediaText("IDS_LIBRARY_MEDIA_LIBRARY_INFORMATION",
+                                        mediaBinSubMediaText("IDS_LIBRARY_MEDIA_LIBRARY_INFORMATION",
                                                   "Library is where media from Content Packs will appear after "
                                                   "download and import."),
-                                        mediaText("IDS_LIBRARY_MEDIA_PACK_INFO",
+                                        mediaBinSubMediaText("IDS_LIBRARY_MEDIA_PACK_INFO",
                                                   "To download or import, click the buttons below."))
-                                  : mediaText("IDS_LIBRARY_MEDIA_MEDIA_INFORMATION",
+                                  : mediaBinSubMediaText("IDS_LIBRARY_MEDIA_MEDIA_INFORMATION",
                                               "My Media is where your files will appear after import.");
     const QSize ps = picture ? picture->strip().frameSize() : QSize();
     const int textH = CDpiHelper::ScaleYStep(library_ ? 85 : 75);

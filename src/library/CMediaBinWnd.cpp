@@ -37,7 +37,7 @@ namespace {
 // Pictures wider or taller than this are not previewed.
 constexpr int kMaxPreviewSide = 16384;
 
-QString mediaText(const char* key, const char* english)
+QString mediaBinMediaText(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("LibrarayMedia"), QString::fromLatin1(key), QString::fromUtf8(english));
 }
@@ -75,7 +75,7 @@ CMediaBinWnd::CMediaBinWnd(const LibraryServices& services, const QString& name,
     : CTabPageItemBaseWnd(name, parent), services_(services)
 {
     auto button = [this](int id, SkinPicture* picture, const char* key, const char* text) {
-        return MakePaneBarButton(this, id, picture, mediaText(key, text));
+        return MakePaneBarButton(this, id, picture, mediaBinMediaText(key, text));
     };
     import_ = button(2054, CSkinResources::MediaAdd(), "IDS_LIBRARY_MEDIA_IMPORT_MEDIA", "Import Media");
     remove_ = button(2055, CSkinResources::MediaRemove(), "IDS_LIBRARY_MEDIA_DELETE_MEDIA", "Remove from My Media");
@@ -85,7 +85,7 @@ CMediaBinWnd::CMediaBinWnd(const LibraryServices& services, const QString& name,
     auto check = [this](int id, SkinPicture* picture, const char* key, const char* text) {
         auto* b = new CMoCheckButton(this, id);
         if (picture)
-            b->SetSkin(picture->strip(), CColorScheme::MediaBinBack(), mediaText(key, text));
+            b->SetSkin(picture->strip(), CColorScheme::MediaBinBack(), mediaBinMediaText(key, text));
         return b;
     };
     thumbButton_ = check(2056, CSkinResources::MediaThumbView(), "IDS_LIBRARY_MEDIA_MEDIA_THUMBNAIL_VIEW",
@@ -129,8 +129,8 @@ CMediaBinWnd::CMediaBinWnd(const LibraryServices& services, const QString& name,
         }
 
     tabBar_ = new CModeSwitchBar(this, CModeSwitchBar::Filled);
-    tabBar_->AddButton(0, mediaText("IDS_LIBRARY_MEDIA_TAB_TITLE", "My Media"), [this](int) { OnMyMediaTab(); });
-    tabBar_->AddButton(1, mediaText("IDS_LIBRARY_LIBRARY_TAB_TITLE", "Library"), [this](int) { OnLibraryTab(); });
+    tabBar_->AddButton(0, mediaBinMediaText("IDS_LIBRARY_MEDIA_TAB_TITLE", "My Media"), [this](int) { OnMyMediaTab(); });
+    tabBar_->AddButton(1, mediaBinMediaText("IDS_LIBRARY_LIBRARY_TAB_TITLE", "Library"), [this](int) { OnLibraryTab(); });
     tabBar_->SetCurrentId(0);
 
     selector_ = new CMoCategorySelectWnd(this);
@@ -198,9 +198,9 @@ void CMediaBinWnd::fillLibraryCategories()
             count += (c == 0 ? item->GetLibraryGroup() != -1 : item->GetLibraryGroup() == c) ? 1 : 0;
         QString name;
         if (c == 0)
-            name = mediaText("IDS_MEDIA_LIBRARY_CATEGORY_ALL", "All");
+            name = mediaBinMediaText("IDS_MEDIA_LIBRARY_CATEGORY_ALL", "All");
         else if (c == 1)
-            name = mediaText("IDS_MEDIA_LIBRARY_CATEGORY_DEFAULT", "Default");
+            name = mediaBinMediaText("IDS_MEDIA_LIBRARY_CATEGORY_DEFAULT", "Default");
         else
             name = CContentPackManager::Instance().Title(c);
         selector_->AddCategory({c, name, count, c > 1 ? 1 : 2});
@@ -329,7 +329,7 @@ void CMediaBinWnd::OnImportMedia()
         if (const CAdvancedOptions* a = advanced.Get())
             folder = a->importMediaFolder;
     }
-    const QString title = mediaText("IDS_LIBRARY_MEDIA_MEDIA_ADD_FILES", "Add Media Files");
+    const QString title = mediaBinMediaText("IDS_LIBRARY_MEDIA_MEDIA_ADD_FILES", "Add Media Files");
     const QStringList files = services_.pickFiles
                                   ? services_.pickFiles(title, ImportFilters(), folder)
                                   : QFileDialog::getOpenFileNames(this, title, folder, ImportFilters());
@@ -348,7 +348,7 @@ void CMediaBinWnd::OnRemoveMedia()
     bool kept = false;
     bin_->RemoveMedia(true, &kept);
     if (kept && services_.showWarning)
-        services_.showWarning(mediaText("IDS_LIBRARY_MEDIA_MEDIA_REMOVE_ERROR_MSG",
+        services_.showWarning(mediaBinMediaText("IDS_LIBRARY_MEDIA_MEDIA_REMOVE_ERROR_MSG",
                                         "Media files cannot be deleted while in use on the Timeline. Remove the "
                                         "files from the Timeline, then try again."));
 }

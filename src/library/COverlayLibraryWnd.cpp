@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kFirstPackCategory = 14;
 
-const char* const kCategories[][2] = {
+const char* const kOverlayLibraryCategories[][2] = {
     {"IDS_LIBRARY_OVERLAY_CATEGORY_ALL", "All"},
     {"IDS_LIBRARY_OVERLAY_CATEGORY_LIGHT_LEAKS", "Light Leaks"},
     {"IDS_LIBRARY_OVERLAY_CATEGORY_FILM", "Film"},
@@ -35,7 +35,7 @@ const char* const kCategories[][2] = {
     {"IDS_LIBRARY_OVERLAY_CATEGORY_ACTION", "Action"},
     {"IDS_LIBRARY_OVERLAY_CATEGORY_COUNT_DOWN", "Count Down"},
 };
-static_assert(std::size(kCategories) == kFirstPackCategory);
+static_assert(std::size(kOverlayLibraryCategories) == kFirstPackCategory);
 
 } // namespace
 
@@ -54,8 +54,8 @@ QString COverlayLibraryWnd::CategoryName(int category)
         return CContentPackManager::Instance().Title(category);
     if (category < 0)
         return {};
-    return LoadLangString(QStringLiteral("LibraryOverlay"), QString::fromLatin1(kCategories[category][0]),
-                          QString::fromLatin1(kCategories[category][1]));
+    return LoadLangString(QStringLiteral("LibraryOverlay"), QString::fromLatin1(kOverlayLibraryCategories[category][0]),
+                          QString::fromLatin1(kOverlayLibraryCategories[category][1]));
 }
 
 COverlayLibraryWnd::COverlayLibraryWnd(const LibraryServices& services, const QString& name, QWidget* parent)

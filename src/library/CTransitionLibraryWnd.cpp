@@ -64,12 +64,12 @@ struct CategoryRow {
     const char* key;
     const char* name;
 };
-const CategoryRow kCategories[] = {
+const CategoryRow kTransitionLibraryCategories[] = {
     {"IDS_LIBRARY_TRANSITION_CATEGORY_ALL", "All"},      {"IDS_LIBRARY_TRANSITION_CATEGORY_FADE", "Fades"},
     {"IDS_LIBRARY_TRANSITION_CATEGORY_MOVEMENT", "Movement"}, {"IDS_LIBRARY_TRANSITION_CATEGORY_OBJECT", "Objects"},
     {"IDS_LIBRARY_TRANSITION_CATEGORY_STYLE", "Stylized"}, {"IDS_LIBRARY_TRANSITION_CATEGORY_WIPE", "Wipes"},
 };
-static_assert(std::size(kCategories) == CTransitionItemManager::kCategoryCount);
+static_assert(std::size(kTransitionLibraryCategories) == CTransitionItemManager::kCategoryCount);
 
 QString text(const char* key, const char* english)
 {
@@ -98,7 +98,7 @@ QString CTransitionItemManager::CategoryName(int category)
 {
     if (category < 0 || category >= kCategoryCount)
         return {};
-    return text(kCategories[category].key, kCategories[category].name);
+    return text(kTransitionLibraryCategories[category].key, kTransitionLibraryCategories[category].name);
 }
 
 void CTransitionItemManager::EnsureItems()

@@ -30,7 +30,7 @@ float numberOf(const Json::Value& object, const char* key)
     return v.isNumeric() || v.isBool() ? v.asFloat() : 0.0f;
 }
 
-std::int32_t integerOf(const Json::Value& object, const char* key)
+std::int32_t behaviorPresetIntegerOf(const Json::Value& object, const char* key)
 {
     const Json::Value& v = object[key];
     if (v.isBool())
@@ -43,7 +43,7 @@ std::int32_t integerOf(const Json::Value& object, const char* key)
     return std::int32_t(d);
 }
 
-QString textOf(const Json::Value& object, const char* key)
+QString behaviorPresetTextOf(const Json::Value& object, const char* key)
 {
     const Json::Value& v = object[key];
     return v.isString() ? QString::fromStdString(v.asString()) : QString();
@@ -146,19 +146,19 @@ BehaviorDataPtr CBehaviorPresetManager::ParsePreset(const Json::Value& root, con
         return nullptr;
     }
     BehaviorDataPtr p = CBehaviorData::Create();
-    p->id = integerOf(root, "id");
-    p->type = integerOf(root, "type");
-    p->easing = integerOf(root, "easingfunc");
+    p->id = behaviorPresetIntegerOf(root, "id");
+    p->type = behaviorPresetIntegerOf(root, "type");
+    p->easing = behaviorPresetIntegerOf(root, "easingfunc");
     p->duration = numberOf(root, "duration");
     p->speed = std::clamp(numberOf(root, "speed"), 0.0f, 1.0f);
     if (!std::isfinite(p->duration) || p->duration < 0)
         p->duration = 0;
-    p->captionKey = textOf(root, "caption_key");
-    p->defaultCaption = textOf(root, "default_caption");
-    p->previewVideo = joinSafeName(folder, textOf(root, "preview_video"));
-    p->thumbnail = joinSafeName(folder, textOf(root, "preview_thumbnail"));
+    p->captionKey = behaviorPresetTextOf(root, "caption_key");
+    p->defaultCaption = behaviorPresetTextOf(root, "default_caption");
+    p->previewVideo = joinSafeName(folder, behaviorPresetTextOf(root, "preview_video"));
+    p->thumbnail = joinSafeName(folder, behaviorPresetTextOf(root, "preview_thumbnail"));
     const double fps = CFrameRateTable::Instance().GetCurrent().fps;
-    p->previewDuration = fps > 0 ? integerOf(root, "preview_video_duration") / fps : 0;
+    p->previewDuration = fps > 0 ? behaviorPresetIntegerOf(root, "preview_video_duration") / fps : 0;
     const Json::Value& positions = root["motionpositions"];
     if (positions.isArray() && positions.size() <= kMaxKeyframes) {
         for (const Json::Value& k : positions) {
@@ -172,7 +172,7 @@ BehaviorDataPtr CBehaviorPresetManager::ParsePreset(const Json::Value& root, con
             if (k.isObject())
                 p->effects.push_back({numberOf(k, "keyframe"), numberOf(k, "xscale"), numberOf(k, "yscale"),
                                       numberOf(k, "xrotate"), numberOf(k, "yrotate"), numberOf(k, "zrotate"),
-                                      integerOf(k, "opacity")});
+                                      behaviorPresetIntegerOf(k, "opacity")});
         }
     }
     return p;

@@ -22,7 +22,7 @@ bool isPlainName(const QString& name)
         && !name.contains(QChar(0));
 }
 
-bool textOf(const Json::Value& root, const char* key, QString* out)
+bool overlayItemTextOf(const Json::Value& root, const char* key, QString* out)
 {
     const Json::Value& v = root[key];
     if (!v.isString())
@@ -31,7 +31,7 @@ bool textOf(const Json::Value& root, const char* key, QString* out)
     return true;
 }
 
-std::int32_t integerOf(const Json::Value& root, const char* key)
+std::int32_t overlayItemIntegerOf(const Json::Value& root, const char* key)
 {
     const Json::Value& v = root[key];
     if (v.isBool())
@@ -47,7 +47,7 @@ double secondsOf(const Json::Value& root, const char* key, bool pack)
     const Json::Value& v = root[key];
     if (!v.isNumeric())
         return 0;
-    const double d = pack ? v.asDouble() : double(integerOf(root, key)) / 30.0;
+    const double d = pack ? v.asDouble() : double(overlayItemIntegerOf(root, key)) / 30.0;
     return std::isfinite(d) && d > 0 ? d : 0;
 }
 
@@ -77,16 +77,16 @@ OverlayItemPtr COverlayItemManager::ParseDescription(const Json::Value& root, co
     if (!root.isObject())
         return nullptr;
     auto item = std::make_shared<COverlayItem>();
-    item->id = integerOf(root, "id");
-    item->blendMode = integerOf(root, "blend_mode");
+    item->id = overlayItemIntegerOf(root, "id");
+    item->blendMode = overlayItemIntegerOf(root, "blend_mode");
     if (!pack) {
-        item->category = integerOf(root, "category");
-        if (!textOf(root, "caption_key", &item->captionKey))
+        item->category = overlayItemIntegerOf(root, "category");
+        if (!overlayItemTextOf(root, "caption_key", &item->captionKey))
             return nullptr;
     }
     QString preview, element, thumbnail, mask;
-    if (!textOf(root, "default_caption", &item->defaultCaption) || !textOf(root, "preview_video", &preview)
-        || !textOf(root, "element_video", &element) || !textOf(root, "preview_thumbnail", &thumbnail))
+    if (!overlayItemTextOf(root, "default_caption", &item->defaultCaption) || !overlayItemTextOf(root, "preview_video", &preview)
+        || !overlayItemTextOf(root, "element_video", &element) || !overlayItemTextOf(root, "preview_thumbnail", &thumbnail))
         return nullptr;
     if (!isPlainName(element))
         return nullptr;
@@ -95,7 +95,7 @@ OverlayItemPtr COverlayItemManager::ParseDescription(const Json::Value& root, co
         item->previewVideo = folder + u'/' + preview;
     if (isPlainName(thumbnail))
         item->thumbnail = folder + u'/' + thumbnail;
-    if (textOf(root, "mask_video", &mask) && isPlainName(mask))
+    if (overlayItemTextOf(root, "mask_video", &mask) && isPlainName(mask))
         item->maskVideo = folder + u'/' + mask;
     item->previewDuration = secondsOf(root, "preview_video_duration", pack);
     item->elementDuration = secondsOf(root, "element_video_duration", pack);

@@ -31,12 +31,12 @@
 #include <cmath>
 
 namespace {
-const QString kSection = QStringLiteral("PropertyBehavior");
+const QString kPropertyBehaviorSection = QStringLiteral("PropertyBehavior");
 constexpr float kMinLoopTime = 0.1f, kMaxLoopTime = 5.0f;
 
 QString behaviorText(const QString& key, const QString& english)
 {
-    return LoadLangString(kSection, key, english);
+    return LoadLangString(kPropertyBehaviorSection, key, english);
 }
 
 struct Curve {

@@ -15,7 +15,7 @@
 #include <QMenu>
 
 namespace {
-const QString kSection = QStringLiteral("LibraryTransition");
+const QString kPropertyTransitionSection = QStringLiteral("LibraryTransition");
 } // namespace
 
 const std::vector<TransitionCategory>& TransitionCategories()
@@ -66,7 +66,7 @@ QString TransitionTypeCaption(int type)
     for (const TransitionCategory& c : TransitionCategories())
         for (const TransitionKindEntry& k : c.kinds)
             if (k.type == type)
-                return LoadLangString(kSection, QString::fromLatin1(k.key),
+                return LoadLangString(kPropertyTransitionSection, QString::fromLatin1(k.key),
                                       QString::fromLatin1(k.captionDefault ? k.captionDefault : k.menuDefault));
     return QString();
 }
@@ -77,7 +77,7 @@ CPropertyTransitionWnd::CPropertyTransitionWnd(CPropertyWnd* owner, QWidget* par
     hasCloseButton_ = true;
     typeLabel_ = new CMoStatic(this);
     typeLabel_->SetMarked(true);
-    typeLabel_->SetText(LoadLangString(kSection, QStringLiteral("IDS_LIBRARY_TRANSITION_TYPE"), QStringLiteral("Type:")));
+    typeLabel_->SetText(LoadLangString(kPropertyTransitionSection, QStringLiteral("IDS_LIBRARY_TRANSITION_TYPE"), QStringLiteral("Type:")));
     typeLabel_->SetBackColor(CColorScheme::DialogBack());
     typeLabel_->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
     typeLabel_->SetAlignLeft(true);
@@ -98,10 +98,10 @@ void CPropertyTransitionWnd::BuildTransitionMenu()
     QMenu* top = menu_->addMenu(QStringLiteral("PopMenu"));
     for (const TransitionCategory& c : TransitionCategories()) {
         QMenu* category = top->addMenu(
-            LoadLangString(kSection, QString::fromLatin1(c.key), QString::fromLatin1(c.englishName)));
+            LoadLangString(kPropertyTransitionSection, QString::fromLatin1(c.key), QString::fromLatin1(c.englishName)));
         for (const TransitionKindEntry& k : c.kinds) {
             QAction* a = category->addAction(
-                LoadLangString(kSection, QString::fromLatin1(k.key), QString::fromLatin1(k.menuDefault)));
+                LoadLangString(kPropertyTransitionSection, QString::fromLatin1(k.key), QString::fromLatin1(k.menuDefault)));
             a->setData(FirstCommand + k.type);
         }
     }

@@ -141,13 +141,13 @@ struct Depth {
 };
 
 template <bool Wide>
-inline const typename Depth<Wide>::Channel* rowOf(const CDIB& image, int y)
+inline const typename Depth<Wide>::Channel* areaResampleRowOf(const CDIB& image, int y)
 {
     return reinterpret_cast<const typename Depth<Wide>::Channel*>(image.GetRow(y));
 }
 
 template <bool Wide>
-inline typename Depth<Wide>::Channel* rowOf(CDIB& image, int y)
+inline typename Depth<Wide>::Channel* areaResampleRowOf(CDIB& image, int y)
 {
     return reinterpret_cast<typename Depth<Wide>::Channel*>(image.GetRow(y));
 }
@@ -194,8 +194,8 @@ bool cubicPass(const CDIB& src, CDIB& dst, const Axis& ax, const Axis& ay, float
         const CubicTaps<Wide> rows = cubicTaps<Wide>(ay, y, cubic);
         const typename D::Channel* in[5];
         for (int k = 0; k < 5; ++k)
-            in[k] = rowOf<Wide>(src, rows.index[k]);
-        typename D::Channel* out = rowOf<Wide>(dst, y);
+            in[k] = areaResampleRowOf<Wide>(src, rows.index[k]);
+        typename D::Channel* out = areaResampleRowOf<Wide>(dst, y);
         for (int x = 0; x < ax.destinationSize; ++x) {
             const CubicTaps<Wide>& col = columns[std::size_t(x)];
             for (int ch = 0; ch < 3; ++ch) {
@@ -235,14 +235,14 @@ bool reductionPass(const CDIB& src, CDIB& dst, const Axis& ax, const Axis& ay, f
     for (int y = 0; y < ay.destinationSize; ++y) {
         const float cy = float(y) * ay.ratio;
         const int r0 = std::max(0, int(cy - hh) + 1), r1 = std::min(ay.sourceSize - 1, int(cy + hh));
-        typename D::Channel* out = rowOf<Wide>(dst, y);
+        typename D::Channel* out = areaResampleRowOf<Wide>(dst, y);
         for (int x = 0; x < ax.destinationSize; ++x) {
             const float cx = float(x) * ax.ratio;
             const int c0 = std::max(0, int(cx - hw) + 1), c1 = std::min(ax.sourceSize - 1, int(cx + hw));
             float W = 0.0f, V[3] = {0.0f, 0.0f, 0.0f};
             for (int r = r0; r <= r1; ++r) {
                 const float wr = weightAt(std::fabs(float(r) - cy), hh);
-                const typename D::Channel* in = rowOf<Wide>(src, r);
+                const typename D::Channel* in = areaResampleRowOf<Wide>(src, r);
                 float Wr = 0.0f, Vr[3] = {0.0f, 0.0f, 0.0f};
                 for (int c = c0; c <= c1; ++c) {
                     const float wc = weightAt(std::fabs(float(c) - cx), hw);
@@ -257,7 +257,7 @@ bool reductionPass(const CDIB& src, CDIB& dst, const Axis& ax, const Axis& ay, f
             if (!(W > 0.0f)) {
                 // Every tap fell on a zero of the window: the nearest pixel.
                 const int r = ay.clampIndex(int(cy + 0.5f)), c = ax.clampIndex(int(cx + 0.5f));
-                const typename D::Channel* in = rowOf<Wide>(src, r);
+                const typename D::Channel* in = areaResampleRowOf<Wide>(src, r);
                 for (int ch = 0; ch < 3; ++ch)
                     out[std::size_t(x) * D::step + ch] = in[std::size_t(c) * D::step + ch];
                 continue;
@@ -346,9 +346,9 @@ bool edgePass(const CDIB& src, CDIB& dst, const Axis& ax, const Axis& ay, float 
         const EdgeTaps<Wide> row = edgeTaps<Wide>(ay, y);
         const typename D::Channel* in[5];
         for (int k = 0; k < 5; ++k)
-            in[k] = rowOf<Wide>(src, row.index[k]);
-        const typename D::Channel* inFar = rowOf<Wide>(src, row.far);
-        typename D::Channel* out = rowOf<Wide>(dst, y);
+            in[k] = areaResampleRowOf<Wide>(src, row.index[k]);
+        const typename D::Channel* inFar = areaResampleRowOf<Wide>(src, row.far);
+        typename D::Channel* out = areaResampleRowOf<Wide>(dst, y);
         const float gamma[3] = {float(row.bell[0]), float(row.bell[1]), float(row.bell[2])};
 
         for (int x = 0; x < ax.destinationSize; ++x) {

@@ -66,7 +66,7 @@ double blend(const std::uint8_t* const* rows, const Taps& t, int pixelSize, int 
 }
 
 template <typename T>
-void store(std::uint8_t* dst, int channel, double v, double hi)
+void bilinearSamplersStore(std::uint8_t* dst, int channel, double v, double hi)
 {
     const T out = T(std::clamp(std::nearbyint(v), 0.0, hi));
     std::memcpy(dst + std::ptrdiff_t(channel) * std::ptrdiff_t(sizeof(T)), &out, sizeof(T));
@@ -74,17 +74,17 @@ void store(std::uint8_t* dst, int channel, double v, double hi)
 
 // Channel slots: red, green, blue and alpha (-1 none).
 template <typename T>
-void perChannel(const std::uint8_t* const* rows, std::uint8_t* dst, int width, int height, int pixelSize, int red,
+void bilinearSamplersPerChannel(const std::uint8_t* const* rows, std::uint8_t* dst, int width, int height, int pixelSize, int red,
                 int green, int blue, int alpha, double rx, double ry, double bx, double by, double gx, double gy)
 {
     const double hi = sizeof(T) == 1 ? 255.0 : 65535.0;
     const Taps tr = tapsAt(rx, ry, width, height), tb = tapsAt(bx, by, width, height),
                tg = tapsAt(gx, gy, width, height);
-    store<T>(dst, red, blend<T>(rows, tr, pixelSize, red), hi);
-    store<T>(dst, blue, blend<T>(rows, tb, pixelSize, blue), hi);
-    store<T>(dst, green, blend<T>(rows, tg, pixelSize, green), hi);
+    bilinearSamplersStore<T>(dst, red, blend<T>(rows, tr, pixelSize, red), hi);
+    bilinearSamplersStore<T>(dst, blue, blend<T>(rows, tb, pixelSize, blue), hi);
+    bilinearSamplersStore<T>(dst, green, blend<T>(rows, tg, pixelSize, green), hi);
     if (alpha >= 0)
-        store<T>(dst, alpha, blend<T>(rows, tg, pixelSize, alpha), hi);
+        bilinearSamplersStore<T>(dst, alpha, blend<T>(rows, tg, pixelSize, alpha), hi);
 }
 
 } // namespace
@@ -93,21 +93,21 @@ void InterpolateBilinearPerChannelBGRA32(const std::uint8_t* const* rows, std::u
                                          double redX, double redY, double blueX, double blueY, double greenX,
                                          double greenY)
 {
-    perChannel<std::uint8_t>(rows, dst, width, height, 4, 2, 1, 0, 3, redX, redY, blueX, blueY, greenX, greenY);
+    bilinearSamplersPerChannel<std::uint8_t>(rows, dst, width, height, 4, 2, 1, 0, 3, redX, redY, blueX, blueY, greenX, greenY);
 }
 
 void InterpolateBilinearPerChannelRGBA64(const std::uint8_t* const* rows, std::uint8_t* dst, int width, int height,
                                          double redX, double redY, double blueX, double blueY, double greenX,
                                          double greenY)
 {
-    perChannel<std::uint16_t>(rows, dst, width, height, 8, 0, 1, 2, 3, redX, redY, blueX, blueY, greenX, greenY);
+    bilinearSamplersPerChannel<std::uint16_t>(rows, dst, width, height, 8, 0, 1, 2, 3, redX, redY, blueX, blueY, greenX, greenY);
 }
 
 void InterpolateBilinearPerChannelRGB24(const std::uint8_t* const* rows, std::uint8_t* dst, int width, int height,
                                         double redX, double redY, double blueX, double blueY, double greenX,
                                         double greenY)
 {
-    perChannel<std::uint8_t>(rows, dst, width, height, 3, 2, 1, 0, -1, redX, redY, blueX, blueY, greenX, greenY);
+    bilinearSamplersPerChannel<std::uint8_t>(rows, dst, width, height, 3, 2, 1, 0, -1, redX, redY, blueX, blueY, greenX, greenY);
 }
 
 float CubicWeight(float t)

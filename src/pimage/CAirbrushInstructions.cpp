@@ -19,7 +19,7 @@ namespace {
 
 constexpr unsigned kAirbrushNameId = 8211;
 
-float narrow(double value)
+float airbrushInstructionsNarrow(double value)
 {
     return float(std::clamp(value, -double(FLT_MAX), double(FLT_MAX)));
 }
@@ -89,12 +89,12 @@ bool CAirbrushInstructions::readValues(const QString& text)
     // appended, so a huge count costs no more than the text itself.
     for (std::int64_t i = 0; i < count && !tokens.AtEnd(); ++i) {
         Point p;
-        p.x = narrow(LeadingDouble(tokens.Next()));
-        p.y = narrow(LeadingDouble(tokens.Next()));
+        p.x = airbrushInstructionsNarrow(LeadingDouble(tokens.Next()));
+        p.y = airbrushInstructionsNarrow(LeadingDouble(tokens.Next()));
         Points.push_back(p);
     }
-    Value1 = narrow(LeadingDouble(tokens.Next()));
-    Value2 = narrow(LeadingDouble(tokens.Next()));
+    Value1 = airbrushInstructionsNarrow(LeadingDouble(tokens.Next()));
+    Value2 = airbrushInstructionsNarrow(LeadingDouble(tokens.Next()));
     // Written as "%u": every unsigned value reads back.
     Value3 = unsigned(std::uint64_t(LeadingInt64(tokens.Next())));
     Value4 = LeadingInt(tokens.Next());

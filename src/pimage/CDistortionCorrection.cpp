@@ -576,7 +576,7 @@ bool lensPoint(CLensFunModWrapper* lens, float x, float y, float* ex, float* ey)
     return true;
 }
 
-int toInt(double v)
+int distortionCorrectionToInt(double v)
 {
     return std::isfinite(v) ? int(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0)) : 0;
 }
@@ -673,13 +673,13 @@ void UnmapPointsByDistortion(SIZE size, int amount, int type, int scalePercent, 
             continue;
         if (type == 0 || type == 1) {
             const double u = SolveCubic(k, std::hypot(dx, dy) / d) * d, phi = std::atan2(dy, dx);
-            pt.x = toInt(std::cos(phi) * u + hw + 0.5);
-            pt.y = toInt(std::sin(phi) * u + hh + 0.5);
+            pt.x = distortionCorrectionToInt(std::cos(phi) * u + hw + 0.5);
+            pt.y = distortionCorrectionToInt(std::sin(phi) * u + hh + 0.5);
         } else if (type == 2 && w != 0) {
             const double s = std::hypot(z * dx, z * dy) * k / w;
             const double factor = s != 0 ? std::atan(s) / s : 1.0;
-            pt.x = toInt(factor * z * dx + hw + 0.5);
-            pt.y = toInt(factor * z * dy + hh + 0.5);
+            pt.x = distortionCorrectionToInt(factor * z * dx + hw + 0.5);
+            pt.y = distortionCorrectionToInt(factor * z * dy + hh + 0.5);
         }
     }
     lens.reset();
@@ -702,19 +702,19 @@ void MapPointsByDistortion(SIZE size, int amount, int type, int scalePercent, PO
             if (type == 0 || type == 1) {
                 const double rho = std::hypot(dx, dy) / d;
                 const double u = (k * rho * rho + 1) * rho * d, phi = std::atan2(dy, dx);
-                pt.x = toInt(std::cos(phi) * u * l + hw + 0.5);
-                pt.y = toInt(std::sin(phi) * u * l + hh + 0.5);
+                pt.x = distortionCorrectionToInt(std::cos(phi) * u * l + hw + 0.5);
+                pt.y = distortionCorrectionToInt(std::sin(phi) * u * l + hh + 0.5);
             } else if (type == 2 && w != 0) {
                 const double s = std::hypot(dx, dy) * k / w;
                 const double factor = s != 0 ? std::tan(s) / s : 1.0;
-                pt.x = toInt(factor * dx * l + hw + 0.5);
-                pt.y = toInt(factor * dy * l + hh + 0.5);
+                pt.x = distortionCorrectionToInt(factor * dx * l + hw + 0.5);
+                pt.y = distortionCorrectionToInt(factor * dy * l + hh + 0.5);
             }
         }
         float ex, ey;
         if (lensPoint(lens.get(), float(pt.x), float(pt.y), &ex, &ey)) {
-            pt.x = toInt(ex);
-            pt.y = toInt(ey);
+            pt.x = distortionCorrectionToInt(ex);
+            pt.y = distortionCorrectionToInt(ey);
         }
     }
     lens.reset();

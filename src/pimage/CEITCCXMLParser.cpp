@@ -17,7 +17,7 @@ QStringView textOf(const XmlElement* element)
     return element->text() ? QStringView(*element->text()) : QStringView();
 }
 
-float narrow(double value)
+float eitccNarrow(double value)
 {
     if (value > double(FLT_MAX))
         return FLT_MAX;
@@ -183,7 +183,7 @@ bool CEITCCXMLParser::GetFloatingPointArrayParameter(const QString& key, float* 
     const XmlElement* element = FindParameter(key, QStringLiteral("floatingPoint-array"));
     if (!element)
         return false;
-    return readFiniteArray(textOf(element), values, count, narrow);
+    return readFiniteArray(textOf(element), values, count, eitccNarrow);
 }
 
 } // namespace pimage

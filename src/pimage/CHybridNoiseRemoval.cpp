@@ -124,7 +124,7 @@ void filterRow(const T* const* rows, int r, int width, int height, const HybridS
     }
 }
 
-bool report(const CFilterParams& p, int k, int height)
+bool hybridNoiseRemovalReport(const CFilterParams& p, int k, int height)
 {
     if (!p.progressCallback)
         return true;
@@ -156,7 +156,7 @@ bool removeGrey(const CDIB& src, CDIB& dst, const HybridScaleSet& set, const CFi
                 around[std::size_t(off + dmax)] = reinterpret_cast<const T*>(src.GetRow(std::clamp(r + off, 0, h - 1)));
             filterRow<T>(around.data() + dmax, r, w, h, set, reinterpret_cast<T*>(dst.GetRow(r)), candidates);
         }
-        if (!report(p, k, h))
+        if (!hybridNoiseRemovalReport(p, k, h))
             return false;
     }
     return true;
@@ -200,7 +200,7 @@ bool removeColour(const CDIB& src, CDIB& dst, const HybridScaleSet& luma, const 
                             reinterpret_cast<T*>(dst.GetRow(r)), w, step);
         }
         std::rotate(slot.begin(), slot.begin() + 1, slot.end());
-        if (!report(p, k, h))
+        if (!hybridNoiseRemovalReport(p, k, h))
             return false;
     }
     return true;

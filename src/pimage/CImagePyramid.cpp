@@ -17,13 +17,13 @@ int zOf(const CDIB& d)
     return d.GetBitCount() == 16 ? 32767 : 127;
 }
 
-int sample(const CDIB& d, int y, int x)
+int imagePyramidSample(const CDIB& d, int y, int x)
 {
     const std::uint8_t* row = d.GetRow(y);
     return d.GetBitCount() == 16 ? reinterpret_cast<const std::uint16_t*>(row)[x] : row[x];
 }
 
-bool report(FilterProgressCallback progress, void* context, double start, double end, double fraction)
+bool imagePyramidReport(FilterProgressCallback progress, void* context, double start, double end, double fraction)
 {
     if (!progress)
         return true;
@@ -32,12 +32,12 @@ bool report(FilterProgressCallback progress, void* context, double start, double
 }
 
 template <typename T>
-const T* rowOf(const CDIB& d, int y)
+const T* imagePyramidRowOf(const CDIB& d, int y)
 {
     return reinterpret_cast<const T*>(d.GetRow(y));
 }
 
-bool usable(const CDIBRef& d)
+bool imagePyramidUsable(const CDIBRef& d)
 {
     return !d.IsEmpty() && (d->GetBitCount() == 8 || d->GetBitCount() == 16);
 }
@@ -59,9 +59,9 @@ bool combineT(const CDIB& fine, const CDIB& coarse, int sign, FilterProgressCall
         const int d = y / 2;
         // Even rows weigh coarse rows d - 1, d, d + 1 by 1 8 1, odd ones d, d + 1 by 5 5.
         const bool even = y % 2 == 0;
-        const T* r[3] = {rowOf<T>(coarse, std::clamp(even ? d - 1 : d, 0, ch - 1)),
-                         rowOf<T>(coarse, std::clamp(even ? d : d + 1, 0, ch - 1)),
-                         rowOf<T>(coarse, std::clamp(d + 1, 0, ch - 1))};
+        const T* r[3] = {imagePyramidRowOf<T>(coarse, std::clamp(even ? d - 1 : d, 0, ch - 1)),
+                         imagePyramidRowOf<T>(coarse, std::clamp(even ? d : d + 1, 0, ch - 1)),
+                         imagePyramidRowOf<T>(coarse, std::clamp(d + 1, 0, ch - 1))};
         int* v = columns.data();
         if (even)
             for (int e = 0; e < cw; ++e)
@@ -76,11 +76,11 @@ bool combineT(const CDIB& fine, const CDIB& coarse, int sign, FilterProgressCall
             const int sum = x % 2 == 0 ? at(e - 1) + 8 * at(e) + at(e + 1) : 5 * at(e) + 5 * at(e + 1);
             out[x] = T(std::clamp(int(out[x]) + sign * ((sum + 50) / 100), 0, z2));
         }
-        return worker != 0 || report(progress, context, start, end, double(y + 1) / h);
+        return worker != 0 || imagePyramidReport(progress, context, start, end, double(y + 1) / h);
     }, SerialBelowRows(w));
 }
 
-bool combine(const CDIB& fine, const CDIB& coarse, int sign, FilterProgressCallback progress, void* context,
+bool imagePyramidCombine(const CDIB& fine, const CDIB& coarse, int sign, FilterProgressCallback progress, void* context,
              double start, double end)
 {
     if (coarse.GetWidth() <= 0 || coarse.GetHeight() <= 0 || coarse.GetBitCount() != fine.GetBitCount())
@@ -95,7 +95,7 @@ CDIBRef CImagePyramid::Reduce(const CDIBRef& image, FilterProgressCallback progr
                               double end)
 {
     CDIBFactoryHandle factory = GetDIBFactoryHandle();
-    if (!usable(image) || !factory || image->GetWidth() < 2 || image->GetHeight() < 2)
+    if (!imagePyramidUsable(image) || !factory || image->GetWidth() < 2 || image->GetHeight() < 2)
         return CDIBRef();
     const CDIB& s = *image;
     const int w = s.GetWidth(), h = s.GetHeight();
@@ -114,7 +114,7 @@ CDIBRef CImagePyramid::Reduce(const CDIBRef& image, FilterProgressCallback progr
             columns.resize(std::size_t(w));
             const T* r[5];
             for (int i = 0; i < 5; ++i)
-                r[i] = rowOf<T>(s, std::clamp(2 * y + i - 2, 0, h - 1));
+                r[i] = imagePyramidRowOf<T>(s, std::clamp(2 * y + i - 2, 0, h - 1));
             int* v = columns.data();
             for (int c = 0; c < w; ++c)
                 v[c] = int(r[0][c]) + 5 * int(r[1][c]) + 8 * int(r[2][c]) + 5 * int(r[3][c]) + int(r[4][c]);
@@ -127,7 +127,7 @@ CDIBRef CImagePyramid::Reduce(const CDIBRef& image, FilterProgressCallback progr
                                     : at(c - 2) + 5 * at(c - 1) + 8 * at(c) + 5 * at(c + 1) + at(c + 2);
                 o[x] = T((sum + 200) / 400);
             }
-            return worker != 0 || report(progress, context, start, end, double(y + 1) / oh);
+            return worker != 0 || imagePyramidReport(progress, context, start, end, double(y + 1) / oh);
         }, SerialBelowRows(ow * 25));
     };
     if (sixteen)
@@ -155,7 +155,7 @@ int CImagePyramid::Expand(const CDIB& c, int y, int x)
     for (int i = 0; i < nr; ++i) {
         const int cy = std::clamp(rows[i], 0, h - 1);
         for (int j = 0; j < nc; ++j)
-            sum += rw[i] * cw[j] * (sample(c, cy, std::clamp(cols[j], 0, w - 1)) - z);
+            sum += rw[i] * cw[j] * (imagePyramidSample(c, cy, std::clamp(cols[j], 0, w - 1)) - z);
     }
     return (sum + 50) / 100;
 }
@@ -163,7 +163,7 @@ int CImagePyramid::Expand(const CDIB& c, int y, int x)
 bool CImagePyramid::Build(const CDIBRef& image, int count, FilterProgressCallback progress, void* context,
                           double start, double end)
 {
-    if (count <= 0 || !usable(image))
+    if (count <= 0 || !imagePyramidUsable(image))
         return false;
     Free();
     levels_.push_back(image);
@@ -180,7 +180,7 @@ bool CImagePyramid::Build(const CDIBRef& image, int count, FilterProgressCallbac
     }
     for (int k = 0; k + 1 < count; ++k) {
         const double a = mid + (end - mid) * k / steps, b = mid + (end - mid) * (k + 1) / steps;
-        if (!combine(*levels_[std::size_t(k)], *levels_[std::size_t(k) + 1], -1, progress, context, a, b)) {
+        if (!imagePyramidCombine(*levels_[std::size_t(k)], *levels_[std::size_t(k) + 1], -1, progress, context, a, b)) {
             Free();
             return false;
         }
@@ -198,7 +198,7 @@ CDIBRef CImagePyramid::CollapseTop(FilterProgressCallback progress, void* contex
     if (levels_.size() <= 1)
         return CDIBRef();
     const CDIBRef& fine = levels_[levels_.size() - 2];
-    if (!combine(*fine, *levels_.back(), 1, progress, context, start, end))
+    if (!imagePyramidCombine(*fine, *levels_.back(), 1, progress, context, start, end))
         return CDIBRef();
     levels_.pop_back();
     return levels_.back();

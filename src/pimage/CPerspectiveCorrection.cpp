@@ -263,7 +263,7 @@ PerspectiveMap mapOf(SIZE size, const POINT corners[4])
     return PerspectiveMap::FromCorners(x, y);
 }
 
-int toInt(double v)
+int perspectiveCorrectionToInt(double v)
 {
     return std::isfinite(v) ? int(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0)) : 0;
 }
@@ -278,8 +278,8 @@ void MapPointsByPerspective(SIZE size, const POINT corners[4], POINT* points, in
     for (int i = 0; i < count; ++i) {
         double X, Y;
         m.Forward(double(points[i].x) / size.cx, double(points[i].y) / size.cy, &X, &Y);
-        points[i].x = toInt(X * size.cx + 0.5);
-        points[i].y = toInt(size.cy - Y * size.cy + 0.5);
+        points[i].x = perspectiveCorrectionToInt(X * size.cx + 0.5);
+        points[i].y = perspectiveCorrectionToInt(size.cy - Y * size.cy + 0.5);
     }
 }
 
@@ -291,8 +291,8 @@ void UnmapPointsByPerspective(SIZE size, const POINT corners[4], POINT* points, 
     for (int i = 0; i < count; ++i) {
         double u, v;
         m.Backward(double(points[i].x) / size.cx, double(size.cy - points[i].y) / size.cy, &u, &v);
-        points[i].x = toInt(u * size.cx + 0.5);
-        points[i].y = toInt(v * size.cy + 0.5);
+        points[i].x = perspectiveCorrectionToInt(u * size.cx + 0.5);
+        points[i].y = perspectiveCorrectionToInt(v * size.cy + 0.5);
     }
 }
 

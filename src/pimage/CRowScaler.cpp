@@ -7,7 +7,7 @@
 
 namespace {
 
-int mulDiv(int a, int b, int c)
+int rowScalerMulDiv(int a, int b, int c)
 {
     if (c == 0)
         return -1;
@@ -62,8 +62,8 @@ void CRowScaler::Setup()
     sharpenInput_.assign(std::size_t(dstStride_) + 3, 0);
     // A step of 0 (a source thousands of times the target) would never
     // complete a row.
-    horizontalStep_ = std::max(1, mulDiv(dstWidth_, 4096, srcWidth_));
-    verticalStep_ = std::max(1, mulDiv(dstHeight_, 4096, srcHeight_));
+    horizontalStep_ = std::max(1, rowScalerMulDiv(dstWidth_, 4096, srcWidth_));
+    verticalStep_ = std::max(1, rowScalerMulDiv(dstHeight_, 4096, srcHeight_));
     weight_ = verticalStep_;
     need_ = 2048;
     rowsOut_ = 0;

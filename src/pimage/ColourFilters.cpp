@@ -38,17 +38,17 @@ VELMORA_PARAMS(CSplitToneParams, shadowHue == o->shadowHue && shadowStrength == 
 
 namespace {
 
-bool rowDone(const CFilterParams& p, int row, int height)
+bool colourFiltersRowDone(const CFilterParams& p, int row, int height)
 {
     return !p.progressCallback
            || p.progressCallback(p.progressContext, std::uint32_t(std::max(row, 0)), std::uint32_t(height)) != 0;
 }
 
-std::uint16_t* words(std::uint8_t* row)
+std::uint16_t* colourFiltersWords(std::uint8_t* row)
 {
     return reinterpret_cast<std::uint16_t*>(row);
 }
-const std::uint16_t* words(const std::uint8_t* row)
+const std::uint16_t* colourFiltersWords(const std::uint8_t* row)
 {
     return reinterpret_cast<const std::uint16_t*>(row);
 }
@@ -109,9 +109,9 @@ __attribute__((target_clones("avx2", "default"))) void hslShiftRow64(const HslSh
 {
     hslShiftLevels<65535>(k, t, b, n);
     for (int x = 0; x < n; ++x) {
-        std::uint16_t* q = words(o) + 4 * x;
+        std::uint16_t* q = colourFiltersWords(o) + 4 * x;
         q[0] = std::uint16_t(b.red[x]), q[1] = std::uint16_t(b.green[x]), q[2] = std::uint16_t(b.blue[x]);
-        q[3] = words(s)[4 * x + 3];
+        q[3] = colourFiltersWords(s)[4 * x + 3];
     }
 }
 
@@ -164,7 +164,7 @@ CDIBRef CHSL::Run(const CDIBRef& source, const CFilterParams* params)
             hslShiftRow24(shifts, t, buffers, o, w);
         else
             hslShiftRow64(shifts, t, buffers, s, o, w);
-        return worker != 0 || rowDone(*p, y, h);
+        return worker != 0 || colourFiltersRowDone(*p, y, h);
     }, SerialBelowRows(w));
     if (!ok)
         out.Reset();
@@ -195,7 +195,7 @@ CDIBRef CColorize::Run(const CDIBRef& source, const CFilterParams* params)
             const int level = bits == 8 ? s[x] : (587 * s[3 * x + 1] + 299 * s[3 * x + 2] + 114 * s[3 * x] + 500) / 1000;
             std::copy_n(table[level], 3, o + 3 * x);
         }
-        if (!rowDone(*p, y, h))
+        if (!colourFiltersRowDone(*p, y, h))
             out.Reset();
     }
     ReleaseInput();
@@ -225,22 +225,22 @@ CDIBRef CChannelMixer::Run(const CDIBRef& source, const CFilterParams* params)
             for (int x = 0; x < w; ++x) {
                 double R, G, B;
                 if (wide)
-                    R = words(s)[4 * x], G = words(s)[4 * x + 1], B = words(s)[4 * x + 2];
+                    R = colourFiltersWords(s)[4 * x], G = colourFiltersWords(s)[4 * x + 1], B = colourFiltersWords(s)[4 * x + 2];
                 else
                     R = s[step * x + 2], G = s[step * x + 1], B = s[step * x];
                 double v = k + std::trunc(R * wR + B * wB + G * wG + 0.5);
                 v = std::max(std::min(v, M), 0.0);
                 if (wide) {
-                    std::uint16_t* q = words(o) + 4 * x;
+                    std::uint16_t* q = colourFiltersWords(o) + 4 * x;
                     q[0] = q[1] = q[2] = std::uint16_t(v);
-                    q[3] = words(s)[4 * x + 3];
+                    q[3] = colourFiltersWords(s)[4 * x + 3];
                 } else {
                     o[step * x] = o[step * x + 1] = o[step * x + 2] = std::uint8_t(v);
                     if (step == 4)
                         o[4 * x + 3] = s[4 * x + 3];
                 }
             }
-            return worker != 0 || rowDone(*p, y, h);
+            return worker != 0 || colourFiltersRowDone(*p, y, h);
         });
         if (!ok)
             out.Reset();
@@ -273,13 +273,13 @@ CDIBRef CSaturation::Run(const CDIBRef& source, const CFilterParams* params)
                 for (int c = 0; c < 3; ++c)
                     o[3 * x + c] = std::uint8_t(std::clamp(std::trunc(s[3 * x + c] * f + double(o8)), 0.0, M));
             } else {
-                const std::uint16_t* q = words(s) + 4 * x;
+                const std::uint16_t* q = colourFiltersWords(s) + 4 * x;
                 const std::int64_t o16 = (std::int64_t(q[0]) * wR + std::int64_t(q[1]) * wG + std::int64_t(q[2]) * wB) >> 8;
                 for (int c = 0; c < 3; ++c)
-                    words(o)[4 * x + c] = std::uint16_t(std::clamp(std::trunc(q[c] * f + double(o16)), 0.0, M));
+                    colourFiltersWords(o)[4 * x + c] = std::uint16_t(std::clamp(std::trunc(q[c] * f + double(o16)), 0.0, M));
             }
         }
-        if (!rowDone(*p, y, h))
+        if (!colourFiltersRowDone(*p, y, h))
             out.Reset();
     }
     ReleaseInput();
@@ -303,7 +303,7 @@ CDIBRef CRGB::Run(const CDIBRef& source, const CFilterParams* params)
     if (!bytes && source->GetBitCount() != 64)
         out.Reset();
     for (int y = 0; !out.IsEmpty() && y < h; ++y) {
-        if (!rowDone(*p, y + 1, h)) {
+        if (!colourFiltersRowDone(*p, y + 1, h)) {
             out.Reset();
             break;
         }
@@ -316,9 +316,9 @@ CDIBRef CRGB::Run(const CDIBRef& source, const CFilterParams* params)
             } else {
                 const float kk[3] = {k[2], k[1], k[0]}; // R, G, B
                 for (int c = 0; c < 3; ++c)
-                    words(o)[4 * x + c] = std::uint16_t(
-                        std::trunc(std::min(std::max(float(words(s)[4 * x + c]) * kk[c], 0.0f), 65535.0f) + 0.5f));
-                words(o)[4 * x + 3] = words(s)[4 * x + 3];
+                    colourFiltersWords(o)[4 * x + c] = std::uint16_t(
+                        std::trunc(std::min(std::max(float(colourFiltersWords(s)[4 * x + c]) * kk[c], 0.0f), 65535.0f) + 0.5f));
+                colourFiltersWords(o)[4 * x + 3] = colourFiltersWords(s)[4 * x + 3];
             }
         }
     }
@@ -384,7 +384,7 @@ CDIBRef CSplitTone::Run(const CDIBRef& source, const CFilterParams* params)
             for (int x = 0; x < w; ++x) {
                 int ch[3];
                 if (wide)
-                    ch[0] = words(s)[4 * x], ch[1] = words(s)[4 * x + 1], ch[2] = words(s)[4 * x + 2];
+                    ch[0] = colourFiltersWords(s)[4 * x], ch[1] = colourFiltersWords(s)[4 * x + 1], ch[2] = colourFiltersWords(s)[4 * x + 2];
                 else
                     ch[0] = s[3 * x], ch[1] = s[3 * x + 1], ch[2] = s[3 * x + 2];
                 const int mx = std::max({ch[0], ch[1], ch[2]}), mn = std::min({ch[0], ch[1], ch[2]});
@@ -397,15 +397,15 @@ CDIBRef CSplitTone::Run(const CDIBRef& source, const CFilterParams* params)
                     const float sh = sc * sS + float(ch[c]) * (1 - sS);
                     const long v = std::clamp(std::lrint(hi * (1 - wt) + sh * wt), 0L, long(M));
                     if (wide)
-                        words(o)[4 * x + c] = std::uint16_t(v);
+                        colourFiltersWords(o)[4 * x + c] = std::uint16_t(v);
                     else
                         o[3 * x + c] = std::uint8_t(v);
                 }
                 if (wide)
-                    words(o)[4 * x + 3] = words(s)[4 * x + 3];
+                    colourFiltersWords(o)[4 * x + 3] = colourFiltersWords(s)[4 * x + 3];
             }
             const int done = count.fetch_add(1) + 1;
-            return worker != 0 || rowDone(*p, done, h);
+            return worker != 0 || colourFiltersRowDone(*p, done, h);
         });
         if (!ok)
             out.Reset();

@@ -355,7 +355,7 @@ void CTwoPassQuantizer::CountRow(const std::uint8_t* row)
 
 namespace {
 
-struct Box {
+struct QuantizerBox {
     int min[3], max[3]; // blue 0..31, green 0..63, red 0..31
     long long volume = 0;
     long long occupied = 0;
@@ -370,7 +370,7 @@ void CTwoPassQuantizer::FinishHistogram()
     if (paletteReady_ || !rowOperation_)
         return;
     auto at = [&](int b, int g, int r) { return histogram_[cell(b, g, r)]; };
-    auto planeOccupied = [&](const Box& box, int axis, int v) {
+    auto planeOccupied = [&](const QuantizerBox& box, int axis, int v) {
         int lo[3] = {box.min[0], box.min[1], box.min[2]}, hi[3] = {box.max[0], box.max[1], box.max[2]};
         lo[axis] = hi[axis] = v;
         for (int b = lo[0]; b <= hi[0]; ++b)
@@ -380,7 +380,7 @@ void CTwoPassQuantizer::FinishHistogram()
                         return true;
         return false;
     };
-    auto shrink = [&](Box& box) {
+    auto shrink = [&](QuantizerBox& box) {
         for (int axis = 0; axis < 3; ++axis) {
             if (box.max[axis] <= box.min[axis])
                 continue;
@@ -408,9 +408,9 @@ void CTwoPassQuantizer::FinishHistogram()
                         ++box.occupied;
     };
 
-    std::vector<Box> boxes;
+    std::vector<QuantizerBox> boxes;
     boxes.reserve(std::size_t(colours_));
-    boxes.push_back(Box{{0, 0, 0}, {31, 63, 31}});
+    boxes.push_back(QuantizerBox{{0, 0, 0}, {31, 63, 31}});
     shrink(boxes[0]);
     while (int(boxes.size()) < colours_) {
         // Early on split the most populated boxes, later the largest.
@@ -418,7 +418,7 @@ void CTwoPassQuantizer::FinishHistogram()
         int pick = -1;
         long long best = 0;
         for (int i = 0; i < int(boxes.size()); ++i) {
-            const Box& box = boxes[std::size_t(i)];
+            const QuantizerBox& box = boxes[std::size_t(i)];
             const long long key = byPopulation ? box.occupied : box.volume;
             if (box.volume > 0 && key > best) {
                 best = key;
@@ -427,12 +427,12 @@ void CTwoPassQuantizer::FinishHistogram()
         }
         if (pick < 0)
             break;
-        Box& box = boxes[std::size_t(pick)];
+        QuantizerBox& box = boxes[std::size_t(pick)];
         long long len[3];
         for (int axis = 0; axis < 3; ++axis)
             len[axis] = (box.max[axis] - box.min[axis]) * kAxisScale[axis];
         const int axis = len[0] > len[1] && len[0] > len[2] ? 0 : len[1] >= len[2] ? 1 : 2;
-        Box other = box;
+        QuantizerBox other = box;
         const int middle = (box.min[axis] + box.max[axis]) / 2;
         box.max[axis] = middle;
         other.min[axis] = middle + 1;
@@ -443,7 +443,7 @@ void CTwoPassQuantizer::FinishHistogram()
 
     std::memset(colourMap_, 0, sizeof colourMap_);
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const Box& box = boxes[i];
+        const QuantizerBox& box = boxes[i];
         unsigned long long total = 0, sum[3] = {0, 0, 0};
         for (int b = box.min[0]; b <= box.max[0]; ++b)
             for (int g = box.min[1]; g <= box.max[1]; ++g)

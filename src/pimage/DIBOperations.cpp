@@ -14,8 +14,8 @@ namespace pimage {
 
 namespace {
 
-inline std::uint16_t* words(std::uint8_t* row) { return reinterpret_cast<std::uint16_t*>(row); }
-inline const std::uint16_t* words(const std::uint8_t* row) { return reinterpret_cast<const std::uint16_t*>(row); }
+inline std::uint16_t* dibWords(std::uint8_t* row) { return reinterpret_cast<std::uint16_t*>(row); }
+inline const std::uint16_t* dibWords(const std::uint8_t* row) { return reinterpret_cast<const std::uint16_t*>(row); }
 
 CDIBRef sameDepth(const CDIBRef& dib)
 {
@@ -48,7 +48,7 @@ int FillDIB(const CDIBRef& dib, COLORREF color, std::uint16_t alpha)
         return 1;
     switch (bpp) {
     case 8: std::memset(row0, r, std::size_t(stride)); break;
-    case 16: for (int x = 0; x < w; ++x) words(row0)[x] = std::uint16_t(r * 257); break;
+    case 16: for (int x = 0; x < w; ++x) dibWords(row0)[x] = std::uint16_t(r * 257); break;
     case 24: for (int x = 0; x < w; ++x) { row0[3 * x] = b; row0[3 * x + 1] = g; row0[3 * x + 2] = r; } break;
     case 32:
         for (int x = 0; x < w; ++x) {
@@ -78,7 +78,7 @@ bool SetDIBAlpha(const CDIBRef& dib, float level)
     } else {
         const auto a = std::uint16_t(std::clamp(int(level * 65535), 0, 65535));
         gfx::parallelMemoryRows(dib->GetHeight(), [&](int y) {
-            std::uint16_t* row = words(dib->GetRow(y));
+            std::uint16_t* row = dibWords(dib->GetRow(y));
             for (int x = 0; x < w; ++x)
                 row[4 * x + 3] = a;
         });
@@ -118,8 +118,8 @@ int CopyAlphaChannel(const CDIBRef& s, const CDIBRef& d)
             for (int x = 0; x < w; ++x)
                 to[4 * x + 3] = from[4 * x + 3];
         } else {
-            const std::uint16_t* from = words(s->GetRow(y));
-            std::uint16_t* to = words(d->GetRow(y));
+            const std::uint16_t* from = dibWords(s->GetRow(y));
+            std::uint16_t* to = dibWords(d->GetRow(y));
             for (int x = 0; x < w; ++x)
                 to[4 * x + 3] = from[4 * x + 3];
         }
@@ -157,7 +157,7 @@ CDIBRef ExtractAlphaChannel(const CDIBRef& dib)
         return out;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            if (wide) words(out->GetRow(y))[x] = words(dib->GetRow(y))[4 * x + 3];
+            if (wide) dibWords(out->GetRow(y))[x] = dibWords(dib->GetRow(y))[4 * x + 3];
             else out->GetRow(y)[x] = dib->GetRow(y)[4 * x + 3];
         }
     return out;
@@ -177,9 +177,9 @@ bool SetAlphaFromMask(const CDIBRef& mask, const CDIBRef& dib)
         std::uint8_t* row = dib->GetRow(y);
         for (int x = 0; x < w; ++x) {
             if (!wide && mf == PF_GREY8) row[4 * x + 3] = m[x];
-            else if (!wide) row[4 * x + 3] = std::uint8_t(words(m)[x] * (1.0 / 257));
-            else if (mf == PF_GREY16) words(row)[4 * x + 3] = words(m)[x];
-            else words(row)[4 * x + 3] = std::uint16_t(m[x] * 257.0);
+            else if (!wide) row[4 * x + 3] = std::uint8_t(dibWords(m)[x] * (1.0 / 257));
+            else if (mf == PF_GREY16) dibWords(row)[4 * x + 3] = dibWords(m)[x];
+            else dibWords(row)[4 * x + 3] = std::uint16_t(m[x] * 257.0);
         }
     }
     return true;
@@ -207,8 +207,8 @@ CDIBRef PremultiplyDIBAlpha(const CDIBRef& dib)
         });
     } else {
         gfx::parallelRows(dib->GetHeight(), [&](int y) {
-            const std::uint16_t* s = words(dib->GetRow(y));
-            std::uint16_t* d = words(out->GetRow(y));
+            const std::uint16_t* s = dibWords(dib->GetRow(y));
+            std::uint16_t* d = dibWords(out->GetRow(y));
             for (int x = 0; x < w; ++x) {
                 const float a = float(s[4 * x + 3]) * (1.0f / 65535.0f);
                 for (int c = 0; c < 3; ++c)
@@ -242,8 +242,8 @@ CDIBRef UnpremultiplyDIBAlpha(const CDIBRef& dib)
         });
     } else {
         gfx::parallelRows(dib->GetHeight(), [&](int y) {
-            const std::uint16_t* s = words(dib->GetRow(y));
-            std::uint16_t* d = words(out->GetRow(y));
+            const std::uint16_t* s = dibWords(dib->GetRow(y));
+            std::uint16_t* d = dibWords(out->GetRow(y));
             for (int x = 0; x < w; ++x) {
                 const std::uint16_t a = s[4 * x + 3];
                 const float f = a ? 65535.0f / float(a) : 0.0f;
@@ -268,7 +268,7 @@ int IsDIBOpaque(const CDIBRef& dib)
             return;
         const std::uint8_t* row = dib->GetRow(y);
         for (int x = 0; x < w; ++x)
-            if (wide ? words(row)[4 * x + 3] != 65535 : row[4 * x + 3] != 255) {
+            if (wide ? dibWords(row)[4 * x + 3] != 65535 : row[4 * x + 3] != 255) {
                 opaque.store(false, std::memory_order_relaxed);
                 return;
             }
@@ -306,12 +306,12 @@ int GetAverageGrey64(const CDIBRef& dib, const CDIBRef& mask)
     std::int64_t sum = 0, count = 0;
 #pragma omp parallel for schedule(static) reduction(+ : sum, count)
     for (int y = 0; y < h; ++y) {
-        const std::uint16_t* p = words(dib->GetRow(y));
+        const std::uint16_t* p = dibWords(dib->GetRow(y));
         const std::uint8_t* m = useMask ? mask->GetRow(y) : nullptr;
         for (int x = 0; x < w; ++x) {
             if (mbits == 8 && !m[x])
                 continue;
-            if (mbits == 16 && !words(m)[x])
+            if (mbits == 16 && !dibWords(m)[x])
                 continue;
             sum += (p[4 * x] + p[4 * x + 1] + p[4 * x + 2]) / 3;
             ++count;

@@ -178,7 +178,7 @@ enum class Sums { Byte, Wide, Float };
 // One output value from the taps: fetch(pixel, channels) gives the tap's
 // channels.  Identical taps give their value exactly.
 template <int C, Sums S, typename Fetch>
-inline void combine(const Contribution* taps, std::size_t count, const Fetch& fetch, std::int32_t out[C])
+inline void filteredRescaleCombine(const Contribution* taps, std::size_t count, const Fetch& fetch, std::int32_t out[C])
 {
     std::int32_t first[C];
     fetch(taps[0].pixel, first);
@@ -238,7 +238,7 @@ struct Progress {
     int span;
 };
 
-int mulDiv(int a, int b, int c)
+int filteredRescaleMulDiv(int a, int b, int c)
 {
     const std::int64_t p = std::int64_t(a) * b;
     return c == 0 ? -1 : int((p + (p >= 0 ? c / 2 : -c / 2)) / c);
@@ -345,7 +345,7 @@ std::shared_ptr<const TapTable> tableFor(int first, int end, int n, double scale
 }
 
 // The horizontal pass of one source row of byte pixels held as they are
-// (8-bit grey, 24-bit, 32-bit), the same sums as combine() without going
+// (8-bit grey, 24-bit, 32-bit), the same sums as filteredRescaleCombine() without going
 // through a fetch per tap.
 template <int C>
 void rowOfBytes(const std::uint8_t* __restrict row, const TapTable& columns, int width, std::uint8_t* __restrict out)
@@ -493,7 +493,7 @@ void turnBack(const std::uint8_t* turned, int samples, std::uint8_t* const* rows
             rows[i][q] = turned[std::size_t(q) * 8 + std::size_t(i)];
 }
 
-bool haveAvx2()
+bool filteredRescaleHaveAvx2()
 {
 #if defined(__x86_64__)
     static const bool yes = __builtin_cpu_supports("avx2");
@@ -506,7 +506,7 @@ bool haveAvx2()
 // The vertical pass of one destination row of bytes: the weighted sum of
 // whole buffered rows, a block of samples at a time, with a note of which
 // samples differ from the first tap's, so that a pixel whose taps are all
-// alike keeps its value as combine() does.
+// alike keeps its value as filteredRescaleCombine() does.
 constexpr int kBlock = 512;
 
 #if defined(__x86_64__)
@@ -567,7 +567,7 @@ void sumRowsOfBytes(const std::uint8_t* const* rows, const std::int32_t* weights
                     std::int32_t* __restrict sum, std::uint8_t* __restrict differ)
 {
 #if defined(__x86_64__)
-    if (haveAvx2()) {
+    if (filteredRescaleHaveAvx2()) {
         const int done = sumRowsOfBytesAvx2(rows, weights, n, count, sum, differ);
         if (done == count)
             return;
@@ -659,7 +659,7 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
     // Eight source rows at a time where the processor has the vectors for
     // it: the ring then holds whole groups of eight, room for every group
     // that one row list reaches.
-    const bool eight = direct && S == Sums::Byte && haveAvx2();
+    const bool eight = direct && S == Sums::Byte && filteredRescaleHaveAvx2();
     const std::size_t rowValues = std::size_t(dstW) * C;
     // On more than one worker the horizontal pass of bytes goes into one
     // buffer of every band row, by groups that workers take first, and the
@@ -752,7 +752,7 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
             for (int x = 0; x < dstW; ++x) {
                 const int k0 = columnTable.start[std::size_t(x)];
                 std::int32_t v[C];
-                combine<C, S>(columnTable.taps.data() + k0, std::size_t(columnTable.start[std::size_t(x) + 1] - k0),
+                filteredRescaleCombine<C, S>(columnTable.taps.data() + k0, std::size_t(columnTable.start[std::size_t(x) + 1] - k0),
                               [&](int px, std::int32_t* ch) { sourceFetch(row, px, ch); }, v);
                 for (int c = 0; c < C; ++c)
                     out[std::size_t(x) * C + std::size_t(c)] = Buffer(v[c]);
@@ -794,7 +794,7 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
                     order[std::size_t(k)].pixel = k;
                 for (int x = 0; x < dstW; ++x) {
                     std::int32_t v[C];
-                    combine<C, S>(order.data(), order.size(),
+                    filteredRescaleCombine<C, S>(order.data(), order.size(),
                                   [&](int k, std::int32_t* ch) {
                                       const Buffer* b = w.taps[std::size_t(k)] + std::size_t(x) * C;
                                       for (int c = 0; c < C; ++c)
@@ -811,8 +811,8 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
             return false;
         }
         const int d = done.fetch_add(1) + 1;
-        if (reporter && progress.callback && mulDiv(d, 100, outRows) != mulDiv(d - 1, 100, outRows)) {
-            const int value = progress.startPercent + mulDiv(d, progress.span, outRows);
+        if (reporter && progress.callback && filteredRescaleMulDiv(d, 100, outRows) != filteredRescaleMulDiv(d - 1, 100, outRows)) {
+            const int value = progress.startPercent + filteredRescaleMulDiv(d, progress.span, outRows);
             if (!progress.callback(progress.context, std::uint32_t(std::max(0, value)), 100))
                 failed.store(1, std::memory_order_relaxed);
         }

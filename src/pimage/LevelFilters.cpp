@@ -27,7 +27,7 @@ VELMORA_FILTER_PARAMS(CAddNoiseParams, density == o->density && amount == o->amo
 
 namespace {
 
-bool rowDone(const CFilterParams& p, int row, int height)
+bool levelFiltersRowDone(const CFilterParams& p, int row, int height)
 {
     return !p.progressCallback
            || p.progressCallback(p.progressContext, std::uint32_t(std::max(row, 0)), std::uint32_t(height)) != 0;
@@ -45,7 +45,7 @@ CDIBRef perPixel(CImageFilter&, const CDIBRef& source, const CFilterParams& p, C
         std::uint8_t* d = out->GetRow(y);
         for (int x = 0; x < w; ++x)
             body(s + 3 * x, d + 3 * x);
-        if (!rowDone(p, y, h))
+        if (!levelFiltersRowDone(p, y, h))
             return CDIBRef();
     }
     return out;
@@ -650,7 +650,7 @@ CDIBRef CAddNoise::Run(const CDIBRef& source, const CFilterParams* params)
         const bool ok = ForEachRowBlock(0, (h + kChainRows - 1) / kChainRows, [&](int group, int worker) {
             const int y0 = group * kChainRows, rows = std::min(kChainRows, h - y0);
             noiseRows(setup, mono, tint, std::uint32_t(seed), source, out, y0, rows);
-            return worker != 0 || rowDone(*p, y0 + rows - 1, h);
+            return worker != 0 || levelFiltersRowDone(*p, y0 + rows - 1, h);
         }, 2);
         if (!ok)
             out.Reset();
@@ -659,7 +659,7 @@ CDIBRef CAddNoise::Run(const CDIBRef& source, const CFilterParams* params)
             // Each row has its own sequence: the picture is a fixed function
             // of the seed whatever the thread count.
             row(setup, RowRandom::RowSeed(std::uint32_t(seed), y), source->GetRow(y), out->GetRow(y), w);
-            return worker != 0 || rowDone(*p, y, h);
+            return worker != 0 || levelFiltersRowDone(*p, y, h);
         });
         if (!ok)
             out.Reset();

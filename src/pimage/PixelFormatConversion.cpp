@@ -30,7 +30,7 @@ int formatIndex(int f)
 }
 
 template <typename T>
-inline T load(const std::uint8_t* p)
+inline T pixelFormatConversionLoad(const std::uint8_t* p)
 {
     T v;
     std::memcpy(&v, p, sizeof v);
@@ -38,7 +38,7 @@ inline T load(const std::uint8_t* p)
 }
 
 template <typename T>
-inline void store(std::uint8_t* p, T v)
+inline void pixelFormatConversionStore(std::uint8_t* p, T v)
 {
     std::memcpy(p, &v, sizeof v);
 }
@@ -102,19 +102,19 @@ void grey8ToBgra32(const std::uint8_t* s, std::uint8_t* d, int w)
 void grey16ToBgra32(const std::uint8_t* s, std::uint8_t* d, int w)
 {
     for (int x = 0; x < w; ++x) {
-        d[4 * x] = d[4 * x + 1] = d[4 * x + 2] = std::uint8_t(load<std::uint16_t>(s + 2 * x) >> 8);
+        d[4 * x] = d[4 * x + 1] = d[4 * x + 2] = std::uint8_t(pixelFormatConversionLoad<std::uint16_t>(s + 2 * x) >> 8);
         d[4 * x + 3] = 255;
     }
 }
 void grey16ToBgr24(const std::uint8_t* s, std::uint8_t* d, int w)
 {
     for (int x = 0; x < w; ++x)
-        d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = std::uint8_t(load<std::uint16_t>(s + 2 * x) >> 8);
+        d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = std::uint8_t(pixelFormatConversionLoad<std::uint16_t>(s + 2 * x) >> 8);
 }
 void grey16ToRgba64(const std::uint8_t* s, std::uint8_t* d, int w)
 {
     for (int x = 0; x < w; ++x) {
-        const std::uint16_t v = load<std::uint16_t>(s + 2 * x);
+        const std::uint16_t v = pixelFormatConversionLoad<std::uint16_t>(s + 2 * x);
         const std::uint16_t p[4] = {v, v, v, 65535};
         std::memcpy(d + 8 * x, p, 8);
     }
@@ -122,12 +122,12 @@ void grey16ToRgba64(const std::uint8_t* s, std::uint8_t* d, int w)
 void grey16ToGrey8(const std::uint8_t* s, std::uint8_t* d, int w)
 {
     for (int x = 0; x < w; ++x)
-        d[x] = std::uint8_t(load<std::uint16_t>(s + 2 * x) >> 8);
+        d[x] = std::uint8_t(pixelFormatConversionLoad<std::uint16_t>(s + 2 * x) >> 8);
 }
 void grey8ToGrey16(const std::uint8_t* s, std::uint8_t* d, int w)
 {
     for (int x = 0; x < w; ++x)
-        store<std::uint16_t>(d + 2 * x, std::uint16_t(s[x] * 256));
+        pixelFormatConversionStore<std::uint16_t>(d + 2 * x, std::uint16_t(s[x] * 256));
 }
 void rgba64ToBgra32(const std::uint8_t* s, std::uint8_t* d, int w)
 {
@@ -171,14 +171,14 @@ void rgba64ToGrey16(const std::uint8_t* s, std::uint8_t* d, int w)
     for (int x = 0; x < w; ++x) {
         std::uint16_t p[4];
         std::memcpy(p, s + 8 * x, 8);
-        store<std::uint16_t>(d + 2 * x, std::uint16_t(0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2]));
+        pixelFormatConversionStore<std::uint16_t>(d + 2 * x, std::uint16_t(0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2]));
     }
 }
 void bgr24ToGrey16(const std::uint8_t* s, std::uint8_t* d, int w)
 {
     for (int x = 0; x < w; ++x) {
         const double v = 77.1 * s[3 * x + 2] + 151.63 * s[3 * x + 1] + 28.27 * s[3 * x];
-        store<std::uint16_t>(d + 2 * x, std::uint16_t(std::min(v, 65535.0)));
+        pixelFormatConversionStore<std::uint16_t>(d + 2 * x, std::uint16_t(std::min(v, 65535.0)));
     }
 }
 

@@ -22,7 +22,7 @@ std::int64_t fixedWeight(double w)
     return std::int64_t(std::min(w, 1.0) * 65536.0 + 0.5);
 }
 
-bool report(FilterProgressCallback cb, void* ctx, double start, double end, int done, int height)
+bool pyramidDenoisePassesReport(FilterProgressCallback cb, void* ctx, double start, double end, int done, int height)
 {
     if (!cb)
         return true;
@@ -61,7 +61,7 @@ bool hybrid(const CDIB& src, CDIB& dst, double weight, FilterProgressCallback cb
         for (int c = innerEnd; c < w; ++c)
             blend(c, clamped);
         const int n = done.fetch_add(1) + 1;
-        return worker != 0 || report(cb, ctx, start, end, n, h);
+        return worker != 0 || pyramidDenoisePassesReport(cb, ctx, start, end, n, h);
     }, SerialBelowRows(w));
 }
 
@@ -154,7 +154,7 @@ bool smooth(const CDIB& src, CDIB& dst, double amount, double rangeScale, int ra
             out[c] = g != 0 ? T((g * C + f * m + 32768) >> 16) : m;
         }
         const int n = done.fetch_add(1) + 1;
-        return worker != 0 || report(cb, ctx, start, end, n, h);
+        return worker != 0 || pyramidDenoisePassesReport(cb, ctx, start, end, n, h);
     }, SerialBelowRows(w * side));
 }
 

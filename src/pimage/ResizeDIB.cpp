@@ -32,7 +32,7 @@ CDIBRef resample(const CDIBRef& image, int width, int height, int method, Filter
 }
 
 // MulDiv's rounding for the non-negative values used here.
-int mulDiv(int a, int b, int c)
+int resizeDIBMulDiv(int a, int b, int c)
 {
     return int((std::int64_t(a) * b + c / 2) / c);
 }
@@ -49,7 +49,7 @@ CDIBRef nearest(const CDIBRef& image, int width, int height, FilterProgressCallb
         return {};
     const int sh = src.GetHeight();
     for (int r = 0; r < height; ++r) {
-        const int from = std::min(mulDiv(r, sh, height), sh - 1);
+        const int from = std::min(resizeDIBMulDiv(r, sh, height), sh - 1);
         const bool ok = src.GetBitCount() == 64
             ? (ScaleRowNearest64Bit(src.GetRow(from), src.GetWidth(), target->GetRow(r), width), true)
             : ScaleRowNearest(src.GetRow(from), src.GetWidth(), target->GetRow(r), width, src.GetBitCount()) != 0;

@@ -16,7 +16,7 @@ void ConvertRow555To24(const std::uint8_t* src, std::uint8_t* dst, int count)
     }
 }
 
-static inline void putEntry(std::uint8_t* dst, const RGBQUAD* table, int index)
+static inline void rowConvertersPutEntry(std::uint8_t* dst, const RGBQUAD* table, int index)
 {
     dst[0] = table[index].rgbBlue;
     dst[1] = table[index].rgbGreen;
@@ -26,19 +26,19 @@ static inline void putEntry(std::uint8_t* dst, const RGBQUAD* table, int index)
 void ConvertRow1BitTo24(const std::uint8_t* src, std::uint8_t* dst, int count, const RGBQUAD* table)
 {
     for (int i = count - 1; i >= 0; --i)
-        putEntry(dst + 3 * i, table, (src[i / 8] >> (7 - i % 8)) & 1);
+        rowConvertersPutEntry(dst + 3 * i, table, (src[i / 8] >> (7 - i % 8)) & 1);
 }
 
 void ConvertRow4BitTo24(const std::uint8_t* src, std::uint8_t* dst, int count, const RGBQUAD* table)
 {
     for (int i = 0; i < count; ++i)
-        putEntry(dst + 3 * i, table, i % 2 ? src[i / 2] & 0x0F : src[i / 2] >> 4);
+        rowConvertersPutEntry(dst + 3 * i, table, i % 2 ? src[i / 2] & 0x0F : src[i / 2] >> 4);
 }
 
 void ConvertRow8BitTo24(const std::uint8_t* src, std::uint8_t* dst, int count, const RGBQUAD* table)
 {
     for (int i = 0; i < count; ++i)
-        putEntry(dst + 3 * i, table, src[i]);
+        rowConvertersPutEntry(dst + 3 * i, table, src[i]);
 }
 
 void ConvertRow32To24(const std::uint8_t* src, std::uint8_t* dst, int count)

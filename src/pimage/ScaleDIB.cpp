@@ -73,7 +73,7 @@ int boxReduce(const CDIB& src, const CDIB& dst, bool oneBit, Sample&& sample, Si
     return 1;
 }
 
-void putEntry(const RGBQUAD& e, std::uint8_t* out)
+void scaleDIBPutEntry(const RGBQUAD& e, std::uint8_t* out)
 {
     out[0] = e.rgbBlue;
     out[1] = e.rgbGreen;
@@ -123,7 +123,7 @@ int BoxReduceDIBTo24(const CDIBRef& sourceIn, const CDIBRef& target)
     case 1: {
         auto sample = [&](int x, int y, std::uint8_t* out) {
             const int byte = std::min(x / 8, rowBytes - 1);
-            putEntry(table[(row(y)[byte] & (0x80 >> (x % 8))) ? 1 : 0], out);
+            scaleDIBPutEntry(table[(row(y)[byte] & (0x80 >> (x % 8))) ? 1 : 0], out);
         };
         return boxReduce<3>(src, *target, true, sample, [&](int, int, int x, int y, std::uint8_t* out) {
             sample(x, y, out);
@@ -132,14 +132,14 @@ int BoxReduceDIBTo24(const CDIBRef& sourceIn, const CDIBRef& target)
     case 4: {
         auto sample = [&](int x, int y, std::uint8_t* out) {
             const std::uint8_t b = row(y)[x / 2];
-            putEntry(table[x % 2 ? b & 0x0F : b >> 4], out);
+            scaleDIBPutEntry(table[x % 2 ? b & 0x0F : b >> 4], out);
         };
         return boxReduce<3>(src, *target, false, sample, [&](int, int, int x, int y, std::uint8_t* out) {
             sample(x, y, out);
         });
     }
     case 8: {
-        auto sample = [&](int x, int y, std::uint8_t* out) { putEntry(table[row(y)[x]], out); };
+        auto sample = [&](int x, int y, std::uint8_t* out) { scaleDIBPutEntry(table[row(y)[x]], out); };
         return boxReduce<3>(src, *target, false, sample, [&](int, int, int x, int y, std::uint8_t* out) {
             sample(x, y, out);
         });

@@ -11,7 +11,7 @@ namespace pimage {
 namespace {
 
 template <typename T>
-T load(const std::uint8_t* p, int index)
+T subPixelInterpolationLoad(const std::uint8_t* p, int index)
 {
     T v;
     std::memcpy(&v, p + std::size_t(index) * sizeof(T), sizeof(T));
@@ -19,7 +19,7 @@ T load(const std::uint8_t* p, int index)
 }
 
 template <typename T>
-void store(std::uint8_t* p, int index, T v)
+void subPixelInterpolationStore(std::uint8_t* p, int index, T v)
 {
     std::memcpy(p + std::size_t(index) * sizeof(T), &v, sizeof(T));
 }
@@ -76,7 +76,7 @@ bool bicubic(RowFn rowOf, std::uint8_t* dst, int width, int height, double x, do
         if (alphaChannel >= 0)
             for (int j = 0; j < 4; ++j)
                 for (int k = 0; k < 4; ++k)
-                    if (load<T>(rowOf(iy - 1 + j), (ix - 1 + k) * C + alphaChannel) == 0)
+                    if (subPixelInterpolationLoad<T>(rowOf(iy - 1 + j), (ix - 1 + k) * C + alphaChannel) == 0)
                         return false;
         const std::uint8_t* const rows[4] = {rowOf(iy - 1), rowOf(iy), rowOf(iy + 1), rowOf(iy + 2)};
         BicubicTaps<C, T>(rows, x, y, iy, dst);
@@ -107,20 +107,20 @@ bool bicubic(RowFn rowOf, std::uint8_t* dst, int width, int height, double x, do
                 const int cc = colOutside ? baseColumn : col;
                 w = rowWeight * (colOutside ? baseWeight : wx[k]);
                 for (int c = 0; c < C; ++c)
-                    sum[c] += w * float(load<T>(row, cc * C + c));
+                    sum[c] += w * float(subPixelInterpolationLoad<T>(row, cc * C + c));
             }
             total += w;
         }
     }
     for (int c = 0; c < C; ++c)
-        store<T>(dst, c, total == 0.0f ? T(0) : toChannel<T>(sum[c] / total));
+        subPixelInterpolationStore<T>(dst, c, total == 0.0f ? T(0) : toChannel<T>(sum[c] / total));
     return true;
 }
 
 // Per-channel bicubic.  position[c] says which of the three positions
 // (0 green, 1 red, 2 blue) channel c is sampled at.
 template <int C, typename T, typename RowFn>
-void perChannel(RowFn rowOf, std::uint8_t* dst, int width, int height, const double px[3], const double py[3],
+void subPixelInterpolationPerChannel(RowFn rowOf, std::uint8_t* dst, int width, int height, const double px[3], const double py[3],
                 const int position[C], bool background, const T backgroundPixel[C])
 {
     int ix[3], iy[3];
@@ -147,10 +147,10 @@ void perChannel(RowFn rowOf, std::uint8_t* dst, int width, int height, const dou
                 const std::uint8_t* row = rowOf(iy[p] - 1 + j);
                 float line = 0;
                 for (int k = 0; k < 4; ++k)
-                    line += wx[p][k] * float(load<T>(row, (ix[p] - 1 + k) * C + c));
+                    line += wx[p][k] * float(subPixelInterpolationLoad<T>(row, (ix[p] - 1 + k) * C + c));
                 sum += wy[p][j] * line;
             }
-            store<T>(dst, c, toChannel<T>(sum));
+            subPixelInterpolationStore<T>(dst, c, toChannel<T>(sum));
         }
         return;
     }
@@ -176,7 +176,7 @@ void perChannel(RowFn rowOf, std::uint8_t* dst, int width, int height, const dou
                 } else {
                     const std::uint8_t* row = rowOf(std::clamp(iy[p] - 1 + j, 0, height - 1));
                     const int col = anyColOutside ? std::clamp(ix[p], 0, width - 1) : ix[p] - 1 + k;
-                    sum[c] += w * float(load<T>(row, col * C + c));
+                    sum[c] += w * float(subPixelInterpolationLoad<T>(row, col * C + c));
                 }
             }
             for (int p = 0; p < 3; ++p)
@@ -185,7 +185,7 @@ void perChannel(RowFn rowOf, std::uint8_t* dst, int width, int height, const dou
     }
     for (int c = 0; c < C; ++c) {
         const float t = total[position[c]];
-        store<T>(dst, c, t == 0.0f ? T(0) : toChannel<T>(sum[c] / t));
+        subPixelInterpolationStore<T>(dst, c, t == 0.0f ? T(0) : toChannel<T>(sum[c] / t));
     }
 }
 
@@ -268,7 +268,7 @@ void InterpolateBicubicPerChannelRGB24(const std::uint8_t* block, int stride, st
     const int position[3] = {2, 0, 1}; // B, G, R
     std::uint8_t bg[3];
     colorrefBytes(background, &bg[2], &bg[1], &bg[0]);
-    perChannel<3, std::uint8_t>([&](int r) { return block + std::ptrdiff_t(r) * stride; }, dst, width, height, px,
+    subPixelInterpolationPerChannel<3, std::uint8_t>([&](int r) { return block + std::ptrdiff_t(r) * stride; }, dst, width, height, px,
                                 py, position, backgroundMode != 0, bg);
 }
 
@@ -281,7 +281,7 @@ void InterpolateBicubicPerChannelBGRA32(const std::uint8_t* const* rowTable, std
     std::uint8_t bg[4];
     colorrefBytes(background, &bg[2], &bg[1], &bg[0]);
     bg[3] = 255;
-    perChannel<4, std::uint8_t>([&](int r) { return rowTable[r]; }, dst, width, height, px, py, position,
+    subPixelInterpolationPerChannel<4, std::uint8_t>([&](int r) { return rowTable[r]; }, dst, width, height, px, py, position,
                                 backgroundMode != 0, bg);
 }
 
@@ -294,7 +294,7 @@ void InterpolateBicubicPerChannelRGBA64(const std::uint8_t* const* rowTable, std
     std::uint8_t r, g, b;
     colorrefBytes(background, &r, &g, &b);
     const std::uint16_t bg[4] = {std::uint16_t(r * 256), std::uint16_t(g * 256), std::uint16_t(b * 256), 65535};
-    perChannel<4, std::uint16_t>([&](int row) { return rowTable[row]; }, dst, width, height, px, py, position,
+    subPixelInterpolationPerChannel<4, std::uint16_t>([&](int row) { return rowTable[row]; }, dst, width, height, px, py, position,
                                  backgroundMode != 0, bg);
 }
 

@@ -151,7 +151,7 @@ __attribute__((target("avx2"))) void floatTentStep8Avx2(float* __restrict S, flo
                          L, 0.0f, 0.0f, N, half);
 }
 
-bool haveAvx2()
+bool tentBlurHaveAvx2()
 {
     static const bool yes = __builtin_cpu_supports("avx2");
     return yes;
@@ -163,7 +163,7 @@ void floatTentStep8(float* S, float* D, const std::uint8_t* ahead, const std::ui
                     float half)
 {
 #if defined(__x86_64__)
-    if (haveAvx2())
+    if (tentBlurHaveAvx2())
         return floatTentStep8Avx2(S, D, ahead, behind, centre, back, o, count, L, N, half);
 #endif
     floatTentStep<false>(S, D, ahead, behind, centre, back, nullptr, nullptr, o, count, L, 0.0f, 0.0f, N, half);
@@ -550,7 +550,7 @@ int rowTables(CDIB& target, const CDIB& source, const CGaussianBlurParams& param
 // Colour times alpha, rounded, into `to`; and back, rounded and held to
 // the top, a clear pixel becoming clear black.
 template <typename Sample>
-bool premultiply(CDIB& to, const CDIB& from)
+bool tentBlurPremultiply(CDIB& to, const CDIB& from)
 {
     constexpr std::uint32_t top = sizeof(Sample) == 1 ? 255 : 65535;
     const int W = from.GetWidth(), H = from.GetHeight();
@@ -570,7 +570,7 @@ bool premultiply(CDIB& to, const CDIB& from)
 }
 
 template <typename Sample>
-void unpremultiply(CDIB& image)
+void tentBlurUnpremultiply(CDIB& image)
 {
     constexpr std::uint32_t top = sizeof(Sample) == 1 ? 255 : 65535;
     for (int y = 0; y < image.GetHeight(); ++y) {
@@ -593,12 +593,12 @@ int alphaTentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& p
     CDIBFactoryHandle factory = GetDIBFactoryHandle();
     CDIBRef premultiplied =
         factory ? factory->GetDIB(source.GetWidth(), source.GetHeight(), source.GetBitCount()) : CDIBRef();
-    if (premultiplied.IsEmpty() || !premultiply<Sample>(*premultiplied, source))
+    if (premultiplied.IsEmpty() || !tentBlurPremultiply<Sample>(*premultiplied, source))
         return 0;
     const int done = integer ? tentBlur<Sample, 4, true>(target, *premultiplied, params, tent, false)
                              : tentBlur<Sample, 4, false>(target, *premultiplied, params, tent, true);
     if (done)
-        unpremultiply<Sample>(target);
+        tentBlurUnpremultiply<Sample>(target);
     return done;
 }
 

@@ -23,7 +23,7 @@ void paint(std::uint8_t* p, COLORREF c)
     p[0] = std::uint8_t((c >> 16) & 0xFF), p[1] = std::uint8_t((c >> 8) & 0xFF), p[2] = std::uint8_t(c & 0xFF);
 }
 
-bool rowDone(const CFilterParams& p, int row, int height)
+bool tileFiltersRowDone(const CFilterParams& p, int row, int height)
 {
     return !p.progressCallback
            || p.progressCallback(p.progressContext, std::uint32_t(std::max(row, 0)), std::uint32_t(height)) != 0;
@@ -35,7 +35,7 @@ double diagonal(int w, int h)
     return std::sqrt(double(std::int64_t(h) * h + std::int64_t(w) * w));
 }
 
-bool usable(const CDIBRef& s, const CDIBRef& o)
+bool tileFiltersUsable(const CDIBRef& s, const CDIBRef& o)
 {
     return !s.IsEmpty() && !o.IsEmpty() && s->GetBitCount() == 24 && o->GetBitCount() == 24
            && s->GetSize() == o->GetSize();
@@ -45,7 +45,7 @@ bool usable(const CDIBRef& s, const CDIBRef& o)
 // the input let go.
 CDIBRef usableOutput(CImageFilter& filter, const CDIBRef& source, CDIBRef out)
 {
-    if (usable(source, out))
+    if (tileFiltersUsable(source, out))
         return out;
     filter.ReleaseInput();
     return CDIBRef();
@@ -89,7 +89,7 @@ CDIBRef CAntialiasAroundCircle::Run(const CDIBRef& source, const CFilterParams* 
                     px[c] = std::uint8_t(s[3 * x + c] * (1 - t) + colour[c] * t);
             }
         }
-        if (!rowDone(*p, y, h)) {
+        if (!tileFiltersRowDone(*p, y, h)) {
             out.Reset();
             break;
         }
@@ -140,7 +140,7 @@ CDIBRef CScatteredTiles::Run(const CDIBRef& source, const CFilterParams* params)
                 }
             }
         }
-        if (!rowDone(*p, y0, h)) {
+        if (!tileFiltersRowDone(*p, y0, h)) {
             out.Reset();
             break;
         }
@@ -230,7 +230,7 @@ CDIBRef CWeave::Run(const CDIBRef& source, const CFilterParams* params)
             C = K + (i2 >= c ? 1 : 0);
             k = k2;
         }
-        if (!rowDone(*p, n, H)) {
+        if (!tileFiltersRowDone(*p, n, H)) {
             out.Reset();
             break;
         }

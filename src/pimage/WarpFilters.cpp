@@ -53,7 +53,7 @@ bool place(bool displace, double moved, int unmoved, int size, bool keepEdges, i
     return false;
 }
 
-bool rowDone(const CFilterParams& p, int row, int height)
+bool warpFiltersRowDone(const CFilterParams& p, int row, int height)
 {
     return !p.progressCallback
            || p.progressCallback(p.progressContext, std::uint32_t(std::max(row, 0)), std::uint32_t(height)) != 0;
@@ -69,7 +69,7 @@ void rowRange(const CFilterParams& p, int height, int* first, int* end)
 }
 
 // Samples by interpolation at (x, y) inside the image.
-void sample(const CDIB& src, std::uint8_t* dst, double x, double y, int interpolation)
+void warpFiltersSample(const CDIB& src, std::uint8_t* dst, double x, double y, int interpolation)
 {
     const int w = src.GetWidth(), h = src.GetHeight();
     if (interpolation == 0) {
@@ -94,7 +94,7 @@ CDIBRef bandWarp(CImageFilter& filter, const CDIBRef& source, const CFilterParam
     rowRange(p, h, &first, &end);
     for (int r = first; r < end; ++r) {
         warp(r, out->GetRow(r));
-        if (!rowDone(p, r, h))
+        if (!warpFiltersRowDone(p, r, h))
             return CDIBRef();
     }
     return out;
@@ -190,7 +190,7 @@ CDIBRef CBulge::Run(const CDIBRef& source, const CFilterParams* params)
             if (outside)
                 fill(o + 3 * c, p->backgroundColor, 3);
             else
-                sample(*source, o + 3 * c, sx, sy, p->interpolation);
+                warpFiltersSample(*source, o + 3 * c, sx, sy, p->interpolation);
         }
     });
     ReleaseInput();
@@ -213,7 +213,7 @@ CDIBRef CShear::Run(const CDIBRef& source, const CFilterParams* params)
             if (!(sx >= 0 && sx < w) || !(sy >= 0 && sy < h))
                 fill(o + 3 * c, p->backgroundColor, 3);
             else
-                sample(*source, o + 3 * c, sx, sy, p->interpolation);
+                warpFiltersSample(*source, o + 3 * c, sx, sy, p->interpolation);
         }
     });
     ReleaseInput();
@@ -248,7 +248,7 @@ CDIBRef waveWarp(const CDIBRef& source, const CWaveParams& p, CDIBRef out, doubl
             if (bpp == 4)
                 o[4 * c + 3] = s[3];
         }
-        return worker != 0 || rowDone(p, r, h);
+        return worker != 0 || warpFiltersRowDone(p, r, h);
     });
     return ok ? out : CDIBRef();
 }

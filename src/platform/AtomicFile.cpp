@@ -44,7 +44,7 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
-bool writeAll(int fd, const char* data, qsizetype size, int* code)
+bool atomicFileWriteAll(int fd, const char* data, qsizetype size, int* code)
 {
     qsizetype done = 0;
     while (done < size) {
@@ -198,7 +198,7 @@ bool writeWithMode(const QString& path, const QByteArray& bytes, QString* error,
         path,
         [&](QFile& temp, QString* why) {
             int code = 0;
-            if (writeAll(temp.handle(), bytes.constData(), bytes.size(), &code))
+            if (atomicFileWriteAll(temp.handle(), bytes.constData(), bytes.size(), &code))
                 return true;
             *why = QStringLiteral("%1 (writing)").arg(reason(code));
             return false;

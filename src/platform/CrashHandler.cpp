@@ -31,7 +31,7 @@ namespace platform {
 
 namespace {
 
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr int kCrashHandlerSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr const char kProduct[] = "Pixalto Velmora";
 constexpr int kMaxFrames = 128;
 
@@ -102,7 +102,7 @@ struct Out {
     }
 };
 
-void writeAll(int fd, const char* data, size_t size)
+void crashHandlerWriteAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -115,7 +115,7 @@ void writeAll(int fd, const char* data, size_t size)
     }
 }
 
-void writeText(int fd, const char* s) { writeAll(fd, s, std::strlen(s)); }
+void writeText(int fd, const char* s) { crashHandlerWriteAll(fd, s, std::strlen(s)); }
 
 struct Civil {
     long long year;
@@ -239,7 +239,7 @@ void writeReport(int fd, int sig, const siginfo_t* info, const Prepared& p, cons
     o.text(")\naddress: 0x");
     o.number(info ? reinterpret_cast<unsigned long long>(info->si_addr) : 0, 16, 16);
     o.text("\n");
-    writeAll(fd, line, size_t(o.at - line));
+    crashHandlerWriteAll(fd, line, size_t(o.at - line));
     if (p.reason[0]) {
         writeText(fd, "reason: ");
         writeText(fd, p.reason);
@@ -276,7 +276,7 @@ void writeMark(long tid)
     o.text("fault ");
     o.signedNumber(tid);
     o.text("\n");
-    writeAll(fd, line, size_t(o.at - line));
+    crashHandlerWriteAll(fd, line, size_t(o.at - line));
     ::fsync(fd);
     ::close(fd);
 }
@@ -453,7 +453,7 @@ bool InstallCrashHandler(const CrashHandlerSetup& setup)
         sigset_t none, defaults;
         sigemptyset(&none);
         sigemptyset(&defaults);
-        for (int sig : kSignals)
+        for (int sig : kCrashHandlerSignals)
             sigaddset(&defaults, sig);
         prepared.spawnAttributesReady = ::posix_spawnattr_init(&prepared.spawnAttributes) == 0 &&
                                         ::posix_spawnattr_setsigmask(&prepared.spawnAttributes, &none) == 0 &&
@@ -463,7 +463,7 @@ bool InstallCrashHandler(const CrashHandlerSetup& setup)
         std::set_terminate(onTerminate);
     }
     g_prepared = &prepared;
-    for (int sig : kSignals) {
+    for (int sig : kCrashHandlerSignals) {
         struct sigaction action {};
         action.sa_sigaction = onSignal;
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;

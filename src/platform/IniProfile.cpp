@@ -12,9 +12,9 @@ namespace platform {
 namespace {
 
 // Language files are small; a bigger file is not one of ours.
-constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+constexpr qint64 kIniProfileMaxFileBytes = 16 * 1024 * 1024;
 
-QString decode(const QByteArray& bytes)
+QString iniProfileDecode(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xEF\xBB\xBF")) {
         auto encoding = QStringConverter::encodingForData(bytes);
@@ -57,12 +57,12 @@ std::shared_ptr<const IniProfile> loadProfile(const QString& path)
         if (it != g_cache.constEnd() && it->size == info.size() && it->modified == info.lastModified())
             return it->profile;
     }
-    if (info.size() > kMaxFileBytes)
+    if (info.size() > kIniProfileMaxFileBytes)
         return nullptr;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    auto profile = std::make_shared<const IniProfile>(IniProfile::parse(file.read(kMaxFileBytes)));
+    auto profile = std::make_shared<const IniProfile>(IniProfile::parse(file.read(kIniProfileMaxFileBytes)));
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     g_cache.insert(path, CachedFile{info.size(), info.lastModified(), profile});
     return profile;
@@ -85,7 +85,7 @@ QString truncateText(const QString& text, int maxChars)
 IniProfile IniProfile::parse(const QByteArray& bytes)
 {
     IniProfile profile;
-    const QString text = decode(bytes);
+    const QString text = iniProfileDecode(bytes);
     Keys* current = nullptr;
     for (QStringView line : QStringView(text).split(u'\n')) {
         line = line.trimmed();

@@ -12,7 +12,7 @@ namespace platform {
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+const QString kScreenSaverInhibitPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 
 } // namespace
 
@@ -22,7 +22,7 @@ bool ScreenSaverInhibit::Hold(const QString& program, const QString& reason)
         return true;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
-        QDBusInterface saver(kService, kPath, kService, bus);
+        QDBusInterface saver(kService, kScreenSaverInhibitPath, kService, bus);
         if (saver.isValid()) {
             const QDBusReply<std::uint32_t> reply = saver.call(QStringLiteral("Inhibit"), program, reason);
             if (reply.isValid()) {
@@ -52,7 +52,7 @@ bool ScreenSaverInhibit::Hold(const QString& program, const QString& reason)
 void ScreenSaverInhibit::Release()
 {
     if (kind_ == Kind::SessionBus) {
-        QDBusInterface saver(kService, kPath, kService, QDBusConnection::sessionBus());
+        QDBusInterface saver(kService, kScreenSaverInhibitPath, kService, QDBusConnection::sessionBus());
         if (saver.isValid())
             saver.call(QStringLiteral("UnInhibit"), cookie_);
     } else if (kind_ == Kind::XServer && display_) {

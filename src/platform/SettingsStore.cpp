@@ -26,7 +26,7 @@ const QString kListTag = QStringLiteral("list:");
 constexpr qsizetype kMaxValueChars = 4 * 1024 * 1024;
 constexpr int kMaxListEntries = 100000;
 // A settings file is small; anything bigger is not read (nor overwritten).
-constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
+constexpr qint64 kSettingsStoreMaxFileBytes = 32 * 1024 * 1024;
 // How long a flush waits for another program's write to the same file.
 constexpr int kLockWaitMs = 10000;
 
@@ -42,12 +42,12 @@ bool readSettingsFile(const QString& path, QByteArray* bytes, QString* error)
         *error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
         return false;
     }
-    if (file.size() > kMaxFileBytes) {
+    if (file.size() > kSettingsStoreMaxFileBytes) {
         *error = QStringLiteral("Cannot read %1: it is larger than a settings file can be").arg(path);
         return false;
     }
-    *bytes = file.read(kMaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError || bytes->size() > kMaxFileBytes) {
+    *bytes = file.read(kSettingsStoreMaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes->size() > kSettingsStoreMaxFileBytes) {
         *error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
         return false;
     }
@@ -131,7 +131,7 @@ QString encode(const SettingsValue& v)
     return QString();
 }
 
-std::optional<SettingsValue> decode(const QVariant& stored)
+std::optional<SettingsValue> settingsStoreDecode(const QVariant& stored)
 {
     // A hand-edited file may hold a bare list (text with commas).
     QString text = stored.typeId() == QMetaType::QStringList ? stored.toStringList().join(QStringLiteral(", "))
@@ -352,7 +352,7 @@ std::optional<SettingsValue> SettingsKey::value(const QString& name) const
     const auto it = values_.constFind(fullKey(escapeName(name)));
     if (it == values_.cend())
         return std::nullopt;
-    return decode(it.value());
+    return settingsStoreDecode(it.value());
 }
 
 long SettingsKey::setValue(const QString& name, const SettingsValue& value)

@@ -15,7 +15,7 @@ namespace {
 const QString kInterface = QStringLiteral("com.canonical.Unity.LauncherEntry");
 // Listeners match on the interface and member; the path only has to be
 // stable for one entry.
-const QString kPath = QStringLiteral("/com/pixalto/velmora/LauncherEntry");
+const QString kTaskbarProgressPath = QStringLiteral("/com/pixalto/velmora/LauncherEntry");
 
 QDBusConnection bus(const QString& connectionName)
 {
@@ -75,7 +75,7 @@ void TaskbarProgress::send()
 {
     if (!Connected())
         return;
-    QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("Update"));
+    QDBusMessage signal = QDBusMessage::createSignal(kTaskbarProgressPath, kInterface, QStringLiteral("Update"));
     QVariantMap properties;
     properties.insert(QStringLiteral("progress"), percent_ / 100.0);
     properties.insert(QStringLiteral("progress-visible"), visible_);

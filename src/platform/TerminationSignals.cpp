@@ -13,7 +13,7 @@ namespace {
 
 // The pipe's ends; the handler touches only the write end.
 int g_pipe[2] = {-1, -1};
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+constexpr int kTerminationSignalList[] = {SIGTERM, SIGINT};
 struct sigaction g_previous[2];
 
 extern "C" void onTerminationSignal(int sig)
@@ -41,7 +41,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int i = 0; i < 2; ++i)
-        ::sigaction(kSignals[i], &action, &g_previous[i]);
+        ::sigaction(kTerminationSignalList[i], &action, &g_previous[i]);
     installed_ = true;
 }
 
@@ -50,7 +50,7 @@ TerminationSignals::~TerminationSignals()
     if (!installed_)
         return;
     for (int i = 0; i < 2; ++i)
-        ::sigaction(kSignals[i], &g_previous[i], nullptr);
+        ::sigaction(kTerminationSignalList[i], &g_previous[i], nullptr);
     delete notifier_;
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);

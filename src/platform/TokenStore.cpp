@@ -28,7 +28,7 @@ QJsonObject readAll(const QString& path)
     return QJsonDocument::fromJson(bytes.reveal()).object();
 }
 
-bool writeAll(const QString& path, const QJsonObject& all, QString* error)
+bool tokenStoreWriteAll(const QString& path, const QJsonObject& all, QString* error)
 {
     // The folder, too, is the user's alone.
     const QString folder = QFileInfo(path).absolutePath();
@@ -71,7 +71,7 @@ bool forgetInFile(const QString& path, const QString& service, QString* error)
     if (!all.contains(service))
         return true;
     all.remove(service);
-    return writeAll(path, all, error);
+    return tokenStoreWriteAll(path, all, error);
 }
 
 } // namespace
@@ -120,7 +120,7 @@ bool TokenStore::store(const QString& service, const ServiceTokens& tokens, QStr
     }
     QJsonObject all = readAll(path_);
     all.insert(service, entryOf(tokens));
-    return writeAll(path_, all, error);
+    return tokenStoreWriteAll(path_, all, error);
 }
 
 bool TokenStore::forget(const QString& service, QString* error)

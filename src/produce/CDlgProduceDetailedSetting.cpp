@@ -26,15 +26,15 @@
 
 namespace {
 
-constexpr int kMinSide = 52;
-constexpr int kMaxSide = 4096;
+constexpr int kProduceDetailedSettingMinSide = 52;
+constexpr int kProduceDetailedSettingMaxSide = 4096;
 
-QString text(const char* key, const char* english)
+QString produceDetailedSettingText(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("ProduceDetailedDlg"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
 
-QString notAvailable()
+QString produceDetailedSettingNotAvailable()
 {
     return LoadLangString(QStringLiteral("ProduceWelcomePage"), QStringLiteral("IDS_STATIC_NOT_AVAILABLE"),
                           QStringLiteral("N/A"));
@@ -63,26 +63,26 @@ QString VideoBitrateEntryText(const QString& value)
 {
     const int n = LeadingInteger(value);
     if (isNa(value) || n == 0)
-        return notAvailable();
-    const QString quality = n > 70000   ? text("IDS_VIDEO_BITRATE_EXTREME", "Extreme")
-                            : n > 30000 ? text("IDS_VIDEO_BITRATE_SUPER", "Super")
-                            : n > 10000 ? text("IDS_VIDEO_BITRATE_HIGH", "High")
-                            : n > 5000  ? text("IDS_VIDEO_BITRATE_MEDIUM", "Medium")
-                                        : text("IDS_VIDEO_BITRATE_LOW", "Low");
+        return produceDetailedSettingNotAvailable();
+    const QString quality = n > 70000   ? produceDetailedSettingText("IDS_VIDEO_BITRATE_EXTREME", "Extreme")
+                            : n > 30000 ? produceDetailedSettingText("IDS_VIDEO_BITRATE_SUPER", "Super")
+                            : n > 10000 ? produceDetailedSettingText("IDS_VIDEO_BITRATE_HIGH", "High")
+                            : n > 5000  ? produceDetailedSettingText("IDS_VIDEO_BITRATE_MEDIUM", "Medium")
+                                        : produceDetailedSettingText("IDS_VIDEO_BITRATE_LOW", "Low");
     return QStringLiteral("%1 (%2 kbps)").arg(quality, value);
 }
 
 QString FrameRateEntryText(const QString& value)
 {
-    return isNa(value) ? notAvailable() : value + QLatin1Char(' ') + text("IDS_FRAME_RATE_UNIT", "fps");
+    return isNa(value) ? produceDetailedSettingNotAvailable() : value + QLatin1Char(' ') + produceDetailedSettingText("IDS_FRAME_RATE_UNIT", "fps");
 }
 
 QString ChannelsEntryText(const QString& value)
 {
     if (value == QLatin1String("1"))
-        return QStringLiteral("1(%1)").arg(text("IDS_AUDIO_MONO", "mono"));
+        return QStringLiteral("1(%1)").arg(produceDetailedSettingText("IDS_AUDIO_MONO", "mono"));
     if (value == QLatin1String("2"))
-        return QStringLiteral("2(%1)").arg(text("IDS_AUDIO_STEREO", "stereo"));
+        return QStringLiteral("2(%1)").arg(produceDetailedSettingText("IDS_AUDIO_STEREO", "stereo"));
     return value;
 }
 
@@ -109,12 +109,12 @@ void ShowEditRangeWarning(CTipWindow* tip, QLineEdit* edit, bool show)
         HideTooltipWindow(tip);
         return;
     }
-    const QString text = RangeWarningText(kMinSide, kMaxSide);
+    const QString produceDetailedSettingText = RangeWarningText(kProduceDetailedSettingMinSide, kProduceDetailedSettingMaxSide);
     if (tip->isPending()) {
-        tip->SetTipText(QString(), text);
+        tip->SetTipText(QString(), produceDetailedSettingText);
         return;
     }
-    ShowTooltipWindow(tip, edit->mapToGlobal(QPoint(edit->width(), 0)), text, QString(), 0, 0);
+    ShowTooltipWindow(tip, edit->mapToGlobal(QPoint(edit->width(), 0)), produceDetailedSettingText, QString(), 0, 0);
 }
 
 void MakeSideEdit(QLineEdit* edit, CTipWindow* tip)
@@ -124,10 +124,10 @@ void MakeSideEdit(QLineEdit* edit, CTipWindow* tip)
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, shared](const QString& typed) {
         bool ok = false;
         const int v = typed.toInt(&ok);
-        ShowEditRangeWarning(shared, edit, !ok || v < kMinSide || v > kMaxSide);
+        ShowEditRangeWarning(shared, edit, !ok || v < kProduceDetailedSettingMinSide || v > kProduceDetailedSettingMaxSide);
     });
     QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, shared] {
-        edit->setText(QString::number(std::clamp(edit->text().toInt(), kMinSide, kMaxSide)));
+        edit->setText(QString::number(std::clamp(edit->text().toInt(), kProduceDetailedSettingMinSide, kProduceDetailedSettingMaxSide)));
         ShowEditRangeWarning(shared, edit, false);
     });
 }
@@ -150,17 +150,17 @@ CDlgProduceDetailedSetting::CDlgProduceDetailedSetting(const ProduceFormatLists&
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(CDpiHelper::ScaleX(24), CDpiHelper::ScaleY(44), CDpiHelper::ScaleX(24), CDpiHelper::ScaleY(16));
-    auto* format = new QGroupBox(text("IDS_GROUP_FORMAT", "Format"), this);
+    auto* format = new QGroupBox(produceDetailedSettingText("IDS_GROUP_FORMAT", "Format"), this);
     auto* formatRow = new QHBoxLayout(format);
-    formatRow->addWidget(label(text("IDS_STATIC_FORMAT", "Format:"), format));
+    formatRow->addWidget(label(produceDetailedSettingText("IDS_STATIC_FORMAT", "Format:"), format));
     formatRow->addWidget(label(lists_.fileExt.toUpper(), format));
     outer->addWidget(format);
 
-    video_ = new QGroupBox(text("IDS_GROUP_VIDEO", "Video Parameters"), this);
+    video_ = new QGroupBox(produceDetailedSettingText("IDS_GROUP_VIDEO", "Video Parameters"), this);
     auto* v = new QGridLayout(video_);
-    v->addWidget(label(text("IDS_STATIC_VIDEO_CODEC", "Codec:"), video_), 0, 0);
+    v->addWidget(label(produceDetailedSettingText("IDS_STATIC_VIDEO_CODEC", "Codec:"), video_), 0, 0);
     v->addWidget(combos_[VideoCodec], 0, 1);
-    v->addWidget(label(text("IDS_STATIC_SIZE", "Size:"), video_), 0, 2);
+    v->addWidget(label(produceDetailedSettingText("IDS_STATIC_SIZE", "Size:"), video_), 0, 2);
     v->addWidget(combos_[Size], 0, 3);
     auto* custom = new QHBoxLayout;
     custom->addWidget(width_);
@@ -168,15 +168,15 @@ CDlgProduceDetailedSetting::CDlgProduceDetailedSetting(const ProduceFormatLists&
     custom->addWidget(times_);
     custom->addWidget(height_);
     v->addLayout(custom, 1, 3);
-    v->addWidget(label(text("IDS_STATIC_FRAMERATE", "Frame rate:"), video_), 2, 2);
+    v->addWidget(label(produceDetailedSettingText("IDS_STATIC_FRAMERATE", "Frame rate:"), video_), 2, 2);
     v->addWidget(combos_[FrameRate], 2, 3);
     if (gif_) {
         loops_ = new QSpinBox(video_);
         loops_->setRange(1, 100);
         StyleProduceEdit(loops_);
-        forever_ = new QCheckBox(text("IDS_LOOP_FOREVER", "Loop Forever"), video_);
+        forever_ = new QCheckBox(produceDetailedSettingText("IDS_LOOP_FOREVER", "Loop Forever"), video_);
         forever_->setStyleSheet(QStringLiteral("QCheckBox { color: white; }"));
-        v->addWidget(label(text("IDS_OUTPUT_LOOP", "Loops:"), video_), 2, 0);
+        v->addWidget(label(produceDetailedSettingText("IDS_OUTPUT_LOOP", "Loops:"), video_), 2, 0);
         v->addWidget(loops_, 2, 1);
         v->addWidget(forever_, 3, 0, 1, 2);
         connect(forever_, &QCheckBox::toggled, loops_, [this](bool on) { loops_->setEnabled(!on); });
@@ -185,21 +185,21 @@ CDlgProduceDetailedSetting::CDlgProduceDetailedSetting(const ProduceFormatLists&
         loops_->setEnabled(lists_.loopCount != 0);
         combos_[VideoBitrate]->hide();
     } else {
-        v->addWidget(label(text("IDS_STATIC_VIDEO_BITRATE", "Bitrate:"), video_), 2, 0);
+        v->addWidget(label(produceDetailedSettingText("IDS_STATIC_VIDEO_BITRATE", "Bitrate:"), video_), 2, 0);
         v->addWidget(combos_[VideoBitrate], 2, 1);
     }
     outer->addWidget(video_);
     video_->setVisible(!soundOnly);
 
-    audio_ = new QGroupBox(text("IDS_GROUP_AUDIO", "Audio Parameters"), this);
+    audio_ = new QGroupBox(produceDetailedSettingText("IDS_GROUP_AUDIO", "Audio Parameters"), this);
     auto* a = new QGridLayout(audio_);
-    a->addWidget(label(text("IDS_STATIC_AUDIO_CODEC", "Codec:"), audio_), 0, 0);
+    a->addWidget(label(produceDetailedSettingText("IDS_STATIC_AUDIO_CODEC", "Codec:"), audio_), 0, 0);
     a->addWidget(combos_[AudioCodec], 0, 1);
-    a->addWidget(label(text("IDS_STATIC_SAMPLERATE", "Sample rate:"), audio_), 0, 2);
+    a->addWidget(label(produceDetailedSettingText("IDS_STATIC_SAMPLERATE", "Sample rate:"), audio_), 0, 2);
     a->addWidget(combos_[SampleRate], 0, 3);
-    a->addWidget(label(text("IDS_STATIC_CHANNEL", "Channel:"), audio_), 1, 0);
+    a->addWidget(label(produceDetailedSettingText("IDS_STATIC_CHANNEL", "Channel:"), audio_), 1, 0);
     a->addWidget(combos_[Channels], 1, 1);
-    a->addWidget(label(text("IDS_STATIC_AUDIO_BITRATE", "Bitrate:"), audio_), 1, 2);
+    a->addWidget(label(produceDetailedSettingText("IDS_STATIC_AUDIO_BITRATE", "Bitrate:"), audio_), 1, 2);
     a->addWidget(combos_[AudioBitrate], 1, 3);
     outer->addWidget(audio_);
     audio_->setVisible(!gif_);
@@ -209,8 +209,8 @@ CDlgProduceDetailedSetting::CDlgProduceDetailedSetting(const ProduceFormatLists&
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(CDpiHelper::ScaleX(12));
     buttons->addStretch();
-    ok_ = MakeProduceButton(text("IDS_OK", "OK"), this);
-    cancel_ = MakeProduceButton(text("IDS_CANCEL", "Cancel"), this);
+    ok_ = MakeProduceButton(produceDetailedSettingText("IDS_OK", "OK"), this);
+    cancel_ = MakeProduceButton(produceDetailedSettingText("IDS_CANCEL", "Cancel"), this);
     QPushButton* ok = ok_;
     QPushButton* cancel = cancel_;
     // The size of the program's dialog buttons, however short the word.
@@ -246,7 +246,7 @@ CDlgProduceDetailedSetting::~CDlgProduceDetailedSetting() = default;
 bool CDlgProduceDetailedSetting::OnInitDialog()
 {
     CCustomBaseDlg::OnInitDialog();
-    setWindowTitle(text("IDS_DETAILED_SETTINGS_TITLE", "Detailed Settings"));
+    setWindowTitle(produceDetailedSettingText("IDS_DETAILED_SETTINGS_TITLE", "Detailed Settings"));
     resize(CDpiHelper::ScaleX(522), CDpiHelper::ScaleY(430));
     return true;
 }
@@ -259,9 +259,9 @@ void CDlgProduceDetailedSetting::fill(Which which, const ProduceParameterList& l
         QString shown = v;
         switch (which) {
         case VideoCodec:
-        case Size: shown = !gif_ && isNa(v) ? notAvailable() : v; break;
+        case Size: shown = !gif_ && isNa(v) ? produceDetailedSettingNotAvailable() : v; break;
         case VideoBitrate: shown = VideoBitrateEntryText(v); break;
-        case FrameRate: shown = gif_ ? v + QLatin1Char(' ') + text("IDS_FRAME_RATE_UNIT", "fps") : FrameRateEntryText(v); break;
+        case FrameRate: shown = gif_ ? v + QLatin1Char(' ') + produceDetailedSettingText("IDS_FRAME_RATE_UNIT", "fps") : FrameRateEntryText(v); break;
         case SampleRate: shown = v + QStringLiteral(" Hz"); break;
         case Channels: shown = ChannelsEntryText(v); break;
         case AudioBitrate: shown = v + QStringLiteral(" kbps"); break;
@@ -275,7 +275,7 @@ void CDlgProduceDetailedSetting::fill(Which which, const ProduceParameterList& l
     }
     const bool customOffered = list.values.size() >= 2;
     if (customOffered)
-        combo->addItem(text("IDS_VIDEO_SIZE_CUSTOM", "Custom"));
+        combo->addItem(produceDetailedSettingText("IDS_VIDEO_SIZE_CUSTOM", "Custom"));
     const bool validDefault = list.defaultIndex >= 0 && list.defaultIndex < list.values.size();
     combo->setCurrentIndex(!customOffered ? 0 : validDefault ? list.defaultIndex : combo->count() - 1);
     showCustom(customOffered && !validDefault);
@@ -308,8 +308,8 @@ bool CDlgProduceDetailedSetting::OnOK()
     }
     QComboBox* size = combos_[Size];
     const bool custom = size->count() >= 2 && size->currentIndex() == size->count() - 1;
-    const int w = std::clamp(width_->text().toInt(), kMinSide, kMaxSide);
-    const int h = std::clamp(height_->text().toInt(), kMinSide, kMaxSide);
+    const int w = std::clamp(width_->text().toInt(), kProduceDetailedSettingMinSide, kProduceDetailedSettingMaxSide);
+    const int h = std::clamp(height_->text().toInt(), kProduceDetailedSettingMinSide, kProduceDetailedSettingMaxSide);
     const int sizeIndex = size->currentIndex();
     const QString chosen = custom ? QStringLiteral("%1x%2").arg(w).arg(h)
                            : sizeIndex >= 0 && sizeIndex < lists_.size.values.size() ? lists_.size.values.at(sizeIndex)

@@ -25,7 +25,7 @@
 
 namespace {
 
-QString text(const char* key, const char* english)
+QString produceProcessText(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("ProduceProcessDlg"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
@@ -43,7 +43,7 @@ CDlgProduceProcess::CDlgProduceProcess(QWidget* parent, COptions* options)
     progress_->setRange(0, 100);
     progress_->setValue(0);
     progress_->setTextVisible(false);
-    button_ = MakeProduceButton(text("IDS_PRODUCE_PROGRESS_CANCEL", "Cancel"), this);
+    button_ = MakeProduceButton(produceProcessText("IDS_PRODUCE_PROGRESS_CANCEL", "Cancel"), this);
     status_ = new CMoStatic(this);
     status_->SetBackColor(CColorScheme::DialogBack());
     status_->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
@@ -56,7 +56,7 @@ CDlgProduceProcess::CDlgProduceProcess(QWidget* parent, COptions* options)
     connect(link_, &QLabel::linkActivated, this, [this] { OnOpenResult(); });
     connect(&task_, &CProduceTask::statusReport, this, &CDlgProduceProcess::OnProduceStatus, Qt::QueuedConnection);
     connect(&task_, &CProduceTask::progressReport, this, &CDlgProduceProcess::OnProduceProgress, Qt::QueuedConnection);
-    statusText_ = text("IDS_PRODUCE_PREPARE", "Preparing...");
+    statusText_ = produceProcessText("IDS_PRODUCE_PREPARE", "Preparing...");
     status_->SetText(statusText_);
 }
 
@@ -65,7 +65,7 @@ CDlgProduceProcess::~CDlgProduceProcess() = default;
 bool CDlgProduceProcess::OnInitDialog()
 {
     CCustomBaseDlg::OnInitDialog();
-    setWindowTitle(text("IDS_PRODUCE_TITLE", "Pixalto Velmora"));
+    setWindowTitle(produceProcessText("IDS_PRODUCE_TITLE", "Pixalto Velmora"));
     // The close button acts as the button: it never hides a running run.
     if (closeButton()) {
         disconnect(closeButton(), nullptr, this, nullptr);
@@ -139,36 +139,36 @@ void CDlgProduceProcess::OnProduceStatus(int code, const QString& message, const
     case ProduceStatus::Closed:
     case ProduceStatus::Started:
         progress_->setValue(0);
-        button_->setText(text("IDS_PRODUCE_PROGRESS_CANCEL", "Cancel"));
+        button_->setText(produceProcessText("IDS_PRODUCE_PROGRESS_CANCEL", "Cancel"));
         button_->setEnabled(true);
         link_->hide();
         if (code == ProduceStatus::Started) {
-            setStatus(text("IDS_PRODUCE_PREPARE", "Preparing..."));
+            setStatus(produceProcessText("IDS_PRODUCE_PREPARE", "Preparing..."));
             taskbar_.SetProgress(0);
         } else {
             taskbar_.Hide();
         }
         break;
     case ProduceStatus::Rendering:
-        setStatus(uploads ? text("IDS_PRODUCING_PROGRESS_STEP1", "Step 1 of 2: Rendering")
-                          : text("IDS_PRODUCING_PROGRESS", "Rendering..."));
+        setStatus(uploads ? produceProcessText("IDS_PRODUCING_PROGRESS_STEP1", "Step 1 of 2: Rendering")
+                          : produceProcessText("IDS_PRODUCING_PROGRESS", "Rendering..."));
         break;
     case ProduceStatus::Uploading:
-        setStatus(text("IDS_UPLOADING_PROGRESS", "Step 2 of 2: Uploading"));
+        setStatus(produceProcessText("IDS_UPLOADING_PROGRESS", "Step 2 of 2: Uploading"));
         break;
     case ProduceStatus::ProduceFailed: {
         // Several lines from here on, in later runs too.
         status_->SetTextFormat(kFailureTextFormat);
         setStatus(ProduceFailureText(message, useGpu()));
-        button_->setText(text("IDS_PRODUCE_PROGRESS_FINISH", "Finish"));
+        button_->setText(produceProcessText("IDS_PRODUCE_PROGRESS_FINISH", "Finish"));
         button_->setEnabled(true);
         break;
     }
     case ProduceStatus::UploadFailed: {
         // An empty message (an HTTP/2 answer has no reason) still says why.
         status_->SetTextFormat(kFailureTextFormat);
-        setStatus(text("IDS_UPLOADING_FAILED", "Uploading Failed!") + QStringLiteral(" \n") + message);
-        button_->setText(text("IDS_PRODUCE_PROGRESS_FINISH", "Finish"));
+        setStatus(produceProcessText("IDS_UPLOADING_FAILED", "Uploading Failed!") + QStringLiteral(" \n") + message);
+        button_->setText(produceProcessText("IDS_PRODUCE_PROGRESS_FINISH", "Finish"));
         button_->setEnabled(true);
         raise();
         activateWindow();
@@ -176,8 +176,8 @@ void CDlgProduceProcess::OnProduceStatus(int code, const QString& message, const
     }
     case ProduceStatus::Cancelled:
         progress_->setValue(0);
-        setStatus(text("IDS_PRODUCING_PROGRESS_CANCELLED", "Your file rendering has been canceled."));
-        button_->setText(text("IDS_PRODUCE_PROGRESS_OK", "OK"));
+        setStatus(produceProcessText("IDS_PRODUCING_PROGRESS_CANCELLED", "Your file rendering has been canceled."));
+        button_->setText(produceProcessText("IDS_PRODUCE_PROGRESS_OK", "OK"));
         button_->setEnabled(true);
         break;
     case ProduceStatus::Complete: {
@@ -185,16 +185,16 @@ void CDlgProduceProcess::OnProduceStatus(int code, const QString& message, const
             shareLink_ = link;
         progress_->setValue(100);
         // A share page that could not open is said beside the success.
-        setStatus(message.isEmpty() ? text("IDS_PRODUCE_COMPLETE", "Complete")
-                                    : text("IDS_PRODUCE_COMPLETE", "Complete") + QStringLiteral(" \n") + message);
-        button_->setText(text("IDS_PRODUCE_PROGRESS_FINISH", "Finish"));
+        setStatus(message.isEmpty() ? produceProcessText("IDS_PRODUCE_COMPLETE", "Complete")
+                                    : produceProcessText("IDS_PRODUCE_COMPLETE", "Complete") + QStringLiteral(" \n") + message);
+        button_->setText(produceProcessText("IDS_PRODUCE_PROGRESS_FINISH", "Finish"));
         button_->setEnabled(true);
         switch (job_.uploadKind) {
-        case UploadKind::FileOnly: linkText_ = text("IDS_SHOW_IN_FOLDER", "Show file in folder."); break;
+        case UploadKind::FileOnly: linkText_ = produceProcessText("IDS_SHOW_IN_FOLDER", "Show file in folder."); break;
         case UploadKind::YouTube:
-            linkText_ = text("IDS_OPEN_SHARE_YOUTUBE_LINK", "Open your YouTube file in a browser.");
+            linkText_ = produceProcessText("IDS_OPEN_SHARE_YOUTUBE_LINK", "Open your YouTube file in a browser.");
             break;
-        case UploadKind::Vimeo: linkText_ = text("IDS_OPEN_SHARE_VIMEO_LINK", "Open your Vimeo file in a browser."); break;
+        case UploadKind::Vimeo: linkText_ = produceProcessText("IDS_OPEN_SHARE_VIMEO_LINK", "Open your Vimeo file in a browser."); break;
         }
         link_->setText(QStringLiteral("<a href=\"#\" style=\"color:#2371c1\">%1</a>").arg(linkText_.toHtmlEscaped()));
         link_->setToolTip(linkText_);

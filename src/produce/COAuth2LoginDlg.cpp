@@ -14,13 +14,13 @@
 
 namespace {
 
-QString text(const char* key, const char* english)
+QString oauthLoginText(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("OAuth2LoginDlg"), QString::fromLatin1(key), QString::fromUtf8(english));
 }
 
 // A token that runs out within this many seconds is refreshed first.
-constexpr qint64 kExpiryMarginSeconds = 60;
+constexpr qint64 kOAuth2LoginExpiryMarginSeconds = 60;
 
 } // namespace
 
@@ -33,8 +33,8 @@ COAuth2LoginDlg::COAuth2LoginDlg(UploadKind kind, OAuthService service, platform
     status_->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
     address_ = new QLineEdit(this);
     address_->setReadOnly(true);
-    copy_ = MakeProduceButton(text("IDS_COPY_ADDRESS", "Copy address"), this);
-    cancel_ = MakeProduceButton(text("IDS_CANCEL", "Cancel"), this);
+    copy_ = MakeProduceButton(oauthLoginText("IDS_COPY_ADDRESS", "Copy address"), this);
+    cancel_ = MakeProduceButton(oauthLoginText("IDS_CANCEL", "Cancel"), this);
     connect(cancel_, &QPushButton::clicked, this, &COAuth2LoginDlg::reject);
     connect(copy_, &QPushButton::clicked, this, [this] {
         if (QClipboard* clipboard = QGuiApplication::clipboard())
@@ -47,7 +47,7 @@ COAuth2LoginDlg::COAuth2LoginDlg(UploadKind kind, OAuthService service, platform
     connect(&timeout_, &QTimer::timeout, this, [this] {
         if (!isVisible() || result() != 0)
             return;
-        setStatus(text("IDS_SIGN_IN_TIMED_OUT", "The sign-in took too long."));
+        setStatus(oauthLoginText("IDS_SIGN_IN_TIMED_OUT", "The sign-in took too long."));
         reject();
     });
 }
@@ -110,7 +110,7 @@ void COAuth2LoginDlg::begin()
     const std::optional<platform::ServiceTokens> stored = store_.load(service_.storeKey);
     if (stored && !stored->accessToken.isEmpty()
         && (stored->expiresAt == 0
-            || stored->expiresAt > QDateTime::currentSecsSinceEpoch() + kExpiryMarginSeconds)) {
+            || stored->expiresAt > QDateTime::currentSecsSinceEpoch() + kOAuth2LoginExpiryMarginSeconds)) {
         accept();
         return;
     }
@@ -118,7 +118,7 @@ void COAuth2LoginDlg::begin()
         startBrowser();
         return;
     }
-    setStatus(text("IDS_SIGNING_IN", "Signing in…"));
+    setStatus(oauthLoginText("IDS_SIGNING_IN", "Signing in…"));
     QPointer<COAuth2LoginDlg> self(this);
     refresher_ = std::thread([this, self, service = service_, store = store_, refresh = stored->refreshToken]() mutable {
         TokenAnswer answer = RefreshTokens(service, refresh);
@@ -156,7 +156,7 @@ void COAuth2LoginDlg::startBrowser()
 {
     signIn_ = std::make_unique<COAuth2SignIn>(service_, store_);
     connect(signIn_.get(), &COAuth2SignIn::exchangeStarted, this,
-            [this] { setStatus(text("IDS_SIGNING_IN", "Signing in…")); });
+            [this] { setStatus(oauthLoginText("IDS_SIGNING_IN", "Signing in…")); });
     connect(signIn_.get(), &COAuth2SignIn::finished, this, [this](bool ok, const QString& error) {
         if (result() != 0 || closing_.load())
             return;
@@ -167,12 +167,12 @@ void COAuth2LoginDlg::startBrowser()
             CCustomBaseDlg::reject();
         }
     });
-    setStatus(text("IDS_CONTINUE_IN_BROWSER",
+    setStatus(oauthLoginText("IDS_CONTINUE_IN_BROWSER",
                    "Continue in your browser. This window closes once you have signed in."));
     const bool opened = signIn_->Start(opener_);
     const QUrl address = signIn_->AuthorizationUrl();
     if (signIn_->RedirectUrl().isEmpty()) {
-        setStatus(text("IDS_SIGN_IN_NO_LISTENER", "The sign-in cannot wait for the browser's answer."));
+        setStatus(oauthLoginText("IDS_SIGN_IN_NO_LISTENER", "The sign-in cannot wait for the browser's answer."));
         return;
     }
     address_->setText(address.toString(QUrl::FullyEncoded));
@@ -180,7 +180,7 @@ void COAuth2LoginDlg::startBrowser()
     address_->show();
     copy_->show();
     if (!opened)
-        setStatus(text("IDS_NO_BROWSER", "No browser opened. Copy this address into your browser:"));
+        setStatus(oauthLoginText("IDS_NO_BROWSER", "No browser opened. Copy this address into your browser:"));
 }
 
 void COAuth2LoginDlg::reject()

@@ -20,7 +20,7 @@
 
 namespace {
 
-QString text(const char* key, const char* english)
+QString produceSavePageText(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("ProduceSavePage"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
@@ -55,16 +55,16 @@ QString folderOf(const QString& path)
 QString ProduceFolderProblem(const QString& folder)
 {
     if (folder.isEmpty())
-        return text("IDS_STATIC_FOLDER_EMPTY", "Choose the folder to produce into.");
+        return produceSavePageText("IDS_STATIC_FOLDER_EMPTY", "Choose the folder to produce into.");
     if (QDir::isRelativePath(folder))
-        return text("IDS_STATIC_FOLDER_RELATIVE", "Type the full path of the folder, starting with /.");
+        return produceSavePageText("IDS_STATIC_FOLDER_RELATIVE", "Type the full path of the folder, starting with /.");
     return QString();
 }
 
 QString ProduceNameProblem(const QString& name, const QString& fullPath)
 {
     if (name.isEmpty())
-        return text("IDS_INVALID_FILE_NAME", "The file name cannot be empty!");
+        return produceSavePageText("IDS_INVALID_FILE_NAME", "The file name cannot be empty!");
     for (QChar c : name)
         if (kForbidden.contains(c) || c.unicode() < 0x20)
             return common("IDS_COMMON_EDIT_WARNING_NAME_INVALID",
@@ -85,12 +85,12 @@ CProduceSavePage::CProduceSavePage(COptions* options, IProduceDialogs* dialogs, 
     : QWidget(parent), options_(options), dialogs_(dialogs)
 {
     group_ = new CMoGroupBox(this);
-    group_->SetTitle(text("IDS_GROUP_FOLDER", "File Name and Folder"), CColorScheme::GroupBoxBack(),
+    group_->SetTitle(produceSavePageText("IDS_GROUP_FOLDER", "File Name and Folder"), CColorScheme::GroupBoxBack(),
                      CColorScheme::GroupBoxText());
     nameLabel_ = new CMoStatic(this);
-    nameLabel_->SetText(text("IDS_STATIC_NAME", "Name:"));
+    nameLabel_->SetText(produceSavePageText("IDS_STATIC_NAME", "Name:"));
     folderLabel_ = new CMoStatic(this);
-    folderLabel_->SetText(text("IDS_STATIC_FOLDER", "Folder:"));
+    folderLabel_->SetText(produceSavePageText("IDS_STATIC_FOLDER", "Folder:"));
     for (CMoStatic* label : {nameLabel_, folderLabel_}) {
         label->SetBackColor(CColorScheme::DialogBack());
         label->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
@@ -102,7 +102,7 @@ CProduceSavePage::CProduceSavePage(COptions* options, IProduceDialogs* dialogs, 
     // A typed folder counts as much as a browsed one.
     connect(folderEdit_, &QLineEdit::textEdited, this,
             [this](const QString& typed) { folder_ = QDir::fromNativeSeparators(typed.trimmed()); });
-    browse_ = MakeProduceButton(text("IDS_BUTTON_BROWSE", "Browse"), this);
+    browse_ = MakeProduceButton(produceSavePageText("IDS_BUTTON_BROWSE", "Browse"), this);
     connect(browse_, &QPushButton::clicked, this, &CProduceSavePage::OnBrowse);
 
     // The remembered folder, made again when it has gone; the documents
@@ -137,7 +137,7 @@ bool CProduceSavePage::SetExtension(const QString& extension)
 {
     extension_ = extension;
     if (name_->text().isEmpty())
-        name_->setText(text("IDS_STATIC_OUTPUT_UNTITLED", "Untitled"));
+        name_->setText(produceSavePageText("IDS_STATIC_OUTPUT_UNTITLED", "Untitled"));
     name_->setFocus();
     name_->selectAll();
     return true;
@@ -178,36 +178,36 @@ bool CProduceSavePage::ValidateAndPrepare()
     const auto writable = [&] {
         if (QFileInfo(folder).isWritable())
             return true;
-        return warn(text("IDS_STATIC_FOLDER_NOT_WRITABLE", "The folder %1 cannot be written. Choose another folder.")
+        return warn(produceSavePageText("IDS_STATIC_FOLDER_NOT_WRITABLE", "The folder %1 cannot be written. Choose another folder.")
                         .arg(QDir::toNativeSeparators(typed.filePath())));
     };
     if (typed.exists() && !typed.isDir())
-        return warn(text("IDS_STATIC_FOLDER_NOT_A_FOLDER", "%1 is not a folder.")
+        return warn(produceSavePageText("IDS_STATIC_FOLDER_NOT_A_FOLDER", "%1 is not a folder.")
                         .arg(QDir::toNativeSeparators(typed.filePath())));
     if (!QFileInfo(folder).isDir()) {
-        const QString question = text("IDS_STATIC_FOLDER", "Folder:") + folder + QLatin1Char(' ')
-            + text("IDS_STATIC_FOLDER_NOT_EXIST", "Does not exist.") + QStringLiteral("\n\n")
-            + text("IDS_STATIC_CREATE_FOLDER", "Create Folder?");
+        const QString question = produceSavePageText("IDS_STATIC_FOLDER", "Folder:") + folder + QLatin1Char(' ')
+            + produceSavePageText("IDS_STATIC_FOLDER_NOT_EXIST", "Does not exist.") + QStringLiteral("\n\n")
+            + produceSavePageText("IDS_STATIC_CREATE_FOLDER", "Create Folder?");
         if (!dialogs_ || !dialogs_->AskYesNo(this, question))
             return false;
         if (!QDir().mkpath(folder))
-            return warn(text("IDS_STATIC_UNABLE_CREATE_FOLDER", "Unable to create folder:") + QLatin1Char(' ') + folder);
+            return warn(produceSavePageText("IDS_STATIC_UNABLE_CREATE_FOLDER", "Unable to create folder:") + QLatin1Char(' ') + folder);
         return writable();
     }
     if (!writable())
         return false;
     const QFileInfo target(path);
     if (target.exists() || target.isSymLink()) {
-        const QString prompt = text("IDS_OVERWRITE_PROMPT1", "A file with the same name already exists.")
-            + QStringLiteral("\n\n") + text("IDS_OVERWRITE_PROMPT2", "Choose Yes to overwrite the file, and continue.")
+        const QString prompt = produceSavePageText("IDS_OVERWRITE_PROMPT1", "A file with the same name already exists.")
+            + QStringLiteral("\n\n") + produceSavePageText("IDS_OVERWRITE_PROMPT2", "Choose Yes to overwrite the file, and continue.")
             + QStringLiteral("\n\n")
-            + text("IDS_OVERWRITE_PROMPT3", "Choose No to rename the file, or choose a new folder location.");
+            + produceSavePageText("IDS_OVERWRITE_PROMPT3", "Choose No to rename the file, or choose a new folder location.");
         if (!dialogs_ || !dialogs_->AskYesNo(this, fillPath(prompt, QDir::toNativeSeparators(path))))
             return false;
         // The file is replaced only when the produce succeeds; what cannot
         // be replaced by a file is refused now.
         if (target.isDir() || !QFileInfo(folder).isWritable())
-            return warn(text("IDS_OVERWRITE_FAILED", "The file you are trying to overwrite is currently in use, and "
+            return warn(produceSavePageText("IDS_OVERWRITE_FAILED", "The file you are trying to overwrite is currently in use, and "
                                                      "therefore, cannot be overwritten."));
     }
     return true;

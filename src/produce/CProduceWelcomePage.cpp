@@ -27,10 +27,10 @@
 
 namespace {
 
-constexpr int kMinSide = 52;
-constexpr int kMaxSide = 4096;
+constexpr int kProduceWelcomePageMinSide = 52;
+constexpr int kProduceWelcomePageMaxSide = 4096;
 
-QString text(const char* key, const char* english)
+QString produceWelcomePageText(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("ProduceWelcomePage"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
@@ -48,9 +48,9 @@ QString named(const char* section, const QString& key)
     return name.isEmpty() ? key : name;
 }
 
-QString notAvailable()
+QString produceWelcomePageNotAvailable()
 {
-    return text("IDS_STATIC_NOT_AVAILABLE", "N/A");
+    return produceWelcomePageText("IDS_STATIC_NOT_AVAILABLE", "N/A");
 }
 
 QString chosenValue(const ProduceParameterList& list)
@@ -59,10 +59,10 @@ QString chosenValue(const ProduceParameterList& list)
                                                                             : QString();
 }
 
-QSize parseSize(const QString& text)
+QSize parseSize(const QString& produceWelcomePageText)
 {
-    const int x = text.lastIndexOf(QLatin1Char('x'));
-    return QSize(x < 0 ? 0 : LeadingInteger(text.left(x)), LeadingInteger(x < 0 ? text : text.mid(x + 1)));
+    const int x = produceWelcomePageText.lastIndexOf(QLatin1Char('x'));
+    return QSize(x < 0 ? 0 : LeadingInteger(produceWelcomePageText.left(x)), LeadingInteger(x < 0 ? produceWelcomePageText : produceWelcomePageText.mid(x + 1)));
 }
 
 template <class F>
@@ -114,16 +114,16 @@ CProduceWelcomePage::CProduceWelcomePage(Setup setup, QWidget* parent) : QWidget
         l->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
         return l;
     };
-    title_ = label(text("IDS_STATIC_WELCOME", "Welcome"));
-    for (const QString& s : {text("IDC_STATIC_OUTPUTTYPE", "Output Type:"), text("IDS_STATIC_PROFILE", "Output Format:"),
-                             text("IDS_WIZARDWELCOME_DIMENSIONS", "Video Frame Size:"),
-                             text("IDS_STWELCOME_VIDEOBITRATE", "Video Bitrate:"),
-                             text("IDS_STWELCOME_VIDEOCODEC", "Video Codec:"),
-                             text("IDS_STWELCOME_AUDIOCODEC", "Audio Codec:"),
-                             text("IDS_ST_WELCOME_FORMAT", "File Format:")})
+    title_ = label(produceWelcomePageText("IDS_STATIC_WELCOME", "Welcome"));
+    for (const QString& s : {produceWelcomePageText("IDC_STATIC_OUTPUTTYPE", "Output Type:"), produceWelcomePageText("IDS_STATIC_PROFILE", "Output Format:"),
+                             produceWelcomePageText("IDS_WIZARDWELCOME_DIMENSIONS", "Video Frame Size:"),
+                             produceWelcomePageText("IDS_STWELCOME_VIDEOBITRATE", "Video Bitrate:"),
+                             produceWelcomePageText("IDS_STWELCOME_VIDEOCODEC", "Video Codec:"),
+                             produceWelcomePageText("IDS_STWELCOME_AUDIOCODEC", "Audio Codec:"),
+                             produceWelcomePageText("IDS_ST_WELCOME_FORMAT", "File Format:")})
         labels_.push_back(label(s));
     for (int i = 0; i < 4; ++i)
-        values_.push_back(label(notAvailable()));
+        values_.push_back(label(produceWelcomePageNotAvailable()));
     type_ = MakeProduceCombo(this);
     format_ = MakeProduceCombo(this);
     // The library's icons are 16 units, painted for each scale class.
@@ -153,7 +153,7 @@ CProduceWelcomePage::CProduceWelcomePage(Setup setup, QWidget* parent) : QWidget
         if (!filling_)
             OnSizeChanged(i);
     });
-    detail_ = MakeProduceButton(text("IDS_BUTTON_DETAIL", "Detailed Settings"), this);
+    detail_ = MakeProduceButton(produceWelcomePageText("IDS_BUTTON_DETAIL", "Detailed Settings"), this);
     connect(detail_, &QPushButton::clicked, this, &CProduceWelcomePage::OnDetailedSettings);
 
     fillTypes();
@@ -167,7 +167,7 @@ QString CProduceWelcomePage::canvasText() const
 {
     QString t = QStringLiteral("%1x%2").arg(setup_.canvas.width()).arg(setup_.canvas.height());
     if (setup_.canvas == QSize(480, 270))
-        t += text("IDS_GIF_SUFFIX", "(GIF)");
+        t += produceWelcomePageText("IDS_GIF_SUFFIX", "(GIF)");
     return t;
 }
 
@@ -269,7 +269,7 @@ void CProduceWelcomePage::applySavedChoices()
         size.currentIndex = size.defaultIndex = found >= 0 ? found : -1;
     } else {
         // Says that the profile has no frame size, rather than showing blank.
-        size_->addItem(notAvailable());
+        size_->addItem(produceWelcomePageNotAvailable());
     }
     filling_ = false;
 }
@@ -301,11 +301,11 @@ void CProduceWelcomePage::updateSummary()
     lists_.fileExt = lists_.fileExt.toUpper();
     auto shown = [](const QString& v, bool exactNa) {
         const bool na = v.isEmpty() || (exactNa ? v == QLatin1String("N/A") : v.compare(QLatin1String("N/A"), Qt::CaseInsensitive) == 0);
-        return na ? notAvailable() : v;
+        return na ? produceWelcomePageNotAvailable() : v;
     };
     const QString bitrate = chosenValue(lists_.videoBitrate);
     values_[0]->SetText(shown(lists_.fileExt, true));
-    values_[1]->SetText(bitrate.isEmpty() || bitrate == QLatin1String("N/A") ? notAvailable()
+    values_[1]->SetText(bitrate.isEmpty() || bitrate == QLatin1String("N/A") ? produceWelcomePageNotAvailable()
                                                                              : bitrate + QStringLiteral(" kbps"));
     values_[2]->SetText(shown(chosenValue(lists_.videoCodec), false));
     values_[3]->SetText(shown(chosenValue(lists_.audioCodec), false));
@@ -384,8 +384,8 @@ void CProduceWelcomePage::OnSizeChanged(int index)
 
 QSize CProduceWelcomePage::CustomSize() const
 {
-    return QSize(std::clamp(width_->text().toInt(), kMinSide, kMaxSide),
-                 std::clamp(height_->text().toInt(), kMinSide, kMaxSide));
+    return QSize(std::clamp(width_->text().toInt(), kProduceWelcomePageMinSide, kProduceWelcomePageMaxSide),
+                 std::clamp(height_->text().toInt(), kProduceWelcomePageMinSide, kProduceWelcomePageMaxSide));
 }
 
 bool CProduceWelcomePage::CommitChoices()

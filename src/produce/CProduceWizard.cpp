@@ -16,7 +16,7 @@
 
 namespace {
 
-QString text(const char* key, const char* english)
+QString produceWizardText(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("ProduceWizard"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
@@ -44,9 +44,9 @@ CProduceWizard::CProduceWizard(CProduceWelcomePage::Setup setup, QWidget* parent
     save_ = new CProduceSavePage(setup_.options, setup_.dialogs, this);
     save_->NameEdit()->setText(setup_.outputName);
     upload_ = new CProduceUploadPage(setup_.dialogs, this);
-    back_ = MakeProduceButton(text("IDS_PRODUCE_BACKBUTTON", "< Back"), this);
-    next_ = MakeProduceButton(text("IDS_PRODUCE_NEXTBUTTON", "Next >"), this);
-    cancel_ = MakeProduceButton(text("IDS_CANCEL", "Cancel"), this);
+    back_ = MakeProduceButton(produceWizardText("IDS_PRODUCE_BACKBUTTON", "< Back"), this);
+    next_ = MakeProduceButton(produceWizardText("IDS_PRODUCE_NEXTBUTTON", "Next >"), this);
+    cancel_ = MakeProduceButton(produceWizardText("IDS_CANCEL", "Cancel"), this);
     connect(back_, &QPushButton::clicked, this, &CProduceWizard::OnBack);
     connect(next_, &QPushButton::clicked, this, &CProduceWizard::OnNext);
     connect(cancel_, &QPushButton::clicked, this, &CProduceWizard::reject);
@@ -62,7 +62,7 @@ CProduceWizard::~CProduceWizard() = default;
 bool CProduceWizard::OnInitDialog()
 {
     CCustomBaseDlg::OnInitDialog();
-    setWindowTitle(text("IDS_PRODUCE_ASSISTANT_TITLE", "Production Assistant"));
+    setWindowTitle(produceWizardText("IDS_PRODUCE_ASSISTANT_TITLE", "Production Assistant"));
     // The welcome page widens the wizard when its names need the room.
     pageWidth_ = welcome_->PreferredWidth();
     resize(CDpiHelper::ScaleXStep(640) - CDpiHelper::ScaleXStep(420) + pageWidth_, CDpiHelper::ScaleYStep(520));
@@ -98,7 +98,7 @@ void CProduceWizard::showStep()
     save_->setVisible(step_ == 1);
     upload_->setVisible(step_ == 2);
     const bool last = step_ == 2 || (step_ == 1 && welcome_->CategoryId() == kFileOutputType);
-    next_->setText(last ? text("IDS_BUTTON_COMPLETE", "Produce") : text("IDS_PRODUCE_NEXTBUTTON", "Next >"));
+    next_->setText(last ? produceWizardText("IDS_BUTTON_COMPLETE", "Produce") : produceWizardText("IDS_PRODUCE_NEXTBUTTON", "Next >"));
 }
 
 void CProduceWizard::OnNext()

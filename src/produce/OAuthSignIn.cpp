@@ -23,7 +23,7 @@ QByteArray base64Url(const QByteArray& bytes)
     return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
-QString text(const char* key, const char* english)
+QString signInText(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("OAuth2LoginDlg"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
@@ -67,7 +67,7 @@ TokenAnswer postTokenForm(const OAuthService& service, QList<QPair<QByteArray, Q
         return answer;
     }
     if (!parsed || !root["access_token"].isString() || root["access_token"].asString().empty()) {
-        answer.error = text("IDS_NO_TOKEN", "The service's answer holds no token.");
+        answer.error = signInText("IDS_NO_TOKEN", "The service's answer holds no token.");
         return answer;
     }
     answer.tokens.accessToken = platform::SecretString(QByteArray::fromStdString(root["access_token"].asString()));
@@ -201,7 +201,7 @@ void COAuth2SignIn::Cancel()
         host_->StopRedirectListener();
     if (!reported_ && !exchanging_.load()) {
         reported_ = true;
-        emit finished(false, text("IDS_SIGN_IN_CANCELLED", "The sign-in was cancelled."));
+        emit finished(false, signInText("IDS_SIGN_IN_CANCELLED", "The sign-in was cancelled."));
     }
 }
 
@@ -211,15 +211,15 @@ void COAuth2SignIn::onRedirect(const QUrl& url)
     switch (ReadRedirect(url, state_, &code)) {
     case RedirectOutcome::WrongState:
         reported_ = true;
-        emit finished(false, text("IDS_SIGN_IN_WRONG_STATE", "The sign-in answer does not belong to this sign-in."));
+        emit finished(false, signInText("IDS_SIGN_IN_WRONG_STATE", "The sign-in answer does not belong to this sign-in."));
         return;
     case RedirectOutcome::Refused:
         reported_ = true;
-        emit finished(false, text("IDS_SIGN_IN_REFUSED", "The service was not allowed to upload."));
+        emit finished(false, signInText("IDS_SIGN_IN_REFUSED", "The service was not allowed to upload."));
         return;
     case RedirectOutcome::NoCode:
         reported_ = true;
-        emit finished(false, text("IDS_SIGN_IN_NO_CODE", "The sign-in answer holds no code."));
+        emit finished(false, signInText("IDS_SIGN_IN_NO_CODE", "The sign-in answer holds no code."));
         return;
     case RedirectOutcome::Code: break;
     }
@@ -243,7 +243,7 @@ void COAuth2SignIn::onRedirect(const QUrl& url)
                     return;
                 reported_ = true;
                 if (cancelled_.load())
-                    emit finished(false, text("IDS_SIGN_IN_CANCELLED", "The sign-in was cancelled."));
+                    emit finished(false, signInText("IDS_SIGN_IN_CANCELLED", "The sign-in was cancelled."));
                 else
                     emit finished(ok, error);
             },

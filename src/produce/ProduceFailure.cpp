@@ -8,7 +8,7 @@
 
 namespace {
 
-QString text(const char* key, const char* english)
+QString produceFailureText(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("ProduceProcessDlg"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
@@ -19,19 +19,19 @@ QString ProduceFailureText(const QString& reason, bool useGpu)
 {
     QStringList lines;
     if (KerboVE::IsNoSpaceReason(reason.toStdString())) {
-        lines << text("IDS_PRODUCING_FAILED_DISK_FULL",
+        lines << produceFailureText("IDS_PRODUCING_FAILED_DISK_FULL",
                       "The disk is full: the produced file does not fit. Free some space or choose another "
                       "folder, then produce again.");
     } else {
-        lines << text("IDS_PRODUCING_FAILED", "Producing Failed!");
+        lines << produceFailureText("IDS_PRODUCING_FAILED", "Producing Failed!");
         if (!reason.isEmpty())
             lines << reason;
         if (useGpu)
-            lines << text("IDS_PRODUCING_FAILED_HARDWARE_ACC",
+            lines << produceFailureText("IDS_PRODUCING_FAILED_HARDWARE_ACC",
                           "Please disable hardware acceleration from Tools->Options and try again.");
     }
     const QString log = platform::LogFilePath();
     if (!log.isEmpty())
-        lines << text("IDS_PRODUCE_DETAILS_IN_LOG", "Details are in %1.").replace(QLatin1String("%1"), log);
+        lines << produceFailureText("IDS_PRODUCE_DETAILS_IN_LOG", "Details are in %1.").replace(QLatin1String("%1"), log);
     return lines.join(QStringLiteral(" \n"));
 }

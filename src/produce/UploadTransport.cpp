@@ -22,7 +22,7 @@
 namespace {
 
 // A token that runs out within this many seconds is refreshed first.
-constexpr qint64 kExpiryMarginSeconds = 60;
+constexpr qint64 kUploadTransportExpiryMarginSeconds = 60;
 
 void openOnUiThread(const QUrl& url, int delayMs)
 {
@@ -269,7 +269,7 @@ bool CUploadTransport::TakeToken()
         return Fail(UploadCode::NoToken, failed);
     const bool expired = stored->accessToken.isEmpty()
         || (stored->expiresAt != 0
-            && stored->expiresAt <= QDateTime::currentSecsSinceEpoch() + kExpiryMarginSeconds);
+            && stored->expiresAt <= QDateTime::currentSecsSinceEpoch() + kUploadTransportExpiryMarginSeconds);
     if (!expired) {
         token_ = stored->accessToken;
         return true;

@@ -20,7 +20,7 @@ namespace recorder {
 namespace {
 constexpr unsigned kLabelColour = 0xB5B0AA;
 constexpr unsigned kCreditColour = 0x79736B;
-constexpr unsigned kLinkColour = 0xB28659;
+constexpr unsigned kAboutLinkColour = 0xB28659;
 constexpr unsigned kHighlight = 0xFFFFFF;
 constexpr unsigned kSeparator = 0x1C100E;
 
@@ -84,8 +84,8 @@ void CAboutDlg::OnInitDialog()
          &labelFont_},
         {credit2_, Text("About", "IDS_ABOUT_CREDIT_VENDOR", "licensed under the LGPL version 2.1"), kCreditColour,
          &labelFont_},
-        {vendorLink_, Text("About", "IDS_ABOUT_CREDIT_LINK", "https://ffmpeg.org"), kLinkColour, &underlinedFont_},
-        {licenceLink_, Text("About", "IDS_ABOUT_LICENSE_AGGRENMENT", "License Agreement"), kLinkColour, &linkFont_},
+        {vendorLink_, Text("About", "IDS_ABOUT_CREDIT_LINK", "https://ffmpeg.org"), kAboutLinkColour, &underlinedFont_},
+        {licenceLink_, Text("About", "IDS_ABOUT_LICENSE_AGGRENMENT", "License Agreement"), kAboutLinkColour, &linkFont_},
     };
     for (const Label& l : labels) {
         l.label->SetText(l.text);

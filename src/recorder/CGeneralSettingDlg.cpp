@@ -20,25 +20,25 @@
 namespace recorder {
 
 namespace {
-const char* const kSection = "GeneralSettingOptionDlg";
+const char* const kGeneralSettingSection = "GeneralSettingOptionDlg";
 }
 
 CGeneralSettingDlg::CGeneralSettingDlg(RecorderPageContext context, QWidget* parent)
     : COptionPageBase(context, parent)
 {
-    record_ = Group(Text(kSection, "IDS_STATIC_GENERAL_OPTION_RECORD_GROUP", "Record"));
+    record_ = Group(Text(kGeneralSettingSection, "IDS_STATIC_GENERAL_OPTION_RECORD_GROUP", "Record"));
     screensaver_ =
-        Check(Text(kSection, "IDS_STATIC_GENERAL_OPTION_DISABLE_SCREENSAVER", "Disable screensaver during recording"));
-    saving_ = Group(Text(kSection, "IDS_STATIC_GENERAL_OPTION_SAVING_GROUP", "Saving"));
-    outputLabel_ = Label(Text(kSection, "IDS_STATIC_GENERAL_OPTION_OUTPUT_DIRECTORY", "Output Directory:"));
+        Check(Text(kGeneralSettingSection, "IDS_STATIC_GENERAL_OPTION_DISABLE_SCREENSAVER", "Disable screensaver during recording"));
+    saving_ = Group(Text(kGeneralSettingSection, "IDS_STATIC_GENERAL_OPTION_SAVING_GROUP", "Saving"));
+    outputLabel_ = Label(Text(kGeneralSettingSection, "IDS_STATIC_GENERAL_OPTION_OUTPUT_DIRECTORY", "Output Directory:"));
     output_ = TextEdit();
     outputBrowse_ = Button(QStringLiteral("..."));
-    prompt_ = Check(Text(kSection, "IDS_STATIC_GENERAL_OPTION_PROMPT_SAVING", "Prompt when saving file"));
-    temporary_ = Group(Text(kSection, "IDS_STATIC_GENERAL_OPTION_TEMPORARY", "Temporary Storage Folder"));
+    prompt_ = Check(Text(kGeneralSettingSection, "IDS_STATIC_GENERAL_OPTION_PROMPT_SAVING", "Prompt when saving file"));
+    temporary_ = Group(Text(kGeneralSettingSection, "IDS_STATIC_GENERAL_OPTION_TEMPORARY", "Temporary Storage Folder"));
     temp_ = TextEdit();
     tempBrowse_ = Button(QStringLiteral("..."));
-    hardware_ = Group(Text(kSection, "IDS_STATIC_GENERAL_OPTION_HARDWARE", "Hardware Acceleration"));
-    useGpu_ = Check(Text(kSection, "IDS_STATIC_GENERAL_OPTION_ENABLE_HARDWARE", "Enable hardware acceleration"));
+    hardware_ = Group(Text(kGeneralSettingSection, "IDS_STATIC_GENERAL_OPTION_HARDWARE", "Hardware Acceleration"));
+    useGpu_ = Check(Text(kGeneralSettingSection, "IDS_STATIC_GENERAL_OPTION_ENABLE_HARDWARE", "Enable hardware acceleration"));
     gpu_ = DropList();
     for (QWidget* group : {hardware_, temporary_, saving_, record_})
         group->lower();
@@ -96,7 +96,7 @@ void CGeneralSettingDlg::LoadFromOptions()
         gpu_->setEnabled(useGpu_->isChecked());
     } else {
         useGpu_->setEnabled(false);
-        gpu_->addItem(Text(kSection, "IDS_STATIC_GENERAL_OPTION_NO_HARDWARE_DETECTED", "No Hardware Device Detected."));
+        gpu_->addItem(Text(kGeneralSettingSection, "IDS_STATIC_GENERAL_OPTION_NO_HARDWARE_DETECTED", "No Hardware Device Detected."));
         gpu_->setCurrentIndex(0);
         gpu_->setEnabled(false);
     }
@@ -108,7 +108,7 @@ void CGeneralSettingDlg::browse(QLineEdit* edit)
     while (start.size() > 1 && start.endsWith(QLatin1Char('/')))
         start.chop(1);
     const auto chosen = context_.choosers->ChooseFolder(
-        this, Text(kSection, "IDS_STATIC_GENERAL_OPTION_SELECT_FOLDER", "Select Folder"), start);
+        this, Text(kGeneralSettingSection, "IDS_STATIC_GENERAL_OPTION_SELECT_FOLDER", "Select Folder"), start);
     if (chosen && !chosen->isEmpty())
         edit->setText(*chosen);
 }
@@ -119,7 +119,7 @@ void CGeneralSettingDlg::checkClash(QLineEdit* changed)
         return;
     context_.choosers->ShowMessage(
         this,
-        Text(kSection, "IDS_STATIC_GENERAL_OPTION_OUTPUT_FOLDER_WARNING",
+        Text(kGeneralSettingSection, "IDS_STATIC_GENERAL_OPTION_OUTPUT_FOLDER_WARNING",
              "Output directory cannot be the same as the temporary storage folder. Please select another output directory."),
         CMyMessageBox::OkCancel, CMyMessageBox::WarningIcon);
     OptionsHolderRef holder = context_.app->GetOptions()->GetGeneralOptions();

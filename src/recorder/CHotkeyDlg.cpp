@@ -13,7 +13,7 @@
 namespace recorder {
 
 namespace {
-const char* const kSection = "HotKeyOptionDlg";
+const char* const kHotkeySection = "HotKeyOptionDlg";
 }
 
 QStringList CHotkeyDlg::KeyNames()
@@ -39,12 +39,12 @@ CHotkeyDlg::CHotkeyDlg(RecorderPageContext context, QWidget* parent) : COptionPa
         {"IDS_STATIC_SAVE_DESCRIPTION", "Saves the recording."},
     };
     QStringList names = KeyNames();
-    names[0] = Text(kSection, "IDS_STATIC_HOTKEY_NONE", "None");
+    names[0] = Text(kHotkeySection, "IDS_STATIC_HOTKEY_NONE", "None");
     for (int row = 0; row < 2; ++row) {
-        groups_[size_t(row)] = Group(Text(kSection, titles[row][0], titles[row][1]));
+        groups_[size_t(row)] = Group(Text(kHotkeySection, titles[row][0], titles[row][1]));
         const char* heads[3][2] = {{"IDS_STATIC_CTRL", "Ctrl"}, {"IDS_STATIC_SHIFT", "Shift"}, {"IDS_STATIC_ALT", "Alt"}};
         for (int m = 0; m < 3; ++m) {
-            heads_[size_t(row * 3 + m)] = Label(Text(kSection, heads[m][0], heads[m][1]));
+            heads_[size_t(row * 3 + m)] = Label(Text(kHotkeySection, heads[m][0], heads[m][1]));
             auto* box = Check(QStringLiteral("     +"));
             modifiers_[size_t(row * 3 + m)] = box;
             connect(box, &QCheckBox::clicked, this, [this, row, m] { onModifierClicked(row, m); });
@@ -52,7 +52,7 @@ CHotkeyDlg::CHotkeyDlg(RecorderPageContext context, QWidget* parent) : COptionPa
         auto* combo = DropList();
         combo->addItems(names);
         keys_[size_t(row)] = combo;
-        descriptions_[size_t(row)] = Label(Text(kSection, descriptions[row][0], descriptions[row][1]));
+        descriptions_[size_t(row)] = Label(Text(kHotkeySection, descriptions[row][0], descriptions[row][1]));
         // Descriptions wrap; the heads stay on one line.
         descriptions_[size_t(row)]->SetAlignLeft(false);
         connect(combo, &QComboBox::currentIndexChanged, this, [this, row] { onKeyChanged(row); });
@@ -118,8 +118,8 @@ bool CHotkeyDlg::CheckConflict(int changedRow)
         if (remembered_[size_t(i)] != remembered_[size_t(4 + i)])
             return true;
     const QString text = changedRow == Start
-        ? Text(kSection, "IDS_HOTKEY_CONFLICT_STOPRECORD", "Start/Resume/Pause hotkey is in conflict with Save hotkey.")
-        : Text(kSection, "IDS_HOTKEY_CONFLICT_STARTPAUSERECORD", "Save hotkey is in conflict with Start/Resume/Pause hotkey.");
+        ? Text(kHotkeySection, "IDS_HOTKEY_CONFLICT_STOPRECORD", "Start/Resume/Pause hotkey is in conflict with Save hotkey.")
+        : Text(kHotkeySection, "IDS_HOTKEY_CONFLICT_STARTPAUSERECORD", "Save hotkey is in conflict with Start/Resume/Pause hotkey.");
     context_.choosers->ShowMessage(this, text, CMyMessageBox::OkCancel, CMyMessageBox::WarningIcon);
     return false;
 }

@@ -12,20 +12,20 @@
 namespace recorder {
 
 namespace {
-const char* const kSection = "InputOptionDlg";
+const char* const kInputSection = "InputOptionDlg";
 }
 
 CInputDlg::CInputDlg(RecorderPageContext context, QWidget* parent) : COptionPageBase(context, parent)
 {
-    video_ = Group(Text(kSection, "IDS_STATIC_INPUT_OPTION_VIDEO_GROUP", "Video"));
-    rateLabel_ = Label(Text(kSection, "IDS_STATIC_INPUT_OPTION_LIMIT_RATE", "Limit screen recording frame rate to:"));
+    video_ = Group(Text(kInputSection, "IDS_STATIC_INPUT_OPTION_VIDEO_GROUP", "Video"));
+    rateLabel_ = Label(Text(kInputSection, "IDS_STATIC_INPUT_OPTION_LIMIT_RATE", "Limit screen recording frame rate to:"));
     rateLabel_->SetAlignLeft(false); // wraps
     frameRates_ = DropList();
     // The audio controls are filled and kept, all hidden with their frame.
-    audio_ = Group(Text(kSection, "IDS_STATIC_INPUT_OPTION_AUDIO_GROUP", "Audio"));
-    formatLabel_ = Label(Text(kSection, "IDS_STATIC_INPUT_OPTION_AUDIO_FORMAT", "Format:"));
+    audio_ = Group(Text(kInputSection, "IDS_STATIC_INPUT_OPTION_AUDIO_GROUP", "Audio"));
+    formatLabel_ = Label(Text(kInputSection, "IDS_STATIC_INPUT_OPTION_AUDIO_FORMAT", "Format:"));
     formats_ = DropList();
-    propertyLabel_ = Label(Text(kSection, "IDS_STATIC_INPUT_OPTION_AUDIO_PROPERTY", "Property:"));
+    propertyLabel_ = Label(Text(kInputSection, "IDS_STATIC_INPUT_OPTION_AUDIO_PROPERTY", "Property:"));
     properties_ = DropList();
     for (QWidget* w : {static_cast<QWidget*>(audio_), static_cast<QWidget*>(formatLabel_),
                        static_cast<QWidget*>(formats_), static_cast<QWidget*>(propertyLabel_),
@@ -34,7 +34,7 @@ CInputDlg::CInputDlg(RecorderPageContext context, QWidget* parent) : COptionPage
     for (QWidget* group : {audio_, video_})
         group->lower();
 
-    const QString fps = Text(kSection, "IDS_STATIC_INPUT_OPTION_FPS", "fps");
+    const QString fps = Text(kInputSection, "IDS_STATIC_INPUT_OPTION_FPS", "fps");
     for (int rate : {120, 60, 30, 15, 10, 1})
         frameRates_->addItem(QStringLiteral("%1 ").arg(rate) + fps);
 

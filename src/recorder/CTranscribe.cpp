@@ -38,7 +38,7 @@ void setString(RecordString* slot, const QString& text)
 
 QString stringOf(const char16_t* s) { return QString::fromUtf16(s, qsizetype(RecordStringLength(s))); }
 
-constexpr const char* kSection = "TranscribeDlg";
+constexpr const char* kTranscribeSection = "TranscribeDlg";
 constexpr qint64 kCopyBlock = 256 * 1024;
 
 } // namespace
@@ -190,10 +190,10 @@ QList<UnfinishedRecording> FindUnfinishedRecordings(const QString& tempFolder)
 QString CaptureStopReasonText(int error, const QString& languageFile)
 {
     if (error == ENOSPC || error == EFBIG || error == EDQUOT)
-        return LoadLanguageString(QString::fromLatin1(kSection), QStringLiteral("IDS_MESSAGE_DISK_FULL"),
+        return LoadLanguageString(QString::fromLatin1(kTranscribeSection), QStringLiteral("IDS_MESSAGE_DISK_FULL"),
                                   QStringLiteral("the disk is full"), languageFile);
     if (error == 0)
-        return LoadLanguageString(QString::fromLatin1(kSection), QStringLiteral("IDS_MESSAGE_CAPTURE_ENDED"),
+        return LoadLanguageString(QString::fromLatin1(kTranscribeSection), QStringLiteral("IDS_MESSAGE_CAPTURE_ENDED"),
                                   QStringLiteral("the capture ended"), languageFile);
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -371,7 +371,7 @@ void CTranscribe::SetEncoder(KerboVE::KerboVEVideoEncoder* encoder)
 
 QString CTranscribe::text(const char* key, const char* english) const
 {
-    return LoadLanguageString(QString::fromLatin1(kSection), QString::fromLatin1(key), QString::fromUtf8(english),
+    return LoadLanguageString(QString::fromLatin1(kTranscribeSection), QString::fromLatin1(key), QString::fromUtf8(english),
                               languageFile_);
 }
 

@@ -12,7 +12,7 @@ namespace recorder {
 
 namespace {
 constexpr int kLinkGap = 6;
-const QColor kLinkColour(0x4A, 0x9B, 0xE8);
+const QColor kStatusLineLinkColour(0x4A, 0x9B, 0xE8);
 } // namespace
 
 StatusLine::StatusLine(QWidget* parent) : QLabel(parent)
@@ -56,7 +56,7 @@ void StatusLine::paintEvent(QPaintEvent*)
     QFont link = font();
     link.setUnderline(true);
     p.setFont(link);
-    p.setPen(kLinkColour);
+    p.setPen(kStatusLineLinkColour);
     p.drawText(linkRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, DetailsLinkText());
 }
 

@@ -25,11 +25,11 @@ QString dialogText(const char* key, const char* english)
     return LoadLangString(QStringLiteral("CaptionEditDlg"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
 
-int sx(int v)
+int captionEditOptionDialogSx(int v)
 {
     return CDpiHelper::ScaleXStep(v);
 }
-int sy(int v)
+int captionEditOptionDialogSy(int v)
 {
     return CDpiHelper::ScaleYStep(v);
 }
@@ -96,7 +96,7 @@ CCaptionEditOptionDialog::CCaptionEditOptionDialog(QWidget* parent)
     opacity_->SetLabelRange(QString(), 0, 100, 64, false);
     opacity_->Initialize(0);
     for (CPixaltoFancySlider* slider : {size_, opacity_}) {
-        slider->resize(sx(180), sy(26));
+        slider->resize(captionEditOptionDialogSx(180), captionEditOptionDialogSy(26));
         connect(slider, &CPixaltoFancySlider::changed, this, &CCaptionEditOptionDialog::OnSliderTracking);
         connect(slider, &CPixaltoFancySlider::released, this,
                 [this](CPixaltoFancySlider* s, int) { OnSliderReleased(s); });
@@ -120,7 +120,7 @@ CCaptionEditOptionDialog::CCaptionEditOptionDialog(QWidget* parent)
     for (int k = 0; k < 3; ++k)
         connect(positions_[size_t(k)], &CMoCheckButton::clicked, this, [this, k] { onPosition(k); });
 
-    resize(sx(kWidth), sy(kHeight));
+    resize(captionEditOptionDialogSx(kWidth), captionEditOptionDialogSy(kHeight));
     InitControls();
 }
 
@@ -308,22 +308,22 @@ void CCaptionEditOptionDialog::mousePressEvent(QMouseEvent* event)
 void CCaptionEditOptionDialog::resizeEvent(QResizeEvent*)
 {
     const int bottom = height();
-    const int button = sx(24);
+    const int button = captionEditOptionDialogSx(24);
     for (int k = 0; k < 3; ++k)
-        styles_[size_t(k)]->setGeometry(sx(80) + k * button, sy(28), button, sy(24));
-    fonts_->setGeometry(sx(85), sy(89), sx(125), sy(20));
-    const int pickerLeft = fonts_->geometry().right() + 1 + sx(10);
-    const int pickerWidth = std::max(width() - sx(15) - pickerLeft, sx(10));
-    textColour_->setGeometry(pickerLeft, fonts_->y(), pickerWidth, sy(22));
-    size_->move(sx(74), sy(123));
-    backColour_->setGeometry(pickerLeft, sy(163), pickerWidth, sy(22));
-    const int alignTop = bottom - sy(54) - sy(24);
+        styles_[size_t(k)]->setGeometry(captionEditOptionDialogSx(80) + k * button, captionEditOptionDialogSy(28), button, captionEditOptionDialogSy(24));
+    fonts_->setGeometry(captionEditOptionDialogSx(85), captionEditOptionDialogSy(89), captionEditOptionDialogSx(125), captionEditOptionDialogSy(20));
+    const int pickerLeft = fonts_->geometry().right() + 1 + captionEditOptionDialogSx(10);
+    const int pickerWidth = std::max(width() - captionEditOptionDialogSx(15) - pickerLeft, captionEditOptionDialogSx(10));
+    textColour_->setGeometry(pickerLeft, fonts_->y(), pickerWidth, captionEditOptionDialogSy(22));
+    size_->move(captionEditOptionDialogSx(74), captionEditOptionDialogSy(123));
+    backColour_->setGeometry(pickerLeft, captionEditOptionDialogSy(163), pickerWidth, captionEditOptionDialogSy(22));
+    const int alignTop = bottom - captionEditOptionDialogSy(54) - captionEditOptionDialogSy(24);
     for (int k = 0; k < 4; ++k)
-        alignments_[size_t(k)]->setGeometry(sx(85) + k * button, alignTop, button, sy(24));
-    opacity_->move(sx(76), alignTop - opacity_->height() - sy(16));
-    const int positionTop = bottom - sy(12) - sy(24);
+        alignments_[size_t(k)]->setGeometry(captionEditOptionDialogSx(85) + k * button, alignTop, button, captionEditOptionDialogSy(24));
+    opacity_->move(captionEditOptionDialogSx(76), alignTop - opacity_->height() - captionEditOptionDialogSy(16));
+    const int positionTop = bottom - captionEditOptionDialogSy(12) - captionEditOptionDialogSy(24);
     for (int k = 0; k < 3; ++k)
-        positions_[size_t(k)]->setGeometry(sx(80) + k * button, positionTop, button, sy(24));
+        positions_[size_t(k)]->setGeometry(captionEditOptionDialogSx(80) + k * button, positionTop, button, captionEditOptionDialogSy(24));
 }
 
 void CCaptionEditOptionDialog::paintEvent(QPaintEvent*)
@@ -332,16 +332,16 @@ void CCaptionEditOptionDialog::paintEvent(QPaintEvent*)
     const int w = width();
     p.fillRect(rect(), platform::colorFromColorref(CColorScheme::CaptionEditPopupBack()));
     const QColor frame = platform::colorFromColorref(CColorScheme::DialogFrameBack());
-    p.fillRect(QRect(0, 0, w, sy(24)), frame);
-    p.fillRect(QRect(0, sy(58), w, sy(24)), frame);
+    p.fillRect(QRect(0, 0, w, captionEditOptionDialogSy(24)), frame);
+    p.fillRect(QRect(0, captionEditOptionDialogSy(58), w, captionEditOptionDialogSy(24)), frame);
     for (int y : {116, 155, 225, 268})
-        p.fillRect(QRect(0, sy(y), w, 1), frame);
+        p.fillRect(QRect(0, captionEditOptionDialogSy(y), w, 1), frame);
     p.setPen(platform::colorFromColorref(CColorScheme::WindowBorder()));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     p.setPen(platform::colorFromColorref(CColorScheme::DialogFrameBack()));
     p.drawRect(rect().adjusted(1, 1, -2, -2));
 
-    p.setFont(CSkinResources::MakeFont(CSkinResources::TahomaFace(), sy(15)));
+    p.setFont(CSkinResources::MakeFont(CSkinResources::TahomaFace(), captionEditOptionDialogSy(15)));
     p.setPen(platform::colorFromColorref(CColorScheme::CaptionEditPopupText()));
     struct Label {
         const char* key;
@@ -361,8 +361,8 @@ void CCaptionEditOptionDialog::paintEvent(QPaintEvent*)
     };
     for (const Label& l : labels) {
         const bool centred = l.right == 0;
-        const QRect band = centred ? QRect(0, sy(l.top), w, sy(l.bottom - l.top))
-                                   : QRect(sx(l.left), sy(l.top), sx(l.right - l.left), sy(l.bottom - l.top));
+        const QRect band = centred ? QRect(0, captionEditOptionDialogSy(l.top), w, captionEditOptionDialogSy(l.bottom - l.top))
+                                   : QRect(captionEditOptionDialogSx(l.left), captionEditOptionDialogSy(l.top), captionEditOptionDialogSx(l.right - l.left), captionEditOptionDialogSy(l.bottom - l.top));
         p.drawText(band, Qt::TextSingleLine | Qt::AlignVCenter | (centred ? Qt::AlignHCenter : Qt::AlignLeft),
                    dialogText(l.key, l.english));
     }

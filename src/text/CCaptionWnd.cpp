@@ -24,11 +24,11 @@
 
 namespace {
 
-int sx(int v)
+int captionSx(int v)
 {
     return CDpiHelper::ScaleXStep(v);
 }
-int sy(int v)
+int captionSy(int v)
 {
     return CDpiHelper::ScaleYStep(v);
 }
@@ -101,10 +101,10 @@ void CCaptionWnd::resizeEvent(QResizeEvent* event)
 {
     CCustomWnd::resizeEvent(event);
     const QRect r = rect();
-    optionsButton_->setGeometry(r.left() + sx(18), r.bottom() + 1 - sy(5) - sy(22), sx(39), sy(22));
+    optionsButton_->setGeometry(r.left() + captionSx(18), r.bottom() + 1 - captionSy(5) - captionSy(22), captionSx(39), captionSy(22));
     optionsButton_->show();
-    editor_->setGeometry(QRect(QPoint(r.left() + sx(17), r.top() + sy(28)),
-                               QPoint(r.right() + 1 - sx(17) - 1, r.bottom() + 1 - sy(5) - sy(22) - sy(10) - 1)));
+    editor_->setGeometry(QRect(QPoint(r.left() + captionSx(17), r.top() + captionSy(28)),
+                               QPoint(r.right() + 1 - captionSx(17) - 1, r.bottom() + 1 - captionSy(5) - captionSy(22) - captionSy(10) - 1)));
     editor_->show();
 }
 
@@ -114,10 +114,10 @@ void CCaptionWnd::paintEvent(QPaintEvent*)
     p.fillRect(rect(), platform::colorFromColorref(CColorScheme::TextPaneBack()));
     if (!overHeight_)
         return;
-    QFont font = CSkinResources::MakeFont(CSkinResources::TahomaFace(), sy(14));
+    QFont font = CSkinResources::MakeFont(CSkinResources::TahomaFace(), captionSy(14));
     p.setFont(font);
     p.setPen(platform::colorFromColorref(0x09A9C6));
-    const QRect band(QPoint(sx(17), 0), QPoint(sx(350) - 1, sy(28) - 1));
+    const QRect band(QPoint(captionSx(17), 0), QPoint(captionSx(350) - 1, captionSy(28) - 1));
     const QString text = LoadLangString(QStringLiteral("CaptionWnd"), QStringLiteral("IDS_CAPTION_OVERHEIRGHT"),
                                         QStringLiteral("*The text has exceeded the height of Caption box."));
     p.drawText(band, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -153,9 +153,9 @@ QPoint CCaptionWnd::StylePopupPlace() const
     const QRect r(mapToGlobal(QPoint(0, 0)), size());
     QWidget* main = services_.mainWindow ? services_.mainWindow() : window();
     const int mainBottom = main ? main->mapToGlobal(QPoint(0, main->height())).y() : r.bottom() + 1;
-    if (mainBottom - (r.bottom() + 1) < sy(CCaptionEditOptionDialog::kHeight))
-        return QPoint(r.left() + sx(60), r.bottom() + 1 - sy(35));
-    return QPoint(r.left() + sx(33), r.bottom() + 1 - sy(10));
+    if (mainBottom - (r.bottom() + 1) < captionSy(CCaptionEditOptionDialog::kHeight))
+        return QPoint(r.left() + captionSx(60), r.bottom() + 1 - captionSy(35));
+    return QPoint(r.left() + captionSx(33), r.bottom() + 1 - captionSy(10));
 }
 
 void CCaptionWnd::ShowStylePopup()
@@ -173,8 +173,8 @@ void CCaptionWnd::ShowStylePopup()
     }
     popup_->SetStyleChecks(bold, italic, underline);
     popup_->ReloadFromOptions();
-    popup_->setGeometry(QRect(StylePopupPlace(), QSize(sx(CCaptionEditOptionDialog::kWidth),
-                                                       sy(CCaptionEditOptionDialog::kHeight))));
+    popup_->setGeometry(QRect(StylePopupPlace(), QSize(captionSx(CCaptionEditOptionDialog::kWidth),
+                                                       captionSy(CCaptionEditOptionDialog::kHeight))));
     popup_->show();
     popupHookState().target = this;
     InstallPopupMouseHook();

@@ -22,7 +22,7 @@
 
 namespace {
 
-QColor rgb(std::uint32_t c)
+QColor textEffectGeneralRgb(std::uint32_t c)
 {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
@@ -40,7 +40,7 @@ CTextEffectGeneralWnd::CTextEffectGeneralWnd(QWidget* parent) : QWidget(parent)
                                                QString::fromLatin1(keys[i][1])),
                                 this);
         QPalette palette = labels_[i]->palette();
-        palette.setColor(QPalette::WindowText, rgb(CColorScheme::DialogText()));
+        palette.setColor(QPalette::WindowText, textEffectGeneralRgb(CColorScheme::DialogText()));
         labels_[i]->setPalette(palette);
     }
     fonts_ = new CMoGroupComboBox(this);
@@ -296,7 +296,7 @@ void CTextEffectGeneralWnd::resizeEvent(QResizeEvent*)
 void CTextEffectGeneralWnd::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), rgb(CColorScheme::PropertyPaneBack()));
-    p.setPen(QPen(rgb(CColorScheme::ButtonBorder()), std::max(1, CDpiHelper::ScaleXStep(1))));
+    p.fillRect(rect(), textEffectGeneralRgb(CColorScheme::PropertyPaneBack()));
+    p.setPen(QPen(textEffectGeneralRgb(CColorScheme::ButtonBorder()), std::max(1, CDpiHelper::ScaleXStep(1))));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }

@@ -28,7 +28,7 @@
 
 namespace {
 
-QColor rgb(std::uint32_t c)
+QColor textEffectPanelRgb(std::uint32_t c)
 {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
@@ -503,8 +503,8 @@ void CTextEffectPanelWnd::resizeEvent(QResizeEvent*)
 void CTextEffectPanelWnd::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), rgb(CColorScheme::PageBack()));
-    p.setPen(QPen(rgb(CColorScheme::ButtonBorder()), std::max(1, CDpiHelper::ScaleXStep(1))));
+    p.fillRect(rect(), textEffectPanelRgb(CColorScheme::PageBack()));
+    p.setPen(QPen(textEffectPanelRgb(CColorScheme::ButtonBorder()), std::max(1, CDpiHelper::ScaleXStep(1))));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 

@@ -38,7 +38,7 @@ int Ys(int v)
     return CDpiHelper::ScaleYStep(v);
 }
 
-QColor rgb(platform::COLORREF c)
+QColor textRgb(platform::COLORREF c)
 {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
@@ -470,8 +470,8 @@ void CTextWnd::layoutControls()
 void CTextWnd::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), rgb(CColorScheme::TextPaneBack()));
+    p.fillRect(rect(), textRgb(CColorScheme::TextPaneBack()));
     for (int i = 0; i < 4; ++i)
-        p.fillRect(separators_[i], rgb(CColorScheme::TrackSeparator()));
-    p.fillRect(separators_[4], rgb(CColorScheme::TextPaneDivider()));
+        p.fillRect(separators_[i], textRgb(CColorScheme::TrackSeparator()));
+    p.fillRect(separators_[4], textRgb(CColorScheme::TextPaneDivider()));
 }

@@ -54,12 +54,12 @@ const ButtonDef kButtons[CEditToolbarWnd::kButtonCount] = {
      "IDS_EDIT_TOOLBAR_FRAME_END", "Move playhead to the end of the timeline (Page Down)"},
 };
 
-int sx(int v)
+int editToolbarSx(int v)
 {
     return CDpiHelper::ScaleXStep(v);
 }
 
-int sy(int v)
+int editToolbarSy(int v)
 {
     return CDpiHelper::ScaleYStep(v);
 }
@@ -85,13 +85,13 @@ CEditToolbarWnd::CEditToolbarWnd(std::shared_ptr<CTDocument> document, EditToolb
         const SkinPicture* right = CSkinResources::TrackSliderChannelRight();
         const QSize thumbSize = thumb ? thumb->GetSize() : QSize();
         // The channel pictures are short strips stretched along the channel.
-        const QSize channel(sx(110) - thumbSize.width(), left ? left->height : 0);
+        const QSize channel(editToolbarSx(110) - thumbSize.width(), left ? left->height : 0);
         auto stretch = [&](const SkinPicture* p) {
             return p && !p->bitmap.isNull() && !channel.isEmpty() ? p->bitmap.scaled(channel) : QImage();
         };
         slider_->SetSkin(back, stretch(left), stretch(right), thumb ? thumb->bitmap : QImage(), thumbSize, channel, true);
     }
-    slider_->setGeometry(0, 0, sx(110), sx(24));
+    slider_->setGeometry(0, 0, editToolbarSx(110), editToolbarSx(24));
     slider_->setRange(0, 99);
     int level = 60;
     if (services_.options) {
@@ -301,38 +301,38 @@ void CEditToolbarWnd::OnCommand(int id)
 void CEditToolbarWnd::LayoutControls()
 {
     CMoButton* first = buttons_[0];
-    const int e0 = first->GetFrameHeight() + 2 * sx(6);
-    const int y = (sy(kHeight) - e0) / 2;
-    int x = sx(16);
+    const int e0 = first->GetFrameHeight() + 2 * editToolbarSx(6);
+    const int y = (editToolbarSy(kHeight) - e0) / 2;
+    int x = editToolbarSx(16);
     auto place = [&](CMoButton* b, int gapAfter) {
-        const int e = b->GetFrameHeight() + 2 * sx(6);
+        const int e = b->GetFrameHeight() + 2 * editToolbarSx(6);
         b->setGeometry(x, y, e, e);
         x += e + gapAfter;
     };
     int separator = 0;
     auto separate = [&] {
-        separators_[std::size_t(separator++)] = QRect(QPoint(x, sx(4)), QPoint(x + sx(1) - 1, sy(kHeight) - sx(4) - 1));
-        x += sx(1) + sx(16);
+        separators_[std::size_t(separator++)] = QRect(QPoint(x, editToolbarSx(4)), QPoint(x + editToolbarSx(1) - 1, editToolbarSy(kHeight) - editToolbarSx(4) - 1));
+        x += editToolbarSx(1) + editToolbarSx(16);
     };
     place(Button(IdZoomOut), 0);
     slider_->move(x, y);
     x += slider_->width();
-    place(Button(IdZoomIn), sx(16));
-    place(Button(IdZoomToFit), sx(16));
+    place(Button(IdZoomIn), editToolbarSx(16));
+    place(Button(IdZoomToFit), editToolbarSx(16));
     separate();
-    place(Button(IdUndo), sx(8));
-    place(Button(IdRedo), sx(16));
+    place(Button(IdUndo), editToolbarSx(8));
+    place(Button(IdRedo), editToolbarSx(16));
     separate();
-    place(Button(IdSplit), sx(8));
-    place(Button(IdCut), sx(8));
-    place(Button(IdCopy), sx(8));
-    place(Button(IdPaste), sx(16));
+    place(Button(IdSplit), editToolbarSx(8));
+    place(Button(IdCut), editToolbarSx(8));
+    place(Button(IdCopy), editToolbarSx(8));
+    place(Button(IdPaste), editToolbarSx(16));
     separate();
-    place(Button(IdSeekStart), sx(8));
-    place(Button(IdSeekEnd), sx(8));
-    place(Button(IdSeekPlayhead), sx(16));
+    place(Button(IdSeekStart), editToolbarSx(8));
+    place(Button(IdSeekEnd), editToolbarSx(8));
+    place(Button(IdSeekPlayhead), editToolbarSx(16));
     separate();
-    place(Button(IdHome), sx(8));
+    place(Button(IdHome), editToolbarSx(8));
     place(Button(IdEnd), 0);
 }
 
@@ -346,8 +346,8 @@ void CEditToolbarWnd::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), entry(26));
-    p.fillRect(0, 0, width(), sy(1), entry(27));
-    p.fillRect(0, height() - sy(1), width(), sy(1), entry(27));
+    p.fillRect(0, 0, width(), editToolbarSy(1), entry(27));
+    p.fillRect(0, height() - editToolbarSy(1), width(), editToolbarSy(1), entry(27));
     for (const QRect& r : separators_)
         p.fillRect(r, entry(53));
 }

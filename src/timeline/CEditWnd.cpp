@@ -20,12 +20,12 @@
 
 namespace {
 
-int sx(int v)
+int editSx(int v)
 {
     return CDpiHelper::ScaleXStep(v);
 }
 
-int sy(int v)
+int editSy(int v)
 {
     return CDpiHelper::ScaleYStep(v);
 }
@@ -90,12 +90,12 @@ CEditWnd::~CEditWnd()
 void CEditWnd::LayoutChildren()
 {
     const int w = width(), h = height();
-    const int top = sy(kPlayerHeight) + sy(CEditToolbarWnd::kHeight);
-    viewer_->setGeometry(sx(kHeadersWidth), top, w - sx(kHeadersWidth), h - top);
-    headers_->setGeometry(0, top + sy(kAccessoryHeight), sx(kHeadersWidth), h - top - sy(kAccessoryHeight));
-    player_->setGeometry(0, sx(4), w, sy(kPlayerHeight) - sx(4));
-    toolbar_->setGeometry(0, sy(kPlayerHeight), w, sy(CEditToolbarWnd::kHeight));
-    accessory_->setGeometry(0, top, sx(kHeadersWidth), sy(kAccessoryHeight));
+    const int top = editSy(kPlayerHeight) + editSy(CEditToolbarWnd::kHeight);
+    viewer_->setGeometry(editSx(kHeadersWidth), top, w - editSx(kHeadersWidth), h - top);
+    headers_->setGeometry(0, top + editSy(kAccessoryHeight), editSx(kHeadersWidth), h - top - editSy(kAccessoryHeight));
+    player_->setGeometry(0, editSx(4), w, editSy(kPlayerHeight) - editSx(4));
+    toolbar_->setGeometry(0, editSy(kPlayerHeight), w, editSy(CEditToolbarWnd::kHeight));
+    accessory_->setGeometry(0, top, editSx(kHeadersWidth), editSy(kAccessoryHeight));
     for (QWidget* c : {static_cast<QWidget*>(viewer_), static_cast<QWidget*>(headers_), static_cast<QWidget*>(player_),
                        static_cast<QWidget*>(toolbar_), accessory_})
         c->show();
@@ -114,7 +114,7 @@ void CEditWnd::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), platform::colorFromColorref(CColorScheme::MainWindowBack()));
-    p.fillRect(0, 0, width(), sx(1), platform::colorFromColorref(CColorScheme::PaneSeparator()));
+    p.fillRect(0, 0, width(), editSx(1), platform::colorFromColorref(CColorScheme::PaneSeparator()));
 }
 
 void CEditWnd::OnUndo()
@@ -205,10 +205,10 @@ bool CEditWnd::CanDropAt(QPoint screenPoint, int itemId, int kind)
     CTElement* element = nullptr;
     if (view.Contains(client)) {
         const QPoint documentPoint(client.x() + document_->GetScrollX(),
-                                   client.y() + document_->GetScrollY() - sy(CTrackViewer::kRulerHeight));
+                                   client.y() + document_->GetScrollY() - editSy(CTrackViewer::kRulerHeight));
         element = document_->HitTest(documentPoint);
     }
-    const int minimumWidth = sx(3);
+    const int minimumWidth = editSx(3);
     switch (kind) {
     case 3: return element && element->CanAcceptTransition() && element->GetWidth() > minimumWidth;
     case 4: return element && element->CanAcceptFilter(itemId) && element->GetWidth() > minimumWidth;
@@ -231,8 +231,8 @@ void CEditWnd::BeginResize()
     const int h = height();
     const int parentHeight = parentWidget() ? parentWidget()->height() : h;
     const QRect grip(mapToGlobal(gripRect().topLeft()), gripRect().size());
-    const int upper = grip.top() + sy(254) + sy(174) + h - parentHeight;
-    const int lower = grip.bottom() + 1 + h - sx(263);
+    const int upper = grip.top() + editSy(254) + editSy(174) + h - parentHeight;
+    const int lower = grip.bottom() + 1 + h - editSx(263);
     SetLimitRect(QRect(grip.left(), upper, grip.width(), std::max(grip.height(), lower - upper)));
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-QString Lang(const char* section, const char* key, const char* english)
+QString RenameTrackLang(const char* section, const char* key, const char* english)
 {
     return LoadLangString(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(english));
 }
@@ -53,8 +53,8 @@ CRenameTrackDlg::CRenameTrackDlg(QWidget* parent) : CCustomBaseDlg(parent)
     setObjectName(QStringLiteral("RenameTrackDlg"));
     edit_ = new CMoNumberEdit(this);
     edit_->setObjectName(QStringLiteral("RenameTrackEdit"));
-    ok_ = MakeButton(this, Lang("Common", "IDS_APP_OK", "OK"));
-    cancel_ = MakeButton(this, Lang("Common", "IDS_APP_CANCEL", "Cancel"));
+    ok_ = MakeButton(this, RenameTrackLang("Common", "IDS_APP_OK", "OK"));
+    cancel_ = MakeButton(this, RenameTrackLang("Common", "IDS_APP_CANCEL", "Cancel"));
     connect(ok_, &QPushButton::clicked, this, &CRenameTrackDlg::OnOK);
     connect(cancel_, &QPushButton::clicked, this, &CRenameTrackDlg::reject);
     resize(DluX(135), DluY(75));
@@ -63,7 +63,7 @@ CRenameTrackDlg::CRenameTrackDlg(QWidget* parent) : CCustomBaseDlg(parent)
 bool CRenameTrackDlg::OnInitDialog()
 {
     CCustomBaseDlg::OnInitDialog();
-    setWindowTitle(Lang("CommonDialog", "IDS_COMMON_DLG_RENAME_TRACK_TITLE", "Rename Track"));
+    setWindowTitle(RenameTrackLang("CommonDialog", "IDS_COMMON_DLG_RENAME_TRACK_TITLE", "Rename Track"));
     edit_->SetMode(CMoNumberEdit::FreeText);
     edit_->setFont(CSkinResources::FontTahoma13());
     edit_->SetText(name);

@@ -19,7 +19,7 @@
 
 namespace {
 
-QString Lang(const char* key, const char* english)
+QString TrackTitleLang(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("TrackViewer"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
@@ -195,22 +195,22 @@ void CTrackTitleWnd::ShowButtonTip(const TrackPtr& track, bool lockButton)
         return;
     QString title, text;
     if (!lockButton) {
-        const QString output = Lang("IDS_TRACK_VIEWER_MEDIA_OUTPUT", "in the final output or preview.");
+        const QString output = TrackTitleLang("IDS_TRACK_VIEWER_MEDIA_OUTPUT", "in the final output or preview.");
         if (track->IsEnabled()) {
-            title = Lang("IDS_TRACK_VIEWER_DISABLE_TRACK", "Disable track");
-            text = Lang("IDS_TRACK_VIEWER_MEDIA_LOCK", "Media on this track will be locked and will not show up") +
+            title = TrackTitleLang("IDS_TRACK_VIEWER_DISABLE_TRACK", "Disable track");
+            text = TrackTitleLang("IDS_TRACK_VIEWER_MEDIA_LOCK", "Media on this track will be locked and will not show up") +
                    QLatin1Char('\n') + output;
         } else {
-            title = Lang("IDS_TRACK_VIEWER_ENABLE_TRACK", "Enable track");
-            text = Lang("IDS_TRACK_VIEWER_MEDIA_EDITABLE", "Media on this track will be editable and will show up") +
+            title = TrackTitleLang("IDS_TRACK_VIEWER_ENABLE_TRACK", "Enable track");
+            text = TrackTitleLang("IDS_TRACK_VIEWER_MEDIA_EDITABLE", "Media on this track will be editable and will show up") +
                    QLatin1Char('\n') + output;
         }
     } else if (track->IsLocked()) {
-        title = Lang("IDS_TRACK_VIEWER_UNLOCK_TRACK", "Unlock track");
-        text = Lang("IDS_TRACK_VIEWER_UNLOCK_TRACK_FOR_EDITING", "Media on this track will be unlocked for editing.");
+        title = TrackTitleLang("IDS_TRACK_VIEWER_UNLOCK_TRACK", "Unlock track");
+        text = TrackTitleLang("IDS_TRACK_VIEWER_UNLOCK_TRACK_FOR_EDITING", "Media on this track will be unlocked for editing.");
     } else {
-        title = Lang("IDS_TRACK_VIEWER_LOCK_TRACK", "Lock track");
-        text = Lang("IDS_TRACK_VIEWER_LOCK_TRACK_FOR_EDITING", "Media on this track will be locked for editing.");
+        title = TrackTitleLang("IDS_TRACK_VIEWER_LOCK_TRACK", "Lock track");
+        text = TrackTitleLang("IDS_TRACK_VIEWER_LOCK_TRACK_FOR_EDITING", "Media on this track will be locked for editing.");
     }
     const TRect r = (lockButton ? track->GetTitle()->lockIcon : track->GetTitle()->enableIcon)
                         .Offset(0, -document_->GetScrollY());

@@ -14,8 +14,8 @@
 using platform::colorFromColorref;
 
 namespace {
-int H(int n) { return CDpiHelper::ScaleXStep(n); }
-int V(int n) { return CDpiHelper::ScaleYStep(n); }
+int ColorH(int n) { return CDpiHelper::ScaleXStep(n); }
+int ColorV(int n) { return CDpiHelper::ScaleYStep(n); }
 } // namespace
 
 void FillSaturationValueField(std::uint32_t* first, int stride, int width, int height, double hue, int threads)
@@ -43,7 +43,7 @@ CColorWnd::CColorWnd(QWidget* parent) : QWidget(parent)
 
 QRect CColorWnd::fieldRect() const
 {
-    const int m = V(10);
+    const int m = ColorV(10);
     return {m, m, std::max(0, width() - 2 * m), std::max(0, height() - 2 * m)};
 }
 
@@ -51,7 +51,7 @@ void CColorWnd::SetColor(const HsvColor& colour)
 {
     hsv_ = colour;
     const QRect f = fieldRect();
-    ring_ = QPoint(int(f.width() * colour.saturation) + V(10), int((1.0 - colour.value) * f.height()) + V(10));
+    ring_ = QPoint(int(f.width() * colour.saturation) + ColorV(10), int((1.0 - colour.value) * f.height()) + ColorV(10));
     repaint();
 }
 
@@ -70,19 +70,19 @@ void CColorWnd::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), colorFromColorref(CColorScheme::ColorPickerBack()));
-    const int frame = V(10) - H(1);
+    const int frame = ColorV(10) - ColorH(1);
     p.fillRect(rect().adjusted(frame, frame, -frame, -frame), Qt::black);
     if (!fieldRect().isEmpty())
         p.drawImage(fieldRect().topLeft(), RenderField());
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colorFromColorref(CColorScheme::ColorWellFrame()), H(2)));
+    p.setPen(QPen(colorFromColorref(CColorScheme::ColorWellFrame()), ColorH(2)));
     p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRect(ring_.x() - H(6), ring_.y() - H(6), H(6) + H(6), H(6) + H(6)));
+    p.drawEllipse(QRect(ring_.x() - ColorH(6), ring_.y() - ColorH(6), ColorH(6) + ColorH(6), ColorH(6) + ColorH(6)));
 }
 
 void CColorWnd::TrackPoint(QPoint point)
 {
-    const int m = V(10);
+    const int m = ColorV(10);
     const QRect f = fieldRect();
     const int x = std::clamp(point.x() - m, 0, f.width());
     const int y = std::clamp(point.y() - m, 0, f.height());
@@ -98,7 +98,7 @@ void CColorWnd::TrackPoint(QPoint point)
 
 void CColorWnd::mousePressEvent(QMouseEvent* e)
 {
-    const int frame = V(10) - H(1);
+    const int frame = ColorV(10) - ColorH(1);
     if (e->button() != Qt::LeftButton || !rect().adjusted(frame, frame, -frame, -frame).contains(e->position().toPoint()))
         return;
     setFocus(Qt::MouseFocusReason);
@@ -140,12 +140,12 @@ CHueSliderWnd::CHueSliderWnd(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::ClickFocus);
 }
 
-int CHueSliderWnd::barTop() const { return V(8) / 2; }
-int CHueSliderWnd::barBottom() const { return height() - V(8) / 2; }
+int CHueSliderWnd::barTop() const { return ColorV(8) / 2; }
+int CHueSliderWnd::barBottom() const { return height() - ColorV(8) / 2; }
 
 QRect CHueSliderWnd::barRect() const
 {
-    return {H(9), barTop(), std::max(0, width() - 2 * H(9)), std::max(0, barBottom() - barTop())};
+    return {ColorH(9), barTop(), std::max(0, width() - 2 * ColorH(9)), std::max(0, barBottom() - barTop())};
 }
 
 void CHueSliderWnd::SetColor(const HsvColor& colour)
@@ -160,10 +160,10 @@ void CHueSliderWnd::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), colorFromColorref(CColorScheme::ColorPickerBack()));
     const QRect bar = barRect();
-    p.fillRect(bar.adjusted(-H(1), -H(1), H(1), H(1)), Qt::black);
+    p.fillRect(bar.adjusted(-ColorH(1), -ColorH(1), ColorH(1), ColorH(1)), Qt::black);
     const int h = bar.height();
     for (int i = 0; i < h; ++i)
-        p.fillRect(QRect(bar.left(), bar.top() + i, bar.width(), V(1)),
+        p.fillRect(QRect(bar.left(), bar.top() + i, bar.width(), ColorV(1)),
                    colorFromColorref(HsvToRgb({360.0 * (h - i) / h, 1.0, 1.0})));
     const SkinPicture* header = CSkinResources::IsInitialized() ? CSkinResources::ColorPickerHueSliderHeader() : nullptr;
     if (header != nullptr && !header->bitmap.isNull())

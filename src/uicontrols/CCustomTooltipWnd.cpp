@@ -15,16 +15,16 @@
 using platform::colorFromColorref;
 
 namespace {
-int X(int n) { return CDpiHelper::ScaleXStep(n); }
-int Y(int n) { return CDpiHelper::ScaleYStep(n); }
+int CustomTooltipX(int n) { return CDpiHelper::ScaleXStep(n); }
+int CustomTooltipY(int n) { return CDpiHelper::ScaleYStep(n); }
 } // namespace
 
 CCustomTooltipWnd::CCustomTooltipWnd(QWidget* parent)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       backColor(CColorScheme::CustomTooltipBack()), borderColor(CColorScheme::CustomTooltipBorder()),
       titleColor(CColorScheme::CustomTooltipTitleText()), textColor(CColorScheme::CustomTooltipText()),
-      titleFont_(CSkinResources::MakeFont(CSkinResources::ArialFace(), Y(20))),
-      textFont_(CSkinResources::MakeFont(CSkinResources::ArialFace(), Y(14)))
+      titleFont_(CSkinResources::MakeFont(CSkinResources::ArialFace(), CustomTooltipY(20))),
+      textFont_(CSkinResources::MakeFont(CSkinResources::ArialFace(), CustomTooltipY(14)))
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -90,12 +90,12 @@ void CCustomTooltipWnd::Relayout()
     } else {
         clearMask();
     }
-    const QRect r = bodyRect_.adjusted(X(1), Y(1), -X(1), -Y(1));
-    const int w = std::min(iconWidth, X(32)), h = std::min(iconHeight, Y(32));
-    iconRect_ = QRect(r.left() + 2 * ((X(42) - w) / 2), r.top() + (r.height() - h) / 2, w, h);
-    const int textLeft = r.left() + X(42) + 4 * X(3), textRight = r.right() + 1 - X(3);
-    titleRect_ = QRect(textLeft, r.top() + 4 * X(3), textRight - textLeft, Y(20));
-    textRect_ = QRect(QPoint(textLeft, titleRect_.bottom() + 1 + X(3)), QPoint(textRight - 1, r.bottom() - X(3)));
+    const QRect r = bodyRect_.adjusted(CustomTooltipX(1), CustomTooltipY(1), -CustomTooltipX(1), -CustomTooltipY(1));
+    const int w = std::min(iconWidth, CustomTooltipX(32)), h = std::min(iconHeight, CustomTooltipY(32));
+    iconRect_ = QRect(r.left() + 2 * ((CustomTooltipX(42) - w) / 2), r.top() + (r.height() - h) / 2, w, h);
+    const int textLeft = r.left() + CustomTooltipX(42) + 4 * CustomTooltipX(3), textRight = r.right() + 1 - CustomTooltipX(3);
+    titleRect_ = QRect(textLeft, r.top() + 4 * CustomTooltipX(3), textRight - textLeft, CustomTooltipY(20));
+    textRect_ = QRect(QPoint(textLeft, titleRect_.bottom() + 1 + CustomTooltipX(3)), QPoint(textRight - 1, r.bottom() - CustomTooltipX(3)));
     update();
 }
 

@@ -25,8 +25,8 @@ using platform::COLORREF;
 
 namespace {
 
-int H(int n) { return CDpiHelper::ScaleXStep(n); }
-int V(int n) { return CDpiHelper::ScaleYStep(n); }
+int MoColorPickerH(int n) { return CDpiHelper::ScaleXStep(n); }
+int MoColorPickerV(int n) { return CDpiHelper::ScaleYStep(n); }
 
 QString channelText(COLORREF c, int channel) { return QString::number(int((c >> (8 * channel)) & 0xFF)); }
 
@@ -45,9 +45,9 @@ QCursor loadEyedropperCursor()
     const SkinPicture* picture = CSkinResources::IsInitialized() ? CSkinResources::ColorPickerEyedropper() : nullptr;
     if (picture == nullptr || picture->bitmap.isNull())
         return QCursor(Qt::CrossCursor);
-    const int side = H(16);
+    const int side = MoColorPickerH(16);
     QImage img = picture->bitmap.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return QCursor(QPixmap::fromImage(img), H(1), side - 1 - H(1));
+    return QCursor(QPixmap::fromImage(img), MoColorPickerH(1), side - 1 - MoColorPickerH(1));
 }
 
 } // namespace
@@ -72,9 +72,9 @@ std::array<ColorSwatch, 12> ColorSwatchTable()
     std::array<ColorSwatch, 12> table;
     for (int k = 0; k < 12; ++k) {
         const int c = k / 2, r = k % 2;
-        const int left = H(12) + c * (H(23) + H(4));
-        const int top = r == 0 ? V(12) : V(12) + V(23) + V(4);
-        table[size_t(k)] = {QRect(left, top, H(23), V(23)), colours[k]};
+        const int left = MoColorPickerH(12) + c * (MoColorPickerH(23) + MoColorPickerH(4));
+        const int top = r == 0 ? MoColorPickerV(12) : MoColorPickerV(12) + MoColorPickerV(23) + MoColorPickerV(4);
+        table[size_t(k)] = {QRect(left, top, MoColorPickerH(23), MoColorPickerV(23)), colours[k]};
     }
     return table;
 }
@@ -108,7 +108,7 @@ CMoColorPicker::~CMoColorPicker()
 
 QSize CMoColorPicker::PopupSize()
 {
-    return {H(245), V(238)};
+    return {MoColorPickerH(245), MoColorPickerV(238)};
 }
 
 void CMoColorPicker::SetCallbacks(const ColorPickerCallbacks& callbacks)
@@ -150,8 +150,8 @@ void CMoColorPicker::InitControls()
         LoadLangString(QStringLiteral("ColorPicker"), QStringLiteral("IDS_COLOR_PICKER_B"), QStringLiteral("B:")),
     };
     static QFont labelFont, editFont;
-    labelFont = CSkinResources::MakeFont(CSkinResources::ArialFace(), H(14));
-    editFont = CSkinResources::MakeFont(CSkinResources::TahomaFace(), H(13));
+    labelFont = CSkinResources::MakeFont(CSkinResources::ArialFace(), MoColorPickerH(14));
+    editFont = CSkinResources::MakeFont(CSkinResources::TahomaFace(), MoColorPickerH(13));
     for (int i = 0; i < 4; ++i) {
         labels_[size_t(i)] = new CMoStatic(this);
         CMoStatic* l = labels_[size_t(i)];
@@ -193,22 +193,22 @@ void CMoColorPicker::LayoutControls()
     if (field_ == nullptr || slider_ == nullptr)
         return;
     const QRect c = rect();
-    eyedropper_->setGeometry(c.right() + 1 - H(12) - H(48), c.top() - H(1) + V(12), H(48), V(48));
-    const QRect fieldGeometry(c.left() + H(12) - V(10), c.top() + 2 * (V(23) + V(4)) + V(12), H(178), V(140));
+    eyedropper_->setGeometry(c.right() + 1 - MoColorPickerH(12) - MoColorPickerH(48), c.top() - MoColorPickerH(1) + MoColorPickerV(12), MoColorPickerH(48), MoColorPickerV(48));
+    const QRect fieldGeometry(c.left() + MoColorPickerH(12) - MoColorPickerV(10), c.top() + 2 * (MoColorPickerV(23) + MoColorPickerV(4)) + MoColorPickerV(12), MoColorPickerH(178), MoColorPickerV(140));
     field_->setGeometry(fieldGeometry);
-    slider_->setGeometry(fieldGeometry.x() + H(178) + H(9), fieldGeometry.y() + V(10) - V(8) / 2, H(38), V(128));
-    const int y = fieldGeometry.bottom() + 1 + V(4), h = V(20);
-    int x = H(12);
+    slider_->setGeometry(fieldGeometry.x() + MoColorPickerH(178) + MoColorPickerH(9), fieldGeometry.y() + MoColorPickerV(10) - MoColorPickerV(8) / 2, MoColorPickerH(38), MoColorPickerV(128));
+    const int y = fieldGeometry.bottom() + 1 + MoColorPickerV(4), h = MoColorPickerV(20);
+    int x = MoColorPickerH(12);
     for (int i = 1; i <= 3; ++i) {
-        labels_[size_t(i)]->setGeometry(x, y, V(12), h);
-        x += V(12) + H(4);
-        edits_[size_t(i)]->setGeometry(x, y, H(26), h);
-        x += H(26) + 2 * H(4);
+        labels_[size_t(i)]->setGeometry(x, y, MoColorPickerV(12), h);
+        x += MoColorPickerV(12) + MoColorPickerH(4);
+        edits_[size_t(i)]->setGeometry(x, y, MoColorPickerH(26), h);
+        x += MoColorPickerH(26) + 2 * MoColorPickerH(4);
     }
-    x += 3 * H(4) - 2 * H(4);
-    labels_[0]->setGeometry(x, y, H(10), h);
-    x += H(10) + H(4);
-    edits_[0]->setGeometry(x, y, H(50), h);
+    x += 3 * MoColorPickerH(4) - 2 * MoColorPickerH(4);
+    labels_[0]->setGeometry(x, y, MoColorPickerH(10), h);
+    x += MoColorPickerH(10) + MoColorPickerH(4);
+    edits_[0]->setGeometry(x, y, MoColorPickerH(50), h);
 }
 
 void CMoColorPicker::paintEvent(QPaintEvent*)
@@ -217,10 +217,10 @@ void CMoColorPicker::paintEvent(QPaintEvent*)
     const int W = width(), Hh = height();
     p.fillRect(rect(), colorFromColorref(CColorScheme::ColorPickerBack()));
     const QColor border = colorFromColorref(CColorScheme::ColorPickerBorder());
-    p.fillRect(QRect(0, 0, W, V(1)), border);
-    p.fillRect(QRect(W - H(1), V(1), H(1), Hh - V(1)), border);
-    p.fillRect(QRect(0, Hh - V(1), W - H(1), V(1)), border);
-    p.fillRect(QRect(0, V(1), CDpiHelper::ScaleX(1), Hh - V(2)), border);
+    p.fillRect(QRect(0, 0, W, MoColorPickerV(1)), border);
+    p.fillRect(QRect(W - MoColorPickerH(1), MoColorPickerV(1), MoColorPickerH(1), Hh - MoColorPickerV(1)), border);
+    p.fillRect(QRect(0, Hh - MoColorPickerV(1), W - MoColorPickerH(1), MoColorPickerV(1)), border);
+    p.fillRect(QRect(0, MoColorPickerV(1), CDpiHelper::ScaleX(1), Hh - MoColorPickerV(2)), border);
     for (const ColorSwatch& s : ColorSwatchTable())
         p.fillRect(s.rect, colorFromColorref(s.colour));
 }

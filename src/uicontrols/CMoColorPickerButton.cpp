@@ -17,8 +17,8 @@
 using platform::colorFromColorref;
 
 namespace {
-int H(int n) { return CDpiHelper::ScaleXStep(n); }
-int V(int n) { return CDpiHelper::ScaleYStep(n); }
+int MoColorPickerButtonH(int n) { return CDpiHelper::ScaleXStep(n); }
+int MoColorPickerButtonV(int n) { return CDpiHelper::ScaleYStep(n); }
 
 QRect workAreaNear(const QRect& r)
 {
@@ -63,7 +63,7 @@ bool CMoColorPickerButton::isPickerOpen() const
 QRect CMoColorPickerButton::PickerPlacement(const QRect& button, const QRect& work)
 {
     const QSize size = CMoColorPicker::PopupSize();
-    QRect r(QPoint(button.left() + button.width() / 2 - H(245) / 2, button.top() + button.height()), size);
+    QRect r(QPoint(button.left() + button.width() / 2 - MoColorPickerButtonH(245) / 2, button.top() + button.height()), size);
     const int workRight = work.left() + work.width(), workBottom = work.top() + work.height();
     if (r.left() + r.width() > workRight)
         r.moveLeft(workRight - r.width());
@@ -136,13 +136,13 @@ void CMoColorPickerButton::paintEvent(QPaintEvent*)
     const SkinPicture* arrow = CSkinResources::IsInitialized() ? CSkinResources::ComboBoxArrow() : nullptr;
     const SkinStrip strip = arrow != nullptr ? arrow->strip() : SkinStrip{};
     const int fw = strip.isNull() ? 0 : strip.frameWidth(), fh = strip.isNull() ? 0 : strip.frameHeight();
-    const QRect swatch(QPoint(H(3), V(3)), QPoint(r.width() - fw - H(2) - H(3) - 1, r.height() - V(3) - 1));
+    const QRect swatch(QPoint(MoColorPickerButtonH(3), MoColorPickerButtonV(3)), QPoint(r.width() - fw - MoColorPickerButtonH(2) - MoColorPickerButtonH(3) - 1, r.height() - MoColorPickerButtonV(3) - 1));
     p.fillRect(swatch, colorFromColorref(HsvToRgb(current_)));
     if (!strip.isNull()) {
         int frame = !isEnabled() ? 0 : hover_ ? 1 : 2;
         if (frame >= strip.frameCount)
             frame = 0;
-        strip.drawFrame(p, QPoint(r.width() - fw - H(2), (r.height() - fh) / 2), frame);
+        strip.drawFrame(p, QPoint(r.width() - fw - MoColorPickerButtonH(2), (r.height() - fh) / 2), frame);
     }
     p.setPen(border);
     p.setBrush(Qt::NoBrush);

@@ -11,18 +11,18 @@
 using platform::colorFromColorref;
 
 namespace {
-int X(int n) { return CDpiHelper::ScaleXStep(n); }
-int Y(int n) { return CDpiHelper::ScaleYStep(n); }
+int MoSelectTreeX(int n) { return CDpiHelper::ScaleXStep(n); }
+int MoSelectTreeY(int n) { return CDpiHelper::ScaleYStep(n); }
 } // namespace
 
 void CMoSelectTreeNodeItem::Layout(const QRect& row)
 {
     m_rcItem = row;
-    const int left = row.left() + X(9);
+    const int left = row.left() + MoSelectTreeX(9);
     const int top = row.top() + (row.top() + row.height() - m_sizeImage.height() - row.top()) / 2;
     m_rcImage = QRect(left, top, m_sizeImage.width(), m_sizeImage.height());
-    const int textLeft = m_rcImage.left() + m_rcImage.width() + X(10);
-    m_rcText = QRect(textLeft, row.top(), row.left() + row.width() - X(9) - textLeft, row.height());
+    const int textLeft = m_rcImage.left() + m_rcImage.width() + MoSelectTreeX(10);
+    m_rcText = QRect(textLeft, row.top(), row.left() + row.width() - MoSelectTreeX(9) - textLeft, row.height());
 }
 
 void CMoSelectTreeNodeItem::Draw(QPainter& p) const
@@ -145,10 +145,10 @@ bool CMoSelectTreeWnd::GetNodeState(int id) const
 
 void CMoSelectTreeWnd::layoutRows()
 {
-    int top = Y(1);
+    int top = MoSelectTreeY(1);
     for (const auto& n : m_nodes) {
-        n->Layout(QRect(X(1), top, width() - 2 * X(1), Y(21)));
-        top += Y(21);
+        n->Layout(QRect(MoSelectTreeX(1), top, width() - 2 * MoSelectTreeX(1), MoSelectTreeY(21)));
+        top += MoSelectTreeY(21);
     }
 }
 
@@ -165,7 +165,7 @@ void CMoSelectTreeWnd::paintEvent(QPaintEvent*)
     for (const auto& n : m_nodes)
         n->Draw(p);
     const QColor border = colorFromColorref(m_crBorder);
-    const int one = X(1);
+    const int one = MoSelectTreeX(1);
     p.fillRect(QRect(0, 0, W, one), border);
     p.fillRect(QRect(W - one, one, one, H - one), border);
     p.fillRect(QRect(0, H - one, W - one, one), border);

@@ -74,7 +74,7 @@ WIDE V evens(const std::int32_t* p)
     return _mm256_permutevar8x32_epi32(_mm256_castps_si256(s), _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7));
 }
 
-WIDE V load(const std::int32_t* p)
+WIDE V bayerRowsAvx2Load(const std::int32_t* p)
 {
     return _mm256_loadu_si256(reinterpret_cast<const V*>(p));
 }
@@ -105,7 +105,7 @@ WIDE V select(V mask, V yes, V no)
 }
 
 // The two-pair estimate of the per-sample code, eight at a time.
-WIDE V estimate(V a, V b, V x, V y)
+WIDE V bayerRowsAvx2Estimate(V a, V b, V x, V y)
 {
     const V sum = add(add(add(a, b), x), y);
     const V mean = _mm256_srai_epi32(sum, 2);
@@ -119,12 +119,12 @@ WIDE V estimate(V a, V b, V x, V y)
     return select(_mm256_or_si256(above, below), pair, sub(sub(sum, hi), lo));
 }
 
-WIDE void store(int* out, V v)
+WIDE void bayerRowsAvx2Store(int* out, V v)
 {
     _mm256_storeu_si256(reinterpret_cast<V*>(out), v);
 }
 
-WIDE V med3(V a, V b, V c)
+WIDE V bayerRowsAvx2Med3(V a, V b, V c)
 {
     return _mm256_max_epi32(_mm256_min_epi32(a, b), _mm256_min_epi32(_mm256_max_epi32(a, b), c));
 }
@@ -134,11 +134,11 @@ WIDE V med3(V a, V b, V c)
 WIDE V median3x3(std::int32_t* const* d, int c)
 {
     const std::int32_t *up = d[0] + c, *mid = d[1] + c, *down = d[2] + c;
-    const V x = load(mid);
-    const V zh = med3(load(mid - 1), x, load(mid + 1));
-    const V zv = med3(load(up), x, load(down));
-    const V zd = med3(load(up - 1), x, load(down + 1));
-    const V za = med3(load(up + 1), x, load(down - 1));
+    const V x = bayerRowsAvx2Load(mid);
+    const V zh = bayerRowsAvx2Med3(bayerRowsAvx2Load(mid - 1), x, bayerRowsAvx2Load(mid + 1));
+    const V zv = bayerRowsAvx2Med3(bayerRowsAvx2Load(up), x, bayerRowsAvx2Load(down));
+    const V zd = bayerRowsAvx2Med3(bayerRowsAvx2Load(up - 1), x, bayerRowsAvx2Load(down + 1));
+    const V za = bayerRowsAvx2Med3(bayerRowsAvx2Load(up + 1), x, bayerRowsAvx2Load(down - 1));
     const V lo = _mm256_min_epi32(_mm256_min_epi32(zh, zv), _mm256_min_epi32(zd, za));
     const V hi = _mm256_max_epi32(_mm256_max_epi32(zh, zv), _mm256_max_epi32(zd, za));
     return _mm256_max_epi32(lo, _mm256_min_epi32(x, hi));
@@ -148,8 +148,8 @@ WIDE V median3x3(std::int32_t* const* d, int c)
 WIDE void storeGreens(std::uint16_t* row, std::int32_t* own, int c, V g, V C)
 {
     int green[8], difference[8];
-    store(green, g);
-    store(difference, sub(g, C));
+    bayerRowsAvx2Store(green, g);
+    bayerRowsAvx2Store(difference, sub(g, C));
     std::uint16_t* px = row + 4 * c + 1;
     for (int j = 0; j < 8; ++j) {
         px[8 * kOrder[j]] = std::uint16_t(green[j]);
@@ -188,10 +188,10 @@ __attribute__((target("avx2"))) int diagonalAvx2(std::uint16_t* const* rows, int
     for (; c + 15 < end; c += 16) {
         const std::int32_t* up = other[0] + c;
         const std::int32_t* down = other[2] + c;
-        const V v = _mm256_srai_epi32(estimate(evens(up - 1), evens(down + 1), evens(up + 1), evens(down - 1)), 1);
+        const V v = _mm256_srai_epi32(bayerRowsAvx2Estimate(evens(up - 1), evens(down + 1), evens(up + 1), evens(down - 1)), 1);
         const V g = even(load16(rows[1] + 4 * c), 1);
-        store(v8, v);
-        store(out, level(sub(g, v)));
+        bayerRowsAvx2Store(v8, v);
+        bayerRowsAvx2Store(out, level(sub(g, v)));
         std::uint16_t* px = rows[1] + 4 * c + k;
         for (int j = 0; j < 8; ++j) {
             other[1][c + 2 * kOrder[j]] = v8[j];
@@ -211,9 +211,9 @@ __attribute__((target("avx2"))) int atGreenAvx2(std::uint16_t* const* rows, int 
         for (int k : {2, 0}) {
             std::int32_t* const* d = k == 2 ? d2 : d0;
             const V v = _mm256_srai_epi32(
-                estimate(evens(d[0] + c), evens(d[2] + c), evens(d[1] + c - 1), evens(d[1] + c + 1)), 1);
-            store(v8, v);
-            store(out, level(sub(g, v)));
+                bayerRowsAvx2Estimate(evens(d[0] + c), evens(d[2] + c), evens(d[1] + c - 1), evens(d[1] + c + 1)), 1);
+            bayerRowsAvx2Store(v8, v);
+            bayerRowsAvx2Store(out, level(sub(g, v)));
             for (int j = 0; j < 8; ++j) {
                 d[1][c + 2 * kOrder[j]] = v8[j];
                 px[8 * kOrder[j] + k] = std::uint16_t(out[j]);

@@ -296,7 +296,7 @@ __attribute__((target("avx2"))) void sample8(const LensRow& lens, const std::uin
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), held);
 }
 
-bool hasAvx2()
+bool dngLensHasAvx2()
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
@@ -476,7 +476,7 @@ bool CDNGLensCorrection::ApplyRectilinearWarp(const CDIBRef& destination, const 
     std::atomic<bool> cancelled{false};
     const double cx = frame.cx, cy = frame.cy, D = frame.D;
 #if defined(__x86_64__)
-    const bool avx2 = hasAvx2();
+    const bool avx2 = dngLensHasAvx2();
 #endif
     pimage::ForEachRowBlock(0, h, [&](int topRow, int worker) {
         if (cancelled.load(std::memory_order_relaxed))

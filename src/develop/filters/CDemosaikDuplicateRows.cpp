@@ -159,7 +159,7 @@ struct Rows {
 };
 
 // The row table of an image, whether held in one block or in strips.
-void rowsOf(const CDIBRef& image, Rows* out)
+void demosaikDuplicateRowsRowsOf(const CDIBRef& image, Rows* out)
 {
     out->image = image;
     out->rows.resize(std::size_t(image->GetHeight()));
@@ -423,7 +423,7 @@ CDIBRef CDemosaikDuplicateRows::Run(const CDIBRef& source, const pimage::CDemosa
     Rows whole, strip;
     std::vector<std::int32_t> pairs, stripPairs;
     try {
-        rowsOf(reduced, &whole);
+        demosaikDuplicateRowsRowsOf(reduced, &whole);
         pairs.assign(std::size_t(W) * std::size_t(h) * 2, 0);
         if (split) {
             CDIBRef copy = factory->GetDIB(W, stripRows, 64);
@@ -431,7 +431,7 @@ CDIBRef CDemosaikDuplicateRows::Run(const CDIBRef& source, const pimage::CDemosa
                 throw std::bad_alloc();
             for (int r = 0; r < stripRows; ++r)
                 std::memcpy(copy->GetRow(r), reduced->GetRow(stripFirst + r), bytes);
-            rowsOf(copy, &strip);
+            demosaikDuplicateRowsRowsOf(copy, &strip);
             stripPairs.assign(std::size_t(W) * std::size_t(stripRows) * 2, 0);
         }
     } catch (const std::bad_alloc&) {

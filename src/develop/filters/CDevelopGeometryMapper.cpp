@@ -17,7 +17,7 @@ namespace develop {
 
 namespace {
 
-int truncated(double v)
+int developGeometryMapperTruncated(double v)
 {
     return std::isfinite(v) ? int(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0)) : 0;
 }
@@ -77,8 +77,8 @@ void CDevelopGeometryMapper::ComputeSizes()
     if (IsCropActive(p)) {
         const DevelopCropSettings& c = *p.m_pCrop;
         const double W = m_sizeCropIn.cx, H = m_sizeCropIn.cy;
-        m_sizeCropped = {truncated((edge(c.Right, 1) - edge(c.Left, 0)) * W + 0.5),
-                         truncated((edge(c.Bottom, 1) - edge(c.Top, 0)) * H + 0.5)};
+        m_sizeCropped = {developGeometryMapperTruncated((edge(c.Right, 1) - edge(c.Left, 0)) * W + 0.5),
+                         developGeometryMapperTruncated((edge(c.Bottom, 1) - edge(c.Top, 0)) * H + 0.5)};
     }
     m_sizeOutput = m_sizeCropped;
 }
@@ -126,8 +126,8 @@ void CDevelopGeometryMapper::MapPoint(const pimage::POINT& in, pimage::POINT* ou
     }
     if (IsCropActive(p)) {
         const DevelopCropSettings& c = *p.m_pCrop;
-        pt.x -= truncated(m_sizeCropIn.cx * edge(c.Left, 0) + 0.5);
-        pt.y -= truncated(m_sizeCropIn.cy * edge(c.Top, 0) + 0.5);
+        pt.x -= developGeometryMapperTruncated(m_sizeCropIn.cx * edge(c.Left, 0) + 0.5);
+        pt.y -= developGeometryMapperTruncated(m_sizeCropIn.cy * edge(c.Top, 0) + 0.5);
     }
     *out = pt;
 }
@@ -153,9 +153,9 @@ void CDevelopGeometryMapper::MapCircle(double fx, double fy, double q, pimage::S
                                        pimage::RECT* pixels)
 {
     const double Ws = m_sizeSource.cx, Hs = m_sizeSource.cy;
-    pimage::POINT centre{truncated(Ws * fx), truncated(Hs * fy)};
+    pimage::POINT centre{developGeometryMapperTruncated(Ws * fx), developGeometryMapperTruncated(Hs * fy)};
     MapPoint(centre, &centre);
-    const int r = truncated(std::sqrt(Ws * Ws + Hs * Hs) * q);
+    const int r = developGeometryMapperTruncated(std::sqrt(Ws * Ws + Hs * Hs) * q);
     // Damaged settings can put the centre at the ends of the int range.
     const auto edge = [](int a, long long b) {
         return int(std::clamp<long long>(a + b, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
@@ -170,8 +170,8 @@ void CDevelopGeometryMapper::MapCircle(double fx, double fy, double q, pimage::S
         rel[3] = rect.bottom / Ho;
     }
     if (!(target == m_sizeOutput))
-        rect = {truncated(target.cx * rel[0]), truncated(target.cy * rel[2]), truncated(target.cx * rel[1]),
-                truncated(target.cy * rel[3])};
+        rect = {developGeometryMapperTruncated(target.cx * rel[0]), developGeometryMapperTruncated(target.cy * rel[2]), developGeometryMapperTruncated(target.cx * rel[1]),
+                developGeometryMapperTruncated(target.cy * rel[3])};
     if (relative)
         for (int i = 0; i < 4; ++i)
             relative[i] = rel[i];

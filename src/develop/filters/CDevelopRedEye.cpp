@@ -15,7 +15,7 @@ using pimage::CFilterParams;
 
 namespace {
 
-int truncated(double v)
+int developRedEyeTruncated(double v)
 {
     return std::isfinite(v) ? int(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0)) : 0;
 }
@@ -136,7 +136,7 @@ void CDevelopRedEye::CorrectPixel(int max, int& R, int& G, int& B, double D, dou
         else
             H = 5.0f / 6 - float(mx - R) * d;
     }
-    auto index = [N](double v) { return std::size_t(std::clamp(truncated(N * v), 0, N)); };
+    auto index = [N](double v) { return std::size_t(std::clamp(developRedEyeTruncated(N * v), 0, N)); };
     double w = m_hueWeights[index(H)] * m_saturationWeights[index(S)] * 3.5;
     w = w >= 0 ? std::min(w, 1.0) : 0.0;
     const double A = w * m_lightnessWeights[index(L)] * F;
@@ -181,10 +181,10 @@ bool CDevelopRedEye::correctEyes(const CDIBRef& source, const CDIBRef& result)
         } else {
             const double Wf = m_sizeFull.cx, Hf = m_sizeFull.cy, Wt = m_sizeTarget.cx, Ht = m_sizeTarget.cy;
             const double r = std::trunc(std::sqrt(Wf * Wf + Hf * Hf) * p.eyeSizes[i]);
-            rc = {truncated(Wf * x - r), truncated(Hf * y - r), truncated(Wf * x + r), truncated(Hf * y + r)};
+            rc = {developRedEyeTruncated(Wf * x - r), developRedEyeTruncated(Hf * y - r), developRedEyeTruncated(Wf * x + r), developRedEyeTruncated(Hf * y + r)};
             if (!(m_sizeFull == m_sizeTarget) && Wf > 0 && Hf > 0)
-                rc = {truncated(Wt * (rc.left / Wf)), truncated(Ht * (rc.top / Hf)), truncated(Wt * (rc.right / Wf)),
-                      truncated(Ht * (rc.bottom / Hf))};
+                rc = {developRedEyeTruncated(Wt * (rc.left / Wf)), developRedEyeTruncated(Ht * (rc.top / Hf)), developRedEyeTruncated(Wt * (rc.right / Wf)),
+                      developRedEyeTruncated(Ht * (rc.bottom / Hf))};
         }
         m_vEyeRects.push_back(rc);
     }

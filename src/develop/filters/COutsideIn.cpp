@@ -16,7 +16,7 @@ using pimage::CFilterParams;
 
 namespace {
 
-constexpr double kPi = 3.1415926499999998;
+constexpr double kOutsideInPi = 3.1415926499999998;
 constexpr double kCapHalfAngle = 1.74532925;   // 100 degrees
 constexpr double kNormal = 1.5707963249999999; // a quarter turn
 constexpr double kStraightHalf = 0.0174532925; // one degree
@@ -112,7 +112,7 @@ bool COutsideIn::fillAlongRays(const CDIBRef& output, const CDIBRef& source, con
 
     const std::size_t m = points.size();
     if (m <= 2) {
-        for (double t = -kPi; t < kPi; t += step)
+        for (double t = -kOutsideInPi; t < kOutsideInPi; t += step)
             ray(points[0], t);
         return true;
     }
@@ -135,7 +135,7 @@ bool COutsideIn::fillAlongRays(const CDIBRef& output, const CDIBRef& source, con
         const double half = sameX || sameRow ? kStraightHalf : kCurvedHalf;
         for (double L = -half; L < half; L += step) {
             ray(q, normal + L);
-            ray(q, normal + L + kPi);
+            ray(q, normal + L + kOutsideInPi);
         }
     }
     return true;

@@ -63,7 +63,7 @@ CDIBRef blurred(const CDIBRef& image, double radius, const CFilterParams& progre
     return blur.Apply(image, &p);
 }
 
-CDIBRef cropped(const CDIBRef& image, const pimage::RECT& rect)
+CDIBRef repairBrushCropped(const CDIBRef& image, const pimage::RECT& rect)
 {
     pimage::CCrop crop;
     pimage::CCropParams p;
@@ -256,8 +256,8 @@ bool CRepairBrush::HealRegion(const CDIBRef& working, const CDIBRef& source, con
     pimage::RECT T = p.targetRect, S;
     if (!ClipHealRects(&T, &S, p.sourceOffset, source->GetWidth(), source->GetHeight()))
         return false;
-    CDIBRef maskPatch = cropped(p.image, T);
-    const CDIBRef sourcePatch = cropped(source, S);
+    CDIBRef maskPatch = repairBrushCropped(p.image, T);
+    const CDIBRef sourcePatch = repairBrushCropped(source, S);
     if (maskPatch.IsEmpty() || sourcePatch.IsEmpty())
         return false;
     COutsideIn outsideIn;

@@ -17,7 +17,7 @@ namespace {
 // Reals are always written with a decimal point: a token without one is
 // what a writer under a decimal-comma locale left (its comma split the
 // number), which must not read as two numbers.
-bool readFloat(pimage::StrokeTokens& tokens, float* out)
+bool repairToolInstructionsReadFloat(pimage::StrokeTokens& tokens, float* out)
 {
     double v = 0;
     const QStringView token = tokens.Next();
@@ -94,16 +94,16 @@ bool CRepairToolInstructions::FromString(const QString& text)
         points.reserve(std::size_t(count));
         for (std::int64_t i = 0; i < count; ++i) {
             Point p;
-            if (!readFloat(tokens, &p.x) || !readFloat(tokens, &p.y))
+            if (!repairToolInstructionsReadFloat(tokens, &p.x) || !repairToolInstructionsReadFloat(tokens, &p.y))
                 return false;
             points.push_back(p);
         }
         float size = 0, feather = 0;
         std::int64_t mode = 0, percent = 100;
         Point source, target;
-        if (!readFloat(tokens, &size) || !readFloat(tokens, &feather) || !readInt(tokens, INT32_MIN, INT32_MAX, &mode)
-            || !readFloat(tokens, &source.x) || !readFloat(tokens, &source.y) || !readFloat(tokens, &target.x)
-            || !readFloat(tokens, &target.y))
+        if (!repairToolInstructionsReadFloat(tokens, &size) || !repairToolInstructionsReadFloat(tokens, &feather) || !readInt(tokens, INT32_MIN, INT32_MAX, &mode)
+            || !repairToolInstructionsReadFloat(tokens, &source.x) || !repairToolInstructionsReadFloat(tokens, &source.y) || !repairToolInstructionsReadFloat(tokens, &target.x)
+            || !repairToolInstructionsReadFloat(tokens, &target.y))
             return false;
         if (!tokens.AtEnd() && !readInt(tokens, INT32_MIN, INT32_MAX, &percent))
             return false;

@@ -101,7 +101,7 @@ int runEnd(const std::uint8_t* m, int i, int n)
 // Running sums of `colours` of the C channels of n pixels: out[k * colours
 // + c] is the sum of channel c over pixels 0 .. k - 1.
 template <typename T>
-void prefixSums(const T* __restrict in, int n, int C, int colours, std::uint32_t* __restrict out)
+void variableBlurPrefixSums(const T* __restrict in, int n, int C, int colours, std::uint32_t* __restrict out)
 {
     std::uint32_t s[3] = {0, 0, 0};
     for (int c = 0; c < colours; ++c)
@@ -294,7 +294,7 @@ bool CVariableBlur::blurByMaskOf(const CDIBRef& destination, const CDIBRef& sour
             std::vector<std::uint32_t> run;
             sums.resize(std::size_t(W + 1) * colours);
             copy.assign(in, in + std::size_t(W) * C);
-            prefixSums(copy.data(), W, C, colours, sums.data());
+            variableBlurPrefixSums(copy.data(), W, C, colours, sums.data());
             auto onePixel = [&](int x, int R, float t) {
                 T* o = out + std::size_t(x) * C;
                 for (int c = 0; c < colours; ++c)

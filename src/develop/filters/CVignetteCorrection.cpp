@@ -22,7 +22,7 @@ constexpr int kVariants = 30;
 constexpr int kTableColumns = 257;
 // The dither's generators start from this seed, so that every run and any
 // number of threads give the same mask.
-constexpr std::uint32_t kDitherSeed = 0x56494721u;
+constexpr std::uint32_t kVignetteCorrectionDitherSeed = 0x56494721u;
 
 } // namespace
 
@@ -80,7 +80,7 @@ bool CVignetteCorrection::BuildVignetteMask(int R, int W, int H, int level, bool
                 steps.push_back(k);
         const int n = int(steps.size());
         variants.assign(kVariants, levels);
-        pimage::RowRandom random(kDitherSeed, -1);
+        pimage::RowRandom random(kVignetteCorrectionDitherSeed, -1);
         for (std::vector<int>& v : variants)
             for (int t = 1; t < n; ++t) {
                 const int e = steps[std::size_t(t)], w = e - steps[std::size_t(t - 1)];
@@ -107,7 +107,7 @@ bool CVignetteCorrection::BuildVignetteMask(int R, int W, int H, int level, bool
     pimage::ForEachRowBlock(0, hh + 1, [&](int r, int) {
         const double dy = hh - r;
         // One variant for the whole row, from the row's own generator.
-        pimage::RowRandom random(kDitherSeed, r);
+        pimage::RowRandom random(kVignetteCorrectionDitherSeed, r);
         const std::vector<int>& values = linear ? levels : variants[std::size_t(random.Next() * kVariants / 32768)];
         std::uint8_t* row = mask->GetRow(r);
         for (int j = 0; j < cols && j < W; ++j) {

@@ -8,9 +8,9 @@ namespace develop {
 
 namespace {
 
-constexpr double kPi = 3.141592654;
-constexpr double kR2D = 180.0 / kPi;
-constexpr double kD2R = kPi / 180.0;
+constexpr double kColorAppearanceModelPi = 3.141592654;
+constexpr double kR2D = 180.0 / kColorAppearanceModelPi;
+constexpr double kD2R = kColorAppearanceModelPi / 180.0;
 
 using Matrix = double[3][3];
 
@@ -25,7 +25,7 @@ constexpr Matrix kHpeToCat = {{1.55915239790497, -0.544722679659089, -0.01444530
 constexpr Matrix kCat02 = {{0.7328, 0.4296, -0.1624}, {-0.7036, 1.6975, 0.0061}, {0.0030, 0.0136, 0.9834}};
 constexpr Matrix kHpe = {{0.38971, 0.68898, -0.07868}, {-0.22981, 1.18340, 0.04641}, {0, 0, 1}};
 
-void apply(const Matrix& m, const double in[3], double out[3])
+void colorAppearanceModelApply(const Matrix& m, const double in[3], double out[3])
 {
     for (int r = 0; r < 3; ++r)
         out[r] = m[r][0] * in[0] + m[r][1] * in[1] + m[r][2] * in[2];
@@ -117,7 +117,7 @@ std::unique_ptr<ColorAppearanceModel> ColorAppearanceModel::make(const ViewingCo
     // The white's own responses first: the adaptation of every colour,
     // the white's included, divides by them.
     const double white[3] = {vc.whiteX, vc.whiteY, vc.whiteZ};
-    apply(m->cat_, white, m->rgbw_);
+    colorAppearanceModelApply(m->cat_, white, m->rgbw_);
     double rgbpa[3];
     m->compress(vc.whiteX, vc.whiteY, vc.whiteZ, rgbpa, &m->Aw_);
     return m;
@@ -127,10 +127,10 @@ void ColorAppearanceModel::compress(double X, double Y, double Z, double rgbpa[3
 {
     const double xyz[3] = {X, Y, Z};
     double rgb[3], rgbc[3], rgbp[3];
-    apply(cat_, xyz, rgb);
+    colorAppearanceModelApply(cat_, xyz, rgb);
     for (int i = 0; i < 3; ++i)
         rgbc[i] = (Yw_ * D_ / rgbw_[i] + 1.0 - D_) * rgb[i];
-    apply(catToHpe_, rgbc, rgbp);
+    colorAppearanceModelApply(catToHpe_, rgbc, rgbp);
     for (int i = 0; i < 3; ++i) {
         const double p = rgbp[i];
         const double t = std::pow(FL_ * std::fabs(p) / 100.0, 0.42);
@@ -209,13 +209,13 @@ XYZColor ColorAppearanceModel::Reverse(double J, double s, double h) const
         const double v = (100.0 / FL_) * std::pow(27.13 * aq / (400.0 - aq), 1.0 / 0.42);
         rgbp[i] = q >= 0 ? v : -v;
     }
-    apply(hpeToCat_, rgbp, rgbc);
+    colorAppearanceModelApply(hpeToCat_, rgbp, rgbc);
     for (int i = 0; i < 3; ++i) {
         rgbc[i] = std::fmax(rgbc[i], 0.0);
         rgb[i] = rgbc[i] / (Yw_ * D_ / rgbw_[i] + 1.0 - D_);
     }
     double xyz[3];
-    apply(rgbToXyz_, rgb, xyz);
+    colorAppearanceModelApply(rgbToXyz_, rgb, xyz);
     return {xyz[0], xyz[1], xyz[2]};
 }
 

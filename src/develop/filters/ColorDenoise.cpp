@@ -18,7 +18,7 @@ namespace {
 constexpr int kTableSize = 131073;
 constexpr int kZero = 65536;
 // The seed of the per-row dither positions.
-constexpr std::uint32_t kDitherSeed = 1;
+constexpr std::uint32_t kColorDenoiseDitherSeed = 1;
 
 } // namespace
 
@@ -166,7 +166,7 @@ void CLumaChromaConverter::PlanesToRow16(const std::uint16_t* y, const std::uint
 
 namespace {
 
-bool sameSize(const CDIBRef& a, const CDIBRef& b)
+bool colorDenoiseSameSize(const CDIBRef& a, const CDIBRef& b)
 {
     return !a.IsEmpty() && !b.IsEmpty() && a->GetWidth() == b->GetWidth() && a->GetHeight() == b->GetHeight()
            && a->GetBitCount() == 16;
@@ -216,14 +216,14 @@ CDIBRef denoiseColor(const CDIBRef& image, bool wide, float lumaA, float lumaB, 
     Y = DenoiseLumaGrey16(Y, lumaA, lumaB, lumaPre, useTable, false, progress, context, from(1), from(2), true);
     if (Y.IsEmpty())
         return CDIBRef();
-    if (sameSize(slotB, image) && slotB.Get() != Cb.Get())
+    if (colorDenoiseSameSize(slotB, image) && slotB.Get() != Cb.Get())
         Cb = slotB;
     else
         Cb = DenoiseChromaGrey16(Cb, chromaA, chromaB, chromaPre, useTable, false, progress, context, from(2),
                                  from(3), true);
     if (Cb.IsEmpty())
         return CDIBRef();
-    if (sameSize(slotR, image))
+    if (colorDenoiseSameSize(slotR, image))
         Cr = slotR;
     else
         Cr = DenoiseChromaGrey16(Cr, chromaA, chromaB, chromaPre, useTable, false, progress, context, from(3),
@@ -267,7 +267,7 @@ CDIBRef denoiseColor(const CDIBRef& image, bool wide, float lumaA, float lumaB, 
                 for (int x = 0; x < w; ++x)
                     o[4 * x + 3] = alpha[std::size_t(x)];
             } else {
-                pimage::RowRandom random(kDitherSeed, y);
+                pimage::RowRandom random(kColorDenoiseDitherSeed, y);
                 const int starts[3] = {random.Next() % CLumaChromaConverter::kDitherCount,
                                        random.Next() % CLumaChromaConverter::kDitherCount,
                                        random.Next() % CLumaChromaConverter::kDitherCount};

@@ -50,7 +50,7 @@ std::int32_t ceilToInt32(float v)
     return std::int32_t(c);
 }
 
-HRESULT readFloat(const void* d, float* out)
+HRESULT dehazeEffectsReadFloat(const void* d, float* out)
 {
     std::memcpy(out, d, 4);
     return S_OK;
@@ -151,12 +151,12 @@ Surface CD2DTransformDehazeClarity::Render(const std::vector<Surface>& in)
 
 CD2DEffectDehazeClarity::CD2DEffectDehazeClarity() : CustomEffect(kClassId, {"Source", "AmountMask"}, 0)
 {
-    addProperty(Property{4, [this](const void* d) { return readFloat(d, &amount_); },
+    addProperty(Property{4, [this](const void* d) { return dehazeEffectsReadFloat(d, &amount_); },
                          [this](void* d) { std::memcpy(d, &amount_, 4); }});
     addProperty(Property{4,
                          [this](const void* d) {
                              float v;
-                             readFloat(d, &v);
+                             dehazeEffectsReadFloat(d, &v);
                              radius_ = std::fmax(1.0f, v);
                              return S_OK;
                          },
@@ -267,7 +267,7 @@ CD2DEffectDehaze::CD2DEffectDehaze() : CustomEffect(kClassId, {"Source"}, 4)
     addProperty(Property{4,
                          [this](const void* d) {
                              float v;
-                             readFloat(d, &v);
+                             dehazeEffectsReadFloat(d, &v);
                              haze_ = std::isnan(v) || v < 0 ? 0.0f : std::fmin(v, 1.0f);
                              return S_OK;
                          },

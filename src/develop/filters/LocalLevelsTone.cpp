@@ -149,7 +149,7 @@ __attribute__((target("avx2"))) int plainColourRowAvx2(const std::uint8_t* p, co
     return x;
 }
 
-bool hasAvx2()
+bool localLevelsToneHasAvx2()
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
@@ -285,7 +285,7 @@ bool ApplyLocalLevels(const CDIBRef& output, const CDIBRef& source, const CDIBRe
             Clip clip;
             int x = 0;
 #if defined(__x86_64__)
-            if (hasAvx2()) {
+            if (localLevelsToneHasAvx2()) {
                 x = plainColourRowAvx2(p, b, wl, out, width, bytes, v1, v2, t0, stretch, tone.gainLast);
                 p += std::size_t(x) * std::size_t(bytes);
                 out += std::size_t(x) * std::size_t(bytes);

@@ -30,7 +30,7 @@ using pimage::CDIBRef;
 
 namespace {
 
-constexpr qint64 kMaxTuningFileBytes = 1 << 20;
+constexpr qint64 kLocalMinMaxMaxTuningFileBytes = 1 << 20;
 constexpr int kMaxRadii = 32;
 constexpr int kMaxRadius = 1 << 16;
 
@@ -181,7 +181,7 @@ __attribute__((target_clones("avx2", "default"))) void edgeMeans(const int* star
             out[i] = std::uint8_t(WholeQuotient(end[0] - start[i], reciprocals[i * step]));
 }
 
-bool hasAvx2();
+bool localMinMaxHasAvx2();
 
 #if defined(__x86_64__)
 // prefix[x + 1] = prefix[x] + in[x] (prefix[0] set), eight at a time: the
@@ -225,14 +225,14 @@ __attribute__((target("avx2"))) int prefixSumsAvx2(const std::uint8_t* in0, cons
 
 // Prefix sums of one or two rows (in1 null for one) into prefix0 and
 // prefix1, width + 1 entries each.
-void prefixSums(const std::uint8_t* in0, const std::uint8_t* in1, int* prefix0, int* prefix1, int width)
+void localMinMaxPrefixSums(const std::uint8_t* in0, const std::uint8_t* in1, int* prefix0, int* prefix1, int width)
 {
     prefix0[0] = 0;
     if (in1)
         prefix1[0] = 0;
     int x0 = 0;
 #if defined(__x86_64__)
-    if (hasAvx2())
+    if (localMinMaxHasAvx2())
         x0 = prefixSumsAvx2(in0, in1, prefix0, in1 ? prefix1 : nullptr, width);
 #endif
     for (int x = x0; x < width; ++x)
@@ -303,7 +303,7 @@ const LevelPlane& boxImage(const LevelPlane& in, int half, PassScratch& scratch)
         const bool two = y + 1 < in.height;
         const std::size_t row = std::size_t(y) * std::size_t(in.width);
         const std::uint8_t* first = in.pixels.data() + row;
-        prefixSums(first, two ? first + in.width : nullptr, prefix.data(), prefix.data() + stride, in.width);
+        localMinMaxPrefixSums(first, two ? first + in.width : nullptr, prefix.data(), prefix.data() + stride, in.width);
         boxAverageRow(prefix.data(), across.pixels.data() + row, in.width, half, reciprocals.data());
         if (two)
             boxAverageRow(prefix.data() + stride, across.pixels.data() + row + std::size_t(in.width), in.width, half,
@@ -676,7 +676,7 @@ __attribute__((target("avx2,fma"))) bool rationalWeightsMatch(const std::uint32_
 #undef VELMORA_FMA_INLINE
 #endif
 
-bool hasAvx2()
+bool localMinMaxHasAvx2()
 {
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -689,7 +689,7 @@ bool hasAvx2()
 bool hasAvx2Fma()
 {
 #if defined(__x86_64__)
-    static const bool fma = hasAvx2() && __builtin_cpu_supports("fma");
+    static const bool fma = localMinMaxHasAvx2() && __builtin_cpu_supports("fma");
     return fma;
 #else
     return false;
@@ -702,9 +702,9 @@ void weightedAverageRun(const std::uint8_t* const* rows, std::size_t rowCount, c
                         const std::uint32_t* pairs)
 {
 #if defined(__x86_64__)
-    if (hasAvx2() && pairs && rowCount == 3 && offsetCount == 3)
+    if (localMinMaxHasAvx2() && pairs && rowCount == 3 && offsetCount == 3)
         x0 = weightedAverageRun9Avx2(rows, offsets, src, dst, x0, x1, weights, centre, smallTotals, pairs);
-    else if (hasAvx2())
+    else if (localMinMaxHasAvx2())
         x0 = weightedAverageRunAvx2(rows, rowCount, offsets, offsetCount, src, dst, x0, x1, weights, centre,
                                     smallTotals, pairs);
 #else
@@ -714,7 +714,7 @@ void weightedAverageRun(const std::uint8_t* const* rows, std::size_t rowCount, c
     weightedAverageRunPlain(rows, rowCount, offsets, offsetCount, src, dst, x0, x1, weights, centre);
 }
 
-inline int med3(int a, int b, int c)
+inline int localMinMaxMed3(int a, int b, int c)
 {
     return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
@@ -773,7 +773,7 @@ bool chainProgress(void* record, int done, int total)
 // level image itself for a chain's last pass (saving a copy of it).
 using OutputRows = std::vector<std::uint8_t*>;
 
-OutputRows rowsOf(LevelPlane& plane)
+OutputRows localMinMaxRowsOf(LevelPlane& plane)
 {
     OutputRows rows(std::size_t(std::max(plane.height, 0)));
     for (std::size_t y = 0; y < rows.size(); ++y)
@@ -781,7 +781,7 @@ OutputRows rowsOf(LevelPlane& plane)
     return rows;
 }
 
-OutputRows rowsOf(const CDIBRef& image)
+OutputRows localMinMaxRowsOf(const CDIBRef& image)
 {
     OutputRows rows(std::size_t(std::max(image->GetHeight(), 0)));
     for (std::size_t y = 0; y < rows.size(); ++y)
@@ -795,7 +795,7 @@ bool weightedAveragePass(const LevelPlane& in, const OutputRows& out, int radius
                          const LocalLevelsTuning& tuning, LevelPassProgress progress, void* context,
                          PassScratch& scratch);
 
-void store(const LevelPlane& plane, const CDIBRef& image);
+void localMinMaxStore(const LevelPlane& plane, const CDIBRef& image);
 
 // The chain's result goes into the 8-bit image output, its last pass
 // writing there directly.  The input is taken by value: callers hand over
@@ -805,7 +805,7 @@ bool runChain(LevelPlane input, const CDIBRef& output, const std::vector<int>& r
               const LocalLevelsTuning& tuning, ChainRecord& record)
 {
     if (radii.empty()) {
-        store(input, output);
+        localMinMaxStore(input, output);
         return true;
     }
     LevelPlane current = std::move(input), next;
@@ -817,7 +817,7 @@ bool runChain(LevelPlane input, const CDIBRef& output, const std::vector<int>& r
         const bool last = it + 1 == radii.rend();
         if (!last)
             fit(next, current.width, current.height);
-        const OutputRows rows = last ? rowsOf(output) : rowsOf(next);
+        const OutputRows rows = last ? localMinMaxRowsOf(output) : localMinMaxRowsOf(next);
         const bool ok = kind == 0
                             ? medianHybridPass(current, rows, *it, chainProgress, &record, scratch)
                             : weightedAveragePass(current, rows, *it, kind, tuning, chainProgress, &record, scratch);
@@ -891,7 +891,7 @@ bool extract(const CDIBRef& image, LevelPlane* luminance, LevelPlane* minimum, L
             std::uint8_t* hi = maximum ? maximum->pixels.data() + base : nullptr;
             int x = 0;
 #if defined(__x86_64__)
-            if (bytes == 3 && lo && hi && hasAvx2()) {
+            if (bytes == 3 && lo && hi && localMinMaxHasAvx2()) {
                 x = channelMinMax24(row, w, lo, hi);
                 row += 3 * x;
             }
@@ -938,7 +938,7 @@ bool extract(const CDIBRef& image, LevelPlane* luminance, LevelPlane* minimum, L
     return true;
 }
 
-void store(const LevelPlane& plane, const CDIBRef& image)
+void localMinMaxStore(const LevelPlane& plane, const CDIBRef& image)
 {
     parallelPassRows(plane.height, nullptr, nullptr, [&](int y) {
         std::memcpy(image->GetRow(y), plane.pixels.data() + std::size_t(y) * std::size_t(plane.width),
@@ -955,11 +955,11 @@ LocalLevelsTuning LoadLocalLevelsTuning()
     if (path.isEmpty())
         return tuning;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxTuningFileBytes) {
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kLocalMinMaxMaxTuningFileBytes) {
         platform::traceWarning(QStringLiteral("local levels tuning: %1 cannot be read, the defaults stay").arg(path));
         return tuning;
     }
-    const platform::IniProfile ini = platform::IniProfile::parse(file.read(kMaxTuningFileBytes));
+    const platform::IniProfile ini = platform::IniProfile::parse(file.read(kLocalMinMaxMaxTuningFileBytes));
     struct Key {
         const char* section;
         const char* key;
@@ -1038,13 +1038,13 @@ bool medianHybridPass(const LevelPlane& in, const OutputRows& out, int radius, L
         for (int x = 0; x < w; ++x) {
             const int v = in.at(x, y);
             const int xl = std::max(x - d, 0), xr = std::min(x + d, w - 1);
-            const int m1 = med3(box.at(x, yu), box.at(x, yd), v);
-            const int m2 = med3(box.at(xl, y), box.at(xr, y), v);
-            const int m12 = med3(m1, m2, v);
-            const int m3 = med3(box.at(xl, yu), box.at(xr, yd), v);
-            const int m4 = med3(v, box.at(xr, yu), box.at(xl, yd));
-            const int m34 = med3(m3, m4, v);
-            dst[x] = std::uint8_t(med3(m12, m34, v));
+            const int m1 = localMinMaxMed3(box.at(x, yu), box.at(x, yd), v);
+            const int m2 = localMinMaxMed3(box.at(xl, y), box.at(xr, y), v);
+            const int m12 = localMinMaxMed3(m1, m2, v);
+            const int m3 = localMinMaxMed3(box.at(xl, yu), box.at(xr, yd), v);
+            const int m4 = localMinMaxMed3(v, box.at(xr, yu), box.at(xl, yd));
+            const int m34 = localMinMaxMed3(m3, m4, v);
+            dst[x] = std::uint8_t(localMinMaxMed3(m12, m34, v));
         }
     });
 }
@@ -1111,7 +1111,7 @@ bool weightedAveragePass(const LevelPlane& in, const OutputRows& out, int radius
     // Weights even in the difference (as all three kinds give them) can be
     // looked up two at a time.
     std::vector<std::uint32_t> pairs;
-    if (!rational && narrowSums && hasAvx2() && samples >= 2) {
+    if (!rational && narrowSums && localMinMaxHasAvx2() && samples >= 2) {
         bool even = true;
         for (int k = 1; k < 256 && even; ++k)
             even = weights[256 + k] == weights[256 - k];
@@ -1267,7 +1267,7 @@ bool MedianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPa
 {
     PassScratch scratch;
     fit(out, in.width, in.height);
-    return medianHybridPass(in, rowsOf(out), radius, progress, context, scratch);
+    return medianHybridPass(in, localMinMaxRowsOf(out), radius, progress, context, scratch);
 }
 
 bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int kind,
@@ -1275,7 +1275,7 @@ bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
 {
     PassScratch scratch;
     fit(out, in.width, in.height);
-    return weightedAveragePass(in, rowsOf(out), radius, kind, tuning, progress, context, scratch);
+    return weightedAveragePass(in, localMinMaxRowsOf(out), radius, kind, tuning, progress, context, scratch);
 }
 
 bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBRef& white, int blackRadius,

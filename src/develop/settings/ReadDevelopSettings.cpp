@@ -10,7 +10,7 @@ namespace develop {
 
 namespace {
 
-using F = DevelopGroupFlags;
+using ReadDevelopSettingsF = DevelopGroupFlags;
 using pimage::CAdjustmentMaskSet;
 using pimage::CEITCCXMLParser;
 
@@ -22,15 +22,15 @@ public:
 
 private:
     // Each reads one key into the field and, when found, sets the flag.
-    bool Int(const QString& key, int* value, F::Flag flag)
+    bool Int(const QString& key, int* value, ReadDevelopSettingsF::Flag flag)
     {
         return mark(p_.GetIntParameter(key, value), flag);
     }
-    bool Double(const QString& key, double* value, F::Flag flag)
+    bool Double(const QString& key, double* value, ReadDevelopSettingsF::Flag flag)
     {
         return mark(p_.GetFloatParameter(key, value), flag);
     }
-    bool Ints(const QString& key, int* values, int room, int* count, F::Flag flag)
+    bool Ints(const QString& key, int* values, int room, int* count, ReadDevelopSettingsF::Flag flag)
     {
         int n = room;
         const bool found = mark(p_.GetIntArrayParameter(key, values, &n), flag);
@@ -38,7 +38,7 @@ private:
             *count = n;
         return found;
     }
-    bool Doubles(const QString& key, double* values, int room, int* count, F::Flag flag)
+    bool Doubles(const QString& key, double* values, int room, int* count, ReadDevelopSettingsF::Flag flag)
     {
         int n = room;
         const bool found = mark(p_.GetFloatArrayParameter(key, values, &n), flag);
@@ -46,14 +46,14 @@ private:
             *count = n;
         return found;
     }
-    bool mark(bool found, F::Flag flag)
+    bool mark(bool found, ReadDevelopSettingsF::Flag flag)
     {
         if (found)
             f_.Set(flag);
         return found;
     }
     // A group present in the document reads its Version, -1 without one.
-    void Version(F::Flag flag, const QString& key, int* version)
+    void Version(ReadDevelopSettingsF::Flag flag, const QString& key, int* version)
     {
         if (f_.Has(flag)) {
             *version = -1;
@@ -70,7 +70,7 @@ private:
 
     void exposure();
     void whiteBalance();
-    void curves(const QString& prefix, DevelopCurveSettings& record, F::Flag flag);
+    void curves(const QString& prefix, DevelopCurveSettings& record, ReadDevelopSettingsF::Flag flag);
     void colorProfile();
     void advancedHSL();
     void blackAndWhite();
@@ -82,7 +82,7 @@ private:
     void crop();
     void redEye();
     void cloneHeal();
-    void maskSet(const QString& prefix, CAdjustmentMaskSet& set, F::Flag flag);
+    void maskSet(const QString& prefix, CAdjustmentMaskSet& set, ReadDevelopSettingsF::Flag flag);
 
     const CEITCCXMLParser& p_;
     CDevelopParams& s_;
@@ -93,15 +93,15 @@ void Reader::exposure()
 {
     DevelopExposureSettings& e = *s_.m_pExposure;
     p_.GetIntParameter(QStringLiteral("Exposure.Active"), &e.Active); // does not count
-    Int(QStringLiteral("Exposure.Treatment"), &e.Treatment, F::ExposureTreatment);
-    Double(QStringLiteral("Exposure.Exposure"), &e.Exposure, F::ExposureExposure);
-    Double(QStringLiteral("Exposure.HighlightRecovery"), &e.HighlightRecovery, F::ExposureHighlightRecovery);
-    Double(QStringLiteral("Exposure.FillLight"), &e.FillLight, F::ExposureFillLight);
-    Int(QStringLiteral("Exposure.Contrast"), &e.Contrast, F::ExposureContrast);
-    Int(QStringLiteral("Exposure.Saturation"), &e.Saturation, F::ExposureSaturation);
-    Int(QStringLiteral("Exposure.Dehaze"), &e.Dehaze, F::ExposureDehaze);
-    Int(QStringLiteral("Exposure.Vibrance"), &e.Vibrance, F::ExposureVibrance);
-    Double(QStringLiteral("Exposure.ClarityStrength"), &e.ClarityStrength, F::ExposureClarityStrength);
+    Int(QStringLiteral("Exposure.Treatment"), &e.Treatment, ReadDevelopSettingsF::ExposureTreatment);
+    Double(QStringLiteral("Exposure.Exposure"), &e.Exposure, ReadDevelopSettingsF::ExposureExposure);
+    Double(QStringLiteral("Exposure.HighlightRecovery"), &e.HighlightRecovery, ReadDevelopSettingsF::ExposureHighlightRecovery);
+    Double(QStringLiteral("Exposure.FillLight"), &e.FillLight, ReadDevelopSettingsF::ExposureFillLight);
+    Int(QStringLiteral("Exposure.Contrast"), &e.Contrast, ReadDevelopSettingsF::ExposureContrast);
+    Int(QStringLiteral("Exposure.Saturation"), &e.Saturation, ReadDevelopSettingsF::ExposureSaturation);
+    Int(QStringLiteral("Exposure.Dehaze"), &e.Dehaze, ReadDevelopSettingsF::ExposureDehaze);
+    Int(QStringLiteral("Exposure.Vibrance"), &e.Vibrance, ReadDevelopSettingsF::ExposureVibrance);
+    Double(QStringLiteral("Exposure.ClarityStrength"), &e.ClarityStrength, ReadDevelopSettingsF::ExposureClarityStrength);
     if (f_.AnyExposure()) {
         e.Version = -1;
         p_.GetIntParameter(QStringLiteral("Exposure.Version"), &e.Version);
@@ -111,15 +111,15 @@ void Reader::exposure()
 void Reader::whiteBalance()
 {
     DevelopWhiteBalanceSettings& w = *s_.m_pWhiteBalance;
-    Int(QStringLiteral("WhiteBalance.Active"), &w.Active, F::WhiteBalance);
-    Int(QStringLiteral("WhiteBalance.AsShot"), &w.AsShot, F::WhiteBalance);
-    Int(QStringLiteral("WhiteBalance.Temperature"), &w.Temperature, F::WhiteBalance);
-    Int(QStringLiteral("WhiteBalance.Tint"), &w.Tint, F::WhiteBalance);
-    Int(QStringLiteral("WhiteBalance.Strength"), &w.Strength, F::WhiteBalance);
-    Version(F::WhiteBalance, QStringLiteral("WhiteBalance.Version"), &w.Version);
+    Int(QStringLiteral("WhiteBalance.Active"), &w.Active, ReadDevelopSettingsF::WhiteBalance);
+    Int(QStringLiteral("WhiteBalance.AsShot"), &w.AsShot, ReadDevelopSettingsF::WhiteBalance);
+    Int(QStringLiteral("WhiteBalance.Temperature"), &w.Temperature, ReadDevelopSettingsF::WhiteBalance);
+    Int(QStringLiteral("WhiteBalance.Tint"), &w.Tint, ReadDevelopSettingsF::WhiteBalance);
+    Int(QStringLiteral("WhiteBalance.Strength"), &w.Strength, ReadDevelopSettingsF::WhiteBalance);
+    Version(ReadDevelopSettingsF::WhiteBalance, QStringLiteral("WhiteBalance.Version"), &w.Version);
 }
 
-void Reader::curves(const QString& prefix, DevelopCurveSettings& record, F::Flag flag)
+void Reader::curves(const QString& prefix, DevelopCurveSettings& record, ReadDevelopSettingsF::Flag flag)
 {
     static const char* const names[4] = {"RGB", "R", "G", "B"};
     for (int c = 0; c < 4; ++c) {
@@ -140,17 +140,17 @@ void Reader::colorProfile()
     DevelopColorProfileSettings& c = *s_.m_pColorProfile;
     if (auto name = p_.GetStringParameter(QStringLiteral("ColorProfile.ProfileName"))) {
         c.ProfileName = name->left(DevelopColorProfileSettings::kMaxNameLength);
-        f_.Set(F::ColorProfile);
+        f_.Set(ReadDevelopSettingsF::ColorProfile);
     }
     int active = 0;
     p_.GetIntParameter(QStringLiteral("ColorProfile.Active"), &active);
     if (IsKnownColorProfileName(c.ProfileName) && active) {
-        Int(QStringLiteral("ColorProfile.Active"), &c.Active, F::ColorProfile);
-        Version(F::ColorProfile, QStringLiteral("ColorProfile.Version"), &c.Version);
+        Int(QStringLiteral("ColorProfile.Active"), &c.Active, ReadDevelopSettingsF::ColorProfile);
+        Version(ReadDevelopSettingsF::ColorProfile, QStringLiteral("ColorProfile.Version"), &c.Version);
     } else {
         c.Active = 0;
         c.ProfileName.clear();
-        f_[F::ColorProfile] = 0;
+        f_[ReadDevelopSettingsF::ColorProfile] = 0;
     }
 }
 
@@ -158,68 +158,68 @@ void Reader::advancedHSL()
 {
     DevelopAdvancedHSLSettings& h = *s_.m_pAdvancedHSL;
     constexpr int curve = DevelopAdvancedHSLSettings::kCurveSize, sliders = DevelopAdvancedHSLSettings::kSliderCount;
-    Int(QStringLiteral("AdvancedHSL.Active"), &h.Active, F::AdvancedHSL);
-    Int(QStringLiteral("AdvancedHSL.Mode"), &h.Mode, F::AdvancedHSL);
-    Ints(QStringLiteral("AdvancedHSL.SaturationCurve"), h.SaturationCurve, curve, nullptr, F::AdvancedHSL);
-    Ints(QStringLiteral("AdvancedHSL.BrightnessCurve"), h.BrightnessCurve, curve, nullptr, F::AdvancedHSL);
-    Ints(QStringLiteral("AdvancedHSL.HueCurve"), h.HueCurve, curve, nullptr, F::AdvancedHSL);
-    Ints(QStringLiteral("AdvancedHSL.SaturationSliders"), h.SaturationSliders, sliders, nullptr, F::AdvancedHSL);
-    Ints(QStringLiteral("AdvancedHSL.BrightnessSliders"), h.BrightnessSliders, sliders, nullptr, F::AdvancedHSL);
-    Ints(QStringLiteral("AdvancedHSL.HueSliders"), h.HueSliders, sliders, nullptr, F::AdvancedHSL);
+    Int(QStringLiteral("AdvancedHSL.Active"), &h.Active, ReadDevelopSettingsF::AdvancedHSL);
+    Int(QStringLiteral("AdvancedHSL.Mode"), &h.Mode, ReadDevelopSettingsF::AdvancedHSL);
+    Ints(QStringLiteral("AdvancedHSL.SaturationCurve"), h.SaturationCurve, curve, nullptr, ReadDevelopSettingsF::AdvancedHSL);
+    Ints(QStringLiteral("AdvancedHSL.BrightnessCurve"), h.BrightnessCurve, curve, nullptr, ReadDevelopSettingsF::AdvancedHSL);
+    Ints(QStringLiteral("AdvancedHSL.HueCurve"), h.HueCurve, curve, nullptr, ReadDevelopSettingsF::AdvancedHSL);
+    Ints(QStringLiteral("AdvancedHSL.SaturationSliders"), h.SaturationSliders, sliders, nullptr, ReadDevelopSettingsF::AdvancedHSL);
+    Ints(QStringLiteral("AdvancedHSL.BrightnessSliders"), h.BrightnessSliders, sliders, nullptr, ReadDevelopSettingsF::AdvancedHSL);
+    Ints(QStringLiteral("AdvancedHSL.HueSliders"), h.HueSliders, sliders, nullptr, ReadDevelopSettingsF::AdvancedHSL);
     for (auto [key, count] : {std::pair{"AdvancedHSL.NumSaturationNodes", &h.NumSaturationNodes},
                               std::pair{"AdvancedHSL.iNumBrightnessNodes", &h.NumBrightnessNodes},
                               std::pair{"AdvancedHSL.iNumHueNodes", &h.NumHueNodes}})
-        if (Int(QLatin1String(key), count, F::AdvancedHSL))
+        if (Int(QLatin1String(key), count, ReadDevelopSettingsF::AdvancedHSL))
             *count = std::clamp(*count, 0, kMaxNodeCount);
     Doubles(QStringLiteral("AdvancedHSL.SaturationNodesX"), h.SaturationNodesX, curve, &h.NumSaturationNodes,
-            F::AdvancedHSL);
+            ReadDevelopSettingsF::AdvancedHSL);
     Doubles(QStringLiteral("AdvancedHSL.SaturationNodesY"), h.SaturationNodesY, curve, &h.NumSaturationNodes,
-            F::AdvancedHSL);
+            ReadDevelopSettingsF::AdvancedHSL);
     Doubles(QStringLiteral("AdvancedHSL.BrightnessNodesX"), h.BrightnessNodesX, curve, &h.NumBrightnessNodes,
-            F::AdvancedHSL);
+            ReadDevelopSettingsF::AdvancedHSL);
     Doubles(QStringLiteral("AdvancedHSL.BrightnessNodesY"), h.BrightnessNodesY, curve, &h.NumBrightnessNodes,
-            F::AdvancedHSL);
-    Doubles(QStringLiteral("AdvancedHSL.HueNodesX"), h.HueNodesX, curve, &h.NumHueNodes, F::AdvancedHSL);
-    Doubles(QStringLiteral("AdvancedHSL.HueNodesY"), h.HueNodesY, curve, &h.NumHueNodes, F::AdvancedHSL);
-    Int(QStringLiteral("AdvancedHSL.VerticalSaturation"), &h.VerticalSaturation, F::AdvancedHSL);
-    Int(QStringLiteral("AdvancedHSL.VerticalBrightness"), &h.VerticalBrightness, F::AdvancedHSL);
-    Int(QStringLiteral("AdvancedHSL.VerticalHue"), &h.VerticalHue, F::AdvancedHSL);
-    Version(F::AdvancedHSL, QStringLiteral("AdvancedHSL.Version"), &h.Version);
+            ReadDevelopSettingsF::AdvancedHSL);
+    Doubles(QStringLiteral("AdvancedHSL.HueNodesX"), h.HueNodesX, curve, &h.NumHueNodes, ReadDevelopSettingsF::AdvancedHSL);
+    Doubles(QStringLiteral("AdvancedHSL.HueNodesY"), h.HueNodesY, curve, &h.NumHueNodes, ReadDevelopSettingsF::AdvancedHSL);
+    Int(QStringLiteral("AdvancedHSL.VerticalSaturation"), &h.VerticalSaturation, ReadDevelopSettingsF::AdvancedHSL);
+    Int(QStringLiteral("AdvancedHSL.VerticalBrightness"), &h.VerticalBrightness, ReadDevelopSettingsF::AdvancedHSL);
+    Int(QStringLiteral("AdvancedHSL.VerticalHue"), &h.VerticalHue, ReadDevelopSettingsF::AdvancedHSL);
+    Version(ReadDevelopSettingsF::AdvancedHSL, QStringLiteral("AdvancedHSL.Version"), &h.Version);
     // Older generations had no "unset" mode.
-    if (f_.Has(F::AdvancedHSL) && h.Version < 6 && h.Mode == -1)
+    if (f_.Has(ReadDevelopSettingsF::AdvancedHSL) && h.Version < 6 && h.Mode == -1)
         h.Mode = 0;
 }
 
 void Reader::blackAndWhite()
 {
     DevelopAdvancedBlackAndWhiteSettings& b = *s_.m_pAdvancedBlackAndWhite;
-    Int(QStringLiteral("AdvancedBlackAndWhite.Active"), &b.Active, F::AdvancedBlackAndWhite);
+    Int(QStringLiteral("AdvancedBlackAndWhite.Active"), &b.Active, ReadDevelopSettingsF::AdvancedBlackAndWhite);
     Ints(QStringLiteral("AdvancedBlackAndWhite.BrightnessBandValues"), b.BrightnessBandValues, 8, nullptr,
-         F::AdvancedBlackAndWhite);
-    Int(QStringLiteral("AdvancedBlackAndWhite.TintAmount"), &b.TintAmount, F::AdvancedBlackAndWhite);
-    Int(QStringLiteral("AdvancedBlackAndWhite.TintHue"), &b.TintHue, F::AdvancedBlackAndWhite);
-    Version(F::AdvancedBlackAndWhite, QStringLiteral("AdvancedBlackAndWhite.Version"), &b.Version);
+         ReadDevelopSettingsF::AdvancedBlackAndWhite);
+    Int(QStringLiteral("AdvancedBlackAndWhite.TintAmount"), &b.TintAmount, ReadDevelopSettingsF::AdvancedBlackAndWhite);
+    Int(QStringLiteral("AdvancedBlackAndWhite.TintHue"), &b.TintHue, ReadDevelopSettingsF::AdvancedBlackAndWhite);
+    Version(ReadDevelopSettingsF::AdvancedBlackAndWhite, QStringLiteral("AdvancedBlackAndWhite.Version"), &b.Version);
 }
 
 void Reader::lighting()
 {
     DevelopLightingSettings& l = *s_.m_pLighting;
     constexpr int size = DevelopLightingSettings::kCurveSize;
-    Int(QStringLiteral("Lighting.Active"), &l.Active, F::Lighting);
-    Int(QStringLiteral("Lighting.Mode"), &l.Mode, F::Lighting);
+    Int(QStringLiteral("Lighting.Active"), &l.Active, ReadDevelopSettingsF::Lighting);
+    Int(QStringLiteral("Lighting.Mode"), &l.Mode, ReadDevelopSettingsF::Lighting);
     int brightening = 0, darkening = 0;
     const bool b = Doubles(QStringLiteral("Lighting.BrighteningCurve"), l.BrighteningCurve, size, &brightening,
-                           F::Lighting);
-    const bool d = Doubles(QStringLiteral("Lighting.DarkeningCurve"), l.DarkeningCurve, size, &darkening, F::Lighting);
+                           ReadDevelopSettingsF::Lighting);
+    const bool d = Doubles(QStringLiteral("Lighting.DarkeningCurve"), l.DarkeningCurve, size, &darkening, ReadDevelopSettingsF::Lighting);
     // Made from the curves, it counts through them.
     l.CurvesValid = b && d && brightening == size && darkening == size ? 1 : 0;
-    Double(QStringLiteral("Lighting.Simple.Shadows"), &l.Shadows, F::Lighting);
-    Double(QStringLiteral("Lighting.Simple.Midtones"), &l.Midtones, F::Lighting);
-    Double(QStringLiteral("Lighting.Simple.Highlights"), &l.Highlights, F::Lighting);
-    Double(QStringLiteral("Lighting.Tonvari.Brightening"), &l.TonvariBrightening, F::Lighting);
-    Double(QStringLiteral("Lighting.Tonvari.Darkening"), &l.TonvariDarkening, F::Lighting);
-    Int(QStringLiteral("Lighting.Tonvari.IsAutoBrightenCurve"), &l.TonvariIsAutoBrightenCurve, F::Lighting);
-    Int(QStringLiteral("Lighting.Tonvari.IsAutoDarkenCurve"), &l.TonvariIsAutoDarkenCurve, F::Lighting);
+    Double(QStringLiteral("Lighting.Simple.Shadows"), &l.Shadows, ReadDevelopSettingsF::Lighting);
+    Double(QStringLiteral("Lighting.Simple.Midtones"), &l.Midtones, ReadDevelopSettingsF::Lighting);
+    Double(QStringLiteral("Lighting.Simple.Highlights"), &l.Highlights, ReadDevelopSettingsF::Lighting);
+    Double(QStringLiteral("Lighting.Tonvari.Brightening"), &l.TonvariBrightening, ReadDevelopSettingsF::Lighting);
+    Double(QStringLiteral("Lighting.Tonvari.Darkening"), &l.TonvariDarkening, ReadDevelopSettingsF::Lighting);
+    Int(QStringLiteral("Lighting.Tonvari.IsAutoBrightenCurve"), &l.TonvariIsAutoBrightenCurve, ReadDevelopSettingsF::Lighting);
+    Int(QStringLiteral("Lighting.Tonvari.IsAutoDarkenCurve"), &l.TonvariIsAutoDarkenCurve, ReadDevelopSettingsF::Lighting);
     int points = 0;
     if (p_.GetIntParameter(QStringLiteral("Lighting.Tonvari.NumEQPoints"), &points)) {
         points = std::clamp(points, 0, int(DevelopLightingSettings::kMaxEQPoints));
@@ -230,15 +230,15 @@ void Reader::lighting()
         const bool hd = p_.GetFloatArrayParameter(QStringLiteral("Lighting.Tonvari.DarkeningEQPoints"),
                                                   l.DarkeningEQPoints, &nd);
         if (hb && hd && nb == points && nd == points)
-            f_.Set(F::Lighting);
+            f_.Set(ReadDevelopSettingsF::Lighting);
     }
-    Double(QStringLiteral("Lighting.Advanced.BrighteningComp"), &l.BrighteningComp, F::Lighting);
-    Double(QStringLiteral("Lighting.Advanced.DarkeningComp"), &l.DarkeningComp, F::Lighting);
-    Double(QStringLiteral("Lighting.Advanced.BrighteningAmp"), &l.BrighteningAmp, F::Lighting);
-    Double(QStringLiteral("Lighting.Advanced.DarkeningAmp"), &l.DarkeningAmp, F::Lighting);
-    Int(QStringLiteral("Lighting.Advanced.IsAutoBrightenCurve"), &l.AdvancedIsAutoBrightenCurve, F::Lighting);
-    Int(QStringLiteral("Lighting.Advanced.IsAutoDarkenCurve"), &l.AdvancedIsAutoDarkenCurve, F::Lighting);
-    Version(F::Lighting, QStringLiteral("Lighting.Version"), &l.Version);
+    Double(QStringLiteral("Lighting.Advanced.BrighteningComp"), &l.BrighteningComp, ReadDevelopSettingsF::Lighting);
+    Double(QStringLiteral("Lighting.Advanced.DarkeningComp"), &l.DarkeningComp, ReadDevelopSettingsF::Lighting);
+    Double(QStringLiteral("Lighting.Advanced.BrighteningAmp"), &l.BrighteningAmp, ReadDevelopSettingsF::Lighting);
+    Double(QStringLiteral("Lighting.Advanced.DarkeningAmp"), &l.DarkeningAmp, ReadDevelopSettingsF::Lighting);
+    Int(QStringLiteral("Lighting.Advanced.IsAutoBrightenCurve"), &l.AdvancedIsAutoBrightenCurve, ReadDevelopSettingsF::Lighting);
+    Int(QStringLiteral("Lighting.Advanced.IsAutoDarkenCurve"), &l.AdvancedIsAutoDarkenCurve, ReadDevelopSettingsF::Lighting);
+    Version(ReadDevelopSettingsF::Lighting, QStringLiteral("Lighting.Version"), &l.Version);
 }
 
 void Reader::simpleGroups()
@@ -252,7 +252,7 @@ void Reader::simpleGroups()
         const char* key;
         double* field;
     };
-    auto group = [this](F::Flag flag, std::initializer_list<IntKey> ints, std::initializer_list<DoubleKey> doubles,
+    auto group = [this](ReadDevelopSettingsF::Flag flag, std::initializer_list<IntKey> ints, std::initializer_list<DoubleKey> doubles,
                         const char* versionKey, int* version) {
         for (const IntKey& k : ints)
             Int(QLatin1String(k.key), k.field, flag);
@@ -261,7 +261,7 @@ void Reader::simpleGroups()
         Version(flag, QLatin1String(versionKey), version);
     };
     DevelopSplitToneSettings& t = *s_.m_pSplitTone;
-    group(F::SplitTone,
+    group(ReadDevelopSettingsF::SplitTone,
           {{"SplitTone.Active", &t.Active},
            {"SplitTone.HighlightsHue", &t.HighlightsHue},
            {"SplitTone.HighlightsSaturation", &t.HighlightsSaturation},
@@ -270,7 +270,7 @@ void Reader::simpleGroups()
            {"SplitTone.Balance", &t.Balance}},
           {}, "SplitTone.Version", &t.Version);
     DevelopSharpeningSettings& sh = *s_.m_pSharpening;
-    group(F::Sharpening,
+    group(ReadDevelopSettingsF::Sharpening,
           {{"Sharpening.Active", &sh.Active},
            {"Sharpening.Amount", &sh.Amount},
            {"Sharpening.Radius", &sh.Radius},
@@ -283,14 +283,14 @@ void Reader::simpleGroups()
 void Reader::noiseReduction()
 {
     DevelopNoiseReductionSettings& n = *s_.m_pNoiseReduction;
-    Int(QStringLiteral("NoiseReduction.Active"), &n.Active, F::NoiseReduction);
-    Double(QStringLiteral("NoiseReduction.Luma"), &n.Luma, F::NoiseReduction);
-    const bool strength = Double(QStringLiteral("NoiseReduction.LumaStrength"), &n.LumaStrength, F::NoiseReduction);
-    Double(QStringLiteral("NoiseReduction.Color"), &n.Color, F::NoiseReduction);
-    Double(QStringLiteral("NoiseReduction.PreserveDetail"), &n.PreserveDetail, F::NoiseReduction);
-    Double(QStringLiteral("NoiseReduction.PreserveDetailThreshold"), &n.PreserveDetailThreshold, F::NoiseReduction);
-    Version(F::NoiseReduction, QStringLiteral("NoiseReduction.Version"), &n.Version);
-    if (!f_.Has(F::NoiseReduction))
+    Int(QStringLiteral("NoiseReduction.Active"), &n.Active, ReadDevelopSettingsF::NoiseReduction);
+    Double(QStringLiteral("NoiseReduction.Luma"), &n.Luma, ReadDevelopSettingsF::NoiseReduction);
+    const bool strength = Double(QStringLiteral("NoiseReduction.LumaStrength"), &n.LumaStrength, ReadDevelopSettingsF::NoiseReduction);
+    Double(QStringLiteral("NoiseReduction.Color"), &n.Color, ReadDevelopSettingsF::NoiseReduction);
+    Double(QStringLiteral("NoiseReduction.PreserveDetail"), &n.PreserveDetail, ReadDevelopSettingsF::NoiseReduction);
+    Double(QStringLiteral("NoiseReduction.PreserveDetailThreshold"), &n.PreserveDetailThreshold, ReadDevelopSettingsF::NoiseReduction);
+    Version(ReadDevelopSettingsF::NoiseReduction, QStringLiteral("NoiseReduction.Version"), &n.Version);
+    if (!f_.Has(ReadDevelopSettingsF::NoiseReduction))
         return;
     // A document that knows the strength is of the newer scale already.
     if (n.Version < 6 && strength)
@@ -305,10 +305,10 @@ void Reader::noiseReduction()
 void Reader::lensDistortion()
 {
     DevelopLensDistortionSettings& l = *s_.m_pLensDistortion;
-    Int(QStringLiteral("LensDistortion.bActive"), &l.bActive, F::LensDistortion);
-    Int(QStringLiteral("LensDistortion.nCorrection"), &l.nCorrection, F::LensDistortion);
-    Int(QStringLiteral("LensDistortion.bIsAutoCorrectionEnabled"), &l.bIsAutoCorrectionEnabled, F::LensDistortion);
-    if (f_.Has(F::LensDistortion)) {
+    Int(QStringLiteral("LensDistortion.bActive"), &l.bActive, ReadDevelopSettingsF::LensDistortion);
+    Int(QStringLiteral("LensDistortion.nCorrection"), &l.nCorrection, ReadDevelopSettingsF::LensDistortion);
+    Int(QStringLiteral("LensDistortion.bIsAutoCorrectionEnabled"), &l.bIsAutoCorrectionEnabled, ReadDevelopSettingsF::LensDistortion);
+    if (f_.Has(ReadDevelopSettingsF::LensDistortion)) {
         l.Version = -1;
         AutoLensCorrectionParams& a = l.AutoLensCorrection;
         const QString prefix = QStringLiteral("LensDistortion.AutoLensCorrectionParams.");
@@ -338,50 +338,50 @@ void Reader::lensDistortion()
     if (p_.GetIntParameter(QStringLiteral("CameraCurves.Active"), &unused) && l.bActive)
         l.bLegacyScaleCalculation = 1;
     else
-        Int(QStringLiteral("LensDistortion.bLegacyScaleCalculation"), &l.bLegacyScaleCalculation, F::LensDistortion);
+        Int(QStringLiteral("LensDistortion.bLegacyScaleCalculation"), &l.bLegacyScaleCalculation, ReadDevelopSettingsF::LensDistortion);
 }
 
 void Reader::style()
 {
     DevelopStyleSettings& s = *s_.m_pStyle;
-    Int(QStringLiteral("Style.Active"), &s.Active, F::Style);
-    Double(QStringLiteral("Style.CrossProcessStrength"), &s.CrossProcessStrength, F::Style);
+    Int(QStringLiteral("Style.Active"), &s.Active, ReadDevelopSettingsF::Style);
+    Double(QStringLiteral("Style.CrossProcessStrength"), &s.CrossProcessStrength, ReadDevelopSettingsF::Style);
     // These are always written: a missing key gives the default.
-    auto always = [this](const char* key, auto* field, auto missing, F::Flag flag) {
+    auto always = [this](const char* key, auto* field, auto missing, ReadDevelopSettingsF::Flag flag) {
         int value = 0;
         if (Int(QLatin1String(key), &value, flag))
             *field = decltype(missing)(value);
         else
             *field = missing;
     };
-    Int(QStringLiteral("Style.EnablePhotoEffect"), &s.EnablePhotoEffect, F::StylePhotoEffect);
-    Int(QStringLiteral("Style.PhotoEffectOpacity"), &s.PhotoEffectOpacity, F::StylePhotoEffect);
-    always("Style.PhotoEffectBlendMode", &s.PhotoEffectBlendMode, 0, F::StylePhotoEffect);
-    Int(QStringLiteral("Style.PhotoEffect"), &s.PhotoEffect, F::StylePhotoEffect);
-    Int(QStringLiteral("Style.EnableAddColor"), &s.EnableAddColor, F::StyleAddColor);
-    Int(QStringLiteral("Style.AddColorOpacity"), &s.AddColorOpacity, F::StyleAddColor);
-    always("Style.AddColorBlendMode", &s.AddColorBlendMode, 0, F::StyleAddColor);
-    always("Style.AddColorColor", &s.AddColorColor, std::uint32_t(0), F::StyleAddColor);
-    Int(QStringLiteral("Style.EnableGradientMap"), &s.EnableGradientMap, F::StyleGradientMap);
-    Int(QStringLiteral("Style.GradientMapOpacity"), &s.GradientMapOpacity, F::StyleGradientMap);
-    always("Style.GradientMapBlendMode", &s.GradientMapBlendMode, 0, F::StyleGradientMap);
+    Int(QStringLiteral("Style.EnablePhotoEffect"), &s.EnablePhotoEffect, ReadDevelopSettingsF::StylePhotoEffect);
+    Int(QStringLiteral("Style.PhotoEffectOpacity"), &s.PhotoEffectOpacity, ReadDevelopSettingsF::StylePhotoEffect);
+    always("Style.PhotoEffectBlendMode", &s.PhotoEffectBlendMode, 0, ReadDevelopSettingsF::StylePhotoEffect);
+    Int(QStringLiteral("Style.PhotoEffect"), &s.PhotoEffect, ReadDevelopSettingsF::StylePhotoEffect);
+    Int(QStringLiteral("Style.EnableAddColor"), &s.EnableAddColor, ReadDevelopSettingsF::StyleAddColor);
+    Int(QStringLiteral("Style.AddColorOpacity"), &s.AddColorOpacity, ReadDevelopSettingsF::StyleAddColor);
+    always("Style.AddColorBlendMode", &s.AddColorBlendMode, 0, ReadDevelopSettingsF::StyleAddColor);
+    always("Style.AddColorColor", &s.AddColorColor, std::uint32_t(0), ReadDevelopSettingsF::StyleAddColor);
+    Int(QStringLiteral("Style.EnableGradientMap"), &s.EnableGradientMap, ReadDevelopSettingsF::StyleGradientMap);
+    Int(QStringLiteral("Style.GradientMapOpacity"), &s.GradientMapOpacity, ReadDevelopSettingsF::StyleGradientMap);
+    always("Style.GradientMapBlendMode", &s.GradientMapBlendMode, 0, ReadDevelopSettingsF::StyleGradientMap);
     always("Style.GradientMapColorDark", &s.GradientMapColorDark, DevelopStyleSettings::kDefaultGradientDark,
-           F::StyleGradientMap);
+           ReadDevelopSettingsF::StyleGradientMap);
     always("Style.GradientMapColorLight", &s.GradientMapColorLight, DevelopStyleSettings::kDefaultGradientLight,
-           F::StyleGradientMap);
-    Version(F::Style, QStringLiteral("CrossProcess.Version"), &s.Version);
+           ReadDevelopSettingsF::StyleGradientMap);
+    Version(ReadDevelopSettingsF::Style, QStringLiteral("CrossProcess.Version"), &s.Version);
 }
 
 void Reader::crop()
 {
     DevelopCropSettings& c = *s_.m_pCrop;
-    Int(QStringLiteral("Crop.Active"), &c.Active, F::Crop);
-    Int(QStringLiteral("Crop.Automatic"), &c.Automatic, F::Crop);
+    Int(QStringLiteral("Crop.Active"), &c.Active, ReadDevelopSettingsF::Crop);
+    Int(QStringLiteral("Crop.Automatic"), &c.Automatic, ReadDevelopSettingsF::Crop);
     const DevelopCropSettings before = c;
-    Double(QStringLiteral("Crop.Left"), &c.Left, F::Crop);
-    Double(QStringLiteral("Crop.Top"), &c.Top, F::Crop);
-    Double(QStringLiteral("Crop.Right"), &c.Right, F::Crop);
-    Double(QStringLiteral("Crop.Bottom"), &c.Bottom, F::Crop);
+    Double(QStringLiteral("Crop.Left"), &c.Left, ReadDevelopSettingsF::Crop);
+    Double(QStringLiteral("Crop.Top"), &c.Top, ReadDevelopSettingsF::Crop);
+    Double(QStringLiteral("Crop.Right"), &c.Right, ReadDevelopSettingsF::Crop);
+    Double(QStringLiteral("Crop.Bottom"), &c.Bottom, ReadDevelopSettingsF::Crop);
     // A crop is a part of the picture with some width and height; any other
     // rectangle would develop into no picture at all.
     const auto isPart = [](const DevelopCropSettings& r) {
@@ -394,22 +394,22 @@ void Reader::crop()
         c.Right = fallback.Right;
         c.Bottom = fallback.Bottom;
     }
-    Int(QStringLiteral("Crop.ProportionConstrained"), &c.ProportionConstrained, F::Crop);
-    Int(QStringLiteral("Crop.ProportionConstrainedOriginal"), &c.ProportionConstrainedOriginal, F::Crop);
-    Int(QStringLiteral("Crop.ProportionNum"), &c.ProportionNum, F::Crop);
-    Int(QStringLiteral("Crop.ProportionDen"), &c.ProportionDen, F::Crop);
-    if (f_.Has(F::Crop))
+    Int(QStringLiteral("Crop.ProportionConstrained"), &c.ProportionConstrained, ReadDevelopSettingsF::Crop);
+    Int(QStringLiteral("Crop.ProportionConstrainedOriginal"), &c.ProportionConstrainedOriginal, ReadDevelopSettingsF::Crop);
+    Int(QStringLiteral("Crop.ProportionNum"), &c.ProportionNum, ReadDevelopSettingsF::Crop);
+    Int(QStringLiteral("Crop.ProportionDen"), &c.ProportionDen, ReadDevelopSettingsF::Crop);
+    if (f_.Has(ReadDevelopSettingsF::Crop))
         c.ProportionOrientation = -1;
-    Int(QStringLiteral("Crop.ProportionOrientation"), &c.ProportionOrientation, F::Crop);
-    Version(F::Crop, QStringLiteral("Crop.Version"), &c.Version);
+    Int(QStringLiteral("Crop.ProportionOrientation"), &c.ProportionOrientation, ReadDevelopSettingsF::Crop);
+    Version(ReadDevelopSettingsF::Crop, QStringLiteral("Crop.Version"), &c.Version);
 }
 
 void Reader::redEye()
 {
     DevelopRedEyeSettings& r = *s_.m_pRedEye;
-    Int(QStringLiteral("RedEye.Active"), &r.Active, F::RedEye);
+    Int(QStringLiteral("RedEye.Active"), &r.Active, ReadDevelopSettingsF::RedEye);
     int eyes = 0;
-    Int(QStringLiteral("RedEye.EyeCount"), &eyes, F::RedEye);
+    Int(QStringLiteral("RedEye.EyeCount"), &eyes, ReadDevelopSettingsF::RedEye);
     // The stated count sizes the arrays: bound it before allocating.
     const int n = std::clamp(eyes, 0, std::min(kMaxRedEyes, p_.ParameterCount()));
     const std::size_t room = std::size_t(n);
@@ -419,7 +419,7 @@ void Reader::redEye()
                                std::pair{"RedEye.EyeSizes", &sizes},
                                std::pair{"RedEye.EyeDarkeningAmounts", &amounts}}) {
         int count = n;
-        if (Doubles(QLatin1String(key), values->data(), n, &count, F::RedEye))
+        if (Doubles(QLatin1String(key), values->data(), n, &count, ReadDevelopSettingsF::RedEye))
             taken = count;
     }
     taken = std::clamp(taken, 0, n);
@@ -428,14 +428,14 @@ void Reader::redEye()
     r.EyeDarkeningAmounts.assign(amounts.begin(), amounts.begin() + taken);
     for (int i = 0; i < taken; ++i)
         r.EyePositions.push_back({x[std::size_t(i)], y[std::size_t(i)]});
-    Version(F::RedEye, QStringLiteral("RedEye.Version"), &r.Version);
+    Version(ReadDevelopSettingsF::RedEye, QStringLiteral("RedEye.Version"), &r.Version);
 }
 
 void Reader::cloneHeal()
 {
     DevelopCloneHealSettings& c = *s_.m_pCloneHeal;
-    Int(QStringLiteral("CloneHeal.Active"), &c.Active, F::CloneHeal);
-    if (!f_.Has(F::CloneHeal))
+    Int(QStringLiteral("CloneHeal.Active"), &c.Active, ReadDevelopSettingsF::CloneHeal);
+    if (!f_.Has(ReadDevelopSettingsF::CloneHeal))
         return;
     c.Version = -1;
     p_.GetIntParameter(QStringLiteral("CloneHeal.Version"), &c.Version);
@@ -446,7 +446,7 @@ void Reader::cloneHeal()
             c.Strokes.push_back(*text);
 }
 
-void Reader::maskSet(const QString& prefix, CAdjustmentMaskSet& set, F::Flag flag)
+void Reader::maskSet(const QString& prefix, CAdjustmentMaskSet& set, ReadDevelopSettingsF::Flag flag)
 {
     int active = int(set.Active);
     if (!Int(prefix + QStringLiteral(".Active"), &active, flag))
@@ -492,22 +492,22 @@ void Reader::Run()
     }
     exposure();
     whiteBalance();
-    curves(QStringLiteral("ToneCurves."), *s_.m_pToneCurves, F::ToneCurves);
-    Int(QStringLiteral("ToneCurves.Active"), &s_.m_pToneCurves->Active, F::ToneCurves);
-    Version(F::ToneCurves, QStringLiteral("ToneCurves.Version"), &s_.m_pToneCurves->Version);
+    curves(QStringLiteral("ToneCurves."), *s_.m_pToneCurves, ReadDevelopSettingsF::ToneCurves);
+    Int(QStringLiteral("ToneCurves.Active"), &s_.m_pToneCurves->Active, ReadDevelopSettingsF::ToneCurves);
+    Version(ReadDevelopSettingsF::ToneCurves, QStringLiteral("ToneCurves.Version"), &s_.m_pToneCurves->Version);
     DevelopCurveSettings& camera = *s_.m_pCameraCurves;
     int cameraActive = 0;
     if (p_.GetIntParameter(QStringLiteral("CameraCurves.Active"), &cameraActive)) {
         camera.Active = 1;
         camera.UseLegacyCameraCurve = 1;
-        f_.Set(F::CameraCurves);
-        curves(QStringLiteral("CameraCurves."), camera, F::CameraCurves);
+        f_.Set(ReadDevelopSettingsF::CameraCurves);
+        curves(QStringLiteral("CameraCurves."), camera, ReadDevelopSettingsF::CameraCurves);
     } else {
-        Int(QStringLiteral("BrightnessContrastCurves.Active"), &camera.Active, F::CameraCurves);
+        Int(QStringLiteral("BrightnessContrastCurves.Active"), &camera.Active, ReadDevelopSettingsF::CameraCurves);
         Int(QStringLiteral("BrightnessContrastCurves.UseLegacyCameraCurve"), &camera.UseLegacyCameraCurve,
-            F::CameraCurves);
-        curves(QStringLiteral("BrightnessContrastCurves."), camera, F::CameraCurves);
-        Version(F::CameraCurves, QStringLiteral("BrightnessContrastCurves.Version"), &camera.Version);
+            ReadDevelopSettingsF::CameraCurves);
+        curves(QStringLiteral("BrightnessContrastCurves."), camera, ReadDevelopSettingsF::CameraCurves);
+        Version(ReadDevelopSettingsF::CameraCurves, QStringLiteral("BrightnessContrastCurves.Version"), &camera.Version);
     }
     colorProfile();
     advancedHSL();
@@ -520,18 +520,18 @@ void Reader::Run()
         const char* key;
         int* field;
     };
-    auto ints = [this](F::Flag flag, std::initializer_list<IntKey> keys, const char* versionKey, int* version) {
+    auto ints = [this](ReadDevelopSettingsF::Flag flag, std::initializer_list<IntKey> keys, const char* versionKey, int* version) {
         for (const IntKey& k : keys)
             Int(QLatin1String(k.key), k.field, flag);
         Version(flag, QLatin1String(versionKey), version);
     };
     DevelopSkinTuneSettings& skin = *s_.m_pSkinTune;
-    ints(F::SkinTune,
+    ints(ReadDevelopSettingsF::SkinTune,
          {{"SkinTune.Active", &skin.Active}, {"SkinTune.Smoothing", &skin.Smoothing}, {"SkinTune.Glow", &skin.Glow},
           {"SkinTune.Radius", &skin.Radius}},
          "SkinTune.Version", &skin.Version);
     DevelopChromaticAberrationSettings& ca = *s_.m_pChromaticAberration;
-    ints(F::ChromaticAberration,
+    ints(ReadDevelopSettingsF::ChromaticAberration,
          {{"ChromaticAberration.bActive", &ca.bActive},
           {"ChromaticAberration.nRedCyan", &ca.nRedCyan},
           {"ChromaticAberration.nBlueYellow", &ca.nBlueYellow},
@@ -541,12 +541,12 @@ void Reader::Run()
          "ChromaticAberration.Version", &ca.Version);
     lensDistortion();
     DevelopRotationSettings& rotation = *s_.m_pRotation;
-    Int(QStringLiteral("Rotation.Active"), &rotation.Active, F::Rotation);
-    Int(QStringLiteral("Rotation.Rotate90"), &rotation.Rotate90, F::Rotation);
-    Double(QStringLiteral("Rotation.StraightenAngle"), &rotation.StraightenAngle, F::Rotation);
-    Version(F::Rotation, QStringLiteral("Rotation.Version"), &rotation.Version);
+    Int(QStringLiteral("Rotation.Active"), &rotation.Active, ReadDevelopSettingsF::Rotation);
+    Int(QStringLiteral("Rotation.Rotate90"), &rotation.Rotate90, ReadDevelopSettingsF::Rotation);
+    Double(QStringLiteral("Rotation.StraightenAngle"), &rotation.StraightenAngle, ReadDevelopSettingsF::Rotation);
+    Version(ReadDevelopSettingsF::Rotation, QStringLiteral("Rotation.Version"), &rotation.Version);
     DevelopPerspectiveSettings& perspective = *s_.m_pPerspective;
-    ints(F::Perspective,
+    ints(ReadDevelopSettingsF::Perspective,
          {{"Perspective.Active", &perspective.Active},
           {"Perspective.Vertical", &perspective.Vertical},
           {"Perspective.Horizontal", &perspective.Horizontal},
@@ -554,35 +554,35 @@ void Reader::Run()
           {"Perspective.TrapezoidV", &perspective.TrapezoidV}},
          "Perspective.Version", &perspective.Version);
     DevelopVignetteSettings& vignette = *s_.m_pVignette;
-    ints(F::Vignette,
+    ints(ReadDevelopSettingsF::Vignette,
          {{"Vignette.Active", &vignette.Active},
           {"Vignette.Radius", &vignette.Radius},
           {"Vignette.Strength", &vignette.Strength}},
          "Vignette.Version", &vignette.Version);
     DevelopPostCropVignetteSettings& pcv = *s_.m_pPostCropVignette;
-    Int(QStringLiteral("PostCropVignette.Active"), &pcv.Active, F::PostCropVignette);
-    Double(QStringLiteral("PostCropVignette.Strength"), &pcv.Strength, F::PostCropVignette);
-    Double(QStringLiteral("PostCropVignette.Radius"), &pcv.Radius, F::PostCropVignette);
-    Double(QStringLiteral("PostCropVignette.Feathering"), &pcv.Feathering, F::PostCropVignette);
-    Double(QStringLiteral("PostCropVignette.Roundness"), &pcv.Roundness, F::PostCropVignette);
-    Version(F::PostCropVignette, QStringLiteral("PostCropVignette.Version"), &pcv.Version);
+    Int(QStringLiteral("PostCropVignette.Active"), &pcv.Active, ReadDevelopSettingsF::PostCropVignette);
+    Double(QStringLiteral("PostCropVignette.Strength"), &pcv.Strength, ReadDevelopSettingsF::PostCropVignette);
+    Double(QStringLiteral("PostCropVignette.Radius"), &pcv.Radius, ReadDevelopSettingsF::PostCropVignette);
+    Double(QStringLiteral("PostCropVignette.Feathering"), &pcv.Feathering, ReadDevelopSettingsF::PostCropVignette);
+    Double(QStringLiteral("PostCropVignette.Roundness"), &pcv.Roundness, ReadDevelopSettingsF::PostCropVignette);
+    Version(ReadDevelopSettingsF::PostCropVignette, QStringLiteral("PostCropVignette.Version"), &pcv.Version);
     DevelopSoftFocusSettings& soft = *s_.m_pSoftFocus;
-    Int(QStringLiteral("SoftFocus.Active"), &soft.Active, F::SoftFocus);
-    Double(QStringLiteral("SoftFocus.Strength"), &soft.Strength, F::SoftFocus);
-    Double(QStringLiteral("SoftFocus.Brightness"), &soft.Brightness, F::SoftFocus);
-    Double(QStringLiteral("SoftFocus.Contrast"), &soft.Contrast, F::SoftFocus);
-    Double(QStringLiteral("SoftFocus.TonalWidth"), &soft.TonalWidth, F::SoftFocus);
-    Version(F::SoftFocus, QStringLiteral("SoftFocus.Version"), &soft.Version);
+    Int(QStringLiteral("SoftFocus.Active"), &soft.Active, ReadDevelopSettingsF::SoftFocus);
+    Double(QStringLiteral("SoftFocus.Strength"), &soft.Strength, ReadDevelopSettingsF::SoftFocus);
+    Double(QStringLiteral("SoftFocus.Brightness"), &soft.Brightness, ReadDevelopSettingsF::SoftFocus);
+    Double(QStringLiteral("SoftFocus.Contrast"), &soft.Contrast, ReadDevelopSettingsF::SoftFocus);
+    Double(QStringLiteral("SoftFocus.TonalWidth"), &soft.TonalWidth, ReadDevelopSettingsF::SoftFocus);
+    Version(ReadDevelopSettingsF::SoftFocus, QStringLiteral("SoftFocus.Version"), &soft.Version);
     style();
     crop();
     redEye();
-    maskSet(QStringLiteral("TuningBrushes"), s_.m_tuningBrushes, F::TuningBrushes);
-    maskSet(QStringLiteral("TuningGradients"), s_.m_tuningGradients, F::TuningGradients);
-    maskSet(QStringLiteral("TuningRadialGradients"), s_.m_tuningRadialGradients, F::TuningRadialGradients);
+    maskSet(QStringLiteral("TuningBrushes"), s_.m_tuningBrushes, ReadDevelopSettingsF::TuningBrushes);
+    maskSet(QStringLiteral("TuningGradients"), s_.m_tuningGradients, ReadDevelopSettingsF::TuningGradients);
+    maskSet(QStringLiteral("TuningRadialGradients"), s_.m_tuningRadialGradients, ReadDevelopSettingsF::TuningRadialGradients);
     cloneHeal();
-    maskSet(QStringLiteral("DetailBrushes"), s_.m_detailBrushes, F::DetailBrushes);
-    maskSet(QStringLiteral("DetailGradients"), s_.m_detailGradients, F::DetailGradients);
-    maskSet(QStringLiteral("DetailRadialGradients"), s_.m_detailRadialGradients, F::DetailRadialGradients);
+    maskSet(QStringLiteral("DetailBrushes"), s_.m_detailBrushes, ReadDevelopSettingsF::DetailBrushes);
+    maskSet(QStringLiteral("DetailGradients"), s_.m_detailGradients, ReadDevelopSettingsF::DetailGradients);
+    maskSet(QStringLiteral("DetailRadialGradients"), s_.m_detailRadialGradients, ReadDevelopSettingsF::DetailRadialGradients);
     s_.SetGroupVersions(kGroupVersion, f_);
 }
 

@@ -10,7 +10,7 @@ namespace develop {
 
 namespace {
 
-using F = DevelopGroupFlags;
+using ReadLegacyDevelopSettingsF = DevelopGroupFlags;
 
 class LegacyReader {
 public:
@@ -188,7 +188,7 @@ void LegacyReader::colorProfile(DevelopGroupFlags* flags)
     } else {
         profile.Active = 0;
         profile.ProfileName.clear();
-        (*flags)[F::ColorProfile] = 0;
+        (*flags)[ReadLegacyDevelopSettingsF::ColorProfile] = 0;
     }
 }
 

@@ -26,7 +26,7 @@ std::atomic<int> parses{0};
 
 const char kStoreKey[] = "Software\\Kerbo Systems\\Develop Mode\\Default Raw Settings";
 
-void load(const QString& name, StoredDefaults& entry)
+void storedDefaultRawSettingsLoad(const QString& name, StoredDefaults& entry)
 {
     entry.settings = std::make_unique<CDevelopParams>(false);
     entry.flags.SetAll(0);
@@ -57,7 +57,7 @@ void ApplyStoredDefaultRawSettings(const QString& name, CDevelopParams* target, 
             slot = std::make_shared<StoredDefaults>();
         entry = slot;
     }
-    std::call_once(entry->once, [&] { load(name, *entry); });
+    std::call_once(entry->once, [&] { storedDefaultRawSettingsLoad(name, *entry); });
     flags.Intersect(entry->flags);
     entry->settings->CopyGroupsTo(target, flags);
 }

@@ -243,9 +243,9 @@ void applyCurves(const OrdinaryToneContext& c, int v[3])
     }
 }
 
-constexpr int kBlock = 4 * 256;
+constexpr int kOrdinaryToneStageBlock = 4 * 256;
 
-void countPixel(int* h, const int v[3], int shift)
+void ordinaryToneStageCountPixel(int* h, const int v[3], int shift)
 {
     const int r = v[0] >> shift, g = v[1] >> shift, b = v[2] >> shift;
     ++h[r];
@@ -327,8 +327,8 @@ void ordinaryToneRows(OrdinaryToneContext& c, const CDevelopParams& settings, in
             tonePixel(c, v, masks, x, lightRowA, lightRowB);
             int* counts = nullptr;
             if (statisticsPixel) {
-                counts = c.before.data() + std::size_t(omp_get_thread_num()) * kBlock;
-                countPixel(counts, v, c.histogramShift);
+                counts = c.before.data() + std::size_t(omp_get_thread_num()) * kOrdinaryToneStageBlock;
+                ordinaryToneStageCountPixel(counts, v, c.histogramShift);
                 c.samples[std::size_t(omp_get_thread_num())] += 3;
             }
             applyCurves(c, v);
@@ -344,7 +344,7 @@ void ordinaryToneRows(OrdinaryToneContext& c, const CDevelopParams& settings, in
                     }
                 }
             } else if (counts) {
-                countPixel(c.after.data() + std::size_t(omp_get_thread_num()) * kBlock, v, c.histogramShift);
+                ordinaryToneStageCountPixel(c.after.data() + std::size_t(omp_get_thread_num()) * kOrdinaryToneStageBlock, v, c.histogramShift);
             }
             if (!outputPixel)
                 continue;
@@ -603,8 +603,8 @@ CDIBRef CDevelopProcessor::ApplyToneAndLocalAdjustments(const CDIBRef& input, pi
     if (c.statistics) {
         c.statStep = std::max(1, int(std::trunc(std::sqrt(double(width) * height * 1e-5))));
         c.histogramShift = c.sixteen ? 8 : 0;
-        c.before.assign(std::size_t(threads) * kBlock, 0);
-        c.after.assign(std::size_t(threads) * kBlock, 0);
+        c.before.assign(std::size_t(threads) * kOrdinaryToneStageBlock, 0);
+        c.after.assign(std::size_t(threads) * kOrdinaryToneStageBlock, 0);
         c.samples.assign(std::size_t(threads), 0);
         // The histograms are of the whole picture, whatever part is shown;
         // an input or lighting sources of the region alone hold no more.

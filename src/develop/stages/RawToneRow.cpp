@@ -69,29 +69,29 @@ VELMORA_AVX2_INLINE __m256i matrixLevels(const float (&m)[3][3], int r, const in
 
 // A block of pixels stage by stage, each table's reads together; the
 // levels between the stages are kept as planes for the vector steps.
-constexpr int kBlock = 64;
+constexpr int kRawToneRowBlock = 64;
 
 VELMORA_AVX2 int vectorRow(const RawToneRow& row, const std::uint16_t* in, std::uint16_t* out, int n, int* clipped)
 {
-    alignas(32) int plane[3][kBlock];
-    alignas(32) int level[3][kBlock];
+    alignas(32) int plane[3][kRawToneRowBlock];
+    alignas(32) int level[3][kRawToneRowBlock];
     int count = 0;
     int x = 0;
-    for (; x + kBlock <= n; x += kBlock) {
+    for (; x + kRawToneRowBlock <= n; x += kRawToneRowBlock) {
         const std::uint16_t* p = in + std::size_t(x) * 4;
-        for (int i = 0; i < kBlock; ++i) {
+        for (int i = 0; i < kRawToneRowBlock; ++i) {
             const int a = row.channel[0][p[4 * i]], b = row.channel[1][p[4 * i + 1]], c = row.channel[2][p[4 * i + 2]];
             plane[0][i] = a, plane[1][i] = b, plane[2][i] = c;
             if (row.mayClip && std::max({a, b, c}) > row.clip)
                 clipped[count++] = x + i;
         }
-        for (int i = 0; i < kBlock; i += 8)
+        for (int i = 0; i < kRawToneRowBlock; i += 8)
             for (int r = 0; r < 3; ++r)
                 _mm256_store_si256(reinterpret_cast<__m256i*>(level[r] + i),
                                    matrixLevels(row.toWorking, r, plane[0] + i, plane[1] + i, plane[2] + i));
         std::uint16_t* o = out + std::size_t(x) * 4;
         if (!row.outputMatrix) {
-            for (int i = 0; i < kBlock; ++i) {
+            for (int i = 0; i < kRawToneRowBlock; ++i) {
                 const std::uint64_t v = std::uint64_t(row.working[0][level[0][i]]) |
                                         std::uint64_t(row.working[1][level[1][i]]) << 16 |
                                         std::uint64_t(row.working[2][level[2][i]]) << 32;
@@ -100,13 +100,13 @@ VELMORA_AVX2 int vectorRow(const RawToneRow& row, const std::uint16_t* in, std::
             continue;
         }
         for (int r = 0; r < 3; ++r)
-            for (int i = 0; i < kBlock; ++i)
+            for (int i = 0; i < kRawToneRowBlock; ++i)
                 plane[r][i] = row.working[r][level[r][i]];
-        for (int i = 0; i < kBlock; i += 8)
+        for (int i = 0; i < kRawToneRowBlock; i += 8)
             for (int r = 0; r < 3; ++r)
                 _mm256_store_si256(reinterpret_cast<__m256i*>(level[r] + i),
                                    matrixLevels(row.toOutput, r, plane[0] + i, plane[1] + i, plane[2] + i));
-        for (int i = 0; i < kBlock; ++i) {
+        for (int i = 0; i < kRawToneRowBlock; ++i) {
             const std::uint64_t v = std::uint64_t(row.outputEncode[level[0][i]]) |
                                     std::uint64_t(row.outputEncode[level[1][i]]) << 16 |
                                     std::uint64_t(row.outputEncode[level[2][i]]) << 32;
@@ -119,7 +119,7 @@ VELMORA_AVX2 int vectorRow(const RawToneRow& row, const std::uint16_t* in, std::
 #undef VELMORA_AVX2_INLINE
 #undef VELMORA_AVX2
 
-bool hasAvx2()
+bool rawToneRowHasAvx2()
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
@@ -131,7 +131,7 @@ bool hasAvx2()
 int RunRawToneRow(const RawToneRow& row, const std::uint16_t* in, std::uint16_t* out, int n, int* clipped, bool vector)
 {
 #if defined(__x86_64__)
-    if (vector && hasAvx2())
+    if (vector && rawToneRowHasAvx2())
         return vectorRow(row, in, out, n, clipped);
 #endif
     (void)vector;

@@ -63,7 +63,7 @@ RECT boundsOf(const POINT* p, int n)
     return r;
 }
 
-RECT grown(RECT r, int by)
+RECT regionGeometryGrown(RECT r, int by)
 {
     return RECT{r.left - by, r.top - by, r.right + by, r.bottom + by};
 }
@@ -85,7 +85,7 @@ bool contains(const RECT& outer, const RECT& inner)
            inner.bottom <= outer.bottom;
 }
 
-SIZE sizeOf(const CDIBRef& image)
+SIZE regionGeometrySizeOf(const CDIBRef& image)
 {
     return image.IsEmpty() ? SIZE{} : SIZE{image->GetWidth(), image->GetHeight()};
 }
@@ -106,7 +106,7 @@ bool cloneHealSelected(const CDevelopParams& settings)
     return settings.m_pCloneHeal->Active && !settings.m_pCloneHeal->Strokes.empty();
 }
 
-CDIBRef cropped(const CDIBRef& image, const RECT& rect)
+CDIBRef regionGeometryCropped(const CDIBRef& image, const RECT& rect)
 {
     pimage::CCropParams p;
     p.cropRect = rect;
@@ -256,7 +256,7 @@ RECT CDevelopProcessor::GeometryReverseTransformROI(const CDevelopParams& settin
         POINT p[4];
         cornersOf(r, p);
         pimage::UnmapPointsByPerspective(S, quad, p, 4);
-        r = grown(boundsOf(p, 4), 1);
+        r = regionGeometryGrown(boundsOf(p, 4), 1);
     } else if (straighten) {
         POINT p[4];
         cornersOf(r, p);
@@ -266,7 +266,7 @@ RECT CDevelopProcessor::GeometryReverseTransformROI(const CDevelopParams& settin
         const int dx = (S.cx - R.cx + 1) / 2, dy = (S.cy - R.cy + 1) / 2;
         for (POINT& q : p)
             q = POINT{q.x + dx, q.y + dy};
-        r = grown(boundsOf(p, 4), 1);
+        r = regionGeometryGrown(boundsOf(p, 4), 1);
     }
     if (lensStepRuns(settings)) {
         // Every colour plane of every border pixel: a lens model or a colour
@@ -279,7 +279,7 @@ RECT CDevelopProcessor::GeometryReverseTransformROI(const CDevelopParams& settin
                    static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(
                                               std::chrono::steady_clock::now() - started)
                                               .count()));
-        r = grown(unite(r, pimage::DistortionSourceReach(p, S, r)), 1);
+        r = regionGeometryGrown(unite(r, pimage::DistortionSourceReach(p, S, r)), 1);
     }
     if (turn != 0) {
         QPoint p[2] = {QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)};
@@ -477,7 +477,7 @@ CDIBRef CDevelopProcessor::ApplyGeometryToRegion(const CDIBRef& piece, const CDe
         }
         const RECT cut{target.left - region->left, target.top - region->top, target.right - region->left,
                        target.bottom - region->top};
-        image = cropped(image, cut);
+        image = regionGeometryCropped(image, cut);
         if (image.IsEmpty())
             return CDIBRef();
         *region = target;
@@ -491,7 +491,7 @@ CDIBRef CDevelopProcessor::RenderRegionGeometry(const CDevelopParams& settings, 
     const CDIBRef& imageA = given ? *given : r.ImageA;
     if (imageA.IsEmpty() || r.ImageC.IsEmpty())
         return CDIBRef();
-    const SIZE sizeA = sizeOf(imageA), sizeC = sizeOf(r.ImageC);
+    const SIZE sizeA = regionGeometrySizeOf(imageA), sizeC = regionGeometrySizeOf(r.ImageC);
     const bool geometry = NeedsGeometry(settings, r);
     RECT D{0, 0, sizeA.cx, sizeA.cy};
     if (geometry) {
@@ -520,7 +520,7 @@ CDIBRef CDevelopProcessor::RenderRegionGeometry(const CDevelopParams& settings, 
     const RECT grownG = cloneHeal ? AddCloneHealToRegion(G, settings, r, sizeA) : G;
     RECT R = GeometryReverseTransformROI(settings, sizeA, grownG);
     if (geometry || cloneHeal)
-        R = ClampedRect(grown(R, kRegionTapMargin), sizeA);
+        R = ClampedRect(regionGeometryGrown(R, kRegionTapMargin), sizeA);
     const RECT R0 = R;
     // The camera's own lens correction of the piece reads the source
     // around it: the piece taken is wider, corrected as part of the whole
@@ -531,14 +531,14 @@ CDIBRef CDevelopProcessor::RenderRegionGeometry(const CDevelopParams& settings, 
         R = ClampedRect(LensOpcodeReach(R0, sizeA), sizeA);
     CDIBRef image = imageA;
     if (!(R == RECT{0, 0, sizeA.cx, sizeA.cy})) {
-        image = cropped(imageA, R);
+        image = regionGeometryCropped(imageA, R);
         if (image.IsEmpty())
             return CDIBRef();
     }
     if (lensOpcodes) {
         image = ApplyLensOpcodes(image, settings, &R, sizeA);
         if (!image.IsEmpty() && !(R == R0))
-            image = cropped(image, offset(R0, -R.left, -R.top));
+            image = regionGeometryCropped(image, offset(R0, -R.left, -R.top));
         if (image.IsEmpty())
             return CDIBRef();
     }
@@ -550,7 +550,7 @@ CDIBRef CDevelopProcessor::RenderRegionGeometry(const CDevelopParams& settings, 
             return CDIBRef();
     }
     if (whole && !(RECT{0, 0, image->GetWidth(), image->GetHeight()} == RECT{0, 0, G.right - G.left, G.bottom - G.top})) {
-        image = cropped(image, RECT{0, 0, G.right - G.left, G.bottom - G.top});
+        image = regionGeometryCropped(image, RECT{0, 0, G.right - G.left, G.bottom - G.top});
         if (image.IsEmpty())
             return CDIBRef();
     }

@@ -159,7 +159,7 @@ void exposeChannels(const ToneStageContext& c, const std::uint16_t* in, double e
 
 constexpr int kHistogramBlock = 4 * 256;
 
-void countPixel(int* h, int r, int g, int b)
+void toneAndColorStageCountPixel(int* h, int r, int g, int b)
 {
     ++h[clampMaxInt(r) >> 8];
     ++h[256 + (clampMaxInt(g) >> 8)];
@@ -252,7 +252,7 @@ void passA(const ToneStageContext& c, const std::uint16_t* in, int x, const std:
                 s = clampMaxInt(t.WorkingEncodeLut[std::size_t(s)]);
         }
         if (before && c.beforeTone)
-            countPixel(before, rgb[0], rgb[1], rgb[2]);
+            toneAndColorStageCountPixel(before, rgb[0], rgb[1], rgb[2]);
         if (c.curvesActive && t.CameraCurveLut.size() == std::size_t(3) * DevelopToneTables::kLevels)
             for (int k = 0; k < 3; ++k)
                 rgb[k] = t.CameraCurveLut[std::size_t(k) * DevelopToneTables::kLevels + std::size_t(rgb[k])];
@@ -328,7 +328,7 @@ void passB(const ToneStageContext& c, const std::uint16_t* buffered, int x, cons
     if (c.splitTone)
         ApplySplitTone(c.split, kMax, v);
     if (before && !c.beforeTone)
-        countPixel(before, v[0], v[1], v[2]);
+        toneAndColorStageCountPixel(before, v[0], v[1], v[2]);
     if (c.toneCurves && c.outputLut)
         for (int ch = 0; ch < 3; ++ch)
             v[ch] = c.outputLut[std::size_t(ch) * DevelopToneTables::kLevels + std::size_t(clampMaxInt(v[ch]))];
@@ -365,7 +365,7 @@ void passB(const ToneStageContext& c, const std::uint16_t* buffered, int x, cons
     for (int& s : v)
         s = clampMaxInt(s);
     if (after)
-        countPixel(after, v[0], v[1], v[2]);
+        toneAndColorStageCountPixel(after, v[0], v[1], v[2]);
     if (!out)
         return;
     if (c.clipping) {

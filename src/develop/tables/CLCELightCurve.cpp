@@ -15,7 +15,7 @@ namespace develop {
 
 namespace {
 
-constexpr qint64 kMaxTuningFileBytes = 64 * 1024;
+constexpr qint64 kLCELightCurveMaxTuningFileBytes = 64 * 1024;
 
 struct TuningKey {
     const char* key;
@@ -72,11 +72,11 @@ LCETuning LoadLCETuning()
     if (path.isEmpty())
         return tuning;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxTuningFileBytes) {
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kLCELightCurveMaxTuningFileBytes) {
         platform::traceWarning(QStringLiteral("light curve tuning: %1 cannot be read, the defaults stay").arg(path));
         return tuning;
     }
-    const platform::IniProfile ini = platform::IniProfile::parse(file.read(kMaxTuningFileBytes));
+    const platform::IniProfile ini = platform::IniProfile::parse(file.read(kLCELightCurveMaxTuningFileBytes));
     for (const TuningKey& k : kTuningKeys) {
         const auto value = integerOf(ini, k.key);
         if (!value)

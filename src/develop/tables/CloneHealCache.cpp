@@ -97,7 +97,7 @@ bool is64(const pimage::CDIBRef& image)
     return !image.IsEmpty() && image->GetBitCount() == 64 && image->GetBits();
 }
 
-void apply(const pimage::CDIB& source, const pimage::CDIB& target, const Table tables[4])
+void cloneHealCacheApply(const pimage::CDIB& source, const pimage::CDIB& target, const Table tables[4])
 {
     const int w = source.GetWidth(), h = source.GetHeight();
 #pragma omp parallel for
@@ -122,7 +122,7 @@ bool ApplyChannelCurves16(const pimage::CDIBRef& image, const double gains[4], d
         for (int i = 0; i < 65536; ++i)
             tables[k][std::size_t(i)] = limited(float(std::pow(i / 65535.0, exponent) * 65535.0 * gains[k]));
     }
-    apply(*image, *image, tables);
+    cloneHealCacheApply(*image, *image, tables);
     return true;
 }
 
@@ -145,7 +145,7 @@ pimage::CDIBRef ApplyChannelCurves16Copy(const pimage::CDIBRef& image, const dou
             tables[k][std::size_t(i)] = limited(float(std::pow(double(g) / 65535.0, exponent) * 65535.0));
         }
     }
-    apply(*image, *copy, tables);
+    cloneHealCacheApply(*image, *copy, tables);
     return copy;
 }
 

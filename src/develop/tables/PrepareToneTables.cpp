@@ -11,7 +11,7 @@ namespace develop {
 
 namespace {
 
-bool legacyCurve(const CDevelopParams& settings)
+bool prepareToneTablesLegacyCurve(const CDevelopParams& settings)
 {
     return settings.m_pCameraCurves->UseLegacyCameraCurve != 0;
 }
@@ -65,7 +65,7 @@ bool fillTransfer(std::vector<int>* table, int kind)
 
 WorkingSpace MakeWorkingColorSpace(const CDevelopParams& settings)
 {
-    return legacyCurve(settings) ? WorkingSpace::SRGB : WorkingSpace::ProPhoto;
+    return prepareToneTablesLegacyCurve(settings) ? WorkingSpace::SRGB : WorkingSpace::ProPhoto;
 }
 
 WorkingSpace OutputSpaceOf(const QString& name, int* kind)
@@ -142,7 +142,7 @@ void PrepareCameraColor(DevelopToneTables& t, const CDevelopParams& settings, co
     const int planes = request.RawInfo.Pattern;
     DngCameraProfile profile = request.RawInfo.RenderParams.Profile;
     if (planes > 1 && usableProfile(profile, planes)) {
-        if (legacyCurve(settings) && profile.HasMatrix2) {
+        if (prepareToneTablesLegacyCurve(settings) && profile.HasMatrix2) {
             std::copy(&profile.ColorMatrix2[0][0], &profile.ColorMatrix2[0][0] + 12, &profile.ColorMatrix1[0][0]);
             profile.CalibrationIlluminant1 = profile.CalibrationIlluminant2;
         }
@@ -216,7 +216,7 @@ void PrepareToneTables(DevelopToneTables& t, const CDevelopParams& settings, con
 
     const CDevelopParams& last = *t.LastParams;
     const auto& profile = *settings.m_pColorProfile;
-    const bool legacyChanged = legacyCurve(settings) != legacyCurve(last);
+    const bool legacyChanged = prepareToneTablesLegacyCurve(settings) != prepareToneTablesLegacyCurve(last);
     if (profile.ProfileName != last.m_pColorProfile->ProfileName || profile.Active != last.m_pColorProfile->Active ||
         legacyChanged) {
         t.OutputEncodeLut.clear();
@@ -240,7 +240,7 @@ void PrepareToneTables(DevelopToneTables& t, const CDevelopParams& settings, con
         t.WorkingDecodeMode = 1;
     }
     if (t.WorkingEncodeLut.empty() && request.IsRaw) {
-        const bool legacy = legacyCurve(settings);
+        const bool legacy = prepareToneTablesLegacyCurve(settings);
         const int decode = legacy ? kSRGBDecode : kGamma18Decode;
         if (fillTransfer(&t.WorkingEncodeLut, legacy ? kSRGBEncode : kGamma18Encode) &&
             fillTransfer(&t.WorkingDecodeLut, decode)) {

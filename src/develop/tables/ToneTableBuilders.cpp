@@ -16,7 +16,7 @@ int clampTrunc(double v, int maxValue)
     return int(std::clamp(std::trunc(v), 0.0, double(maxValue)));
 }
 
-bool legacyCurve(const CDevelopParams& settings)
+bool toneTableBuildersLegacyCurve(const CDevelopParams& settings)
 {
     return settings.m_pCameraCurves->UseLegacyCameraCurve != 0;
 }
@@ -33,7 +33,7 @@ bool AnyTuningHas(const CDevelopParams& s, int kind)
 
 double GetExposureGain(const RawDevelopInput& request, const CDevelopParams& settings)
 {
-    if (legacyCurve(settings))
+    if (toneTableBuildersLegacyCurve(settings))
         return 1.0;
     const double gain = std::exp2(request.RawInfo.RenderParams.BaselineExposure);
     return std::isfinite(gain) && gain > 0 ? gain : 1.0;
@@ -41,7 +41,7 @@ double GetExposureGain(const RawDevelopInput& request, const CDevelopParams& set
 
 double GetWhiteLevel(const CRAWRenderParams& render, const CDevelopParams& settings, const RawDevelopInput& request)
 {
-    if (legacyCurve(settings) && render.WhiteLevel != 0)
+    if (toneTableBuildersLegacyCurve(settings) && render.WhiteLevel != 0)
         return (double(render.WhiteLevel) - request.RawInfo.WhiteLevelOffset) * request.RawInfo.WhiteLevelScale;
     return request.RawInfo.WhiteLevel;
 }

@@ -275,7 +275,7 @@ void CTransitionPropertyController::saveLengths(std::array<double, 2>& saved) co
 namespace {
 // A freeze frame at the very edge of a transition would leave it without
 // length, which nothing can play; it keeps one frame instead.
-double atLeastOneFrame(double length, double f)
+double transitionPropertyAtLeastOneFrame(double length, double f)
 {
     return IsStrictlyBefore(length, 1 / f) ? 1 / f : length;
 }
@@ -287,12 +287,12 @@ void CTransitionPropertyController::OnFreezeFrameAdded(const CFreezeFramePropert
     const double f = frameRate();
     const double t = snapToFrame(frame.GetBeginTime());
     if (start_ && IsStrictlyAfter(start_->GetEndTime(), t))
-        start_->SetDuration(atLeastOneFrame(t - start_->GetBeginTime(), f));
+        start_->SetDuration(transitionPropertyAtLeastOneFrame(t - start_->GetBeginTime(), f));
     if (end_) {
         double v = end_->GetLength();
         if (IsStrictlyAfter(t, end_->GetBeginTime()))
             v -= t - end_->GetBeginTime();
-        end_->SetDuration(atLeastOneFrame(v, f));
+        end_->SetDuration(transitionPropertyAtLeastOneFrame(v, f));
     }
 }
 
@@ -303,9 +303,9 @@ void CTransitionPropertyController::OnFreezeFrameRemoved(const CFreezeFramePrope
     const double g = snapToFrame(frame.GetBeginTime()), a = snapToFrame(frame.GetEndTime());
     if (start_ && IsStrictlyAfter(start_->GetEndTime(), g)) {
         if (IsStrictlyBefore(start_->GetEndTime(), a))
-            start_->SetDuration(atLeastOneFrame(g - start_->GetBeginTime(), f));
+            start_->SetDuration(transitionPropertyAtLeastOneFrame(g - start_->GetBeginTime(), f));
         else
-            start_->SetDuration(atLeastOneFrame(start_->GetLength() - (a - g), f));
+            start_->SetDuration(transitionPropertyAtLeastOneFrame(start_->GetLength() - (a - g), f));
     }
     if (end_) {
         const double b = end_->GetBeginTime();
@@ -313,7 +313,7 @@ void CTransitionPropertyController::OnFreezeFrameRemoved(const CFreezeFramePrope
         // Only the part of the removed stretch that the transition covered.
         if (IsStrictlyAfter(a, b))
             v -= IsStrictlyBefore(g, b) ? a - b : a - g;
-        end_->SetDuration(atLeastOneFrame(v, f));
+        end_->SetDuration(transitionPropertyAtLeastOneFrame(v, f));
     }
 }
 
@@ -343,12 +343,12 @@ void CTransitionPropertyController::OnAllFreezeFramesRemoved(
     if (start_) {
         const double l = removedBefore(start_->GetEndTime());
         if (l >= 0)
-            start_->SetDuration(atLeastOneFrame(snapToFrame(start_->GetEndTime() - l) - start_->GetBeginTime(), f));
+            start_->SetDuration(transitionPropertyAtLeastOneFrame(snapToFrame(start_->GetEndTime() - l) - start_->GetBeginTime(), f));
     }
     if (end_) {
         const double l = removedBefore(end_->GetBeginTime());
         if (l >= 0)
-            end_->SetDuration(atLeastOneFrame(element->GetEndTime() - snapToFrame(end_->GetBeginTime() - l), f));
+            end_->SetDuration(transitionPropertyAtLeastOneFrame(element->GetEndTime() - snapToFrame(end_->GetBeginTime() - l), f));
     }
 }
 
@@ -363,7 +363,7 @@ void CTransitionPropertyController::OnFreezeFrameResized(const CFreezeFramePrope
     double b = end_->GetBeginTime();
     if (IsStrictlyAfter(b, h))
         b = IsStrictlyAfter(b, oldEnd) ? b + (u - oldEnd) : u;
-    end_->SetDuration(atLeastOneFrame(element->GetEndTime() - b, frameRate()));
+    end_->SetDuration(transitionPropertyAtLeastOneFrame(element->GetEndTime() - b, frameRate()));
 }
 
 // Drop previews

@@ -37,7 +37,7 @@ void centreFrame(CImageProperty& t, int w, int h, int W, int H)
 }
 
 // a / b, or 1 when there is nothing to divide by.
-float ratioOr1(float a, float b)
+float canvasFitRatioOr1(float a, float b)
 {
     const float r = b != 0 ? a / b : 1.0f;
     return std::isfinite(r) ? r : 1.0f;
@@ -176,7 +176,7 @@ void CPropertyController::ApplyTextStyleKeepingSize(const CTextProperty& value)
     if (h1 != 0)
         I.transform.yScale = float(h0) * by / float(h1);
     textProperty_->SyncStyleTransform();
-    const float r = ratioOr1(std::min(I.transform.xScale, I.transform.yScale), d);
+    const float r = canvasFitRatioOr1(std::min(I.transform.xScale, I.transform.yScale), d);
     S.SetFontMaxSizeScale(m * r);
     S.SetFontSizeScale(f * r);
     S.editFrameWidth = w1;
@@ -197,7 +197,7 @@ void CPropertyController::SetTextContentStyle(const CTextStyleData& style)
     const float bx = I.transform.xScale, by = I.transform.yScale;
     I.transform.xScale = ClampScaleToFrame(bx, w);
     I.transform.yScale = ClampScaleToFrame(by, h);
-    const float r = std::min(ratioOr1(I.transform.xScale, bx), ratioOr1(I.transform.yScale, by));
+    const float r = std::min(canvasFitRatioOr1(I.transform.xScale, bx), canvasFitRatioOr1(I.transform.yScale, by));
     S.SetFontMaxSizeScale(r * m);
     S.SetFontSizeScale(r * f);
     textProperty_->SyncStyleTransform();

@@ -11,7 +11,7 @@
 namespace MediaTrim {
 
 namespace {
-int frameOf(double t, double fps)
+int mediaTrimFrameOf(double t, double fps)
 {
     return int(std::trunc(t * fps + 0.01));
 }
@@ -47,7 +47,7 @@ bool DragTrimHandle(CTElement& e, QPoint point, double sourceMaximum, bool audio
             const double length = viewer->PixelsToTime(audio ? std::max(width, 1) : std::max(width, 0), true);
             nb = std::min(end - length, high);
         }
-        if (audio ? TimesEqual(nb, begin) : frameOf(nb, fps) == frameOf(begin, fps))
+        if (audio ? TimesEqual(nb, begin) : mediaTrimFrameOf(nb, fps) == mediaTrimFrameOf(begin, fps))
             return false;
         double sb = e.ConvertTimeBySpeed(e.ConvertTimeBySpeed(e.GetSourceEnd(), 0) - (end - nb), 1);
         if (IsStrictlyBefore(sb, 0))
@@ -71,7 +71,7 @@ bool DragTrimHandle(CTElement& e, QPoint point, double sourceMaximum, bool audio
                                          end + e.ConvertTimeBySpeed(sourceMaximum - e.GetSourceEnd(), 0));
             ne = std::min(begin + viewer->PixelsToTime(width, true), high);
         }
-        if (audio ? TimesEqual(ne, end) : frameOf(ne, fps) == frameOf(end, fps))
+        if (audio ? TimesEqual(ne, end) : mediaTrimFrameOf(ne, fps) == mediaTrimFrameOf(end, fps))
             return false;
         const double se = e.ConvertTimeBySpeed(ne - begin + e.ConvertTimeBySpeed(e.GetSourceBegin(), 0), 1);
         e.SetSourceEnd(std::min(se, sourceMaximum));

@@ -30,7 +30,7 @@ QString blankCaptionText()
 // rows, animations and transitions.
 constexpr MediaElementMouse::Kind kCaptionMouse{};
 
-int intOf(const Json::Value& v)
+int captionIntOf(const Json::Value& v)
 {
     if (v.isInt())
         return v.asInt();
@@ -147,14 +147,14 @@ void CTCaption::readContent(const Json::Value& object, int version)
         for (const Json::Value& r : list) {
             if (!r.isObject())
                 continue;
-            int kind = intOf(r[K::kName]);
+            int kind = captionIntOf(r[K::kName]);
             // Older generations count the kinds from 1; a kind of no
             // generation is skipped.
             if (version < 5)
                 kind -= 1;
             if (kind < 0 || kind > 2)
                 continue;
-            runs.push_back({kind, intOf(r[K::kRangeStart]), intOf(r[K::kRangeEnd])});
+            runs.push_back({kind, captionIntOf(r[K::kRangeStart]), captionIntOf(r[K::kRangeEnd])});
         }
     CTElement::Select(0);
     editMode_ = 0;

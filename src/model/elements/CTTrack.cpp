@@ -37,7 +37,7 @@ MediaInfoPtr missingMediaFor(const QString& path, int typeCode, const Json::Valu
     return media;
 }
 
-QImage frameOf(const QImage& picture, int frame)
+QImage trackFrameOf(const QImage& picture, int frame)
 {
     if (picture.isNull())
         return picture;
@@ -448,7 +448,7 @@ void CTTrack::ReadJsonV3(const Json::Value& o)
 void CTTrackTitle::Layout(const TRect& r)
 {
     const TimelineSkin& skin = TimelineSkin::Of(track_);
-    const QImage enable = frameOf(skin.trackEnable, 0);
+    const QImage enable = trackFrameOf(skin.trackEnable, 0);
     const int fw = enable.isNull() ? CDpiHelper::ScaleXStep(16) : enable.width();
     const int fh = enable.isNull() ? CDpiHelper::ScaleYStep(16) : enable.height();
     header = TRect(0, r.top, CDpiHelper::ScaleXStep(105), r.bottom);
@@ -483,8 +483,8 @@ void CTTrackTitle::Draw(QPainter& dc, int scrollY, bool isVirtual, const QString
     }
     if (placeholder || !track_)
         return;
-    const QImage enable = frameOf(track_->IsEnabled() ? skin.trackEnable : skin.trackDisable, track_->enableIconHot);
-    const QImage lock = frameOf(track_->IsLocked() ? skin.trackLock : skin.trackUnlock, track_->lockIconHot);
+    const QImage enable = trackFrameOf(track_->IsEnabled() ? skin.trackEnable : skin.trackDisable, track_->enableIconHot);
+    const QImage lock = trackFrameOf(track_->IsLocked() ? skin.trackLock : skin.trackUnlock, track_->lockIconHot);
     if (!enable.isNull())
         dc.drawImage(enableIcon.Offset(0, -scrollY).ToQRect(), enable);
     if (!lock.isNull())

@@ -15,7 +15,7 @@
 namespace {
 // A length as a whole number of frames: the nearer count, a tie going to the
 // larger; a negative length gives the count toward zero.
-double snapLength(double length, double fps)
+double animationPropertyTimingSnapLength(double length, double fps)
 {
     const double n = double(int(length * fps + 0.01));
     return (n + 1) / fps - length <= length - n / fps ? (n + 1) / fps : n / fps;
@@ -337,7 +337,7 @@ void CAnimationPropertyController::RemoveAllTimeRanges(const std::vector<std::pa
             sum += frames[size_t(k)].second - frames[size_t(k)].first;
         const auto& f = frames[size_t(p.index)];
         sum += p.inside ? x - f.first : f.second - f.first;
-        return snapLength(sum, fps);
+        return animationPropertyTimingSnapLength(sum, fps);
     };
     const std::vector<AnimationPtr> list = animations_;
     std::vector<AnimationPtr> gone, copies;

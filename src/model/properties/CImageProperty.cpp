@@ -36,7 +36,7 @@ float zoomOf(const Json::Value& internal)
 // A real number of the file as a float; one that a float cannot hold
 // (1e300, which would become endless and save as nothing readable) reads
 // as the missing value 0.
-float floatOf(const Json::Value& object, const char* key)
+float imagePropertyFloatOf(const Json::Value& object, const char* key)
 {
     const double d = object.get(key, 0.0).asDouble();
     return std::isfinite(d) && std::fabs(d) <= double(FLT_MAX) ? float(d) : 0.0f;
@@ -182,22 +182,22 @@ void CImageProperty::WriteJson(Json::Value& object) const
 
 void CImageProperty::readCommon(const Json::Value& image, int version)
 {
-    opacity = version == 5 ? floatOf(image, K::kOpacity) : float(image.get(K::kOpacity, 0).asInt());
+    opacity = version == 5 ? imagePropertyFloatOf(image, K::kOpacity) : float(image.get(K::kOpacity, 0).asInt());
     // A placement without its "transform" object keeps the defaults rather
     // than reading zero scales, which would hide the picture for good.
     const Json::Value& t = image[K::kTransform];
     if (t.isObject()) {
-        transform.xRotate = floatOf(t, K::kXRotateValue);
-        transform.yRotate = floatOf(t, K::kYRotateValue);
-        transform.zRotate = floatOf(t, K::kZRotateValue);
-        transform.xOffset = floatOf(t, K::kXOffset);
-        transform.yOffset = floatOf(t, K::kYOffset);
-        transform.xScale = floatOf(t, K::kXScale);
-        transform.yScale = floatOf(t, K::kYScale);
-        transform.cropLeft = floatOf(t, K::kCropLeft);
-        transform.cropTop = floatOf(t, K::kCropTop);
-        transform.cropRight = floatOf(t, K::kCropRight);
-        transform.cropBottom = floatOf(t, K::kCropBottom);
+        transform.xRotate = imagePropertyFloatOf(t, K::kXRotateValue);
+        transform.yRotate = imagePropertyFloatOf(t, K::kYRotateValue);
+        transform.zRotate = imagePropertyFloatOf(t, K::kZRotateValue);
+        transform.xOffset = imagePropertyFloatOf(t, K::kXOffset);
+        transform.yOffset = imagePropertyFloatOf(t, K::kYOffset);
+        transform.xScale = imagePropertyFloatOf(t, K::kXScale);
+        transform.yScale = imagePropertyFloatOf(t, K::kYScale);
+        transform.cropLeft = imagePropertyFloatOf(t, K::kCropLeft);
+        transform.cropTop = imagePropertyFloatOf(t, K::kCropTop);
+        transform.cropRight = imagePropertyFloatOf(t, K::kCropRight);
+        transform.cropBottom = imagePropertyFloatOf(t, K::kCropBottom);
         matrixWidth = t.get(K::kMatrixWidth, 0).asInt();
         matrixHeight = t.get(K::kMatrixHeight, 0).asInt();
     } else {
@@ -205,8 +205,8 @@ void CImageProperty::readCommon(const Json::Value& image, int version)
     }
     const Json::Value& internal = image[K::kInternalDefault];
     if (version == 5) {
-        internalScaleX = floatOf(internal, K::kInternalScaleX);
-        internalScaleY = floatOf(internal, K::kInternalScaleY);
+        internalScaleX = imagePropertyFloatOf(internal, K::kInternalScaleX);
+        internalScaleY = imagePropertyFloatOf(internal, K::kInternalScaleY);
     } else {
         internalScaleX = internalScaleY = zoomOf(internal);
     }
@@ -243,9 +243,9 @@ void CImageProperty::ReadJsonV3(const Json::Value& object)
     opacity = float(image.get(K::kOpacity, 0).asInt());
 
     const Json::Value& t = image[K::kTransform];
-    const float m11 = floatOf(t, K::kMatrix11), m12 = floatOf(t, K::kMatrix12);
-    const float m21 = floatOf(t, K::kMatrix21), m22 = floatOf(t, K::kMatrix22);
-    const float m31 = floatOf(t, K::kMatrix31), m32 = floatOf(t, K::kMatrix32);
+    const float m11 = imagePropertyFloatOf(t, K::kMatrix11), m12 = imagePropertyFloatOf(t, K::kMatrix12);
+    const float m21 = imagePropertyFloatOf(t, K::kMatrix21), m22 = imagePropertyFloatOf(t, K::kMatrix22);
+    const float m31 = imagePropertyFloatOf(t, K::kMatrix31), m32 = imagePropertyFloatOf(t, K::kMatrix32);
     const int w = t.get(K::kMatrixWidth, 0).asInt();
     const int h = t.get(K::kMatrixHeight, 0).asInt();
     struct P {
@@ -263,9 +263,9 @@ void CImageProperty::ReadJsonV3(const Json::Value& object)
     transform.yScale = fh > 0 ? dist(q0, q3) / fh : 1.0f;
     const P cq{(q0.x + q2.x) / 2, (q0.y + q2.y) / 2};
     const P cf{(f0.x + f2.x) / 2, (f0.y + f2.y) / 2};
-    transform.xOffset = cq.x - cf.x - floatOf(internal, K::kInternalOffsetX);
-    transform.yOffset = cq.y - cf.y - floatOf(internal, K::kInternalOffsetY);
-    transform.zRotate = -floatOf(image, K::kRotation);
+    transform.xOffset = cq.x - cf.x - imagePropertyFloatOf(internal, K::kInternalOffsetX);
+    transform.yOffset = cq.y - cf.y - imagePropertyFloatOf(internal, K::kInternalOffsetY);
+    transform.zRotate = -imagePropertyFloatOf(image, K::kRotation);
     matrixWidth = w;
     matrixHeight = h;
 }

@@ -385,10 +385,10 @@ namespace {
 // A length snapped to whole frames, the nearer count (the later on a tie);
 // a shortening snaps as the same lengthening would, so that what follows a
 // shortened freeze frame moves back as far as the element's end did.
-double snapLength(double x, double fps)
+double propertyLayerSnapLength(double x, double fps)
 {
     if (x < 0)
-        return -snapLength(-x, fps);
+        return -propertyLayerSnapLength(-x, fps);
     const double d = std::trunc(x * fps + 0.01) / fps;
     return d + 1 / fps - x <= x - d ? d + 1 / fps : d;
 }
@@ -404,7 +404,7 @@ struct SpeedMap {
     double ratio;
 };
 
-bool atLeastOneFrame(double shift, double fps)
+bool propertyLayerAtLeastOneFrame(double shift, double fps)
 {
     return std::trunc(std::fabs(shift) * fps + 0.01) != 0;
 }
@@ -427,7 +427,7 @@ FrozenBefore frozenBefore(const std::vector<std::shared_ptr<CFreezeFrameProperty
             sum += frames[k]->GetEndTime() - frames[k]->GetBeginTime();
         const bool inside = notAfter(x, f.GetEndTime());
         out.found = true;
-        out.time = snapLength(sum + (inside ? x - f.GetBeginTime() : f.GetEndTime() - f.GetBeginTime()), fps);
+        out.time = propertyLayerSnapLength(sum + (inside ? x - f.GetBeginTime() : f.GetEndTime() - f.GetBeginTime()), fps);
         return out;
     }
     return out;
@@ -489,14 +489,14 @@ void CPropertyLayer::InsertFreezeFrame(const CTimeStampProperty& frame, std::vec
 {
     const double fps = frameRate();
     const double F = frame.GetBeginTime();
-    const double D = snapLength(frame.GetEndTime() - F, fps);
+    const double D = propertyLayerSnapLength(frame.GetEndTime() - F, fps);
     const double B = ownerBegin, E = ownerEnd;
     const SpeedMap R(B, speedBefore, speedAfter);
     applyFreezeEdit(
         [&](int flags, double& b, double& e) {
             if (flags == CLayerProperty::DockBegin) {
                 const double shift = notAfter(F, e) ? D : 0;
-                if (atLeastOneFrame(shift, fps)) {
+                if (propertyLayerAtLeastOneFrame(shift, fps)) {
                     b = B;
                     e = R(e + shift);
                 }
@@ -526,13 +526,13 @@ void CPropertyLayer::RemoveFreezeFrame(const CTimeStampProperty& frame, std::vec
     const SpeedMap R(B, speedBefore, speedAfter);
     // How much of the removed range lies before t.
     auto removedBefore = [&](double t) {
-        return notAfter(F1, t) ? snapLength(F1 - F0, fps) : notAfter(F0, t) ? snapLength(t - F0, fps) : 0.0;
+        return notAfter(F1, t) ? propertyLayerSnapLength(F1 - F0, fps) : notAfter(F0, t) ? propertyLayerSnapLength(t - F0, fps) : 0.0;
     };
     applyFreezeEdit(
         [&](int flags, double& b, double& e) {
             if (flags == CLayerProperty::DockBegin) {
                 const double shift = removedBefore(e);
-                if (atLeastOneFrame(shift, fps)) {
+                if (propertyLayerAtLeastOneFrame(shift, fps)) {
                     b = B;
                     e = R(e - shift);
                 }
@@ -542,15 +542,15 @@ void CPropertyLayer::RemoveFreezeFrame(const CTimeStampProperty& frame, std::vec
             } else if (notAfter(F0, b) && notAfter(b, F1)) {
                 if (notAfter(e, F1))
                     return false;
-                const double shift = snapLength(b - F0, fps);
+                const double shift = propertyLayerSnapLength(b - F0, fps);
                 b = R(b - shift);
                 e = R(e - shift);
             } else if (IsStrictlyAfter(b, F1)) {
-                const double shift = snapLength(F1 - F0, fps);
+                const double shift = propertyLayerSnapLength(F1 - F0, fps);
                 b = R(b - shift);
                 e = R(e - shift);
             } else if (notAfter(F0, e)) {
-                e = R(e - snapLength(std::min(e, F1) - F0, fps));
+                e = R(e - propertyLayerSnapLength(std::min(e, F1) - F0, fps));
             }
             return true;
         },
@@ -596,7 +596,7 @@ void CPropertyLayer::AdjustFreezeFrame(const CTimeStampProperty& frame, double o
 {
     const double fps = frameRate();
     const double P = oldEnd;
-    const double shift = snapLength(frame.GetEndTime() - P, fps);
+    const double shift = propertyLayerSnapLength(frame.GetEndTime() - P, fps);
     const double B = ownerBegin, E = ownerEnd;
     const SpeedMap R(B, speedBefore, speedAfter);
     applyFreezeEdit(
@@ -607,7 +607,7 @@ void CPropertyLayer::AdjustFreezeFrame(const CTimeStampProperty& frame, double o
             } else if (flags == CLayerProperty::DockEnd) {
                 b = R(b + (notAfter(P, b) ? shift : 0));
                 e = E;
-            } else if (notAfter(P, e) && atLeastOneFrame(shift, fps)) {
+            } else if (notAfter(P, e) && propertyLayerAtLeastOneFrame(shift, fps)) {
                 // A filter that begins before the still range keeps its
                 // begin; only what follows the still range moves.
                 if (!IsStrictlyBefore(b, frame.GetBeginTime()))

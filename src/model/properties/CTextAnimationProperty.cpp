@@ -24,7 +24,7 @@ void setFontScales(CTextStyleData& style, float m)
 
 // a / b, or 1 when b gives nothing to divide by: a ratio of scales that
 // cannot be formed keeps the font scales as they are.
-float ratioOr1(float a, float b)
+float textAnimationPropertyRatioOr1(float a, float b)
 {
     const float r = b != 0 ? a / b : 1.0f;
     return std::isfinite(r) ? r : 1.0f;
@@ -271,7 +271,7 @@ void CTextAnimationProperty::ApplyTextStyle(const CTextStyleData& style)
         CentreTextFrame(t, w, h);
         const float maxScale = s.fontMaxSizeScale, sizeScale = s.fontSizeScale;
         s.CopyFrom(style);
-        const float f = std::min(ratioOr1(t.transform.xScale, oldX), ratioOr1(t.transform.yScale, oldY));
+        const float f = std::min(textAnimationPropertyRatioOr1(t.transform.xScale, oldX), textAnimationPropertyRatioOr1(t.transform.yScale, oldY));
         s.SetFontMaxSizeScale(f * maxScale);
         s.SetFontSizeScale(f * sizeScale);
     }
@@ -316,7 +316,7 @@ void CTextAnimationProperty::ApplyResizedTextProperty(const CTextProperty& prope
         const float m1 = std::min(t.transform.xScale, t.transform.yScale);
         const float maxScale = s.fontMaxSizeScale, sizeScale = s.fontSizeScale;
         s.CopyFrom(p);
-        const float r = ratioOr1(m1, m0);
+        const float r = textAnimationPropertyRatioOr1(m1, m0);
         s.SetFontMaxSizeScale(maxScale * r);
         s.SetFontSizeScale(sizeScale * r);
         s.editFrameWidth = w1;

@@ -17,7 +17,7 @@ constexpr int kMaxFontSize = 500;
 
 // Values of a file are read the way the JSON library converts them, except
 // that a value it cannot convert reads as missing instead of throwing.
-std::int32_t intOf(const Json::Value& v)
+std::int32_t textStyleDataIntOf(const Json::Value& v)
 {
     if (v.isBool())
         return v.asBool() ? 1 : 0;
@@ -29,11 +29,11 @@ std::int32_t intOf(const Json::Value& v)
     }
     return 0;
 }
-std::int32_t intOf(const Json::Value& object, const char* key)
+std::int32_t textStyleDataIntOf(const Json::Value& object, const char* key)
 {
-    return object.isObject() ? intOf(object[key]) : 0;
+    return object.isObject() ? textStyleDataIntOf(object[key]) : 0;
 }
-float floatOf(const Json::Value& object, const char* key)
+float textStyleDataFloatOf(const Json::Value& object, const char* key)
 {
     if (!object.isObject())
         return 0.0f;
@@ -74,8 +74,8 @@ Json::Value colorJson(std::uint32_t c, Json::Value object = Json::Value(Json::ob
 }
 std::uint32_t colorOf(const Json::Value& object)
 {
-    return (std::uint32_t(intOf(object, K::kStyleB)) & 0xFF) << 16 | (std::uint32_t(intOf(object, K::kStyleG)) & 0xFF) << 8
-        | (std::uint32_t(intOf(object, K::kStyleR)) & 0xFF);
+    return (std::uint32_t(textStyleDataIntOf(object, K::kStyleB)) & 0xFF) << 16 | (std::uint32_t(textStyleDataIntOf(object, K::kStyleG)) & 0xFF) << 8
+        | (std::uint32_t(textStyleDataIntOf(object, K::kStyleR)) & 0xFF);
 }
 
 Json::Value rangesJson(const TextRangeList& list)
@@ -97,7 +97,7 @@ void appendRanges(const Json::Value& a, TextRangeList& list)
     for (const Json::Value& o : a) {
         if (!o.isObject())
             continue;
-        list.push_back({intOf(o, K::kStartIndex), intOf(o, K::kEndIndex)});
+        list.push_back({textStyleDataIntOf(o, K::kStartIndex), textStyleDataIntOf(o, K::kEndIndex)});
     }
 }
 
@@ -597,13 +597,13 @@ void CTextStyleData::ReadJson(const Json::Value& v)
 {
     if (!v.isObject())
         return; // null reads as an object without members
-    editFrameHeight = intOf(v, K::kTextStyleEditFrameHeight);
-    editFrameWidth = intOf(v, K::kTextStyleEditFrameWidth);
-    textStyleDefault = intOf(v, K::kTextStyleDefault);
-    horizontal = intOf(v, K::kTextStyleHorizontal) != 0 || floatOf(v, K::kTextStyleHorizontal) != 0 ? 1 : 0;
+    editFrameHeight = textStyleDataIntOf(v, K::kTextStyleEditFrameHeight);
+    editFrameWidth = textStyleDataIntOf(v, K::kTextStyleEditFrameWidth);
+    textStyleDefault = textStyleDataIntOf(v, K::kTextStyleDefault);
+    horizontal = textStyleDataIntOf(v, K::kTextStyleHorizontal) != 0 || textStyleDataFloatOf(v, K::kTextStyleHorizontal) != 0 ? 1 : 0;
     name = stringOf(v[K::kTextStyleName]);
-    blendMode = intOf(v, K::kTextStyleBlendMode);
-    opacity = floatOf(v, K::kTextStyleOpacity);
+    blendMode = textStyleDataIntOf(v, K::kTextStyleBlendMode);
+    opacity = textStyleDataFloatOf(v, K::kTextStyleOpacity);
     if (present(v, K::kTextStyleNameKey) && v[K::kTextStyleNameKey].isString())
         nameKey = QString::fromStdString(v[K::kTextStyleNameKey].asString());
     if (present(v, K::kTextStyleContent))
@@ -613,17 +613,17 @@ void CTextStyleData::ReadJson(const Json::Value& v)
     if (present(v, K::kTextStyleFilePath))
         filePath = stringOf(v[K::kTextStyleFilePath]);
     const Json::Value& t = v[K::kTextStyleTransformData];
-    xRotate = floatOf(t, K::kTextStyleXRotate);
-    yRotate = floatOf(t, K::kTextStyleYRotate);
-    zRotate = floatOf(t, K::kTextStyleZRotate);
-    xOffset = floatOf(t, K::kTextStyleXOffset);
-    yOffset = floatOf(t, K::kTextStyleYOffset);
-    xScale = floatOf(t, K::kTextStyleXScale);
-    yScale = floatOf(t, K::kTextStyleYScale);
-    cropTop = floatOf(t, K::kTextStyleCropTop);
-    cropLeft = floatOf(t, K::kTextStyleCropLeft);
-    cropBottom = floatOf(t, K::kTextStyleCropBottom);
-    cropRight = floatOf(t, K::kTextStyleCropRight);
+    xRotate = textStyleDataFloatOf(t, K::kTextStyleXRotate);
+    yRotate = textStyleDataFloatOf(t, K::kTextStyleYRotate);
+    zRotate = textStyleDataFloatOf(t, K::kTextStyleZRotate);
+    xOffset = textStyleDataFloatOf(t, K::kTextStyleXOffset);
+    yOffset = textStyleDataFloatOf(t, K::kTextStyleYOffset);
+    xScale = textStyleDataFloatOf(t, K::kTextStyleXScale);
+    yScale = textStyleDataFloatOf(t, K::kTextStyleYScale);
+    cropTop = textStyleDataFloatOf(t, K::kTextStyleCropTop);
+    cropLeft = textStyleDataFloatOf(t, K::kTextStyleCropLeft);
+    cropBottom = textStyleDataFloatOf(t, K::kTextStyleCropBottom);
+    cropRight = textStyleDataFloatOf(t, K::kTextStyleCropRight);
 
     if (v[K::kTextFontName].isArray())
         for (const Json::Value& r : v[K::kTextFontName]) {
@@ -642,11 +642,11 @@ void CTextStyleData::ReadJson(const Json::Value& v)
             // the next load; a run that names no size takes the style's.
             FontSizeRun run;
             const bool sized = present(r, K::kRunFontSize) && r[K::kRunFontSize].isNumeric();
-            run.fontSize = clampSize(sized                            ? intOf(r, K::kRunFontSize)
-                                     : present(r, K::kRunFontDefaultSize) ? intOf(r, K::kRunFontDefaultSize)
+            run.fontSize = clampSize(sized                            ? textStyleDataIntOf(r, K::kRunFontSize)
+                                     : present(r, K::kRunFontDefaultSize) ? textStyleDataIntOf(r, K::kRunFontDefaultSize)
                                                                      : defaultFontSize);
-            run.fontDefaultSize = present(r, K::kRunFontDefaultSize) ? clampSize(intOf(r, K::kRunFontDefaultSize)) : run.fontSize;
-            run.fontMaxSize = present(r, K::kRunFontMaxSize) ? clampSize(intOf(r, K::kRunFontMaxSize)) : run.fontSize;
+            run.fontDefaultSize = present(r, K::kRunFontDefaultSize) ? clampSize(textStyleDataIntOf(r, K::kRunFontDefaultSize)) : run.fontSize;
+            run.fontMaxSize = present(r, K::kRunFontMaxSize) ? clampSize(textStyleDataIntOf(r, K::kRunFontMaxSize)) : run.fontSize;
             appendRanges(r[K::kIndex], run.index);
             textFontSize.push_back(std::move(run));
         }
@@ -663,46 +663,46 @@ void CTextStyleData::ReadJson(const Json::Value& v)
     appendRanges(v[K::kTextItalic], textItalic);
     appendRanges(v[K::kTextUnderline], textUnderline);
     appendRanges(v[K::kTextStrikethrough], textStrikethrough);
-    alignment = intOf(v, K::kTextAlignment);
-    position = intOf(v, K::kTextPosition);
+    alignment = textStyleDataIntOf(v, K::kTextAlignment);
+    position = textStyleDataIntOf(v, K::kTextPosition);
     RepairRuns();
     if (present(v, K::kFontMaxSizeScale))
-        SetFontMaxSizeScale(floatOf(v, K::kFontMaxSizeScale));
+        SetFontMaxSizeScale(textStyleDataFloatOf(v, K::kFontMaxSizeScale));
     if (present(v, K::kFontSizeScale))
-        SetFontSizeScale(floatOf(v, K::kFontSizeScale));
+        SetFontSizeScale(textStyleDataFloatOf(v, K::kFontSizeScale));
 
     auto effect = [&](const char* key) -> const Json::Value* {
         return present(v, key) && v[key].isObject() ? &v[key] : nullptr;
     };
     if (const Json::Value* e = effect(K::kTextStyleEffectInnerGlow)) {
-        innerGlow = {1, intOf(*e, K::kThickness), intOf(*e, K::kBlur), intOf(*e, K::kOpacity), intOf(*e, K::kBlendMode),
+        innerGlow = {1, textStyleDataIntOf(*e, K::kThickness), textStyleDataIntOf(*e, K::kBlur), textStyleDataIntOf(*e, K::kOpacity), textStyleDataIntOf(*e, K::kBlendMode),
                      colorOf(*e)};
     } else {
         innerGlow.enabled = 0;
     }
     if (const Json::Value* e = effect(K::kTextStyleEffectInnerShadow)) {
-        innerShadow = {1, intOf(*e, K::kBlur), intOf(*e, K::kDistance), intOf(*e, K::kOpacity), intOf(*e, K::kBlendMode),
-                       floatOf(*e, K::kAngle), colorOf(*e)};
+        innerShadow = {1, textStyleDataIntOf(*e, K::kBlur), textStyleDataIntOf(*e, K::kDistance), textStyleDataIntOf(*e, K::kOpacity), textStyleDataIntOf(*e, K::kBlendMode),
+                       textStyleDataFloatOf(*e, K::kAngle), colorOf(*e)};
     } else {
         innerShadow.enabled = 0;
     }
     if (const Json::Value* e = effect(K::kTextStyleEffectBevel)) {
-        bevel = {1, intOf(*e, K::kElevation), intOf(*e, K::kRadius), floatOf(*e, K::kAngle), floatOf(*e, K::kWeight)};
+        bevel = {1, textStyleDataIntOf(*e, K::kElevation), textStyleDataIntOf(*e, K::kRadius), textStyleDataFloatOf(*e, K::kAngle), textStyleDataFloatOf(*e, K::kWeight)};
     } else {
         bevel.enabled = 0;
     }
     if (const Json::Value* e = effect(K::kTextStyleEffectOutline)) {
-        outline = {1, intOf(*e, K::kThickness), intOf(*e, K::kBlur), intOf(*e, K::kOpacity), colorOf(*e)};
+        outline = {1, textStyleDataIntOf(*e, K::kThickness), textStyleDataIntOf(*e, K::kBlur), textStyleDataIntOf(*e, K::kOpacity), colorOf(*e)};
     } else {
         outline.enabled = 0;
     }
     if (const Json::Value* e = effect(K::kTextStyleEffectBlur)) {
-        blur = {1, intOf(*e, K::kStrength)};
+        blur = {1, textStyleDataIntOf(*e, K::kStrength)};
     } else {
         blur.enabled = 0;
     }
     if (const Json::Value* e = effect(K::kTextStyleEffectShadow)) {
-        shadow = {1, intOf(*e, K::kBlur), intOf(*e, K::kDistance), intOf(*e, K::kOpacity), floatOf(*e, K::kAngle),
+        shadow = {1, textStyleDataIntOf(*e, K::kBlur), textStyleDataIntOf(*e, K::kDistance), textStyleDataIntOf(*e, K::kOpacity), textStyleDataFloatOf(*e, K::kAngle),
                   colorOf(*e)};
     } else {
         shadow.enabled = 0;
