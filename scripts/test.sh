@@ -11,6 +11,37 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 # Each pass says when it starts, so a slow run shows where its time went.
 pass() { echo "== $1 (at ${SECONDS} s)"; }
+
+# A suite leaves more than half the processors idle while its windows and
+# players wait, so the next tree builds beside it, at the lowest priority:
+# the tests keep the processors they ask for.  A build beside the tests
+# writes to a log of its own, shown when it is waited for.
+logs=$(mktemp -d)
+background=()
+trap 'for p in "${background[@]}"; do kill -- -"$p" 2>/dev/null || true; done; rm -rf "$logs"' EXIT
+chrt_idle() {
+  if command -v chrt >/dev/null 2>&1; then chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || true; fi
+}
+# beside NAME COMMAND...: runs the command in the background at low priority.
+beside() {
+  local name=$1; shift
+  set -m
+  ( renice -n 19 -p "$BASHPID" >/dev/null; chrt_idle; "$@" >"$logs/$name.log" 2>&1 ) &
+  set +m
+  background+=($!)
+  eval "pid_$name=$!"
+}
+# waitfor NAME: waits for a background pass, shows its log, fails with it.
+waitfor() {
+  local name=$1 pid_var="pid_$1" rc=0
+  wait "${!pid_var}" || rc=$?
+  cat "$logs/$name.log"
+  if (( rc != 0 )); then
+    echo "== $name failed (exit $rc)"
+    exit "$rc"
+  fi
+  echo "== $name done (at ${SECONDS} s)"
+}
 export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 # Tests run side by side: OpenMP teams that spin while they wait would take
@@ -26,36 +57,44 @@ by_suite=-DVELMORA_TESTS_BY_SUITE=ON
 
 pass "normal build"
 "$top/scripts/build.sh" "$top/build" RelWithDebInfo -DVELMORA_WERROR=ON "$unity" "$by_suite"
+
+# The AddressSanitizer build's artwork programs run under its options too.
+asan_options=(ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+              UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+              LSAN_OPTIONS=suppressions="$top/tests/lsan.supp":print_suppressions=0)
+pass "AddressSanitizer build, beside the normal tests"
+beside asan_build env "${asan_options[@]}" "$top/scripts/build.sh" "$top/build-asan" Debug -DVELMORA_WERROR=ON \
+  -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF "$unity" "$by_suite"
 pass "normal tests"
 ctest --test-dir "$top/build" --parallel "$jobs" --timeout 300
-
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions="$top/tests/lsan.supp":print_suppressions=0
-pass "AddressSanitizer build"
-"$top/scripts/build.sh" "$top/build-asan" Debug -DVELMORA_WERROR=ON -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF "$unity" "$by_suite"
-pass "AddressSanitizer tests"
-ctest --test-dir "$top/build-asan" --parallel "$jobs" --timeout 600
-
-# The fuzz targets: building them with clang is the check (the warnings and
-# the sanitizer runtime of another compiler); unoptimised, since here they
-# are built, not run.
-pass "fuzz build"
-CC=clang CXX=clang++ VELMORA_BUILD_TARGETS=fuzz_targets "$top/scripts/build.sh" "$top/build-fuzz" Debug \
-  -DVELMORA_WERROR=ON -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF "$unity"
+waitfor asan_build
+export "${asan_options[@]}"
 
 # ThreadSanitizer over the modules with threads: the engine, media, the
 # compositor and playback, capture, the recorder, document loading and the
 # plug-in host.  Only their test programs are built, and ctest runs just
 # theirs by label.  OpenMP's own runtime is not instrumented: its teams
-# run one thread here, so that its barriers are not taken for races.
+# run one thread here, so that its barriers are not taken for races.  The
+# programs the build runs to make artwork are instrumented too; what they
+# report is not under test, so they report nothing.
 tsan_modules=(engine media composition capture recorder document plugins)
+pass "ThreadSanitizer build, beside the AddressSanitizer tests"
+beside tsan_build env -u ASAN_OPTIONS -u UBSAN_OPTIONS -u LSAN_OPTIONS TSAN_OPTIONS=report_bugs=0 \
+  VELMORA_BUILD_TARGETS="${tsan_modules[*]/#/test_} tsan_queued_call_race" \
+  "$top/scripts/build.sh" "$top/build-tsan" RelWithDebInfo -DVELMORA_WERROR=ON -DVELMORA_TSAN=ON \
+  -DVELMORA_BENCH=OFF "$unity" "$by_suite"
+pass "AddressSanitizer tests"
+ctest --test-dir "$top/build-asan" --parallel "$jobs" --timeout 600
+waitfor tsan_build
+
+# The fuzz targets: building them with clang is the check (the warnings and
+# the sanitizer runtime of another compiler); unoptimised, since here they
+# are built, not run.
+pass "fuzz build, beside the ThreadSanitizer tests"
+beside fuzz_build env CC=clang CXX=clang++ VELMORA_BUILD_TARGETS=fuzz_targets "$top/scripts/build.sh" \
+  "$top/build-fuzz" Debug -DVELMORA_WERROR=ON -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF "$unity"
+
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
-# The programs the build runs to make artwork are instrumented too; what
-# they report is not under test, so they report nothing.
-pass "ThreadSanitizer build"
-TSAN_OPTIONS=report_bugs=0 VELMORA_BUILD_TARGETS="${tsan_modules[*]/#/test_} tsan_queued_call_race" \
-  "$top/scripts/build.sh" "$top/build-tsan" RelWithDebInfo -DVELMORA_WERROR=ON -DVELMORA_TSAN=ON -DVELMORA_BENCH=OFF "$unity" "$by_suite"
 export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=$top/tests/tsan.supp"
 # "tsan": the pass's own check that a race of ours under Qt is reported.
 labels=$(IFS='|'; echo "^(${tsan_modules[*]}|tsan)\$")
@@ -71,4 +110,5 @@ tsan_excluded=(RawDevelop Roads/PatternRecording HostilePictures)
 excluded=$(IFS='|'; echo "^(${tsan_excluded[*]})\.")
 pass "ThreadSanitizer tests"
 OMP_NUM_THREADS=1 ctest --test-dir "$top/build-tsan" --parallel "$jobs" --timeout 900 -L "$labels" -E "$excluded"
+waitfor fuzz_build
 pass "done"
