@@ -56,7 +56,7 @@ BitmapPtr CDirect2DContextWrapper::GetBlankD2DBitmap(SizeU size, DxgiFormat form
         }
     }
     BitmapPtr bitmap;
-    const HRESULT hr = context_->CreateBitmap(size, nullptr, 0, format, AlphaMode::Premultiplied, options, &bitmap);
+    const HRESULT hr = context_->CreateBitmap(size, nullptr, 0, format, gfx::AlphaMode::Premultiplied, options, &bitmap);
     if (!Succeeded(hr)) {
         ReportD2DError(hr, __FILE__, __LINE__, "CDirect2DContextWrapper::GetBlankD2DBitmap");
         return nullptr;
@@ -74,7 +74,7 @@ BitmapPtr CDirect2DContextWrapper::GetD2DBitmapFromDIB(const CDIBRef& dibIn, int
     // conversion: never written, and kept alive by the bitmap.
     if (dibIn->IsBorrowed() && dibIn->GetPixelFormat() == PF_BGRA32 && (!premultiply || dibIn->IsKnownOpaque())) {
         BitmapPtr view = Bitmap::Wrap({std::uint32_t(dibIn->GetWidth()), std::uint32_t(dibIn->GetHeight())},
-                                      DxgiFormat::B8G8R8A8_UNorm, AlphaMode::Premultiplied, dibIn->GetBits(),
+                                      DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Premultiplied, dibIn->GetBits(),
                                       dibIn->GetStride(), std::make_shared<const CDIBRef>(dibIn));
         if (view) {
             view->SetKnownOpaque(dibIn->IsKnownOpaque());
@@ -128,7 +128,7 @@ BitmapPtr CDirect2DContextWrapper::GetD2DBitmapFromDIB(const CDIBRef& dibIn, int
     }
     BitmapPtr bitmap;
     HRESULT hr = context_->CreateBitmap(size, work->GetBits(), std::uint32_t(work->GetStride()), format,
-                                        AlphaMode::Premultiplied, BITMAP_OPTIONS_NONE, &bitmap);
+                                        gfx::AlphaMode::Premultiplied, BITMAP_OPTIONS_NONE, &bitmap);
     if (hr == E_OUTOFMEMORY) {
         platform::traceWarning(QStringLiteral("   *** CreateBitmap failed! Not enough VRAM available!  About to try freeing up some memory ***"));
         for (auto it = pool_.begin(); it != pool_.end();) {
@@ -140,7 +140,7 @@ BitmapPtr CDirect2DContextWrapper::GetD2DBitmapFromDIB(const CDIBRef& dibIn, int
             }
         }
         hr = context_->CreateBitmap(size, work->GetBits(), std::uint32_t(work->GetStride()), format,
-                                    AlphaMode::Premultiplied, BITMAP_OPTIONS_NONE, &bitmap);
+                                    gfx::AlphaMode::Premultiplied, BITMAP_OPTIONS_NONE, &bitmap);
     }
     if (!Succeeded(hr)) {
         ReportD2DError(hr, __FILE__, __LINE__, "CDirect2DContextWrapper::GetD2DBitmapFromDIB");
