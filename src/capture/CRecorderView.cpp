@@ -724,6 +724,8 @@ bool CRecorderView::captureStep(Frame* taken)
 void CRecorderView::handOver(const Frame& frame)
 {
     if (!singleThread_) {
+        if (planar_)
+            ++toConvert_;
         queue_.EnqueueFrame(frame);
         const int backlog = scaledBacklog();
         const int level = QueueWarningLevel(backlog, std::exchange(lastBacklog_, backlog));
@@ -841,6 +843,7 @@ void CRecorderView::convertThread()
             ++drops_.poolFull;
         }
         pool_.Give(frame.id);
+        --toConvert_;
     }
     convertEnded_.store(true);
 }

@@ -65,8 +65,9 @@ public:
     // converted copies took.
     int QueueCapacity() const { return queueCapacity_; }
     std::size_t QueuedBytesPeak() const { return queuedBytesPeak_.load(); }
-    // Frames captured and not yet converted (0 when frames are not converted).
-    int FramesToConvert() const { return planar_ ? queue_.Length() : 0; }
+    // Frames captured and not yet converted (0 when frames are not converted),
+    // the one the converter has in hand included.
+    int FramesToConvert() const { return planar_ ? toConvert_.load() : 0; }
 
 private:
     void captureThread();
@@ -143,6 +144,10 @@ private:
     std::atomic<bool> captureLoopDone_{false};
     std::atomic<bool> encodeEnded_{false};
     std::atomic<bool> convertEnded_{false};
+    // Counted up before a frame is queued and down once its slot is given
+    // back, so a frame taken off the queue is still counted while its
+    // conversion holds the capture's slot.
+    std::atomic<int> toConvert_{0};
     // When Stop was asked for, on the capture clock (ticks since its
     // epoch); 0 until then.
     std::atomic<std::int64_t> stopRequestedAt_{0};
