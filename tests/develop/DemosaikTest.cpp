@@ -280,6 +280,46 @@ TEST_F(DemosaikTest, ChecksumsHoldOnAwkwardSizes)
     omp_set_num_threads(cores);
 }
 
+// The chain cuts a Bayer picture into more bands the more threads it may
+// use, each going over the rows beyond its edges on its own: band edges
+// on either row parity, bands of a few dozen rows, edges near the stages'
+// first and last rows, every quality, with and without gains and the wide
+// steps, all give what one band gives.
+TEST_F(DemosaikTest, BandsSideBySideGiveWhatOneBandGives)
+{
+    struct WideStepsBack {
+        ~WideStepsBack() { develop::bayer_rows::AllowWideSteps(true); }
+    } wideStepsBack;
+    const int cores = omp_get_num_procs();
+    const int sizes[][2] = {{101, 129}, {250, 333}, {37, 701}};
+    for (const auto& size : sizes)
+        for (const Phase& phase : kPhases) {
+            const CDIBRef source = awkwardMosaic(size[0], size[1], phase.word);
+            for (const bool wide : {true, false})
+                for (int quality : {0, 1, 2})
+                    for (bool gains : {false, true}) {
+                        SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1] << " " << phase.name
+                                                        << " quality " << quality << (gains ? " gains" : "")
+                                                        << (wide ? "" : " per sample"));
+                        develop::bayer_rows::AllowWideSteps(wide);
+                        CDemosaikParams p = paramsFor(phase.word, quality);
+                        p.applyChannelGains = gains;
+                        p.channelGains = {2.0, 1.0, 1.5, 1.0};
+                        CDemosaik filter;
+                        omp_set_num_threads(1);
+                        const CDIBRef one = filter.Apply(source, &p);
+                        ASSERT_FALSE(one.IsEmpty());
+                        for (int threads : {2, 3, 5, 8}) {
+                            omp_set_num_threads(threads);
+                            const CDIBRef banded = filter.Apply(source, &p);
+                            ASSERT_FALSE(banded.IsEmpty()) << threads;
+                            EXPECT_TRUE(samePixels(one, banded)) << threads << " threads";
+                        }
+                    }
+        }
+    omp_set_num_threads(cores);
+}
+
 TEST_F(DemosaikTest, GreenRuleUsesArithmeticHalvesInTheFlatterDirection)
 {
     // RGGB, red at (4, 4), the only interior red whose neighbours are set
