@@ -13,7 +13,8 @@
 // develop's channel gains, at its two full qualities, one thread against
 // all: the part of the develop that runs on every core, without the
 // decoding and writing around it.  "All cores" are the ones this process
-// may run on (taskset), or VELMORA_BENCH_THREADS.
+// may run on (taskset), or VELMORA_BENCH_THREADS; --demosaic-alone runs
+// only that last part.
 #include "../tests/develop/MosaicPattern.h"
 #include "BenchClock.h"
 #include "develop/filters/CDemosaik.h"
@@ -223,9 +224,10 @@ int benchThreads()
 std::uint64_t pictureFingerprint(const pimage::CDIBRef& d)
 {
     std::uint64_t h = 1469598103934665603ull;
+    const std::size_t bytes = std::size_t(d->GetWidth()) * 8;
     for (int r = 0; r < d->GetHeight(); ++r) {
         const std::uint8_t* row = d->GetRow(r);
-        for (std::size_t i = 0; i < std::size_t(d->GetWidth()) * 8; ++i)
+        for (std::size_t i = 0; i < bytes; ++i)
             h = (h ^ row[i]) * 1099511628211ull;
     }
     return h;
@@ -283,9 +285,13 @@ void benchDemosaic(const DngFixture& f, int threads, int roundCount)
             }
         for (int k = 0; k < 2; ++k) {
             const auto [lo, hi] = std::minmax_element(runs[k].loads.begin(), runs[k].loads.end());
-            std::printf("  quality %d threads %2d  load %.1f to %.1f  %s wall %5.3f / %5.3f s  cpu %5.2f / %5.2f s\n",
-                        quality, counts[k], *lo, *hi, runs[k].ok() ? "ok  " : "FAIL", runs[k].minimum(wallOf),
-                        runs[k].median(wallOf), runs[k].minimum(cpuOf), runs[k].median(cpuOf));
+            // On a shared machine the cores a run was given, beside the
+            // threads it asked for, tell a slow run from a slow demosaic.
+            const double wall = runs[k].median(wallOf);
+            std::printf("  quality %d threads %2d  load %.1f to %.1f  %s wall %5.3f / %5.3f s  cpu %5.2f / %5.2f s"
+                        "  cores busy %.1f\n",
+                        quality, counts[k], *lo, *hi, runs[k].ok() ? "ok  " : "FAIL", runs[k].minimum(wallOf), wall,
+                        runs[k].minimum(cpuOf), runs[k].median(cpuOf), wall > 0 ? runs[k].median(cpuOf) / wall : 0.0);
         }
         const double many = runs[1].median(wallOf);
         std::printf("  quality %d: 1 to %d threads, median wall %.2fx faster; pixels %s (%016llx)\n", quality, threads,
@@ -309,6 +315,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--develop") == 0)
         return developToTiff(argv[2], argv[3]);
+    if (argc == 2 && std::strcmp(argv[1], "--demosaic-alone") == 0) {
+        benchDemosaic(BenchPhotoFixture(6000, 4000), benchThreads(), rounds());
+        return 0;
+    }
 
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/develop-raw-XXXXXX"));
     if (!dir.isValid())
