@@ -6,7 +6,7 @@
 #include "develop/filters/DemosaicSteps.h"
 #include "develop/filters/SharedOpenCLContext.h"
 
-#include "core/DebugTrace.h"
+#include "platform/Trace.h"
 #include "gfx/Parallel.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/FilterClassTable.h"
@@ -143,7 +143,7 @@ CDIBRef CDemosaik::Run(const CDIBRef& source, const CFilterParams* params)
 
     auto fail = [this](const char* why) {
         if (why)
-            DebugPrint(QStringLiteral("CDemosaik: %1").arg(QLatin1String(why)));
+            platform::traceWarning(QStringLiteral("demosaic: %1").arg(QLatin1String(why)));
         rows_ = {};
         working_ = CDIBRef();
         params_ = nullptr;
@@ -316,7 +316,7 @@ bool CDemosaik::runChain(bool quick, int medianSize)
     try {
         copies.resize(copyFrom.size() * rowSamples);
     } catch (const std::bad_alloc&) {
-        DebugPrint(QStringLiteral("CDemosaik: no memory for the rows beyond the bands' edges"));
+        platform::traceWarning(QStringLiteral("demosaic: no memory for the rows beyond the bands' edges"));
         return false;
     }
     gfx::parallelMemoryRows(int(copyFrom.size()), [&](int i) {
@@ -420,7 +420,7 @@ bool CDemosaik::runChain(bool quick, int medianSize)
     };
     const bool done = gfx::runRowChunks(bands, bandWorkers_, 1, band) && !stop.load();
     if (noMemory.load())
-        DebugPrint(QStringLiteral("CDemosaik: no memory for a band's difference planes"));
+        platform::traceWarning(QStringLiteral("demosaic: no memory for a band's difference planes"));
     return done && report(share);
 }
 
