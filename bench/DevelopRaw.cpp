@@ -9,7 +9,16 @@
 // largest of the child and its helpers) are printed beside the load, then
 // how much faster each side is with all cores and our peak against the
 // reference's.  A fingerprint of our TIFF shows that a change kept the pixels.
+// Then the demosaic alone, in this process, on the same mosaic with the
+// develop's channel gains, at its two full qualities, one thread against
+// all: the part of the develop that runs on every core, without the
+// decoding and writing around it.  "All cores" are the ones this process
+// may run on (taskset), or VELMORA_BENCH_THREADS; --demosaic-alone runs
+// only that last part.
+#include "../tests/develop/MosaicPattern.h"
 #include "BenchClock.h"
+#include "develop/filters/CDemosaik.h"
+#include "pimage/DevelopFilterParams.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/RowBlocks.h"
 #include "plugins/CPlugInManager.h"
@@ -22,6 +31,8 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <omp.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiffio.h>
@@ -194,6 +205,102 @@ void printSide(const char* name, const Series& s)
                 s.minimum(megabytesOf), s.median(megabytesOf));
 }
 
+// The threads of "all cores": VELMORA_BENCH_THREADS, or the processors
+// this process may run on.
+int benchThreads()
+{
+    const char* v = std::getenv("VELMORA_BENCH_THREADS");
+    const int n = v ? std::atoi(v) : 0;
+    if (n >= 1 && n <= 1024)
+        return n;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// FNV-1a of a picture's samples.
+std::uint64_t pictureFingerprint(const pimage::CDIBRef& d)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const std::size_t bytes = std::size_t(d->GetWidth()) * 8;
+    for (int r = 0; r < d->GetHeight(); ++r) {
+        const std::uint8_t* row = d->GetRow(r);
+        for (std::size_t i = 0; i < bytes; ++i)
+            h = (h ^ row[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
+// The fixture's mosaic as the develop hands it to the demosaic (16-bit
+// samples, stored row 0 the bottom), timed at each quality with one
+// thread and with `threads`, taking turns.
+void benchDemosaic(const DngFixture& f, int threads, int roundCount)
+{
+    pimage::CreateDIBFactory();
+    const int w = f.width, h = f.height;
+    const pimage::CDIBRef mosaic = pimage::GetDIBFactoryHandle()->GetDIB(w, h, 64);
+    if (mosaic.IsEmpty())
+        return;
+    auto colourAt = [&](int top, int x) { return int(f.cfa[std::size_t((top % 2) * 2 + x % 2)]); };
+    for (int r = 0; r < h; ++r) {
+        auto* s = reinterpret_cast<std::uint16_t*>(mosaic->GetRow(r));
+        const int top = h - 1 - r;
+        for (int x = 0; x < w; ++x) {
+            std::memset(s + 4 * x, 0, 8);
+            s[4 * x + colourAt(top, x)] = std::uint16_t(std::min(65535, 4 * f.mosaic[std::size_t(top) * w + x]));
+        }
+    }
+    const std::uint32_t word =
+        MosaicPatternWord(colourAt(h - 1, 0), colourAt(h - 1, 1), colourAt(h - 2, 0), colourAt(h - 2, 1));
+    const int counts[2] = {1, threads};
+    std::printf("demosaic alone, %d x %d, develop's gains, in place, %d rounds taking turns, min / median\n", w, h,
+                roundCount);
+    for (int quality : {1, 2}) {
+        pimage::CDemosaikParams p;
+        p.method = int(word);
+        p.variant = quality;
+        p.applyChannelGains = 1;
+        p.channelGains = {1.0 / f.asShotNeutral[0], 1.0, 1.0 / f.asShotNeutral[2], 1.0};
+        p.inPlace = 1;
+        Series runs[2];
+        std::uint64_t prints[2] = {0, 0};
+        for (int round = 0; round < roundCount; ++round)
+            for (int k = 0; k < 2; ++k) {
+                pimage::CDIBRef own = pimage::GetDIBFactoryHandle()->CopyDIB(mosaic);
+                omp_set_num_threads(counts[k]);
+                runs[k].loads.push_back(bench::loadAverage());
+                ChildRun run;
+                const double cpu = bench::cpuSeconds(RUSAGE_SELF);
+                const double start = bench::now();
+                develop::CDemosaik filter;
+                const pimage::CDIBRef out = filter.Apply(own, &p);
+                run.seconds = bench::now() - start;
+                run.cpuSeconds = bench::cpuSeconds(RUSAGE_SELF) - cpu;
+                run.ok = !out.IsEmpty();
+                runs[k].runs.push_back(run);
+                if (run.ok)
+                    prints[k] = pictureFingerprint(out);
+            }
+        for (int k = 0; k < 2; ++k) {
+            const auto [lo, hi] = std::minmax_element(runs[k].loads.begin(), runs[k].loads.end());
+            // On a shared machine the cores a run was given, beside the
+            // threads it asked for, tell a slow run from a slow demosaic.
+            const double wall = runs[k].median(wallOf);
+            std::printf("  quality %d threads %2d  load %.1f to %.1f  %s wall %5.3f / %5.3f s  cpu %5.2f / %5.2f s"
+                        "  cores busy %.1f\n",
+                        quality, counts[k], *lo, *hi, runs[k].ok() ? "ok  " : "FAIL", runs[k].minimum(wallOf), wall,
+                        runs[k].minimum(cpuOf), runs[k].median(cpuOf), wall > 0 ? runs[k].median(cpuOf) / wall : 0.0);
+        }
+        const double many = runs[1].median(wallOf);
+        std::printf("  quality %d: 1 to %d threads, median wall %.2fx faster; pixels %s (%016llx)\n", quality, threads,
+                    many > 0 ? runs[0].median(wallOf) / many : 0.0,
+                    prints[0] == prints[1] ? "the same" : "DIFFER", static_cast<unsigned long long>(prints[1]));
+    }
+    omp_set_num_threads(threads);
+}
+
 int rounds()
 {
     const char* v = std::getenv("VELMORA_BENCH_ROUNDS");
@@ -208,6 +315,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--develop") == 0)
         return developToTiff(argv[2], argv[3]);
+    if (argc == 2 && std::strcmp(argv[1], "--demosaic-alone") == 0) {
+        benchDemosaic(BenchPhotoFixture(6000, 4000), benchThreads(), rounds());
+        return 0;
+    }
 
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/develop-raw-XXXXXX"));
     if (!dir.isValid())
@@ -221,7 +332,7 @@ int main(int argc, char** argv)
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     const std::string ourTiff = (dir.path() + QStringLiteral("/ours.tif")).toStdString();
     const std::string theirTiff = dng + ".tiff"; // where dcraw_emu writes
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = benchThreads();
     const int threadCounts[2] = {1, cores};
     Series ours[2], reference[2];
     for (int round = 0, n = rounds(); round < n; ++round)
@@ -253,5 +364,6 @@ int main(int argc, char** argv)
     std::printf("peak memory, larger median: ours %.0f MB, dcraw_emu %.0f MB, ratio %.2f\n", ourPeak, theirPeak,
                 theirPeak > 0 ? ourPeak / theirPeak : 0.0);
     std::printf("our TIFF fingerprint %016llx\n", static_cast<unsigned long long>(fileFingerprint(ourTiff)));
+    benchDemosaic(f, cores, rounds());
     return 0;
 }

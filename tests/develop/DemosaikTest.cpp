@@ -280,6 +280,46 @@ TEST_F(DemosaikTest, ChecksumsHoldOnAwkwardSizes)
     omp_set_num_threads(cores);
 }
 
+// The chain cuts a Bayer picture into more bands the more threads it may
+// use, each going over the rows beyond its edges on its own: band edges
+// on either row parity, bands of a few dozen rows, edges near the stages'
+// first and last rows, every quality, with and without gains and the wide
+// steps, all give what one band gives.
+TEST_F(DemosaikTest, BandsSideBySideGiveWhatOneBandGives)
+{
+    struct WideStepsBack {
+        ~WideStepsBack() { develop::bayer_rows::AllowWideSteps(true); }
+    } wideStepsBack;
+    const int cores = omp_get_num_procs();
+    const int sizes[][2] = {{101, 129}, {250, 333}, {37, 701}};
+    for (const auto& size : sizes)
+        for (const Phase& phase : kPhases) {
+            const CDIBRef source = awkwardMosaic(size[0], size[1], phase.word);
+            for (const bool wide : {true, false})
+                for (int quality : {0, 1, 2})
+                    for (bool gains : {false, true}) {
+                        SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1] << " " << phase.name
+                                                        << " quality " << quality << (gains ? " gains" : "")
+                                                        << (wide ? "" : " per sample"));
+                        develop::bayer_rows::AllowWideSteps(wide);
+                        CDemosaikParams p = paramsFor(phase.word, quality);
+                        p.applyChannelGains = gains;
+                        p.channelGains = {2.0, 1.0, 1.5, 1.0};
+                        CDemosaik filter;
+                        omp_set_num_threads(1);
+                        const CDIBRef one = filter.Apply(source, &p);
+                        ASSERT_FALSE(one.IsEmpty());
+                        for (int threads : {2, 3, 5, 8}) {
+                            omp_set_num_threads(threads);
+                            const CDIBRef banded = filter.Apply(source, &p);
+                            ASSERT_FALSE(banded.IsEmpty()) << threads;
+                            EXPECT_TRUE(samePixels(one, banded)) << threads << " threads";
+                        }
+                    }
+        }
+    omp_set_num_threads(cores);
+}
+
 TEST_F(DemosaikTest, GreenRuleUsesArithmeticHalvesInTheFlatterDirection)
 {
     // RGGB, red at (4, 4), the only interior red whose neighbours are set
@@ -383,49 +423,61 @@ TEST_F(DemosaikTest, GreyCardUnderMultipliersComesOutNeutral)
     }
 }
 
+// One band on one thread, and bands side by side (which only the calling
+// thread's reports carry) on a picture tall enough for them.
 TEST_F(DemosaikTest, ProgressEndsAtTheChainsShareOfTheRange)
 {
-    const CDIBRef source = mosaic(gradientPicture(32, 24), kPhases[0].word);
-    for (int quality : {0, 1, 2}) {
-        SCOPED_TRACE(quality);
-        DemosaikProgress log;
-        CDemosaikParams p = paramsFor(kPhases[0].word, quality);
-        p.progressCallback = &DemosaikProgress::callback;
-        p.progressContext = &log;
-        omp_set_num_threads(1);
-        CDemosaik filter;
-        EXPECT_FALSE(filter.Apply(source, &p).IsEmpty());
-        omp_set_num_threads(omp_get_num_procs());
-        ASSERT_FALSE(log.values.empty());
-        EXPECT_TRUE(std::is_sorted(log.values.begin(), log.values.end()));
-        // Ten stages of eleven shares for full quality, six of six quick.
-        EXPECT_EQ(log.values.back(), quality == 0 ? 100u : 91u);
-    }
+    struct Run {
+        int w, h, threads;
+    };
+    for (const Run run : {Run{32, 24, 1}, Run{64, 300, 4}})
+        for (int quality : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << run.h << " rows, " << run.threads << " threads, quality " << quality);
+            const CDIBRef source = mosaic(gradientPicture(run.w, run.h), kPhases[0].word);
+            DemosaikProgress log;
+            CDemosaikParams p = paramsFor(kPhases[0].word, quality);
+            p.progressCallback = &DemosaikProgress::callback;
+            p.progressContext = &log;
+            omp_set_num_threads(run.threads);
+            CDemosaik filter;
+            EXPECT_FALSE(filter.Apply(source, &p).IsEmpty());
+            omp_set_num_threads(omp_get_num_procs());
+            ASSERT_FALSE(log.values.empty());
+            EXPECT_TRUE(std::is_sorted(log.values.begin(), log.values.end()));
+            // Ten stages of eleven shares for full quality, six of six quick.
+            EXPECT_EQ(log.values.back(), quality == 0 ? 100u : 91u);
+        }
 }
 
+// On one band and on bands side by side, which all stop.
 TEST_F(DemosaikTest, CancelLeavesTheCallersMosaicAsItWas)
 {
-    const CDIBRef source = mosaic(gradientPicture(64, 64), kPhases[1].word);
-    const CDIBRef before = pimage::GetDIBFactoryHandle()->CopyDIB(source);
-    for (int quality : {0, 2}) {
-        DemosaikProgress log;
-        log.stopAt = 50;
-        CDemosaikParams p = paramsFor(kPhases[1].word, quality);
-        p.progressCallback = &DemosaikProgress::callback;
-        p.progressContext = &log;
-        CDemosaik filter;
-        EXPECT_TRUE(filter.Apply(source, &p).IsEmpty());
-        EXPECT_TRUE(samePixels(source, before));
-        EXPECT_EQ(source->GetUserFlags() & develop::kDemosaicIncompleteFlag, 0);
-        // Nothing after the stop was reported beyond the stopping row's.
-        EXPECT_GE(log.values.back(), 50u);
+    for (const int rows : {64, 300}) {
+        const CDIBRef source = mosaic(gradientPicture(64, rows), kPhases[1].word);
+        const CDIBRef before = pimage::GetDIBFactoryHandle()->CopyDIB(source);
+        omp_set_num_threads(rows > 64 ? 4 : omp_get_num_procs());
+        for (int quality : {0, 2}) {
+            SCOPED_TRACE(testing::Message() << rows << " rows, quality " << quality);
+            DemosaikProgress log;
+            log.stopAt = 50;
+            CDemosaikParams p = paramsFor(kPhases[1].word, quality);
+            p.progressCallback = &DemosaikProgress::callback;
+            p.progressContext = &log;
+            CDemosaik filter;
+            EXPECT_TRUE(filter.Apply(source, &p).IsEmpty());
+            EXPECT_TRUE(samePixels(source, before));
+            EXPECT_EQ(source->GetUserFlags() & develop::kDemosaicIncompleteFlag, 0);
+            // Nothing after the stop was reported beyond the stopping row's.
+            EXPECT_GE(log.values.back(), 50u);
 
-        // Allowed to work in place, the half-done mosaic is marked.
-        const CDIBRef own = pimage::GetDIBFactoryHandle()->CopyDIB(before);
-        p.inPlace = 1;
-        EXPECT_TRUE(filter.Apply(own, &p).IsEmpty());
-        EXPECT_NE(own->GetUserFlags() & develop::kDemosaicIncompleteFlag, 0);
+            // Allowed to work in place, the half-done mosaic is marked.
+            const CDIBRef own = pimage::GetDIBFactoryHandle()->CopyDIB(before);
+            p.inPlace = 1;
+            EXPECT_TRUE(filter.Apply(own, &p).IsEmpty());
+            EXPECT_NE(own->GetUserFlags() & develop::kDemosaicIncompleteFlag, 0);
+        }
     }
+    omp_set_num_threads(omp_get_num_procs());
 }
 
 TEST_F(DemosaikTest, InPlaceRunReturnsTheSourceItself)

@@ -6,7 +6,7 @@
 #include "develop/filters/DemosaicSteps.h"
 #include "develop/filters/SharedOpenCLContext.h"
 
-#include "core/DebugTrace.h"
+#include "platform/Trace.h"
 #include "gfx/Parallel.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/FilterClassTable.h"
@@ -19,7 +19,8 @@
 #include <functional>
 #include <limits>
 #include <new>
-#include <thread>
+#include <memory>
+#include <tuple>
 #include <omp.h>
 #include <type_traits>
 #include <utility>
@@ -53,14 +54,22 @@ bool isBayer(std::uint32_t pattern)
     return greens && ((a == 0 && b == 2) || (a == 2 && b == 0));
 }
 
-// How far up each stage of the chain runs behind the one before it: the
+// How far up each stage of a band runs behind the one before it: the
 // farthest any stage reads from its row.
 constexpr int kStageLag = 2;
 constexpr int kMostStages = 10;
-// Rows of a band: a band's rows and planes stay in the worker's caches
-// from one stage to the next.
-constexpr int kBandRows = 16;
-static_assert(kBandRows >= 2 * kStageLag, "a band's stage reads only the band before it");
+// Rows each stage of a band takes in turn: a strip's rows and planes stay
+// in the worker's caches from one stage to the next.
+constexpr int kStripRows = 16;
+static_assert(kStripRows >= 2 * kStageLag, "a strip's stage reads only the strip before it");
+// A band's stages also go over the rows beyond its edges, up to a dozen
+// on each side, so bands are cut no thinner than a few times that; two a
+// worker let one that was descheduled hold up only half its share.
+constexpr int kLeastBandRows = 64;
+constexpr int kBandsPerWorker = 2;
+// Rows of a band's difference planes in use at once: a strip, and the
+// rows the plane-reading stages lag behind the green one.
+constexpr int kRingRows = kStripRows + kStageLag * kMostStages + 4;
 
 } // namespace
 
@@ -134,9 +143,7 @@ CDIBRef CDemosaik::Run(const CDIBRef& source, const CFilterParams* params)
 
     auto fail = [this](const char* why) {
         if (why)
-            DebugPrint(QStringLiteral("CDemosaik: %1").arg(QLatin1String(why)));
-        d0_ = {};
-        d2_ = {};
+            platform::traceWarning(QStringLiteral("demosaic: %1").arg(QLatin1String(why)));
         rows_ = {};
         working_ = CDIBRef();
         params_ = nullptr;
@@ -166,22 +173,9 @@ CDIBRef CDemosaik::Run(const CDIBRef& source, const CFilterParams* params)
     // stage writes, which the bands running side by side need.
     bandWorkers_ = isBayer(pattern_) ? std::max(1, omp_get_max_threads()) : 1;
     try {
-        // The 6 x 6 road keeps its own working sets.  The ring holds the
-        // bands in work, one more a worker may finish early, and the rows
-        // the lagging stages still read above them.
-        if (pattern_ != kPattern6x6) {
-            const int ringRows =
-                std::min(height_, (bandsAhead() + 1) * kBandRows + 2 * kStageLag * kMostStages + 4);
-            for (Plane* d : {&d0_, &d2_}) {
-                d->ring.resize(std::size_t(ringRows) * std::size_t(width_));
-                d->rows.resize(std::size_t(height_));
-                for (int r = 0; r < height_; ++r)
-                    d->rows[std::size_t(r)] = d->ring.data() + std::size_t(r % ringRows) * std::size_t(width_);
-            }
-        }
         rows_.resize(std::size_t(height_));
     } catch (const std::bad_alloc&) {
-        return fail("no memory for the difference planes");
+        return fail("no memory for the row table");
     }
     for (int r = 0; r < height_; ++r)
         rows_[std::size_t(r)] = reinterpret_cast<std::uint16_t*>(working_->GetRow(r));
@@ -215,8 +209,6 @@ CDIBRef CDemosaik::Run(const CDIBRef& source, const CFilterParams* params)
         return fail(nullptr);
     }
     CDIBRef result = working_;
-    d0_ = Plane();
-    d2_ = Plane();
     rows_ = {};
     params_ = nullptr;
     return result;
@@ -239,47 +231,99 @@ bool CDemosaik::demosaicPattern6x6(bool alreadyDemosaiced)
            && inverseColorBalance();
 }
 
-// The chain runs band by band, each stage on its share of a band's rows
-// shifted up by kStageLag rows a stage: a stage reads at most kStageLag
-// rows away, so its predecessors' results there are final and its
-// successors have not yet changed them.  Each row sees what it saw when
-// every stage went over the whole picture in row order; the cache keeps a
-// band's rows from one stage to the next.
+// The picture is cut into bands that run side by side and never wait for
+// one another: each stage of a band also goes over the rows beyond the
+// band's edges that the later stages read (as many as their reaches add
+// up to), working on copies of those rows taken before any band begins.
+// Within a band the stages take its rows a strip at a time, each kStageLag
+// rows above the one before it: a stage's predecessors are final where it
+// reads and its successors have not yet changed them.  So every row a band
+// owns sees what it saw when every stage went over the whole picture in
+// row order, whatever the bands.
 bool CDemosaik::runChain(bool quick, int medianSize)
 {
-    wide_ = isBayer(pattern_) && bayer_rows::Available();
+    const bool wide = isBayer(pattern_) && bayer_rows::Available();
     const int h = height_, w = width_;
+    // reach: how many rows from its own a stage reads.
     struct Step {
         int first, end;
-        void (CDemosaik::*row)(int);
+        void (Band::*row)(int);
+        int reach;
     };
     std::vector<Step> steps;
     if (params_->applyChannelGains) {
         setUpGains();
-        steps.push_back({top_, bottom_, nullptr});
+        steps.push_back({top_, bottom_, nullptr, 0});
     }
     // Rows outside the green stage's range only have their entries cleared.
-    steps.push_back({top_, bottom_, &CDemosaik::interpolateGreen});
-    const Step diagonal{top_ + 2, bottom_ - 2, &CDemosaik::interpolateRedAtBlueBlueAtRed};
-    const Step atGreen{top_ + 2, bottom_ - 2, &CDemosaik::interpolateRedAndBlueAtGreen};
+    steps.push_back({top_, bottom_, &Band::interpolateGreen, 2});
+    const Step diagonal{top_ + 2, bottom_ - 2, &Band::interpolateRedAtBlueBlueAtRed, 1};
+    const Step atGreen{top_ + 2, bottom_ - 2, &Band::interpolateRedAndBlueAtGreen, 1};
     steps.push_back(diagonal);
     steps.push_back(atGreen);
     if (!quick) {
-        steps.push_back({top_ + 2, bottom_ - 2, &CDemosaik::enhanceGreen});
+        steps.push_back({top_ + 2, bottom_ - 2, &Band::enhanceGreen, 2});
         steps.push_back(diagonal);
         steps.push_back(atGreen);
         if (medianSize == 5) {
             const bool room = bottom_ - 7 > top_ + 7 && w - 7 > 3;
-            steps.push_back({top_ + 7, room ? bottom_ - 7 : top_ + 7, &CDemosaik::median5});
+            steps.push_back({top_ + 7, room ? bottom_ - 7 : top_ + 7, &Band::median5, 2});
         } else {
-            steps.push_back({top_ + 5, bottom_ - 5, &CDemosaik::median3});
+            steps.push_back({top_ + 5, bottom_ - 5, &Band::median3, 1});
         }
     }
-    steps.push_back({top_, bottom_, &CDemosaik::interpolateBorder});
+    steps.push_back({top_, bottom_, &Band::interpolateBorder, 1});
     if (params_->applyChannelGains)
-        steps.push_back({top_, bottom_, nullptr});
+        steps.push_back({top_, bottom_, nullptr, 0});
     const int count = int(steps.size());
-    const int bands = (h + kBandRows - 1) / kBandRows;
+    // Gains at both ends, and the full chain with the 5 x 5 median, between.
+    if (count > kMostStages)
+        return false;
+    int bands = 1;
+    if (bandWorkers_ > 1)
+        bands = std::clamp(h / kLeastBandRows, 1, bandWorkers_ * kBandsPerWorker);
+    std::vector<int> edges(std::size_t(bands) + 1);
+    for (int b = 0; b <= bands; ++b)
+        edges[std::size_t(b)] = int(std::int64_t(h) * b / bands);
+    // Stage k of band b goes over rows [first, second): its own and those
+    // the later stages read beyond them.
+    std::vector<int> beyond(std::size_t(count) + 1, 0);
+    for (int k = count - 1; k >= 0; --k)
+        beyond[std::size_t(k)] = beyond[std::size_t(k) + 1] + steps[std::size_t(k)].reach;
+    const auto stageRows = [&](int b, int k) {
+        const Step& step = steps[std::size_t(k)];
+        const int rows = beyond[std::size_t(k) + 1];
+        const int low = b == 0 ? step.first : std::max(step.first, edges[std::size_t(b)] - rows);
+        const int high = b == bands - 1 ? step.end : std::min(step.end, edges[std::size_t(b) + 1] + rows);
+        return std::pair<int, int>(low, std::max(low, high));
+    };
+    // The rows beyond band b's edges its stages reach, first the ones
+    // above it, then the ones below, as copies of the untouched mosaic.
+    const int reach = beyond[0];
+    std::vector<int> copyFrom;
+    std::vector<std::size_t> firstCopy(std::size_t(bands) + 1);
+    for (int b = 0; b < bands; ++b) {
+        firstCopy[std::size_t(b)] = copyFrom.size();
+        const int top = edges[std::size_t(b)], end = edges[std::size_t(b) + 1];
+        for (int r = b == 0 ? top : std::max(0, top - reach); r < top; ++r)
+            copyFrom.push_back(r);
+        for (int r = end; r < (b == bands - 1 ? end : std::min(h, end + reach)); ++r)
+            copyFrom.push_back(r);
+    }
+    firstCopy[std::size_t(bands)] = copyFrom.size();
+    const std::size_t rowSamples = std::size_t(w) * 4;
+    std::vector<std::uint16_t, platform::UninitialisedAllocator<std::uint16_t>> copies;
+    try {
+        copies.resize(copyFrom.size() * rowSamples);
+    } catch (const std::bad_alloc&) {
+        platform::traceWarning(QStringLiteral("demosaic: no memory for the rows beyond the bands' edges"));
+        return false;
+    }
+    gfx::parallelMemoryRows(int(copyFrom.size()), [&](int i) {
+        std::memcpy(copies.data() + std::size_t(i) * rowSamples, rows_[std::size_t(copyFrom[std::size_t(i)])],
+                    rowSamples * sizeof(std::uint16_t));
+    });
+
     // The chain's part of the progress range: ten shares of eleven for the
     // full chain (as its ten stages had), all of it for the quick one.
     const double share = quick ? 1.0 : 10.0 / 11.0;
@@ -294,59 +338,90 @@ bool CDemosaik::runChain(bool quick, int medianSize)
         reported = v;
         return callback(params_->progressContext, std::uint32_t(v), 100) != 0;
     };
-    // Bands go to the workers in order.  Band b may run stage k once band
-    // b - 1 has run stage k - 1: the rows it then reads there are final,
-    // and what band b - 1 still writes are entries no stage of band b reads
-    // before it is written (its stage k writes none its own stage reads,
-    // its later stages write rows above all band b reads).
-    std::vector<std::atomic<int>> stagesDone(static_cast<std::size_t>(bands));
-    std::atomic<int> finished{0};
-    std::atomic<bool> stop{false};
-    // A band starts only when every band bandsAhead() or more before it is
-    // done, so that the planes' ring never has to hold more.  Bands finish
-    // out of order (one waits only for its predecessor's earlier stages);
-    // those up to the band 2 * bandsAhead() before were waited for when the
-    // band bandsAhead() before started.
-    const auto waitFor = [&](int b, int stages) {
-        while (stagesDone[std::size_t(b)].load(std::memory_order_acquire) < stages) {
-            if (stop.load(std::memory_order_relaxed))
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
-    };
-    const std::function<bool(int, int)> band = [&](int b, int worker) {
-        for (int q = std::max(0, b - 2 * bandsAhead() + 1); q <= b - bandsAhead(); ++q)
-            if (!waitFor(q, count))
-                return false;
+    double total = 0;
+    for (int b = 0; b < bands; ++b)
         for (int k = 0; k < count; ++k) {
-            if (b > 0 && k > 0 && !waitFor(b - 1, k))
-                return false;
-            if (stop.load(std::memory_order_relaxed))
-                return false;
-            const Step& step = steps[std::size_t(k)];
-            const int low = b == 0 ? step.first : std::max(step.first, b * kBandRows - k * kStageLag);
-            const int high = b == bands - 1 ? step.end : std::min(step.end, (b + 1) * kBandRows - k * kStageLag);
-            for (int r = low; r < high; ++r) {
-                if (step.row)
-                    (this->*step.row)(r);
-                else if (k == 0)
-                    bayer_rows::Gains(pixel(r, 0), w, scale_);
-                else
-                    bayer_rows::InverseGains(pixel(r, 0), w, inverse_);
-            }
-            stagesDone[std::size_t(b)].store(k + 1, std::memory_order_release);
-            const int units = finished.fetch_add(1, std::memory_order_relaxed) + 1;
-            if (worker == 0 && !report(share * units / (double(bands) * count))) {
-                stop.store(true);
-                return false;
-            }
+            const auto [low, high] = stageRows(b, k);
+            total += high - low;
         }
-        return true;
+    std::atomic<std::int64_t> finished{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> noMemory{false};
+    // One band's working set for each worker, kept from band to band.
+    std::vector<std::unique_ptr<Band>> lanes(std::size_t(std::max(1, gfx::workerCount())));
+    const std::function<bool(int, int)> band = [&](int b, int worker) {
+        if (stop.load(std::memory_order_relaxed))
+            return false;
+        std::unique_ptr<Band> own;
+        Band* lane = nullptr;
+        try {
+            std::unique_ptr<Band>& slot = std::size_t(worker) < lanes.size() ? lanes[std::size_t(worker)] : own;
+            if (!slot) {
+                slot = std::make_unique<Band>();
+                const int ringRows = std::min(h, kRingRows);
+                for (Plane* d : {&slot->d0_, &slot->d2_}) {
+                    d->ring.resize(std::size_t(ringRows) * std::size_t(w));
+                    d->rows.resize(std::size_t(h));
+                    for (int r = 0; r < h; ++r)
+                        d->rows[std::size_t(r)] = d->ring.data() + std::size_t(r % ringRows) * std::size_t(w);
+                }
+                slot->rows_.resize(std::size_t(h));
+            }
+            lane = slot.get();
+        } catch (const std::bad_alloc&) {
+            noMemory.store(true);
+            stop.store(true);
+            return false;
+        }
+        lane->width_ = w;
+        lane->height_ = h;
+        lane->top_ = top_;
+        lane->bottom_ = bottom_;
+        lane->pattern_ = pattern_;
+        lane->wide_ = wide;
+        std::fill(lane->rows_.begin(), lane->rows_.end(), nullptr);
+        for (int r = edges[std::size_t(b)]; r < edges[std::size_t(b) + 1]; ++r)
+            lane->rows_[std::size_t(r)] = rows_[std::size_t(r)];
+        for (std::size_t i = firstCopy[std::size_t(b)]; i < firstCopy[std::size_t(b) + 1]; ++i)
+            lane->rows_[std::size_t(copyFrom[i])] = copies.data() + i * rowSamples;
+
+        int next[kMostStages], last[kMostStages];
+        for (int k = 0; k < count; ++k)
+            std::tie(next[k], last[k]) = stageRows(b, k);
+        for (int top = next[0] + kStripRows;; top += kStripRows) {
+            bool left = false;
+            for (int k = 0; k < count; ++k) {
+                const int high = std::min(last[k], top - k * kStageLag);
+                if (high > next[k]) {
+                    if (stop.load(std::memory_order_relaxed))
+                        return false;
+                    const Step& step = steps[std::size_t(k)];
+                    for (int r = next[k]; r < high; ++r) {
+                        if (step.row)
+                            (lane->*step.row)(r);
+                        else if (k == 0)
+                            bayer_rows::Gains(lane->pixel(r, 0), w, scale_);
+                        else
+                            bayer_rows::InverseGains(lane->pixel(r, 0), w, inverse_);
+                    }
+                    const std::int64_t rows = finished.fetch_add(high - next[k], std::memory_order_relaxed) +
+                                              (high - next[k]);
+                    next[k] = high;
+                    if (worker == 0 && !report(share * double(rows) / total)) {
+                        stop.store(true);
+                        return false;
+                    }
+                }
+                left = left || next[k] < last[k];
+            }
+            if (!left)
+                return true;
+        }
     };
-    if (!gfx::runRowChunks(bands, bandWorkers_, 1, band) || stop.load())
-        return false;
-    return report(share);
+    const bool done = gfx::runRowChunks(bands, bandWorkers_, 1, band) && !stop.load();
+    if (noMemory.load())
+        platform::traceWarning(QStringLiteral("demosaic: no memory for a band's difference planes"));
+    return done && report(share);
 }
 
 void CDemosaik::setUpGains()
@@ -396,12 +471,12 @@ void forRedAndBlueColumns(std::uint32_t pattern, int r, int w, Fn&& fn, Wide&& w
 
 } // namespace
 
-int CDemosaik::wideGreens(GreenStep step, int r, int c, int f)
+int CDemosaik::Band::wideGreens(GreenStep step, int r, int c, int f)
 {
     return wide_ ? step(&rows_[std::size_t(r - 2)], f, c, width_ - 2, &plane(f == 0 ? d0_ : d2_, r, 0)) : c;
 }
 
-void CDemosaik::interpolateGreen(int r)
+void CDemosaik::Band::interpolateGreen(int r)
 {
     const int w = width_;
     // The later stages read entries this one leaves alone as zero, so it
@@ -419,7 +494,7 @@ void CDemosaik::interpolateGreen(int r)
     }, [&](int c, int f) { return wideGreens(bayer_rows::Green, r, c, f); });
 }
 
-void CDemosaik::interpolateRedAtBlueBlueAtRed(int r)
+void CDemosaik::Band::interpolateRedAtBlueBlueAtRed(int r)
 {
     const int w = width_;
     forRedAndBlueColumns(pattern_, r, w, [&](int c, int f) {
@@ -438,7 +513,7 @@ void CDemosaik::interpolateRedAtBlueBlueAtRed(int r)
     });
 }
 
-void CDemosaik::interpolateRedAndBlueAtGreen(int r)
+void CDemosaik::Band::interpolateRedAndBlueAtGreen(int r)
 {
     const int w = width_;
     auto one = [&](int c) {
@@ -470,7 +545,7 @@ void CDemosaik::interpolateRedAndBlueAtGreen(int r)
             one(c);
 }
 
-void CDemosaik::enhanceGreen(int r)
+void CDemosaik::Band::enhanceGreen(int r)
 {
     const int w = width_;
     forRedAndBlueColumns(pattern_, r, w, [&](int c, int f) {
@@ -482,7 +557,7 @@ void CDemosaik::enhanceGreen(int r)
     }, [&](int c, int f) { return wideGreens(bayer_rows::EnhanceGreen, r, c, f); });
 }
 
-void CDemosaik::median3(int r)
+void CDemosaik::Band::median3(int r)
 {
     const int w = width_;
     int c = 5;
@@ -599,7 +674,7 @@ const std::vector<std::pair<int, int>>& MedianNetwork25()
 // to v12 + 1 .. v13 (the walk starts at the bottom of each row).  The two
 // values come from a sorting network run on eight columns at once, which
 // gives the same positions as the histogram at a fraction of its cost.
-void CDemosaik::median5(int r)
+void CDemosaik::Band::median5(int r)
 {
     constexpr int kLanes = kMedianLanes;
     const int w = width_;
@@ -640,7 +715,7 @@ void CDemosaik::median5(int r)
     }
 }
 
-void CDemosaik::interpolateBorder(int r)
+void CDemosaik::Band::interpolateBorder(int r)
 {
     // The fourth colour's samples are gathered and go nowhere.
     interpolateBorderRow(r, bottom_, width_, height_, [this](int y, int x) { return fc(y, x); },

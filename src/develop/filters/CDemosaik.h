@@ -69,39 +69,57 @@ private:
     void setUpGains();
     bool colorBalance();
     bool inverseColorBalance();
-    void interpolateGreen(int row);
-    void interpolateRedAtBlueBlueAtRed(int row);
-    void interpolateRedAndBlueAtGreen(int row);
-    void enhanceGreen(int row);
-    void median3(int row);
-    void median5(int row);
-    void interpolateBorder(int row);
-    // Where the per-sample code takes over from a wide step that writes
-    // green at colour f in the row.
-    using GreenStep = int (*)(std::uint16_t* const*, int, int, int, std::int32_t*);
-    int wideGreens(GreenStep step, int row, int c, int f);
-
     std::uint16_t* pixel(int row, int column) const { return rows_[std::size_t(row)] + 4 * column; }
-    using Cross = demosaic_steps::Cross;
-    Cross cross(int row, int column, int f) const
-    {
-        const int r = row, c = column;
-        return {pixel(r, c)[f],         pixel(r, c - 1)[fc(r, c - 1)], pixel(r, c + 1)[fc(r, c + 1)],
-                pixel(r - 1, c)[fc(r - 1, c)], pixel(r + 1, c)[fc(r + 1, c)], pixel(r, c - 2)[f],
-                pixel(r, c + 2)[f],     pixel(r - 2, c)[f],            pixel(r + 2, c)[f]};
-    }
-    int fc(int row, int column) const { return ColorAt(pattern_, row, column); }
-    // The difference planes hold a ring of rows, as many as the bands of
-    // the chain have in use at once; rows[r] is row r's place.  The green
+
+    // The difference planes hold a ring of rows, as many as one band's
+    // stages have in use at once; rows[r] is row r's place.  The green
     // stage writes every entry of a row before any stage reads one.
     struct Plane {
         std::vector<std::int32_t, platform::UninitialisedAllocator<std::int32_t>> ring;
         std::vector<std::int32_t*> rows;
     };
-    static std::int32_t& plane(const Plane& d, int row, int column)
-    {
-        return d.rows[std::size_t(row)][column];
-    }
+    // What one band of the chain works on: the picture's rows it owns, its
+    // own copies of the rows beyond its edges that its stages reach, and its
+    // own difference planes.  rows_[r] is null for rows it never reaches.
+    struct Band {
+        int width_ = 0;
+        int height_ = 0;
+        int top_ = 0;
+        int bottom_ = 0;
+        std::uint32_t pattern_ = 0;
+        // A Bayer layout on a processor with the wide row steps.
+        bool wide_ = false;
+        std::vector<std::uint16_t*> rows_;
+        Plane d0_;
+        Plane d2_;
+
+        void interpolateGreen(int row);
+        void interpolateRedAtBlueBlueAtRed(int row);
+        void interpolateRedAndBlueAtGreen(int row);
+        void enhanceGreen(int row);
+        void median3(int row);
+        void median5(int row);
+        void interpolateBorder(int row);
+        // Where the per-sample code takes over from a wide step that writes
+        // green at colour f in the row.
+        using GreenStep = int (*)(std::uint16_t* const*, int, int, int, std::int32_t*);
+        int wideGreens(GreenStep step, int row, int c, int f);
+
+        std::uint16_t* pixel(int row, int column) const { return rows_[std::size_t(row)] + 4 * column; }
+        using Cross = demosaic_steps::Cross;
+        Cross cross(int row, int column, int f) const
+        {
+            const int r = row, c = column;
+            return {pixel(r, c)[f],         pixel(r, c - 1)[fc(r, c - 1)], pixel(r, c + 1)[fc(r, c + 1)],
+                    pixel(r - 1, c)[fc(r - 1, c)], pixel(r + 1, c)[fc(r + 1, c)], pixel(r, c - 2)[f],
+                    pixel(r, c + 2)[f],     pixel(r - 2, c)[f],            pixel(r + 2, c)[f]};
+        }
+        int fc(int row, int column) const { return ColorAt(pattern_, row, column); }
+        static std::int32_t& plane(const Plane& d, int row, int column)
+        {
+            return d.rows[std::size_t(row)][column];
+        }
+    };
 
     int width_ = 0;
     int height_ = 0;
@@ -109,13 +127,10 @@ private:
     int bottom_ = 0;
     pimage::CDIBRef working_;
     std::vector<std::uint16_t*> rows_;
-    Plane d0_;
-    Plane d2_;
+    // Threads the chain's bands may run on: one unless the stages' rows
+    // read nothing their own stage writes.
     int bandWorkers_ = 1;
-    int bandsAhead() const { return bandWorkers_ + 1; }
     std::uint32_t pattern_ = 0;
-    // A Bayer layout on a processor with the wide row steps.
-    bool wide_ = false;
     const pimage::CDemosaikParams* params_ = nullptr;
     float scale_[4] = {1, 1, 1, 1};
     float inverse_[4] = {1, 1, 1, 1};
