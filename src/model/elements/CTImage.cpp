@@ -47,12 +47,18 @@ void CTImage::Layout(const TRect& row)
     CTMedia::Layout(row);
     LayoutThumbnail();
     const TRect body = GetBodyRect();
-    const int left = (thumbnailRect_.IsEmpty() ? x_ : thumbnailRect_.right) + CDpiHelper::ScaleXStep(10);
-    labelRect_ = TRect(left, body.top + CDpiHelper::ScaleYStep(3), x_ + width_, body.bottom - CDpiHelper::ScaleYStep(3));
     if (controller_ && controller_->GetAnimationController())
         controller_->GetAnimationController()->Layout(body);
     if (controller_)
         controller_->LayoutBehaviors();
+}
+
+void CTImage::LayoutThumbnail()
+{
+    CTMedia::LayoutThumbnail();
+    const TRect body = GetBodyRect();
+    const int left = (thumbnailRect_.IsEmpty() ? x_ : thumbnailRect_.right) + CDpiHelper::ScaleXStep(10);
+    labelRect_ = TRect(left, body.top + CDpiHelper::ScaleYStep(3), x_ + width_, body.bottom - CDpiHelper::ScaleYStep(3));
 }
 
 void CTImage::ApplyDefaultDuration()
@@ -241,6 +247,10 @@ void CTImage::DrawThumbnail(QPainter& dc, QPoint origin)
     const QRect box(r.left, r.top, w, r.Height());
     const QColor& back = IsEnabled() ? TimelineSkin::Of(this).elementBorder : TimelineSkin::Of(this).rowBack;
     const bool ghost = ShowsDragGhost() && IsDragging();
+    // The bin's thumbnail of the picture, over the box's colour (a
+    // picture's alpha shows it); the box alone while the thumbnail is
+    // being made.
+    const QImage& thumbnail = DrawablePicture(MediaItemThumbnail(), true);
     // Only the picture needs the cut; the frame behind it is the box itself.
     if (thumbnail.isNull() && !ghost) {
         dc.fillRect(box, back);

@@ -7,10 +7,12 @@
 #include "core/Timecode.h"
 #include "engine/KerboVECell.h"
 #include "model/CTDocument.h"
+#include "model/IVideoFrameSource.h"
 #include "model/IViewer.h"
 #include "model/TimeCompare.h"
 #include "model/ElementPaintCache.h"
 #include "model/TimelineSkin.h"
+#include "pimage/DIBInterchange.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -159,6 +161,26 @@ void CTMedia::LayoutThumbnail()
     const int left = x_ + CDpiHelper::ScaleXStep(6);
     const int top = y_ + (b - th) / 2;
     thumbnailRect_ = TRect(left, top, left + tw, top + th);
+}
+
+pimage::CDIBRef CTMedia::MediaItemThumbnail() const
+{
+    std::shared_ptr<IVideoFrameSource> source = GetVideoFrameSource();
+    if (!source || !media_ || media_->id < 0)
+        return {};
+    return source->GetMediaThumbnail(GetDocument().get(), media_->id, IsLibraryMedia());
+}
+
+const QImage& CTMedia::DrawablePicture(pimage::CDIBRef picture, bool keepAlpha) const
+{
+    if (picture != drawnPicture_) {
+        drawnImage_ = picture.IsEmpty()
+            ? QImage()
+            : pimage::QImageFromDIB(picture).mirrored().convertToFormat(keepAlpha ? QImage::Format_ARGB32_Premultiplied
+                                                                                   : QImage::Format_RGB32);
+        drawnPicture_ = std::move(picture);
+    }
+    return drawnImage_;
 }
 
 void CTMedia::DrawMissingMedia(QPainter& dc, QPoint origin)

@@ -2,7 +2,9 @@
 
 #include "model/CMediaInfo.h"
 #include "model/elements/CTElement.h"
+#include "pimage/CDIB.h"
 
+#include <QImage>
 #include <functional>
 
 // Base of the elements that show a file of the media bin (image, video,
@@ -39,9 +41,24 @@ public:
     void SetMediaMissing(int flag) { mediaMissing_ = flag ? 1 : 0; }
 
 protected:
+    // The item is the library's (its group mark is set), not one of the
+    // document's bin.
+    bool IsLibraryMedia() const { return media_ && media_->groupMark != -1; }
+    // The media item's own thumbnail, looked up afresh through the
+    // process's frame source so that one decoded after the layout shows;
+    // empty while it has none.
+    pimage::CDIBRef MediaItemThumbnail() const;
+    // The picture upright (the rows lie bottom-up), ready to draw; opaque
+    // unless keepAlpha.  Made again only when the picture changes.
+    const QImage& DrawablePicture(pimage::CDIBRef picture, bool keepAlpha) const;
+
     MediaInfoPtr media_;
     QString fileName_;
     TRect thumbnailRect_;
     TRect labelRect_;
     int mediaMissing_ = 0;
+
+private:
+    mutable pimage::CDIBRef drawnPicture_;
+    mutable QImage drawnImage_;
 };

@@ -292,7 +292,8 @@ void CTVideo::Draw(QPainter& dc, QPoint origin)
 
 void CTVideo::DrawThumbnail(QPainter& dc, QPoint origin)
 {
-    const QImage& picture = thumbnailImage();
+    // Video frames carry no alpha worth drawing.
+    const QImage& picture = DrawablePicture(GetThumbnailPicture(), false);
     if (picture.isNull() || thumbnailRect_.IsEmpty())
         return;
     const TRect r = ToViewRect(thumbnailRect_).Offset(-origin.x(), -origin.y());
@@ -352,17 +353,12 @@ std::int64_t CTVideo::GetFrameKey() const
     return std::int64_t(std::uint64_t(std::uint32_t(media_->id)) | (ticks << 16));
 }
 
-bool CTVideo::isLibraryMedia() const
-{
-    return media_ && media_->groupMark != -1;
-}
-
 bool CTVideo::UpdateThumbnail() const
 {
     std::shared_ptr<IVideoFrameSource> source = GetVideoFrameSource();
     if (!source || !media_ || media_->id < 0)
         return false;
-    pimage::CDIBRef frame = source->FindCachedFrame(GetDocument().get(), media_->id, isLibraryMedia(), sourceBegin_);
+    pimage::CDIBRef frame = source->FindCachedFrame(GetDocument().get(), media_->id, IsLibraryMedia(), sourceBegin_);
     if (frame.IsEmpty())
         return false;
     ownThumbnail_ = std::move(frame);
@@ -374,7 +370,7 @@ void CTVideo::RequestThumbnail() const
     if (!media_ || media_->id < 0 || media_->state != MediaState::Decoded)
         return;
     if (std::shared_ptr<IVideoFrameSource> source = GetVideoFrameSource())
-        source->RequestFrame(GetDocument().get(), media_->id, isLibraryMedia(), GetId(), sourceBegin_);
+        source->RequestFrame(GetDocument().get(), media_->id, IsLibraryMedia(), GetId(), sourceBegin_);
 }
 
 void CTVideo::refreshThumbnail() const
@@ -387,23 +383,7 @@ pimage::CDIBRef CTVideo::GetThumbnailPicture() const
 {
     if (!ownThumbnail_.IsEmpty())
         return ownThumbnail_;
-    std::shared_ptr<IVideoFrameSource> source = GetVideoFrameSource();
-    if (!source || !media_ || media_->id < 0)
-        return {};
-    return source->GetMediaThumbnail(GetDocument().get(), media_->id, isLibraryMedia());
-}
-
-const QImage& CTVideo::thumbnailImage() const
-{
-    pimage::CDIBRef picture = GetThumbnailPicture();
-    if (picture != drawnPicture_) {
-        // Rows lie bottom-up; alpha is dropped as the frame is drawn opaque.
-        thumbnailImage_ = picture.IsEmpty() ? QImage()
-                                            : pimage::QImageFromDIB(picture).mirrored().convertToFormat(
-                                                  QImage::Format_RGB32);
-        drawnPicture_ = std::move(picture);
-    }
-    return thumbnailImage_;
+    return MediaItemThumbnail();
 }
 
 bool CTVideo::OnLButtonDown(int keys, QPoint point)
