@@ -20,6 +20,8 @@
 #include "model/elements/CTMedia.h"
 #include "model/IVideoFrameSource.h"
 #include "model/ModelFixtures.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/properties/CBehaviorProperty.h"
 #include "pimage/CDIBFactory.h"
 #include "platform/Trace.h"
 
@@ -614,8 +616,8 @@ TEST(MediaBinLoad, PictureSizesComeFromTheHeaderAsShown)
 }
 
 // A clip of a photo whose thumbnail arrives after the timeline was laid
-// out paints it: the box takes its place beside the label, and the bin's
-// thumbnail is drawn into it.
+// out paints it: the box takes its place, the label and a behaviour's bar
+// move to it, and the bin's thumbnail is drawn into it.
 TEST(MediaBinLoad, ClipsPaintTheirThumbnailWhenItArrives)
 {
     Registered registered;
@@ -636,9 +638,15 @@ TEST(MediaBinLoad, ClipsPaintTheirThumbnailWhenItArrives)
     load.job.document->SetViewer(&timeline);
     CTImage* image = load.image(photo);
     ASSERT_TRUE(image);
+    // A behaviour's bar, which sits on the thumbnail once there is one.
+    auto behavior = std::dynamic_pointer_cast<CBehaviorProperty>(
+        CPropertyController::CreateProperty(image->GetController(), PropertyTypeId::Behavior, 101));
+    ASSERT_TRUE(behavior);
+    image->GetController()->SetBehavior(behavior);
     image->Layout(TRect(0, 100, 1000, 155));
     const TRect labelBefore = image->GetLabelRect();
     ASSERT_TRUE(image->GetThumbnailRect().IsEmpty());
+    EXPECT_EQ(behavior->GetBarRect().bottom, image->GetBodyRect().bottom);
     auto draw = [&] {
         QImage canvas(1000, 400, QImage::Format_RGB32);
         canvas.fill(Qt::black);
@@ -660,6 +668,8 @@ TEST(MediaBinLoad, ClipsPaintTheirThumbnailWhenItArrives)
     ASSERT_FALSE(thumb.IsEmpty());
     EXPECT_EQ(image->GetLabelRect().left, image->GetThumbnailRect().right + CDpiHelper::ScaleXStep(10));
     EXPECT_GT(image->GetLabelRect().left, labelBefore.left);
+    EXPECT_EQ(behavior->GetBarRect().left, image->GetThumbnailRect().left);
+    EXPECT_EQ(behavior->GetBarRect().bottom, image->GetThumbnailRect().bottom);
     const QPoint middle(thumb.left + thumb.Width() / 2, thumb.top + thumb.Height() / 2);
     EXPECT_EQ(before.pixelColor(middle), QColor(Qt::black));
     const QColor shown = draw().pixelColor(middle);

@@ -46,11 +46,8 @@ void CTImage::Layout(const TRect& row)
 {
     CTMedia::Layout(row);
     LayoutThumbnail();
-    const TRect body = GetBodyRect();
     if (controller_ && controller_->GetAnimationController())
-        controller_->GetAnimationController()->Layout(body);
-    if (controller_)
-        controller_->LayoutBehaviors();
+        controller_->GetAnimationController()->Layout(GetBodyRect());
 }
 
 void CTImage::LayoutThumbnail()
@@ -59,6 +56,9 @@ void CTImage::LayoutThumbnail()
     const TRect body = GetBodyRect();
     const int left = (thumbnailRect_.IsEmpty() ? x_ : thumbnailRect_.right) + CDpiHelper::ScaleXStep(10);
     labelRect_ = TRect(left, body.top + CDpiHelper::ScaleYStep(3), x_ + width_, body.bottom - CDpiHelper::ScaleYStep(3));
+    // The behaviour bar sits on the thumbnail.
+    if (controller_)
+        controller_->LayoutBehaviors();
 }
 
 void CTImage::ApplyDefaultDuration()

@@ -16,8 +16,9 @@ public:
     QString GetTypeDisplayName() const override;
     bool HasFreeDuration() const override { return true; }
     void Layout(const TRect& row) override;
-    // Also moves the label beside the thumbnail's box, so a thumbnail that
-    // arrives after the layout takes its place without a new one.
+    // Also moves the label and the behaviour bar to the thumbnail's box, so
+    // a thumbnail that arrives after the layout takes its place without a
+    // new one.
     void LayoutThumbnail() override;
     void ApplyDefaultDuration() override;
     double MoveTo(double newBegin) override;
