@@ -627,11 +627,14 @@ TEST(MediaBinLoad, ClipsPaintTheirThumbnailWhenItArrives)
         FrameSource() { RegisterMediaFrameSource(); }
         ~FrameSource() { SetVideoFrameSource(nullptr); }
     } frameSource;
-    const QString photo = home.file(QStringLiteral("red.jpg"));
-    QImage red(1200, 900, QImage::Format_RGB32);
-    red.fill(QColor(220, 30, 30));
-    ASSERT_TRUE(red.save(photo, "JPEG", 95));
-    const QString project = home.file(QStringLiteral("red.vmpx"));
+    // Red above blue, so that a picture drawn upside down shows.
+    const QColor top(220, 30, 30), bottom(30, 30, 220);
+    const QString photo = home.file(QStringLiteral("halves.jpg"));
+    QImage halves(1200, 900, QImage::Format_RGB32);
+    halves.fill(top);
+    QPainter(&halves).fillRect(0, 450, 1200, 450, bottom);
+    ASSERT_TRUE(halves.save(photo, "JPEG", 95));
+    const QString project = home.file(QStringLiteral("halves.vmpx"));
     CountedLoad load(photoProject({photo}, project), project);
     ASSERT_EQ(load.result.failure, 0);
     FakeViewer timeline;
@@ -670,11 +673,14 @@ TEST(MediaBinLoad, ClipsPaintTheirThumbnailWhenItArrives)
     EXPECT_GT(image->GetLabelRect().left, labelBefore.left);
     EXPECT_EQ(behavior->GetBarRect().left, image->GetThumbnailRect().left);
     EXPECT_EQ(behavior->GetBarRect().bottom, image->GetThumbnailRect().bottom);
-    const QPoint middle(thumb.left + thumb.Width() / 2, thumb.top + thumb.Height() / 2);
-    EXPECT_EQ(before.pixelColor(middle), QColor(Qt::black));
-    const QColor shown = draw().pixelColor(middle);
-    EXPECT_NEAR(shown.red(), 220, 12);
-    EXPECT_NEAR(shown.green(), 30, 12);
-    EXPECT_NEAR(shown.blue(), 30, 12);
+    const QImage after = draw();
+    for (const auto& [fy, want] : {std::pair{0.25, top}, std::pair{0.75, bottom}}) {
+        const QPoint at(thumb.left + thumb.Width() / 2, thumb.top + int(fy * thumb.Height()));
+        EXPECT_EQ(before.pixelColor(at), QColor(Qt::black)) << fy;
+        const QColor shown = after.pixelColor(at);
+        EXPECT_NEAR(shown.red(), want.red(), 12) << fy;
+        EXPECT_NEAR(shown.green(), want.green(), 12) << fy;
+        EXPECT_NEAR(shown.blue(), want.blue(), 12) << fy;
+    }
     load.job.document->SetViewer(nullptr);
 }

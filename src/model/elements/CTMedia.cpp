@@ -12,7 +12,6 @@
 #include "model/TimeCompare.h"
 #include "model/ElementPaintCache.h"
 #include "model/TimelineSkin.h"
-#include "pimage/DIBInterchange.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -169,18 +168,6 @@ pimage::CDIBRef CTMedia::MediaItemThumbnail() const
     if (!source || !media_ || media_->id < 0)
         return {};
     return source->GetMediaThumbnail(GetDocument().get(), media_->id, IsLibraryMedia());
-}
-
-const QImage& CTMedia::DrawablePicture(pimage::CDIBRef picture, bool keepAlpha) const
-{
-    if (picture != drawnPicture_) {
-        drawnImage_ = picture.IsEmpty()
-            ? QImage()
-            : pimage::QImageFromDIB(picture).mirrored().convertToFormat(keepAlpha ? QImage::Format_ARGB32_Premultiplied
-                                                                                   : QImage::Format_RGB32);
-        drawnPicture_ = std::move(picture);
-    }
-    return drawnImage_;
 }
 
 void CTMedia::DrawMissingMedia(QPainter& dc, QPoint origin)

@@ -4,7 +4,6 @@
 #include "model/elements/CTElement.h"
 #include "pimage/CDIB.h"
 
-#include <QImage>
 #include <functional>
 
 // Base of the elements that show a file of the media bin (image, video,
@@ -48,17 +47,10 @@ protected:
     // process's frame source so that one decoded after the layout shows;
     // empty while it has none.
     pimage::CDIBRef MediaItemThumbnail() const;
-    // The picture upright (the rows lie bottom-up), ready to draw; opaque
-    // unless keepAlpha.  Made again only when the picture changes.
-    const QImage& DrawablePicture(pimage::CDIBRef picture, bool keepAlpha) const;
 
     MediaInfoPtr media_;
     QString fileName_;
     TRect thumbnailRect_;
     TRect labelRect_;
     int mediaMissing_ = 0;
-
-private:
-    mutable pimage::CDIBRef drawnPicture_;
-    mutable QImage drawnImage_;
 };

@@ -292,8 +292,7 @@ void CTVideo::Draw(QPainter& dc, QPoint origin)
 
 void CTVideo::DrawThumbnail(QPainter& dc, QPoint origin)
 {
-    // Video frames carry no alpha worth drawing.
-    const QImage& picture = DrawablePicture(GetThumbnailPicture(), false);
+    const QImage& picture = thumbnailImage();
     if (picture.isNull() || thumbnailRect_.IsEmpty())
         return;
     const TRect r = ToViewRect(thumbnailRect_).Offset(-origin.x(), -origin.y());
@@ -384,6 +383,19 @@ pimage::CDIBRef CTVideo::GetThumbnailPicture() const
     if (!ownThumbnail_.IsEmpty())
         return ownThumbnail_;
     return MediaItemThumbnail();
+}
+
+const QImage& CTVideo::thumbnailImage() const
+{
+    pimage::CDIBRef picture = GetThumbnailPicture();
+    if (picture != drawnPicture_) {
+        // Rows lie bottom-up; alpha is dropped as the frame is drawn opaque.
+        thumbnailImage_ = picture.IsEmpty() ? QImage()
+                                            : pimage::QImageFromDIB(picture).mirrored().convertToFormat(
+                                                  QImage::Format_RGB32);
+        drawnPicture_ = std::move(picture);
+    }
+    return thumbnailImage_;
 }
 
 bool CTVideo::OnLButtonDown(int keys, QPoint point)

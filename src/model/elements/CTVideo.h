@@ -69,10 +69,15 @@ public:
 
 private:
     void refreshThumbnail() const;
+    const QImage& thumbnailImage() const;
     void readCommon(const Json::Value& object, int version);
     bool rotatedSideways() const;
 
     // A cached frame the element took; empty while it shows the media item's
     // own thumbnail, which is looked up afresh so that a later decode shows.
     mutable pimage::CDIBRef ownThumbnail_;
+    // The picture thumbnailImage_ was made from, and that picture upright
+    // and opaque, ready to draw.
+    mutable pimage::CDIBRef drawnPicture_;
+    mutable QImage thumbnailImage_;
 };
