@@ -6,7 +6,7 @@
 // (15) each, saved as a project and opened again by the project loader, as
 // the editor opens one; then produced through the real produce task and
 // compositor at 1920x1080, 30 fps, H.264 (x264 medium, CRF 23).  Beside it
-// the ffmpeg job: the same slideshow in one ffmpeg (each photo scaled into
+// the ffmpeg job: the same slideshow in one ffmpeg (each photo shrunk into
 // the frame, bicubic, with black bars), the same encoder settings.  Every
 // frame of both files is compared with ffmpeg's scaling of its photo to
 // the output size; each photo's least PSNR over its frames is printed, and
@@ -17,6 +17,7 @@
 #include "FrameCheck.h"
 #include "ProduceRun.h"
 
+#include "commands/CCommandHistory.h"
 #include "composition/EditableLayers.h"
 #include "core/CFrameRateTable.h"
 #include "core/COptions.h"
@@ -94,9 +95,10 @@ private:
     QByteArray buffer_;
 };
 
-// Each photo brought to the output size by ffmpeg: fitted into the frame,
-// bicubic, centred between black bars.
-const QString kFit = QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease:flags=bicubic,"
+// Each photo brought to the output size by ffmpeg as the editor places a
+// picture: shrunk into the frame (never enlarged), bicubic, centred
+// between black bars.
+const QString kFit = QStringLiteral("scale='min(%1,iw)':'min(%2,ih)':force_original_aspect_ratio=decrease:flags=bicubic,"
                                     "pad=%1:%2:(ow-iw)/2:(oh-ih)/2:black")
                          .arg(kWidth)
                          .arg(kHeight);
@@ -312,6 +314,9 @@ int main(int argc, char** argv)
     if (const char* keep = std::getenv("VELMORA_BENCH_KEEP"))
         for (const QString& file : {oursFile, jobFile})
             QFile::copy(file, QDir(QString::fromLocal8Bit(keep)).filePath(QFileInfo(file).fileName()));
+    // The import's undo step holds the source bin's items: they go while
+    // the picture factory is still there.
+    CCommandHistory::Release();
     MediaServices::SetPlugIns(nullptr);
     COptions::SetInstance(nullptr);
     return ours.ok && scores.below == 0 && !scores.db.empty() ? 0 : 1;
