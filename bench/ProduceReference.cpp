@@ -27,6 +27,7 @@
 // melt is left out.
 #include "BenchClock.h"
 #include "FrameCheck.h"
+#include "ProduceRun.h"
 #include "composition/ReferenceClips.h"
 #include "composition/CD2DTransition.h"
 #include "composition/CompositionFixtures.h"
@@ -38,8 +39,6 @@
 #include "model/elements/CTImage.h"
 #include "model/properties/CTransitionProperty.h"
 #include "plugins/CPlugInManager.h"
-#include "produce/CProduceTask.h"
-#include "produce/ProduceJobBuild.h"
 #include "produce/ProduceFrames.h"
 
 #include <QDir>
@@ -75,15 +74,7 @@ struct ReferenceTimeline {
         // The logo is decoded by the standard picture plug-in beside the
         // program, as in the editor.
         pimage::CreateDIBFactory();
-        plugins.reset(new CPlugInManager());
-        PlugInManagerSetup pluginSetup;
-        pluginSetup.makerName = QStringLiteral("Kerbo Systems");
-        pluginSetup.productName = QStringLiteral("Pixalto Velmora");
-        pluginSetup.quiet = 1;
-        plugins->Init(pluginSetup, 0);
-        plugins->SetQuarantineWithoutAsking();
-        plugins->ScanPlugIns(PIK_DECODER);
-        plugins->LoadPlugInByName(kStandardDecoderFileName);
+        plugins = bench::standardPlugIns();
         DocumentServices services;
         services.produceFrames = MakeProduceFrameHook([a, b, manager = plugins.get()] {
             ProduceRendererSetup setup;
@@ -128,48 +119,13 @@ struct ReferenceTimeline {
 ProduceOutputSettings output(const QString& path, const char* format, const char* video, const char* audio, int w,
                              int h)
 {
-    ProduceOutputSettings s;
-    s.outputPath = path;
-    s.formatName = QString::fromLatin1(format);
-    s.videoCodecName = QString::fromLatin1(video);
-    s.audioCodecName = QString::fromLatin1(audio);
-    s.frameRateText = QStringLiteral("30");
-    s.width = w;
-    s.height = h;
-    // No bit rate: the quality value is x264's CRF.
-    s.videoBitRateKbps = 0;
-    s.integerSetting = 23;
-    s.audioBitRateKbps = 128;
-    s.audioSampleRate = 48000;
-    s.audioChannels = 2;
-    s.useGpu = false;
-    return s;
+    return bench::produceOutput(path, format, video, audio, w, h);
 }
 
-// Through the produce task, as the produce dialog runs it.
 Timing produce(ReferenceTimeline& timeline, const ProduceOutputSettings& settings)
 {
-    Timing t;
-    const PreparedProduce prepared = timeline.d->doc->PrepareProduce(settings);
-    CProduceTask task;
-    int final = -1;
-    QObject::connect(&task, &CProduceTask::statusReport, [&final](int code, const QString&, const QString&) {
-        if (ProduceStatus::IsFinal(code))
-            final = code;
-    });
-    CProduceTask::Run run;
-    run.produce = MergeProduceStep(prepared);
-    const double cpu0 = bench::cpuSeconds(RUSAGE_SELF), wall0 = bench::now();
-    if (!task.Start(run))
-        return t;
-    while (!task.Join(1000)) {
-    }
-    t.wall = bench::now() - wall0;
-    t.cpu = bench::cpuSeconds(RUSAGE_SELF) - cpu0;
-    // The reports were queued to this thread.
-    QCoreApplication::processEvents();
-    t.ok = final == ProduceStatus::Complete;
-    return t;
+    const bench::ProduceTiming t = bench::produceDocument(*timeline.d->doc, settings);
+    return Timing{t.ok, t.wall, t.cpu};
 }
 
 Timing runProgram(const char* program, const QStringList& args)

@@ -34,5 +34,10 @@ void ReplaceCurrentDocument(DocumentPtr& current, const std::shared_ptr<CProject
     document->SetViewer(viewer);
     frame.AttachDocumentObservers();
     frame.OnDocumentOpened();
+    // The load only probed the pictures; their thumbnails are made now that
+    // the project is shown, and each reaches the bin window and its clips
+    // as it is done.
+    if (auto bin = std::dynamic_pointer_cast<CMediaBinManager>(document->GetMediaManager()))
+        bin->DecodeWaitingItems();
     DocumentQueries::RequestMediaWorkAfterLoad(*document);
 }

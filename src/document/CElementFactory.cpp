@@ -41,7 +41,7 @@ std::shared_ptr<CTMedia> CElementFactory::CreateMediaElement(const DocumentPtr& 
     default:
         return nullptr;
     }
-    element->SetMediaMissing(media->state != MediaState::Decoded);
+    element->SetMediaMissing(MediaState::Failed(media->state));
     return element;
 }
 
@@ -60,7 +60,7 @@ std::shared_ptr<CTMedia> CElementFactory::CreateSeparatedAudioElement(const Docu
         sound = video->GetAudio();
     auto element = CTAudio::Create(parent, document, sound);
     element->separatedFlag = 1;
-    element->SetMediaMissing(videoMedia->state != MediaState::Decoded);
+    element->SetMediaMissing(MediaState::Failed(videoMedia->state));
     return element;
 }
 

@@ -5,6 +5,7 @@
 #include "model/CDocumentWaveService.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTAudioStream.h"
+#include "model/elements/CTImage.h"
 #include "model/elements/CTText.h"
 #include "model/elements/CTVideo.h"
 #include "model/properties/CTextProperty.h"
@@ -264,17 +265,41 @@ void RequestAudioDecode(CTDocument& document, ElementList& elements)
     elements.clear();
 }
 
+namespace {
+// The elements whose file turned out gone, unreadable or undecodable show
+// as missing: a picture's element is made present while its file waits for
+// its decode.  True when one changed.
+bool MarkFailedMediaMissing(const ElementList& elements)
+{
+    bool changed = false;
+    for (const ElementPtr& e : elements) {
+        auto* media = e && e->IsMediaElement() ? dynamic_cast<CTMedia*>(e.get()) : nullptr;
+        const MediaInfoPtr info = media ? media->GetMediaInfo() : nullptr;
+        if (!info || media->IsMediaMissing() || !MediaState::Failed(info->state))
+            continue;
+        media->SetMediaMissing(1);
+        changed = true;
+    }
+    return changed;
+}
+} // namespace
+
 bool OnMediaDecoded(CTDocument& document, const QString& path)
 {
     if (path.isEmpty())
         return false;
     ElementList found;
     document.CollectByName(path, found);
-    for (const ElementPtr& e : found)
+    for (const ElementPtr& e : found) {
         if (auto video = std::dynamic_pointer_cast<CTVideo>(e))
             refreshThumbnail(*video);
+        else if (auto image = std::dynamic_pointer_cast<CTImage>(e))
+            image->LayoutThumbnail();
+    }
     if (found.empty())
         return false;
+    if (MarkFailedMediaMissing(found))
+        document.BuildEngineComposition(0);
     if (IViewer* viewer = document.GetViewer())
         viewer->Invalidate(TRect(), true);
     return true;

@@ -56,7 +56,10 @@ bool IsTextStyleInUse(const CTDocument& document, const QString& styleName);
 // that carries sound, then empties the list.
 void RequestAudioDecode(CTDocument& document, ElementList& elements);
 // A media file finished decoding: its video elements take or ask for their
-// thumbnails and the timeline repaints.  False when no element shows it.
+// thumbnails, its pictures make room for theirs, its elements show as
+// missing when the decode found the file gone or undecodable (the
+// composition is rebuilt then), and the timeline repaints.  False when no
+// element shows it.
 bool OnMediaDecoded(CTDocument& document, const QString& path);
 // Once a loaded project is installed: thumbnails of the decoded videos,
 // then sound levels and waveforms of every element with active sound.

@@ -6,6 +6,7 @@
 #include "media/MediaPictures.h"
 #include "media/MediaServices.h"
 #include "pimage/DIBInterchange.h"
+#include "platform/Trace.h"
 #include "plugins/CPlugInManager.h"
 #include "plugins/ImageLoading.h"
 #include "uicontrols/CColorScheme.h"
@@ -77,10 +78,10 @@ bool CImageMediaItem::Decode(bool probeFirst)
     request.maxHeight = box.height();
     pimage::CDIBRef picture;
     if (!DecodeImageToDib(image_, &picture, request) || picture.IsEmpty())
-        return Fail(VanishedOrUnsupported(), pictureFailure(MediaFailure::PictureUnreadable));
+        return thumbnailFailed(pictureFailure(MediaFailure::PictureUnreadable));
     pimage::CDIBRef thumbnail = MediaPictures::FitIntoBox(picture, box);
     if (thumbnail.IsEmpty())
-        return Fail(VanishedOrUnsupported(), MediaFailure::PictureUnreadable);
+        return thumbnailFailed(MediaFailure::PictureUnreadable);
     if (probeFirst)
         readPageFacts(*image_);
     SetThumbnail(thumbnail);
@@ -89,6 +90,20 @@ bool CImageMediaItem::Decode(bool probeFirst)
     if (image_->HasPageData(-1))
         image_->ReleaseDecodedData(false);
     return true;
+}
+
+bool CImageMediaItem::thumbnailFailed(int failure)
+{
+    // The decode runs on a worker after the probe said the file was fine
+    // (a project's load probes only): the file went away or its pixels do
+    // not read.  The bin shows the missing or invalid picture; the log
+    // keeps why.
+    const int state = VanishedOrUnsupported();
+    Fail(state, failure);
+    platform::traceWarning(QStringLiteral("media bin: no thumbnail of %1: %2 (decoder error %3)")
+                               .arg(fullPath, MediaFailureText(GetFailure()))
+                               .arg(image_->LastError()));
+    return false;
 }
 
 int CImageMediaItem::GetThumbnailWidth() const

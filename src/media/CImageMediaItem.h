@@ -13,6 +13,9 @@ public:
 
     bool CheckFile() override;
     bool Decode(bool probeFirst) override;
+    // The probe reads the picture's size; only the thumbnail needs the
+    // pixels, and a large photo's take most of a load's time.
+    bool DecodesAfterLoad() const override { return true; }
     int GetThumbnailWidth() const override;
     int GetThumbnailHeight() const override;
     void PaintThumbnail(QPainter& painter, int offset, bool dragLayout) const override;
@@ -31,6 +34,9 @@ private:
     bool readPageFacts(IImage& image);
     // The failure of a picture that does not read: quarantined, or the one given.
     int pictureFailure(int otherwise) const;
+    // Marks the item failed (missing when the file is gone) and logs why;
+    // false.
+    bool thumbnailFailed(int failure);
 
     IImageRef image_;
     QString typeText_;

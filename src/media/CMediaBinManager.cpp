@@ -66,7 +66,8 @@ int typeRank(int kind)
 
 } // namespace
 
-CMediaBinManager::CMediaBinManager(bool library) : library_(library), serial_(nextSerial.fetch_add(1))
+CMediaBinManager::CMediaBinManager(bool library, DecodeHook beforeDecode)
+    : library_(library), serial_(nextSerial.fetch_add(1))
 {
     readSortOptions();
     frameCache_ = MakeMediaFrameCache();
@@ -91,7 +92,11 @@ CMediaBinManager::CMediaBinManager(bool library) : library_(library), serial_(ne
         return true;
     });
     decodeQueue_ = std::make_unique<CMediaDecodeQueue>(CMediaDecodeQueue::Owner{
-        [this](std::int32_t id) { return FindItemById(id); },
+        [this, beforeDecode = std::move(beforeDecode)](std::int32_t id) {
+            if (beforeDecode)
+                beforeDecode(id);
+            return FindItemById(id);
+        },
         [this](std::int32_t id) {
             std::lock_guard<std::mutex> lock(windowsMutex_);
             if (ownerWindow_)

@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,7 +41,10 @@ inline constexpr const char* kMediaDragFormat = "application/x-velmora-Mo_DRAGDR
 // media ids.
 class CMediaBinManager : public CMediaInfoManager, public std::enable_shared_from_this<CMediaBinManager> {
 public:
-    explicit CMediaBinManager(bool library = false);
+    // Called on a decode worker before each decode it takes up, with the
+    // media id; tests count the decodes with it.
+    using DecodeHook = std::function<void(std::int32_t mediaId)>;
+    explicit CMediaBinManager(bool library = false, DecodeHook beforeDecode = {});
     ~CMediaBinManager() override;
     CMediaBinManager(const CMediaBinManager&) = delete;
     CMediaBinManager& operator=(const CMediaBinManager&) = delete;
@@ -117,9 +121,19 @@ public:
     // what entry i names (empty when it names none). A damaged entry is left
     // out; false then, with one line naming each in *error.
     bool ReadsMediaBin() const override { return true; }
+    // The pictures are only probed (their sizes are the files' headers'):
+    // their thumbnails wait for DecodeWaitingItems, so a loaded project is
+    // shown before one of its photos is decoded.
     bool ReadJson(const Json::Value& root, const MediaProgress& progress, const QStringList& paths, int startPercent,
                   QString* error) override;
+    // Queued for its decode at once, unless the bin's thumbnails wait for
+    // DecodeWaitingItems.
     MediaInfoPtr AddForElements(const QString& path) override;
+    // Once the loaded project is in its window: the items not decoded yet
+    // go to the decode workers in the bin's order, each reported to the
+    // owner window as it is done.  Items added for elements from here on
+    // are queued as they come.
+    void DecodeWaitingItems();
     void DecodePackItems(const std::map<int, std::vector<int>>& used, const MediaProgress& progress, int* percent,
                          int endPercent) override;
 
@@ -171,6 +185,8 @@ private:
     std::shared_ptr<CAudioInfoDecodeService> audioService_;
     std::unique_ptr<CMediaFrameRequestQueue> frameRequests_;
     bool stopped_ = false;
+    // Set by a project's load until DecodeWaitingItems.
+    std::atomic<bool> decodesWait_{false};
 };
 using MediaBinManagerPtr = std::shared_ptr<CMediaBinManager>;
 

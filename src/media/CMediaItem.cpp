@@ -275,7 +275,12 @@ bool CMediaItem::ReadJsonWithProgress(const Json::Value& entry, const MediaProgr
                                  fullPath),
                  percent);
     takeStoredFacts(entry);
-    Decode(true);
+    if (DecodesAfterLoad()) {
+        std::lock_guard<std::mutex> lock(decodeMutex_);
+        CheckFile();
+    } else {
+        Decode(true);
+    }
     return true;
 }
 

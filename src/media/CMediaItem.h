@@ -50,6 +50,11 @@ public:
         std::lock_guard<std::mutex> lock(decodeMutex_);
         return Decode(probeFirst);
     }
+    // Whether a project's load only probes the file and leaves the decode
+    // (the thumbnail) to the bin's decode queue: the project is shown while
+    // the thumbnails are made.  The kinds whose probe is most of the work
+    // decode at once.
+    virtual bool DecodesAfterLoad() const { return false; }
     virtual pimage::CDIBRef GetThumbnail() const;
     // The media bin's tooltip: the name and, unless the file is missing or
     // unsupported, the kind's detail lines in a tab-aligned column.
@@ -62,9 +67,10 @@ public:
 
     // The project file's entry ("type", "src", "width", ...).
     void WriteJson(Json::Value& entry, bool fileNameOnly) const;
-    // Checks the entry's informative values, keeps them, and decodes the
-    // file again (which replaces them with what the file says).  False with
-    // a message when a value has the wrong type; nothing is decoded then.
+    // Checks the entry's informative values, keeps them, and probes the
+    // file again (which replaces them with what the file says), decoding it
+    // too unless DecodesAfterLoad.  False with a message when a value has
+    // the wrong type; nothing is read then.
     bool ReadJson(const Json::Value& entry, QString* error);
     bool ReadJsonWithProgress(const Json::Value& entry, const MediaProgress& progress, int percent, QString* error);
 

@@ -60,6 +60,7 @@ bool CMediaBinManager::ReadJson(const Json::Value& root, const MediaProgress& pr
             *error = damaged.join(u'\n');
         return damaged.isEmpty();
     };
+    decodesWait_.store(true);
     try {
         const Json::Value bin = root.isObject() && root[K::kMediaBin].isArray() ? root[K::kMediaBin] : Json::Value();
         std::vector<MediaItemPtr> made;
@@ -84,9 +85,10 @@ bool CMediaBinManager::ReadJson(const Json::Value& root, const MediaProgress& pr
         const double step = paths.isEmpty() ? 0.0 : (90.0 - startPercent) / double(paths.size());
         const QString format = LoadLangString(QStringLiteral("MediaInfo"), QStringLiteral("IDS_MEDIA_INFO_DECODING_MEDIA"),
                                               QStringLiteral("Decoding media file %s..."));
-        // Reading an entry probes and decodes its file, each item on its
-        // own: a few are read at once, so the load waits for the files a few
-        // at a time, not one after another.  Only this thread reports
+        // Reading an entry probes its file (and decodes it, for the kinds
+        // that do not decode after the load), each item on its own: a few
+        // are read at once, so the load waits for the files a few at a
+        // time, not one after another.  Only this thread reports
         // progress: every entry, in the order they are taken up.
         std::vector<QString> messages(made.size());
         std::vector<char> read(made.size(), 0);
@@ -165,7 +167,15 @@ MediaInfoPtr CMediaBinManager::AddForElements(const QString& path)
     list_.push_back(item);
     syncModelListLocked();
     sortLocked(CurrentSortKey(), CurrentSortDescending());
+    if (!decodesWait_.load())
+        decodeQueue_->Enqueue({item});
     return item;
+}
+
+void CMediaBinManager::DecodeWaitingItems()
+{
+    decodesWait_.store(false);
+    decodeQueue_->Enqueue(itemsCopy());
 }
 
 void CMediaBinManager::DecodePackItems(const std::map<int, std::vector<int>>& used, const MediaProgress& progress,

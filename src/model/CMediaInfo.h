@@ -25,6 +25,12 @@ enum : int { Other = 0, Video = 1, Audio = 2, Image = 3 };
 // probed or decoded, 5 decoded.
 namespace MediaState {
 enum : int { NotChecked = 0, Missing = 1, Invalid = 2, Decoding = 3, Unsupported = 4, Decoded = 5 };
+// A file that is gone, unreadable or not decodable: what its elements show
+// as missing.  A file probed and waiting for its thumbnail is none of these.
+inline bool Failed(int state)
+{
+    return state == Missing || state == Invalid || state == Unsupported;
+}
 }
 
 // What a probe and decode found out about a file.  Published whole as an

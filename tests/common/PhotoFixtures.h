@@ -2,6 +2,7 @@
 
 #include "pimage/CDIB.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -25,6 +26,25 @@ inline QImage PhotoLike(QSize size, int seed = 0)
         p.drawLine(0, y, size.width(), y);
     p.end();
     return image;
+}
+
+// The JPEG with an EXIF orientation (1 to 8) in an APP1 segment after its
+// start marker.
+inline QByteArray JpegWithExifOrientation(const QByteArray& jpeg, int orientation)
+{
+    QByteArray exif("Exif\0\0", 6);
+    exif += QByteArray("II*\0\x08\0\0\0", 8);
+    exif += QByteArray("\x01\0", 2);                    // one entry
+    exif += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8); // orientation, SHORT, count 1
+    exif += char(orientation);
+    exif += QByteArray("\0\0\0", 3);
+    exif += QByteArray("\0\0\0\0", 4); // no next directory
+    QByteArray segment("\xFF\xE1", 2);
+    const int length = int(exif.size()) + 2;
+    segment += char(length >> 8);
+    segment += char(length & 0xFF);
+    segment += exif;
+    return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
 // The peak signal-to-noise ratio of two pictures of one size, in dB over

@@ -373,11 +373,13 @@ TEST(MediaBinProject, RoundTripsThroughTheProjectFile)
         << error.toStdString();
     EXPECT_EQ(percents, (std::vector<int>{10, 30, 50, 70, 90}));
     ASSERT_EQ(loaded->Count(), 4);
+    // The pictures were only probed; their thumbnails follow.
+    loaded->DecodeWaitingItems();
     for (const MediaItemPtr& item : bin->GetItems()) {
         MediaItemPtr back = loaded->FindItemByPath(item->fullPath);
         ASSERT_TRUE(back) << item->fullPath.toStdString();
         EXPECT_EQ(back->kind, item->kind);
-        EXPECT_EQ(back->GetState(), MediaState::Decoded);
+        EXPECT_TRUE(WaitUntil([&] { return back->GetState() == MediaState::Decoded; })) << item->fullPath.toStdString();
         EXPECT_EQ(back->GetWidth(), item->GetWidth());
         EXPECT_EQ(back->fileSize, item->fileSize);
         EXPECT_NE(back->id, item->id);
@@ -454,6 +456,7 @@ TEST(MediaBinProject, ADamagedEntryIsLeftOutAndNamed)
     EXPECT_FALSE(bin->FindItemByPath(Media().audioWav));
     EXPECT_FALSE(bin->FindItemByPath(Media().audioMp3));
     EXPECT_EQ(bin->Count(), 3);
+    bin->DecodeWaitingItems();
     for (const QString& good : {Media().png, Media().jpg, Media().videoWithSound}) {
         MediaItemPtr item = bin->FindItemByPath(good);
         ASSERT_TRUE(item) << good.toStdString();

@@ -166,21 +166,4 @@ bool writeGif(const QString& path, int width, int height, int frames)
     return EGifCloseFile(gif, &error) == GIF_OK && ok;
 }
 
-QByteArray withExifOrientation(const QByteArray& jpeg, int orientation)
-{
-    QByteArray exif("Exif\0\0", 6);
-    exif += QByteArray("II*\0\x08\0\0\0", 8);
-    exif += QByteArray("\x01\0", 2);                                // one entry
-    exif += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8);             // orientation, SHORT, count 1
-    exif += char(orientation);
-    exif += QByteArray("\0\0\0", 3);
-    exif += QByteArray("\0\0\0\0", 4);                              // no next directory
-    QByteArray segment("\xFF\xE1", 2);
-    const int length = int(exif.size()) + 2;
-    segment += char(length >> 8);
-    segment += char(length & 0xFF);
-    segment += exif;
-    return jpeg.left(2) + segment + jpeg.mid(2);
-}
-
 } // namespace fixtures

@@ -31,7 +31,5 @@ bool writeGif(const QString& path, int width, int height, int frames);
 // The palette index the GIF fixture holds at (x, y) of a frame and its colour.
 int gifIndex(int x, int y, int frame);
 QRgb gifColour(int index);
-// A JPEG with an EXIF orientation.
-QByteArray withExifOrientation(const QByteArray& jpeg, int orientation);
 
 } // namespace fixtures

@@ -150,7 +150,7 @@ TEST(StandardDecoder, ReadsJpegWithinTheLossAndTurnsByExif)
 
     // Orientation 6: the stored picture is turned a quarter clockwise.
     const QString turned = host.home.file("turned.JPG");
-    ASSERT_TRUE(writeTestFile(turned, fixtures::withExifOrientation(jpeg, 6)));
+    ASSERT_TRUE(writeTestFile(turned, JpegWithExifOrientation(jpeg, 6)));
     auto image = std::make_shared<IImage>(turned, 0, host.manager.get());
     EXPECT_EQ(image->GetPageWidth(), 16);
     EXPECT_EQ(image->GetPageHeight(), 32);
@@ -191,7 +191,7 @@ TEST(StandardDecoder, JpegAskedForLessDecodesReducedAndTheSame)
         buffer.open(QIODevice::WriteOnly);
         ASSERT_TRUE(PhotoLike(QSize(c.width, c.height)).save(&buffer, "JPG", 90));
         const QString path = host.home.file(QStringLiteral("photo%1x%2o%3.jpg").arg(c.width).arg(c.height).arg(c.orientation));
-        ASSERT_TRUE(writeTestFile(path, c.orientation == 1 ? jpeg : fixtures::withExifOrientation(jpeg, c.orientation)));
+        ASSERT_TRUE(writeTestFile(path, c.orientation == 1 ? jpeg : JpegWithExifOrientation(jpeg, c.orientation)));
         const bool turned = c.orientation >= 5;
         const int pageW = turned ? c.height : c.width, pageH = turned ? c.width : c.height;
 

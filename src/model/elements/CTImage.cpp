@@ -14,6 +14,7 @@
 #include "model/controllers/MediaElementMouse.h"
 #include "model/TimeCompare.h"
 #include "model/TimelineSkin.h"
+#include "pimage/DIBInterchange.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -46,11 +47,17 @@ void CTImage::Layout(const TRect& row)
 {
     CTMedia::Layout(row);
     LayoutThumbnail();
+    if (controller_ && controller_->GetAnimationController())
+        controller_->GetAnimationController()->Layout(GetBodyRect());
+}
+
+void CTImage::LayoutThumbnail()
+{
+    CTMedia::LayoutThumbnail();
     const TRect body = GetBodyRect();
     const int left = (thumbnailRect_.IsEmpty() ? x_ : thumbnailRect_.right) + CDpiHelper::ScaleXStep(10);
     labelRect_ = TRect(left, body.top + CDpiHelper::ScaleYStep(3), x_ + width_, body.bottom - CDpiHelper::ScaleYStep(3));
-    if (controller_ && controller_->GetAnimationController())
-        controller_->GetAnimationController()->Layout(body);
+    // The behaviour bar sits on the thumbnail.
     if (controller_)
         controller_->LayoutBehaviors();
 }
@@ -241,6 +248,12 @@ void CTImage::DrawThumbnail(QPainter& dc, QPoint origin)
     const QRect box(r.left, r.top, w, r.Height());
     const QColor& back = IsEnabled() ? TimelineSkin::Of(this).elementBorder : TimelineSkin::Of(this).rowBack;
     const bool ghost = ShowsDragGhost() && IsDragging();
+    // The bin's thumbnail of the picture, drawn from its own rows (every
+    // clip of the photo shares them; none keeps a copy), over the box's
+    // colour, which a picture's alpha shows; the box alone while the
+    // thumbnail is being made.
+    const pimage::CDIBRef picture = MediaItemThumbnail();
+    const QImage thumbnail = picture.IsEmpty() ? QImage() : pimage::QImageFromDIB(picture);
     // Only the picture needs the cut; the frame behind it is the box itself.
     if (thumbnail.isNull() && !ghost) {
         dc.fillRect(box, back);
@@ -250,8 +263,12 @@ void CTImage::DrawThumbnail(QPainter& dc, QPoint origin)
     dc.setClipRect(box);
     dc.setOpacity(ghost ? 0.34 : 1.0);
     dc.fillRect(box, back);
-    if (!thumbnail.isNull())
-        dc.drawImage(r.ToQRect(), thumbnail);
+    if (!thumbnail.isNull()) {
+        // The rows lie bottom-up.
+        dc.translate(r.left, r.bottom);
+        dc.scale(1, -1);
+        dc.drawImage(QRect(0, 0, r.Width(), r.Height()), thumbnail);
+    }
     dc.restore();
 }
 

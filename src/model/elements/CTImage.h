@@ -3,8 +3,6 @@
 #include "model/elements/CImageElementBase.h"
 #include "model/elements/CTMedia.h"
 
-#include <QImage>
-
 // A still picture of the media bin on a track.
 class CTImage : public CImageElementBase<CTMedia> {
     struct Private {};
@@ -18,6 +16,10 @@ public:
     QString GetTypeDisplayName() const override;
     bool HasFreeDuration() const override { return true; }
     void Layout(const TRect& row) override;
+    // Also moves the label and the behaviour bar to the thumbnail's box, so
+    // a thumbnail that arrives after the layout takes its place without a
+    // new one.
+    void LayoutThumbnail() override;
     void ApplyDefaultDuration() override;
     double MoveTo(double newBegin) override;
     void SetBeginTime(double t) override;
@@ -46,9 +48,6 @@ public:
     QSize GetCanvasBounds() const override;
     QSize GetMediaSize() const override;
     QSize GetDisplaySize() const override { return GetMediaSize(); }
-
-    // A thumbnail picture to draw; the media module sets it.
-    QImage thumbnail;
 
 private:
     void readCommon(const Json::Value& object, int version);

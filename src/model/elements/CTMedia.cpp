@@ -7,6 +7,7 @@
 #include "core/Timecode.h"
 #include "engine/KerboVECell.h"
 #include "model/CTDocument.h"
+#include "model/IVideoFrameSource.h"
 #include "model/IViewer.h"
 #include "model/TimeCompare.h"
 #include "model/ElementPaintCache.h"
@@ -159,6 +160,14 @@ void CTMedia::LayoutThumbnail()
     const int left = x_ + CDpiHelper::ScaleXStep(6);
     const int top = y_ + (b - th) / 2;
     thumbnailRect_ = TRect(left, top, left + tw, top + th);
+}
+
+pimage::CDIBRef CTMedia::MediaItemThumbnail() const
+{
+    std::shared_ptr<IVideoFrameSource> source = GetVideoFrameSource();
+    if (!source || !media_ || media_->id < 0)
+        return {};
+    return source->GetMediaThumbnail(GetDocument().get(), media_->id, IsLibraryMedia());
 }
 
 void CTMedia::DrawMissingMedia(QPainter& dc, QPoint origin)

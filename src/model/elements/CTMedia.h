@@ -2,6 +2,7 @@
 
 #include "model/CMediaInfo.h"
 #include "model/elements/CTElement.h"
+#include "pimage/CDIB.h"
 
 #include <functional>
 
@@ -39,6 +40,14 @@ public:
     void SetMediaMissing(int flag) { mediaMissing_ = flag ? 1 : 0; }
 
 protected:
+    // The item is the library's (its group mark is set), not one of the
+    // document's bin.
+    bool IsLibraryMedia() const { return media_ && media_->groupMark != -1; }
+    // The media item's own thumbnail, looked up afresh through the
+    // process's frame source so that one decoded after the layout shows;
+    // empty while it has none.
+    pimage::CDIBRef MediaItemThumbnail() const;
+
     MediaInfoPtr media_;
     QString fileName_;
     TRect thumbnailRect_;

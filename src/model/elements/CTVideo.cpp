@@ -352,17 +352,12 @@ std::int64_t CTVideo::GetFrameKey() const
     return std::int64_t(std::uint64_t(std::uint32_t(media_->id)) | (ticks << 16));
 }
 
-bool CTVideo::isLibraryMedia() const
-{
-    return media_ && media_->groupMark != -1;
-}
-
 bool CTVideo::UpdateThumbnail() const
 {
     std::shared_ptr<IVideoFrameSource> source = GetVideoFrameSource();
     if (!source || !media_ || media_->id < 0)
         return false;
-    pimage::CDIBRef frame = source->FindCachedFrame(GetDocument().get(), media_->id, isLibraryMedia(), sourceBegin_);
+    pimage::CDIBRef frame = source->FindCachedFrame(GetDocument().get(), media_->id, IsLibraryMedia(), sourceBegin_);
     if (frame.IsEmpty())
         return false;
     ownThumbnail_ = std::move(frame);
@@ -374,7 +369,7 @@ void CTVideo::RequestThumbnail() const
     if (!media_ || media_->id < 0 || media_->state != MediaState::Decoded)
         return;
     if (std::shared_ptr<IVideoFrameSource> source = GetVideoFrameSource())
-        source->RequestFrame(GetDocument().get(), media_->id, isLibraryMedia(), GetId(), sourceBegin_);
+        source->RequestFrame(GetDocument().get(), media_->id, IsLibraryMedia(), GetId(), sourceBegin_);
 }
 
 void CTVideo::refreshThumbnail() const
@@ -387,10 +382,7 @@ pimage::CDIBRef CTVideo::GetThumbnailPicture() const
 {
     if (!ownThumbnail_.IsEmpty())
         return ownThumbnail_;
-    std::shared_ptr<IVideoFrameSource> source = GetVideoFrameSource();
-    if (!source || !media_ || media_->id < 0)
-        return {};
-    return source->GetMediaThumbnail(GetDocument().get(), media_->id, isLibraryMedia());
+    return MediaItemThumbnail();
 }
 
 const QImage& CTVideo::thumbnailImage() const

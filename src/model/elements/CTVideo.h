@@ -69,7 +69,6 @@ public:
 
 private:
     void refreshThumbnail() const;
-    bool isLibraryMedia() const;
     const QImage& thumbnailImage() const;
     void readCommon(const Json::Value& object, int version);
     bool rotatedSideways() const;
