@@ -12,6 +12,7 @@
 // posts are taken over here and passed on to Qt's own.
 #if defined(__SANITIZE_THREAD__)
 #include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QThread>
 #include <dlfcn.h>
@@ -36,6 +37,30 @@ inline void* next(const char* name)
     return dlsym(RTLD_NEXT, name);
 }
 
+// A queued call's closure is counted by Qt's own atomics: the poster's
+// reference and the posted call's.  Whichever goes last frees it, and when
+// the poster's goes after the call has run, the sanitizer sees the closure
+// read on the receiver's thread and freed on the poster's with nothing
+// between.  So the poster's reference is given back on the receiver's
+// thread, after the call: the closure is then always freed where it ran.
+class DropOnReceiverThread final : public QEvent {
+public:
+    explicit DropOnReceiverThread(QtPrivate::QSlotObjectBase* slot) : QEvent(QEvent::None), slot_(slot) {}
+    ~DropOnReceiverThread() override { slot_->destroyIfLastRef(); }
+
+private:
+    QtPrivate::QSlotObjectBase* slot_;
+};
+
+inline bool runsElsewhere(QObject* object, Qt::ConnectionType type)
+{
+    if (!object)
+        return false;
+    if (type == Qt::QueuedConnection || type == Qt::BlockingQueuedConnection)
+        return true;
+    return type == Qt::AutoConnection && object->thread() != QThread::currentThread();
+}
+
 struct Registration {
     Registration() { QInternal::registerCallback(QInternal::EventNotifyCallback, &acquireOnDelivery); }
 };
@@ -58,6 +83,11 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
     static const Invoke invoke = reinterpret_cast<Invoke>(
         tsanqt::next("_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv"));
     tsanqt::releaseTo(object);
-    return invoke(object, slot, type, ret);
+    if (!slot || !tsanqt::runsElsewhere(object, type))
+        return invoke(object, slot, type, ret);
+    slot->ref();
+    const bool posted = invoke(object, slot, type, ret);
+    QCoreApplication::postEvent(object, new tsanqt::DropOnReceiverThread(slot));
+    return posted;
 }
 #endif
