@@ -3,7 +3,7 @@
 # Save As and the production assistant are open the canvas keeps showing the
 # frame at the playhead; the assistant's Output Format list drops under its
 # combo whichever format is current; Detailed Settings opens over the
-# assistant, every time it opens; one click on Finish closes the window
+# assistant, every time it opens, and the output-size warning over it; one click on Finish closes the window
 # that says the produce is complete, even after a click on its title strip.
 #   dialogs-desktop.sh <folder of velmora-editor> <screenshot folder>
 # Exits 77 (skipped) when the display server or the input tools are missing.
@@ -146,23 +146,38 @@ wait_no_window '^Save As$' || fail "Escape did not close Save As"
 # --- (2) The production assistant over the canvas; Detailed Settings over it
 # Opens Detailed Settings from the assistant's first page four times and
 # checks that it lies over the assistant each time.
+# Fails unless the window CHILD lies centred, within a few pixels, over
+# the window OWNER on the screen; WHAT names them in the message.
+centred_over() {
+  local child=$1 owner=$2 what=$3 cx0 cy0 cx1 cy1 ox0 oy0 ox1 oy1
+  read -r cx0 cy0 cx1 cy1 < <(window_box "$child")
+  read -r ox0 oy0 ox1 oy1 < <(window_box "$owner")
+  echo "$what: at $cx0 $cy0 $cx1 $cy1 over $ox0 $oy0 $ox1 $oy1"
+  local dx=$(((cx0 + cx1) - (ox0 + ox1))) dy=$(((cy0 + cy1) - (oy0 + oy1)))
+  if [ "${dx#-}" -gt 8 ] || [ "${dy#-}" -gt 8 ]; then
+    shot "$(echo "$what" | tr -c 'a-z0-9\n' '-')"
+    fail "$what: at $cx0,$cy0, not over its owner at $ox0,$oy0"
+  fi
+}
+
+# Opens Detailed Settings from the assistant's first page.
+open_detailed() {
+  local wx0 wy0 wx1 wy1
+  read -r wx0 wy0 wx1 wy1 < <(window_box "$1")
+  focus "$1"
+  # The button sits right on the page, below the summary.
+  xdotool mousemove --sync $((wx1 - 116)) $((wy0 + 433)) click 1
+  wait_window '^Detailed Settings$' 100
+}
+
+# Opens Detailed Settings four times and checks that it lies over the
+# assistant each time.
 detailed_over_wizard() {
-  local wizard=$1 round wx0 wy0 wx1 wy1 dx0 dy0 dx1 dy1 detailed
-  read -r wx0 wy0 wx1 wy1 < <(window_box "$wizard")
+  local wizard=$1 round detailed
   for round in 1 2 3 4; do
-    focus "$wizard"
-    # The button sits right on the page, below the summary.
-    xdotool mousemove --sync $((wx1 - 116)) $((wy0 + 433)) click 1
-    detailed=$(wait_window '^Detailed Settings$' 100) || fail "the button showed no Detailed Settings ($2, round $round)"
+    detailed=$(open_detailed "$wizard") || fail "the button showed no Detailed Settings ($2, round $round)"
     sleep 0.5
-    read -r dx0 dy0 dx1 dy1 < <(window_box "$detailed")
-    echo "$2, round $round: Detailed Settings at $dx0 $dy0 $dx1 $dy1 over the assistant at $wx0 $wy0 $wx1 $wy1"
-    # Centred over the assistant, within a few pixels, on the screen.
-    local cx=$(((dx0 + dx1) - (wx0 + wx1))) cy=$(((dy0 + dy1) - (wy0 + wy1)))
-    if [ "${cx#-}" -gt 8 ] || [ "${cy#-}" -gt 8 ]; then
-      shot "detailed-$2-$round"
-      fail "$2, round $round: Detailed Settings at $dx0,$dy0 is not over the assistant at $wx0,$wy0"
-    fi
+    centred_over "$detailed" "$wizard" "Detailed Settings ($2, round $round)"
     focus "$detailed"
     xdotool key Escape
     wait_no_window '^Detailed Settings$' || fail "Escape did not close Detailed Settings"
@@ -217,6 +232,22 @@ sleep 0.5
 xdotool key Home Return
 sleep 0.5
 detailed_over_wizard "$wizard" first
+
+# Another frame size and OK: the output-size warning opens over Detailed
+# Settings; its Cancel keeps Detailed Settings open.
+detailed=$(open_detailed "$wizard") || fail "the button showed no Detailed Settings"
+sleep 0.5
+focus "$detailed"
+xdotool key Tab Down Return # the size list, the next size, OK
+warning=$(wait_window '^Warning$' 100) || fail "another frame size gave no output-size warning"
+sleep 0.5
+centred_over "$warning" "$detailed" "the output-size warning"
+focus "$warning"
+xdotool key Escape
+wait_no_window '^Warning$' || fail "Escape did not close the output-size warning"
+focus "$detailed"
+xdotool key Escape
+wait_no_window '^Detailed Settings$' || fail "Escape did not close Detailed Settings"
 
 # --- (3) Produced: one click on Finish closes the Complete window ------------
 read -r wx0 wy0 wx1 wy1 < <(window_box "$wizard")
