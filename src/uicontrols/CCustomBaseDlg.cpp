@@ -9,6 +9,7 @@
 #include "uicontrols/SystemMoveResize.h"
 #include "uicontrols/WindowHelpers.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -123,13 +124,13 @@ bool CCustomBaseDlg::IsCaptionPoint(QPoint local) const
 void CCustomBaseDlg::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && IsCaptionPoint(event->position().toPoint())) {
-        // The window system moves the window where it can; otherwise follow
-        // the pointer ourselves.
-        QWindow* handle = windowHandle();
-        if (!uicontrols::startSystemMoveResize(handle, event->globalPosition())) {
-            dragging_ = true;
-            dragOffset_ = event->globalPosition().toPoint() - pos();
-        }
+        // The move starts when the pointer travels with the button down, not
+        // at the press: a move the window manager takes after a quick click
+        // has found the button up already follows the pointer until the next
+        // click, and that click (on a button of the dialog) then only drops
+        // the window.
+        pressed_ = true;
+        pressGlobal_ = event->globalPosition();
         return;
     }
     QDialog::mousePressEvent(event);
@@ -137,6 +138,18 @@ void CCustomBaseDlg::mousePressEvent(QMouseEvent* event)
 
 void CCustomBaseDlg::mouseMoveEvent(QMouseEvent* event)
 {
+    if (pressed_ && (event->buttons() & Qt::LeftButton)) {
+        const QPointF travel = event->globalPosition() - pressGlobal_;
+        if (travel.manhattanLength() < QApplication::startDragDistance())
+            return;
+        pressed_ = false;
+        // The window system moves the window where it can; otherwise follow
+        // the pointer ourselves.
+        if (!StartWindowMove(pressGlobal_)) {
+            dragging_ = true;
+            dragOffset_ = pressGlobal_.toPoint() - pos();
+        }
+    }
     if (dragging_) {
         move(event->globalPosition().toPoint() - dragOffset_);
         return;
@@ -146,11 +159,17 @@ void CCustomBaseDlg::mouseMoveEvent(QMouseEvent* event)
 
 void CCustomBaseDlg::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (dragging_ && event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton && (pressed_ || dragging_)) {
+        pressed_ = false;
         dragging_ = false;
         return;
     }
     QDialog::mouseReleaseEvent(event);
+}
+
+bool CCustomBaseDlg::StartWindowMove(QPointF pressGlobal)
+{
+    return uicontrols::startSystemMoveResize(windowHandle(), pressGlobal);
 }
 
 void CCustomBaseDlg::reject()

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QPointF>
 
 class CMoButton;
 class QFont;
@@ -58,12 +59,18 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Hands the move that a drag of the title strip began to the window
+    // system, anchored at the press; false when the dialog must follow the
+    // pointer itself.
+    virtual bool StartWindowMove(QPointF pressGlobal);
 
 private:
     void endWithCancel();
 
     CMoButton* closeButton_ = nullptr;
     bool initialised_ = false;
+    bool pressed_ = false; // on the strip, not yet moved far enough to drag
+    QPointF pressGlobal_;
     bool dragging_ = false;
     QPoint dragOffset_;
 };

@@ -2,6 +2,7 @@
 
 #include "core/CDpiHelper.h"
 #include "uicontrols/CSkinResources.h"
+#include "uicontrols/ScreenPlacement.h"
 #include "uicontrols/SkinPicture.h"
 
 #include <QApplication>
@@ -257,7 +258,7 @@ void CMoComboBox::showPopup()
     QWidget* popup = list_->window();
     if (popup == window() || !popup->isVisible())
         return;
-    const QPoint top = mapToGlobal(QPoint(0, 0));
+    const QPoint top = uicontrols::ScreenPositionOf(this);
     QPoint at(top.x(), top.y() + height());
     if (const QScreen* where = screen()) {
         const QRect area = where->availableGeometry();

@@ -1,6 +1,7 @@
 #include "uicontrols/WindowHelpers.h"
 
 #include "core/FileHelpers.h"
+#include "uicontrols/ScreenPlacement.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -18,8 +19,9 @@ void CenterWindowOver(QWidget* window, QWidget* parent)
     const QRect desktop = screen ? screen->virtualGeometry() : QRect(0, 0, 1920, 1080);
     QRect over = desktop;
     if (parent && parent->isVisible() && !parent->isMinimized())
-        over = parent->frameGeometry();
-    const QPoint at = CenteredWindowPosition(window->frameGeometry().translated(-desktop.topLeft()),
+        over = uicontrols::ScreenBoxOf(parent);
+    const QRect self = uicontrols::SaneFrame(window->frameGeometry(), window->geometry());
+    const QPoint at = CenteredWindowPosition(self.translated(-desktop.topLeft()),
                                              over.translated(-desktop.topLeft()), desktop.size());
     window->move(at + desktop.topLeft());
 }

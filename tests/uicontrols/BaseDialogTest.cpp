@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using platform::colorFromColorref;
 
 namespace {
@@ -86,6 +88,52 @@ TEST(CustomBaseDlg, TheStripDragsTheDialogAndTheCloseButtonCancels)
     settleDialog();
     EXPECT_EQ(dlg.result(), dialogresult::IDCANCEL);
     EXPECT_FALSE(dlg.isVisible());
+}
+
+// A dialog whose window system takes every move it is handed.
+class ManagedMoveDialog : public CCustomBaseDlg {
+public:
+    std::vector<QPointF> moves;
+
+protected:
+    bool StartWindowMove(QPointF pressGlobal) override
+    {
+        moves.push_back(pressGlobal);
+        return true;
+    }
+};
+
+TEST(CustomBaseDlg, AClickOnTheStripHandsNoMoveOverAndADragHandsItFromThePress)
+{
+    SkinAtDpi skin;
+    ManagedMoveDialog dlg;
+    dlg.resize(400, 300);
+    dlg.move(100, 100);
+    dlg.show();
+    settleDialog();
+    const QPoint start = dlg.pos();
+
+    // A click, as on the strip to bring the dialog forward: a move begun
+    // here would be taken by the window manager with the button already up
+    // and end only at the next click, wherever that lands.
+    sendPress(dlg, QPoint(150, 10));
+    sendRelease(dlg, QPoint(150, 10));
+    EXPECT_TRUE(dlg.moves.empty());
+    sendPress(dlg, QPoint(150, 10));
+    sendMove(dlg, QPoint(152, 11), Qt::LeftButton);
+    sendRelease(dlg, QPoint(152, 11));
+    EXPECT_TRUE(dlg.moves.empty()) << "a tremble of the hand is no drag";
+    sendPress(dlg, QPoint(150, 10));
+    sendMove(dlg, QPoint(150, 12), Qt::LeftButton);
+    sendMove(dlg, QPoint(170, 25), Qt::LeftButton);
+    sendMove(dlg, QPoint(190, 40), Qt::LeftButton);
+    sendRelease(dlg, QPoint(190, 40));
+    ASSERT_EQ(dlg.moves.size(), 1u) << "one move a drag";
+    EXPECT_EQ(dlg.moves.front(), QPointF(dlg.mapToGlobal(QPoint(150, 10)))) << "anchored where the button went down";
+    EXPECT_EQ(dlg.pos(), start) << "the window system moves it, not the dialog";
+    sendPress(dlg, QPoint(150, 10));
+    sendRelease(dlg, QPoint(150, 10));
+    EXPECT_EQ(dlg.moves.size(), 1u);
 }
 
 class NoCloseDialog : public CCustomBaseDlg {

@@ -10,6 +10,7 @@
 #include "uicontrols/CMoComboBox.h"
 #include "uicontrols/CToolTipDlg.h"
 #include "uicontrols/PopupMouseHook.h"
+#include "uicontrols/WindowHelpers.h"
 
 #include "common/PrivateXServer.h"
 
@@ -20,6 +21,11 @@
 #include <QScreen>
 #include <QThread>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +56,33 @@ private:
     QColor colour_;
 };
 
+xcb_connection_t* xConnection()
+{
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+// Moves a shown top-level window on the X server behind Qt's back, as a
+// window manager does: Qt hears of it only when it next reads its events.
+void moveOnTheServer(QWidget& window, QPoint to)
+{
+    xcb_connection_t* c = xConnection();
+    const uint32_t values[] = {uint32_t(to.x()), uint32_t(to.y())};
+    xcb_configure_window(c, xcb_window_t(window.winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // the server has done it
+}
+
+// Where the X server has a top-level window's client area.
+QPoint serverOrigin(const QWidget& window)
+{
+    xcb_connection_t* c = xConnection();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, xcb_window_t(window.winId()), screen->root, 0, 0), nullptr);
+    const QPoint at = reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
+    std::free(reply);
+    return at;
+}
+
 } // namespace
 
 TEST(UnderXvfb, RunsTheRealWindowSystemChecks)
@@ -78,7 +111,7 @@ TEST(UnderXvfb, RunsTheRealWindowSystemChecks)
         child.kill();
     ASSERT_TRUE(finished) << output.constData();
     EXPECT_EQ(child.exitCode(), 0) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 3 tests")) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 4 tests")) << output.constData();
     EXPECT_FALSE(output.contains("[  SKIPPED ]")) << output.constData();
 }
 
@@ -180,4 +213,39 @@ TEST(XvfbChild, AComboListOpensBelowItsComboOnScreen)
         combo->hidePopup();
         letXCatchUp();
     }
+
+    // The window manager has put the window elsewhere and Qt has not heard
+    // yet: the list still opens under the combo where the screen shows it.
+    for (int current : {0, 6}) {
+        SCOPED_TRACE(current);
+        const QPoint to = current == 0 ? QPoint(140, 90) : QPoint(300, 200);
+        moveOnTheServer(main, to);
+        combo->setCurrentIndex(current);
+        combo->showPopup();
+        letXCatchUp();
+        const QWidget* popup = combo->listBox()->window();
+        ASSERT_TRUE(popup->isVisible());
+        EXPECT_EQ(serverOrigin(*popup), to + combo->geometry().bottomLeft() + QPoint(0, 1));
+        combo->hidePopup();
+        letXCatchUp();
+    }
+}
+
+// A dialog opens over the window it belongs to where the screen shows that
+// window, even while Qt's account of its place or frame is behind.
+TEST(XvfbChild, ADialogIsCentredOverItsOwnerWhereTheServerHasIt)
+{
+    if (!isChild())
+        GTEST_SKIP() << "runs under Xvfb only";
+    QWidget owner(nullptr, Qt::FramelessWindowHint);
+    owner.setGeometry(520, 260, 420, 300);
+    owner.show();
+    letXCatchUp();
+    QWidget dialog(&owner, Qt::Dialog | Qt::FramelessWindowHint);
+    dialog.resize(200, 100);
+    moveOnTheServer(owner, QPoint(100, 80));
+    CenterWindowOver(&dialog, &owner);
+    const QPoint off = dialog.geometry().center() - QRect(QPoint(100, 80), owner.size()).center();
+    EXPECT_LE(std::abs(off.x()), 1) << dialog.pos().x();
+    EXPECT_LE(std::abs(off.y()), 1) << dialog.pos().y();
 }

@@ -93,3 +93,29 @@ drag() {
   sleep 0.3
   xdotool mouseup 1
 }
+
+# The private display of 1600 x 1000 saved as a PNG, kept even when the
+# grab fails (a run that is failing already); and as raw RGB24 to measure.
+save_screen() {
+  ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 "$1" || true
+}
+grab_screen() {
+  ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 -f rawvideo -pix_fmt rgb24 "$1"
+}
+
+# Puts the bin item at X Y onto the timeline at the playhead (Alt+A) and
+# answers the question whether the project takes the media's size, when it
+# comes, with KEY (Return: it does; Escape: the project keeps its own).
+# Fails when the question stays open.
+onto_timeline() {
+  local question
+  xdotool mousemove "$1" "$2" click 1
+  sleep 0.3
+  xdotool key --clearmodifiers alt+a
+  question=$(wait_window '^Velmora$' 30 || true)
+  if [ -n "$question" ]; then
+    focus "$question"
+    xdotool key "$3"
+    wait_no_window '^Velmora$' || return 1
+  fi
+}
