@@ -34,13 +34,16 @@ CellPictureDecoder::CellPictureDecoder(int boxW, int boxH, float scale, const st
 {
 }
 
-void CellPictureDecoder::boxOf(const KerboVECell& cell, bool still, int* w, int* h) const
+void CellPictureDecoder::boxOf(const KerboVECell& cell, int* w, int* h) const
 {
     *w = boxW_;
     *h = boxH_;
-    // A preview's still is decoded at the size it is drawn at, not at the
-    // photo's: the layer places it by the media's size all the same.
-    if (scale_ > 0 && still && cell.GetPictureBoxWidth() > 0) {
+    // A preview's still or video frame is decoded at the size it is drawn
+    // at, not at the file's: the layer places it by the media's size all
+    // the same.  The reader scales a video frame in its own planes on the
+    // layer's thread, so that neither a full-size picture nor its
+    // conversion reaches the clock thread.
+    if (scale_ > 0 && cell.GetPictureBoxWidth() > 0) {
         *w = std::min(*w, int(cell.GetPictureBoxWidth()));
         *h = std::min(*h, int(cell.GetPictureBoxHeight()));
     }
@@ -82,7 +85,7 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
         rotation = 0;
     const bool still = cell->GetCellMedia()->GetMediaType() == CellMediaType::StillPicture;
     int boxW = 0, boxH = 0;
-    boxOf(*cell, still, &boxW, &boxH);
+    boxOf(*cell, &boxW, &boxH);
     // A still picture is known to the cache by what it is asked for: a clip
     // of a photo already decoded opens no file at all.
     const StillPictureCache::Key stillKey{cell->GetCellMedia()->GetPath(), boxW, boxH, rotation, format, scale_};

@@ -66,9 +66,9 @@ private:
         std::vector<KerboVERef<KerboVEMediaSample>> recent;
         std::size_t next = 0;
     };
-    // The box a cell's picture is fitted into (a preview's still: no larger
+    // The box a cell's picture is fitted into (in a preview: no larger
     // than the cell's drawn size).
-    void boxOf(const KerboVECell& cell, bool still, int* w, int* h) const;
+    void boxOf(const KerboVECell& cell, int* w, int* h) const;
     void boxFor(const Cell& c, int rotation, int boxW, int boxH, int* w, int* h) const;
 
     int boxW_, boxH_;
