@@ -187,6 +187,14 @@ void CellPictureDecoder::frameAt(const std::vector<KerboVERef<KerboVELayer>>& la
         layerAt(*layers[i], t, &(*samples)[i], &(*masks)[i]);
 }
 
+void CellPictureDecoder::takeCells(CellPictureDecoder& from)
+{
+    for (auto& [cell, state] : from.cells_)
+        if (state && !cells_.count(cell))
+            cells_[cell] = std::move(state);
+    from.cells_.clear();
+}
+
 void CellPictureDecoder::dropEnded(double t)
 {
     for (auto it = cells_.begin(); it != cells_.end();)

@@ -52,6 +52,12 @@ public:
 
     // Frees the decoders of cells that ended before t.
     void dropEnded(double t);
+    // Takes over the cells another decoder opened (one made with the same
+    // box, scale and cancel flag, on a thread that decoded a cell's first
+    // picture ahead of its cut), keeping the ones it has itself. Each
+    // decoder is used by one thread at a time; the caller hands `from` over.
+    void takeCells(CellPictureDecoder& from);
+    std::size_t openCells() const { return cells_.size(); }
     // Frees every decoder (after an interrupted call their positions are
     // unknown).
     void clear() { cells_.clear(); }

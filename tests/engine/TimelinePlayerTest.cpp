@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <atomic>
@@ -159,6 +160,76 @@ TEST(TimelinePlayer, StillPicturesMasksTurnsAndMissingFiles)
     ASSERT_TRUE(player->NextVideoFrame(&rec));
     EXPECT_TRUE(rec.samples[4]);
     EXPECT_FALSE(rec.samples[3]);
+}
+
+namespace {
+
+// How many of this process's open files are the file.
+int openCopiesOf(const QString& path)
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    int n = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+        if (fd.symLinkTarget() == wanted)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(TimelinePlayer, TheClipAfterACutIsOpenedAndDecodedBeforeTheCut)
+{
+    // The layer's decoding is held half a second before the cut (it runs
+    // only a few frames ahead of the caller): whatever opens the next
+    // clip's file meanwhile is the player's preroll.
+    const QString first = clip640at30();
+    const QString other = fixtures::make("after-cut.mp4", {"-f", "lavfi", "-i",
+                                                          "testsrc2=size=640x360:rate=30:duration=3,hue=h=120",
+                                                          "-c:v", "libx264", "-preset", "ultrafast", "-g", "30",
+                                                          "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(other.isEmpty());
+    struct Case {
+        const char* name;
+        QString next;
+        double sourceBegin; // of the clip after the cut
+        int opened;         // copies of its file open before the cut
+    };
+    const Case cases[] = {
+        {"another file", other, 1.5, 1},
+        {"the same file further on", first, 2.0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto option = makeOption({{CellSpec{first, 0, 1.0, 0}, CellSpec{c.next, 1.0, 1.0, c.sourceBegin}}}, 30);
+        auto player = openPlayer(option.get());
+        ASSERT_TRUE(player->Seek(0));
+        KerboVEPlayRecord rec;
+        for (int k = 0; k < 15; ++k)
+            ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+        ASSERT_LT(rec.time, 0.5);
+        bool opened = false;
+        for (int i = 0; i < 400 && !opened; ++i) {
+            opened = openCopiesOf(c.next) >= c.opened;
+            if (!opened)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(opened) << "the next clip's file was not opened before the cut";
+        // Through the cut, the next clip's frames from its source begin.
+        auto cell = option->GetLayers()[0]->GetCells()[1];
+        for (int k = 15; k < 40; ++k) {
+            ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+            if (rec.time < 1.0)
+                continue;
+            ASSERT_EQ(rec.samples.size(), 1u);
+            ASSERT_TRUE(rec.samples[0]) << k;
+            int w = 0, h = 0;
+            const auto ref = fixtures::referenceFrame(c.next, cell->SourceTimeAt(rec.time) + 2e-5, &w, &h);
+            ASSERT_EQ(rec.samples[0]->GetWidth(), w);
+            EXPECT_GE(fixtures::psnr(*rec.samples[0], ref), 40.0) << "frame " << k << " at " << rec.time;
+        }
+        player->Close();
+    }
 }
 
 TEST(TimelinePlayer, ProxyPicturesAreScaledOnceAndKeptInTheBox)
