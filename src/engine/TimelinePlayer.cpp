@@ -29,6 +29,13 @@ constexpr int64_t kAheadFrames = 4;
 // frame to the cut's first frame, a photo is decoded, before the cut is
 // reached rather than when it is.
 constexpr double kPrerollSeconds = 1.0;
+// Readers of ended cells each layer keeps for a later cut of the same
+// file, the frames their decoders may hold, and for how long (timeline
+// seconds): a layer that cuts between a few files goes on in each where
+// its last cut stopped (two 4K files decoded on eight threads fill it).
+constexpr std::size_t kIdleReaders = 4;
+constexpr std::int64_t kIdleBytes = std::int64_t(512) << 20;
+constexpr double kIdleSeconds = 5.0;
 
 double compositionEnd(const KerboVELayerPlayOption& option)
 {
@@ -89,7 +96,8 @@ public:
         for (const auto& layer : option_->GetLayers()) {
             auto pipe = std::make_unique<Pipe>();
             pipe->layer = layer;
-            pipe->decoder = makeDecoder();
+            pipe->idle = std::make_shared<IdleReaderPool>(kIdleReaders, kIdleBytes, kIdleSeconds);
+            pipe->decoder = makeDecoder(*pipe);
             pipes_.push_back(std::move(pipe));
         }
         for (auto& pipe : pipes_) {
@@ -202,6 +210,7 @@ private:
     struct Pipe {
         KerboVERef<KerboVELayer> layer;
         std::unique_ptr<CellPictureDecoder> decoder; // the layer thread's own
+        std::shared_ptr<IdleReaderPool> idle;         // its decoders' ended readers
         std::deque<Decoded> ready;                    // under aheadMutex_
         int64_t nextK = 0;                            // under aheadMutex_
         std::thread thread;
@@ -213,10 +222,11 @@ private:
         std::thread prerollThread;
     };
 
-    std::unique_ptr<CellPictureDecoder> makeDecoder() const
+    std::unique_ptr<CellPictureDecoder> makeDecoder(const Pipe& p) const
     {
         auto decoder = std::make_unique<CellPictureDecoder>(boxW_, boxH_, proxy_, gate_.cancelFlag());
         decoder->setStillCache(stills_);
+        decoder->setIdleReaders(p.idle);
         return decoder;
     }
 
@@ -300,7 +310,7 @@ private:
                     return;
                 continue;
             }
-            std::unique_ptr<CellPictureDecoder> decoder = makeDecoder();
+            std::unique_ptr<CellPictureDecoder> decoder = makeDecoder(p);
             (void)decoder->picture(cell, cell->GetBegin(), false);
             // An interrupted decoder is somewhere unknown: the layer thread
             // opens the cell itself.

@@ -232,6 +232,67 @@ TEST(TimelinePlayer, TheClipAfterACutIsOpenedAndDecodedBeforeTheCut)
     }
 }
 
+TEST(TimelinePlayer, ACutThatGoesOnInItsFileDecodesOnWithTheReaderOfTheCutBefore)
+{
+    // A layer cut between two files: the first file's second cut begins
+    // where its first stopped (decoding goes on), or before it (a seek).
+    // Either way the file is not opened again: a 4K file with key frames
+    // seconds apart would be decoded from its key frame at every cut.
+    const QString a = clip640at30();
+    const QString b = fixtures::make("between-cuts.mp4", {"-f", "lavfi", "-i",
+                                                        "testsrc2=size=640x360:rate=30:duration=2,hue=h=240", "-c:v",
+                                                        "libx264", "-preset", "ultrafast", "-g", "30", "-pix_fmt",
+                                                        "yuv420p"});
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    struct Case {
+        const char* name;
+        double secondBegin; // in the file, of its second cut
+    };
+    const Case cases[] = {{"going on", 1.0}, {"going back", 0.2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto option = makeOption({{CellSpec{a, 0, 1.0, 0}, CellSpec{b, 1.0, 1.5, 0}, CellSpec{a, 2.5, 1.0, c.secondBegin}}},
+                                 30);
+        auto player = openPlayer(option.get());
+        ASSERT_TRUE(player->Seek(0));
+        // Runs of time the file was open, watched while the frames are taken.
+        std::atomic<bool> done{false};
+        std::atomic<int> runs{0};
+        std::thread watcher([&] {
+            bool open = false;
+            while (!done.load()) {
+                const bool now = openCopiesOf(a) > 0;
+                if (now && !open)
+                    ++runs;
+                open = now;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        auto last = option->GetLayers()[0]->GetCells()[2];
+        KerboVEPlayRecord rec;
+        int checked = 0;
+        for (int k = 0; k < 105; ++k) {
+            ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            if (rec.time < 2.5)
+                continue;
+            ASSERT_EQ(rec.samples.size(), 1u);
+            ASSERT_TRUE(rec.samples[0]) << k;
+            int w = 0, h = 0;
+            const auto ref = fixtures::referenceFrame(a, last->SourceTimeAt(rec.time) + 2e-5, &w, &h);
+            ASSERT_EQ(rec.samples[0]->GetWidth(), w);
+            EXPECT_GE(fixtures::psnr(*rec.samples[0], ref), 40.0) << "frame " << k << " at " << rec.time;
+            ++checked;
+        }
+        done = true;
+        watcher.join();
+        player->Close();
+        EXPECT_EQ(checked, 30);
+        EXPECT_EQ(runs.load(), 1) << "the file was closed between its cuts and opened again";
+    }
+}
+
 TEST(TimelinePlayer, ProxyPicturesAreScaledOnceAndKeptInTheBox)
 {
     struct SizeCase {
