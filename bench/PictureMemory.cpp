@@ -24,7 +24,7 @@
 // in its window, Space again after N seconds or at the timeline's end, and
 // the editor's own line about the play read back (frames shown, composed,
 // late, ticks without a frame, the canvas size), with the editor's CPU
-// while it played.  Clips last VELMORA_BENCH_CLIP_SECONDS (0.5 s while
+// while it played and its peak resident memory (opening and playing).  Clips last VELMORA_BENCH_CLIP_SECONDS (0.5 s while
 // playing, 2 otherwise).  Beside it, ffmpeg at real time (-re) decoding the
 // same cuts and scaling them to the canvas size, its CPU and how far it
 // fell behind real time.
@@ -314,7 +314,20 @@ struct Play {
     long shown = 0, composed = 0, late = 0, empty = 0;
     QSize canvas;
     double cpuPercent = -1;
+    double peakMiB = -1; // the editor's peak resident memory, opening and playing
 };
+
+// The process's peak resident memory so far in MiB (-1 when it is gone).
+double processPeakMiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
 
 // One play of the project in the editor on this display: Space, then
 // Space after playSeconds unless the timeline ended first.
@@ -374,6 +387,7 @@ Play editorPlay(const QString& project, const QString& work, double playSeconds)
     }
     const double cpu1 = processCpuSeconds(pid);
     const double wall1 = bench::now();
+    play.peakMiB = processPeakMiB(pid);
     const QRegularExpression line(QStringLiteral(
         "The preview played ([0-9.]+) s from ([0-9.]+) to ([0-9.]+): ([0-9]+) frames shown, ([0-9]+) composed, "
         "([0-9]+) late, ([0-9]+) ticks without a frame; canvas ([0-9]+)x([0-9]+)"));
@@ -452,7 +466,7 @@ template <class T> std::pair<T, T> minMedian(std::vector<T> v)
 void playCase(const Case& c, const QString& project, const QString& dir, int rounds, double playSeconds)
 {
     std::vector<long> shown, composed, late, empty;
-    std::vector<double> cpu, refCpu, refBehind, fps;
+    std::vector<double> cpu, refCpu, refBehind, fps, peak;
     Play last;
     for (int r = 0; r < rounds; ++r) {
         const Play p = editorPlay(project, dir + QStringLiteral("/run"), playSeconds);
@@ -464,6 +478,7 @@ void playCase(const Case& c, const QString& project, const QString& dir, int rou
         late.push_back(p.late);
         empty.push_back(p.empty);
         cpu.push_back(p.cpuPercent);
+        peak.push_back(p.peakMiB);
         fps.push_back(p.seconds > 0 ? p.shown / p.seconds : 0);
         const Reference ref = ffmpegPlay(c, dir, p.from, p.to, p.canvas);
         refCpu.push_back(ref.cpuPercent);
@@ -479,14 +494,15 @@ void playCase(const Case& c, const QString& project, const QString& dir, int rou
     const auto [emptyMin, emptyMed] = minMedian(empty);
     const auto [cpuMin, cpuMed] = minMedian(cpu);
     const auto [fpsMin, fpsMed] = minMedian(fps);
+    const auto [peakMin, peakMed] = minMedian(peak);
     const auto [refMin, refMed] = minMedian(refCpu);
     const auto [behindMin, behindMed] = minMedian(refBehind);
     const long due = std::lround((last.to - last.from) * 30) + 1;
     std::printf("%-52s %.1f s at %dx%d (%ld frames due): shown min %ld median %ld, composed %ld/%ld, late %ld/%ld, "
-                "without a frame %ld/%ld, %.1f/%.1f fps, CPU %.0f/%.0f %%   (ffmpeg -re decode+scale: CPU %.0f/%.0f %%, "
+                "without a frame %ld/%ld, %.1f/%.1f fps, CPU %.0f/%.0f %%, peak %.0f/%.0f MiB   (ffmpeg -re decode+scale: CPU %.0f/%.0f %%, "
                 "behind real time %.2f/%.2f s)  load %.1f\n",
                 c.what, last.seconds, last.canvas.width(), last.canvas.height(), due, shownMin, shownMed,
-                composedMin, composedMed, lateMin, lateMed, emptyMin, emptyMed, fpsMin, fpsMed, cpuMin, cpuMed, refMin,
+                composedMin, composedMed, lateMin, lateMed, emptyMin, emptyMed, fpsMin, fpsMed, cpuMin, cpuMed, peakMin, peakMed, refMin,
                 refMed, behindMin, behindMed, bench::loadAverage());
 }
 
