@@ -32,10 +32,15 @@ constexpr double kPrerollSeconds = 1.0;
 // Readers of ended cells each layer keeps for a later cut of the same
 // file, the frames their decoders may hold, and for how long (timeline
 // seconds): a layer that cuts between a few files goes on in each where
-// its last cut stopped (two 4K files decoded on eight threads fill it).
+// its last cut stopped (three 4K files fill it).
 constexpr std::size_t kIdleReaders = 4;
 constexpr std::int64_t kIdleBytes = std::int64_t(512) << 20;
 constexpr double kIdleSeconds = 5.0;
+// Frame threads of a layer's decoders. A layer needs one frame a period: a
+// 4K H.264 stream decodes as fast on four as on eight here (115 frames a
+// second, on a busy machine), and its decoder holds about 145 MB of frames
+// instead of 250, so three idle readers fit where two did.
+constexpr int kLayerDecoderThreads = 4;
 
 double compositionEnd(const KerboVELayerPlayOption& option)
 {
@@ -227,6 +232,7 @@ private:
         auto decoder = std::make_unique<CellPictureDecoder>(boxW_, boxH_, proxy_, gate_.cancelFlag());
         decoder->setStillCache(stills_);
         decoder->setIdleReaders(p.idle);
+        decoder->setDecoderThreads(kLayerDecoderThreads);
         return decoder;
     }
 
