@@ -465,7 +465,7 @@ template <class T> std::pair<T, T> minMedian(std::vector<T> v)
 
 void playCase(const Case& c, const QString& project, const QString& dir, int rounds, double playSeconds)
 {
-    std::vector<long> shown, composed, late, empty;
+    std::vector<long> shown, composed, late, empty, missing;
     std::vector<double> cpu, refCpu, refBehind, fps, peak;
     Play last;
     for (int r = 0; r < rounds; ++r) {
@@ -474,6 +474,9 @@ void playCase(const Case& c, const QString& project, const QString& dir, int rou
             continue;
         last = p;
         shown.push_back(p.shown);
+        // Frames of the span the play covered that it did not show, late
+        // or not.
+        missing.push_back(std::lround((p.to - p.from) * 30) + 1 - p.shown);
         composed.push_back(p.composed);
         late.push_back(p.late);
         empty.push_back(p.empty);
@@ -492,16 +495,17 @@ void playCase(const Case& c, const QString& project, const QString& dir, int rou
     const auto [composedMin, composedMed] = minMedian(composed);
     const auto [lateMin, lateMed] = minMedian(late);
     const auto [emptyMin, emptyMed] = minMedian(empty);
+    const auto [missingMin, missingMed] = minMedian(missing);
     const auto [cpuMin, cpuMed] = minMedian(cpu);
     const auto [fpsMin, fpsMed] = minMedian(fps);
     const auto [peakMin, peakMed] = minMedian(peak);
     const auto [refMin, refMed] = minMedian(refCpu);
     const auto [behindMin, behindMed] = minMedian(refBehind);
     const long due = std::lround((last.to - last.from) * 30) + 1;
-    std::printf("%-52s %.1f s at %dx%d (%ld frames due): shown min %ld median %ld, composed %ld/%ld, late %ld/%ld, "
+    std::printf("%-52s %.1f s at %dx%d (%ld frames due): shown min %ld median %ld, not shown %ld/%ld, composed %ld/%ld, late %ld/%ld, "
                 "without a frame %ld/%ld, %.1f/%.1f fps, CPU %.0f/%.0f %%, peak %.0f/%.0f MiB   (ffmpeg -re decode+scale: CPU %.0f/%.0f %%, "
                 "behind real time %.2f/%.2f s)  load %.1f\n",
-                c.what, last.seconds, last.canvas.width(), last.canvas.height(), due, shownMin, shownMed,
+                c.what, last.seconds, last.canvas.width(), last.canvas.height(), due, shownMin, shownMed, missingMin, missingMed,
                 composedMin, composedMed, lateMin, lateMed, emptyMin, emptyMed, fpsMin, fpsMed, cpuMin, cpuMed, peakMin, peakMed, refMin,
                 refMed, behindMin, behindMed, bench::loadAverage());
 }
