@@ -17,6 +17,17 @@
 // VELMORA_BENCH_TABLE_MP (3,12,24); the photos of one size are made by
 // ffmpeg (its test pattern, every frame a different picture) and removed
 // before the next size.
+//
+// VELMORA_BENCH_PLAY=N: the editor plays instead (cases jpeg200 and video5
+// unless named), on an X display of its own (1600x1000, the bench starts
+// again under tests/common/private-display.sh): Space once the project is
+// in its window, Space again after N seconds or at the timeline's end, and
+// the editor's own line about the play read back (frames shown, composed,
+// late, ticks without a frame, the canvas size), with the editor's CPU
+// while it played and its peak resident memory (opening and playing).  Clips last VELMORA_BENCH_CLIP_SECONDS (0.5 s while
+// playing, 2 otherwise).  Beside it, ffmpeg at real time (-re) decoding the
+// same cuts and scaling them to the canvas size, its CPU and how far it
+// fell behind real time.
 #include "BenchClock.h"
 #include "common/PhotoFixtures.h"
 #include "core/CFrameRateTable.h"
@@ -32,6 +43,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -45,6 +57,10 @@
 #ifndef VELMORA_EDITOR_PATH
 #define VELMORA_EDITOR_PATH ""
 #endif
+#ifndef VELMORA_SOURCE_DIR
+#define VELMORA_SOURCE_DIR ""
+#endif
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +98,13 @@ struct Case {
     double sourceLength = 0; // video: clips are cut from 0..sourceLength
 };
 
+// Where clip i of the case starts in its video: each file's cuts follow on
+// from its previous one.
+double sourceBegin(const Case& c, int i)
+{
+    return std::fmod((i / c.media.size()) * c.clipSeconds, c.sourceLength - c.clipSeconds);
+}
+
 // The project of the case saved as the editor saves one.
 bool writeProject(const Case& c, const QString& path, COptions& options)
 {
@@ -107,7 +130,7 @@ bool writeProject(const Case& c, const QString& path, COptions& options)
             if (!e)
                 return false;
             if (c.sourceLength > 0)
-                e->SetSourceBegin(std::fmod((made / c.media.size()) * c.clipSeconds, c.sourceLength - c.clipSeconds));
+                e->SetSourceBegin(sourceBegin(c, made));
             e->SetBeginTime(i * c.clipSeconds);
             e->SetEndTime((i + 1) * c.clipSeconds);
             track->AddChild(e);
@@ -159,7 +182,8 @@ struct Run {
 
 // The editor's peak resident memory in MiB opening the project, and when
 // it had the project in its window.
-Run editorPeak(const QString& project, const QString& work, int settle)
+// The editor's private folders under work (emptied first), on the platform.
+QProcessEnvironment editorEnvironment(const QString& work, const QString& platform)
 {
     QDir(work).removeRecursively();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -171,11 +195,16 @@ Run editorPeak(const QString& project, const QString& work, int settle)
     }
     QFile::setPermissions(work + QStringLiteral("/xdg_runtime_dir"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                                          | QFileDevice::ExeOwner);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
     env.insert(QStringLiteral("VELMORA_TRACE"), QStringLiteral("1"));
+    return env;
+}
+
+Run editorPeak(const QString& project, const QString& work, int settle)
+{
     QProcess editor;
-    editor.setProcessEnvironment(env);
+    editor.setProcessEnvironment(editorEnvironment(work, QStringLiteral("offscreen")));
     const double start = bench::now();
     editor.start(QStringLiteral("/usr/bin/time"),
                  {QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("timeout"), QStringLiteral("-s"),
@@ -255,17 +284,268 @@ int envListed(const char* name, const QList<int>& fallback, QList<int>* out)
     return int(out->size());
 }
 
+// The process's user and system CPU seconds so far (-1 when it is gone).
+double processCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command's name, which may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+bool runTool(const QString& program, const QStringList& arguments, QByteArray* out = nullptr)
+{
+    QProcess p;
+    p.start(program, arguments);
+    const bool ok = p.waitForFinished(20000) && p.exitCode() == 0;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return ok;
+}
+
+struct Play {
+    bool ok = false;
+    double seconds = 0, from = 0, to = 0;
+    long shown = 0, composed = 0, late = 0, empty = 0;
+    QSize canvas;
+    double cpuPercent = -1;
+    double peakMiB = -1; // the editor's peak resident memory, opening and playing
+};
+
+// The process's peak resident memory so far in MiB (-1 when it is gone).
+double processPeakMiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+// One play of the project in the editor on this display: Space, then
+// Space after playSeconds unless the timeline ended first.
+Play editorPlay(const QString& project, const QString& work, double playSeconds)
+{
+    Play play;
+    QProcess editor;
+    editor.setProcessEnvironment(editorEnvironment(work, QStringLiteral("xcb")));
+    editor.setProcessChannelMode(QProcess::MergedChannels);
+    editor.start(editorProgram(), {project});
+    if (!editor.waitForStarted(20000))
+        return play;
+    const qint64 pid = editor.processId();
+    QByteArray log;
+    const auto waitFor = [&](const char* text, double seconds) {
+        const double end = bench::now() + seconds;
+        while (!log.contains(text) && editor.state() != QProcess::NotRunning && bench::now() < end) {
+            editor.waitForReadyRead(50);
+            log += editor.readAll();
+        }
+        return log.contains(text);
+    };
+    const auto end = [&] {
+        editor.terminate();
+        if (!editor.waitForFinished(20000)) {
+            editor.kill();
+            editor.waitForFinished(5000);
+        }
+    };
+    if (!waitFor("The project is in its window", 120)) {
+        std::fprintf(stderr, "the editor did not show the project\n");
+        end();
+        return play;
+    }
+    // The first pictures are decoded meanwhile, as after a user's open.
+    waitFor("never said", 5);
+    QByteArray windows;
+    runTool(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+             QStringLiteral(" - Velmora$")},
+            &windows);
+    const QByteArray window = windows.trimmed().split('\n').first().trimmed();
+    if (window.isEmpty()) {
+        std::fprintf(stderr, "the editor's window was not found\n");
+        end();
+        return play;
+    }
+    runTool(QStringLiteral("xdotool"),
+            {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    log.clear();
+    const double cpu0 = processCpuSeconds(pid);
+    const double wall0 = bench::now();
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("space")});
+    if (!waitFor("The preview played", playSeconds + 1)) {
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("space")});
+        waitFor("The preview played", 20);
+    }
+    const double cpu1 = processCpuSeconds(pid);
+    const double wall1 = bench::now();
+    play.peakMiB = processPeakMiB(pid);
+    const QRegularExpression line(QStringLiteral(
+        "The preview played ([0-9.]+) s from ([0-9.]+) to ([0-9.]+): ([0-9]+) frames shown, ([0-9]+) composed, "
+        "([0-9]+) late, ([0-9]+) ticks without a frame; canvas ([0-9]+)x([0-9]+)"));
+    const QRegularExpressionMatch m = line.match(QString::fromUtf8(log));
+    end();
+    if (!m.hasMatch()) {
+        std::fprintf(stderr, "the editor did not say how it played\n");
+        return play;
+    }
+    play.ok = true;
+    play.seconds = m.captured(1).toDouble();
+    play.from = m.captured(2).toDouble();
+    play.to = m.captured(3).toDouble();
+    play.shown = m.captured(4).toLong();
+    play.composed = m.captured(5).toLong();
+    play.late = m.captured(6).toLong();
+    play.empty = m.captured(7).toLong();
+    play.canvas = QSize(m.captured(8).toInt(), m.captured(9).toInt());
+    if (cpu0 >= 0 && cpu1 >= 0 && wall1 > wall0)
+        play.cpuPercent = 100.0 * (cpu1 - cpu0) / (wall1 - wall0);
+    return play;
+}
+
+struct Reference {
+    double cpuPercent = -1;
+    double behind = -1; // wall seconds past the content's length
+};
+
+// ffmpeg at real time on the cuts the play covered, scaled to the canvas.
+Reference ffmpegPlay(const Case& c, const QString& dir, double from, double to, QSize canvas)
+{
+    QString list;
+    const int first = int(from / c.clipSeconds), last = std::min(c.clips - 1, int(to / c.clipSeconds));
+    for (int i = first; i <= last; ++i) {
+        list += QStringLiteral("file '%1'\n").arg(c.media[i % c.media.size()]);
+        if (c.sourceLength > 0) {
+            const double begin = sourceBegin(c, i);
+            list += QStringLiteral("inpoint %1\noutpoint %2\n").arg(begin, 0, 'f', 3).arg(begin + c.clipSeconds, 0, 'f', 3);
+        } else {
+            list += QStringLiteral("duration %1\n").arg(c.clipSeconds, 0, 'f', 3);
+        }
+    }
+    QFile file(dir + QStringLiteral("/cuts.txt"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(list.toUtf8()) < 0)
+        return {};
+    file.close();
+    // A photo is decoded and scaled once and then repeated at 30 fps; a
+    // video's every frame is scaled.
+    const QString filter = QStringLiteral("scale=%1:%2,fps=30").arg(canvas.width()).arg(canvas.height());
+    QProcess ffmpeg;
+    const double wall0 = bench::now();
+    ffmpeg.start(QStringLiteral("/usr/bin/time"),
+                 {QStringLiteral("-f"), QStringLiteral("%U %S"), QStringLiteral("ffmpeg"), QStringLiteral("-v"),
+                  QStringLiteral("error"), QStringLiteral("-re"), QStringLiteral("-f"), QStringLiteral("concat"),
+                  QStringLiteral("-safe"), QStringLiteral("0"), QStringLiteral("-i"), file.fileName(),
+                  QStringLiteral("-vf"), filter, QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(600000) || ffmpeg.exitCode() != 0)
+        return {};
+    const double wall = bench::now() - wall0;
+    const QList<QByteArray> times = ffmpeg.readAllStandardError().trimmed().split('\n').last().split(' ');
+    Reference r;
+    if (times.size() == 2 && wall > 0)
+        r.cpuPercent = 100.0 * (times[0].toDouble() + times[1].toDouble()) / wall;
+    r.behind = wall - (last - first + 1) * c.clipSeconds;
+    return r;
+}
+
+template <class T> std::pair<T, T> minMedian(std::vector<T> v)
+{
+    if (v.empty())
+        return {T(-1), T(-1)};
+    std::sort(v.begin(), v.end());
+    return {v.front(), v[v.size() / 2]};
+}
+
+void playCase(const Case& c, const QString& project, const QString& dir, int rounds, double playSeconds)
+{
+    std::vector<long> shown, composed, late, empty, missing;
+    std::vector<double> cpu, refCpu, refBehind, fps, peak;
+    Play last;
+    for (int r = 0; r < rounds; ++r) {
+        const Play p = editorPlay(project, dir + QStringLiteral("/run"), playSeconds);
+        if (!p.ok)
+            continue;
+        last = p;
+        shown.push_back(p.shown);
+        // Frames of the span the play covered that it did not show, late
+        // or not.
+        missing.push_back(std::lround((p.to - p.from) * 30) + 1 - p.shown);
+        composed.push_back(p.composed);
+        late.push_back(p.late);
+        empty.push_back(p.empty);
+        cpu.push_back(p.cpuPercent);
+        peak.push_back(p.peakMiB);
+        fps.push_back(p.seconds > 0 ? p.shown / p.seconds : 0);
+        const Reference ref = ffmpegPlay(c, dir, p.from, p.to, p.canvas);
+        refCpu.push_back(ref.cpuPercent);
+        refBehind.push_back(ref.behind);
+    }
+    if (shown.empty()) {
+        std::printf("%-52s the editor did not play\n", c.what);
+        return;
+    }
+    const auto [shownMin, shownMed] = minMedian(shown);
+    const auto [composedMin, composedMed] = minMedian(composed);
+    const auto [lateMin, lateMed] = minMedian(late);
+    const auto [emptyMin, emptyMed] = minMedian(empty);
+    const auto [missingMin, missingMed] = minMedian(missing);
+    const auto [cpuMin, cpuMed] = minMedian(cpu);
+    const auto [fpsMin, fpsMed] = minMedian(fps);
+    const auto [peakMin, peakMed] = minMedian(peak);
+    const auto [refMin, refMed] = minMedian(refCpu);
+    const auto [behindMin, behindMed] = minMedian(refBehind);
+    const long due = std::lround((last.to - last.from) * 30) + 1;
+    std::printf("%-52s %.1f s at %dx%d (%ld frames due): shown min %ld median %ld, not shown %ld/%ld, composed %ld/%ld, late %ld/%ld, "
+                "without a frame %ld/%ld, %.1f/%.1f fps, CPU %.0f/%.0f %%, peak %.0f/%.0f MiB   (ffmpeg -re decode+scale: CPU %.0f/%.0f %%, "
+                "behind real time %.2f/%.2f s)  load %.1f\n",
+                c.what, last.seconds, last.canvas.width(), last.canvas.height(), due, shownMin, shownMed, missingMin, missingMed,
+                composedMin, composedMed, lateMin, lateMed, emptyMin, emptyMed, fpsMin, fpsMed, cpuMin, cpuMed, peakMin, peakMed, refMin,
+                refMed, behindMin, behindMed, bench::loadAverage());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int playSeconds = envInt("VELMORA_BENCH_PLAY", 0);
+    // The editor plays on a display of its own: this program starts again
+    // on one.
+    if (playSeconds > 0 && qEnvironmentVariableIsEmpty("VELMORA_BENCH_ON_DISPLAY")) {
+        qputenv("VELMORA_BENCH_ON_DISPLAY", "1");
+        const std::string script = std::string(VELMORA_SOURCE_DIR) + "/tests/common/private-display.sh";
+        std::vector<char*> args{const_cast<char*>("bash"), const_cast<char*>(script.c_str()),
+                                const_cast<char*>("1600x1000")};
+        for (int i = 0; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execvp("bash", args.data());
+        std::perror("bash");
+        return 1;
+    }
     QCoreApplication app(argc, argv);
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int rounds = envInt("VELMORA_BENCH_ROUNDS", 5);
+    const int rounds = envInt("VELMORA_BENCH_ROUNDS", playSeconds > 0 ? 3 : 5);
     const int settle = envInt("VELMORA_BENCH_SETTLE", 25);
-    const QStringList wanted = qEnvironmentVariable("VELMORA_BENCH_CASES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QStringList wanted = qEnvironmentVariable("VELMORA_BENCH_CASES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (playSeconds > 0 && wanted.isEmpty())
+        wanted = {QStringLiteral("jpeg200"), QStringLiteral("video5")};
+    const double clipSeconds = [&] {
+        const double given = qEnvironmentVariable("VELMORA_BENCH_CLIP_SECONDS").toDouble();
+        return given > 0 ? given : playSeconds > 0 ? 0.5 : 2.0;
+    }();
+    if (playSeconds > 0 && QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        std::printf("skipped: xdotool is not installed\n");
+        return 0;
+    }
     if (QStandardPaths::findExecutable(QStringLiteral("/usr/bin/time")).isEmpty()) {
         std::printf("skipped: /usr/bin/time is not installed\n");
         return 0;
@@ -328,6 +608,23 @@ int main(int argc, char** argv)
         cases.push_back({"dng", "100 clips of one 6000x4000 DNG", 100, 1, {dng}});
     }
 
+    for (Case& c : cases)
+        c.clipSeconds = clipSeconds;
+    if (playSeconds > 0) {
+        std::printf("PictureMemory: velmora-editor playing a project for up to %d s at 30 fps, clips of %.2f s "
+                    "(%d rounds; min/median), load %.1f\n",
+                    playSeconds, clipSeconds, rounds, bench::loadAverage());
+        for (const Case& c : cases) {
+            if (!want(c.name))
+                continue;
+            const QString project = dir + QStringLiteral("/%1.vmpx").arg(QLatin1String(c.name));
+            if (!writeProject(c, project, options))
+                return 1;
+            playCase(c, project, dir, rounds, playSeconds);
+        }
+        COptions::SetInstance(nullptr);
+        return 0;
+    }
     std::printf("PictureMemory: peak resident memory of velmora-editor opening a project (%d s, %d rounds), "
                 "load %.1f\n",
                 settle, rounds, bench::loadAverage());

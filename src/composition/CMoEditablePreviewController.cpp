@@ -48,6 +48,7 @@ public:
     void SetColorPickMode(int mode);
     void SetPlayRange(PreviewPlayRange range);
     PreviewDropCounts DropCounts() const;
+    PreviewPlayCounts LastPlayCounts() const;
     std::size_t QueuedFrames() const;
     void Tick();
     double GetClockTime() const;
@@ -117,6 +118,8 @@ public:
     PreviewPlayRange range_;
     mutable std::mutex dropMutex_; // guards drops_
     PreviewDropCounts drops_;
+    PreviewPlayCounts play_; // guarded by dropMutex_
+    std::chrono::steady_clock::time_point playBegan_; // guarded by dropMutex_
     // Set by a present step whose next frame is due as well.
     std::atomic<bool> dueAgain_{false};
     std::mutex lifeMutex_; // guards the thread handles below against two Close calls
@@ -262,6 +265,12 @@ PreviewDropCounts PreviewControllerCore::DropCounts() const
     return drops_;
 }
 
+PreviewPlayCounts PreviewControllerCore::LastPlayCounts() const
+{
+    std::lock_guard<std::mutex> lock(dropMutex_);
+    return play_;
+}
+
 std::size_t PreviewControllerCore::QueuedFrames() const
 {
     Recursive lock(frameMutex_);
@@ -289,6 +298,7 @@ void PreviewControllerCore::noteDrop(int cause, double frameTime, double clock, 
 {
     std::lock_guard<std::mutex> drops(dropMutex_);
     ++(cause == PreviewDropCause::Late ? drops_.late : drops_.empty);
+    ++(cause == PreviewDropCause::Late ? play_.late : play_.empty);
     if (drops_.first.size() < PreviewDropCounts::kKept)
         drops_.first.push_back(PreviewDrop{cause, frameTime, clock, queued});
 }
@@ -357,6 +367,12 @@ int PreviewControllerCore::presentFrame(int immediate, int source)
             applyFrame(head);
             presented = true;
             t = head.time;
+            if (!immediate) {
+                std::lock_guard<std::mutex> drops(dropMutex_);
+                if (play_.shown++ == 0)
+                    play_.from = t;
+                play_.to = t;
+            }
             lastPresented_ = t;
             if (!(range_.end - t >= 1e-6)) {
                 t = range_.end;
@@ -416,6 +432,10 @@ void PreviewControllerCore::composeCanvas(double time)
         frame = ComposeCanvasFrame(*canvasRenderer_, canvasWrapper_, *layout, time);
     }
     if (frame) {
+        {
+            std::lock_guard<std::mutex> drops(dropMutex_);
+            ++play_.composed;
+        }
         ++canvasUnseen_;
         canvasFrame_.store(std::make_shared<const std::pair<std::uint64_t, std::shared_ptr<const ComposedCanvasFrame>>>(
             serial, std::move(frame)));
@@ -633,6 +653,11 @@ void PreviewControllerCore::Play(double start, bool rewound)
         }
     }
     if (started) {
+        {
+            std::lock_guard<std::mutex> drops(dropMutex_);
+            play_ = PreviewPlayCounts{};
+            playBegan_ = std::chrono::steady_clock::now();
+        }
         double base;
         {
             Recursive lock(frameMutex_);
@@ -658,6 +683,27 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
     if (haltPrefetch)
         stopPrefetch(clearQueues);
     if (wasPlaying) {
+        PreviewPlayCounts played;
+        {
+            std::lock_guard<std::mutex> drops(dropMutex_);
+            play_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - playBegan_).count();
+            played = play_;
+        }
+        const std::shared_ptr<const CanvasFrameLayout> layout = canvasLayout_.load();
+        const QSize canvas = layout ? layout->canvas.size() : QSize();
+        // One line a play, so that a run of the editor shows how its
+        // playback kept up without a profiler.
+        platform::trace(QStringLiteral("The preview played %1 s from %2 to %3: %4 frames shown, %5 composed, %6 late, "
+                                       "%7 ticks without a frame; canvas %8x%9")
+                            .arg(played.seconds, 0, 'f', 2)
+                            .arg(played.from, 0, 'f', 3)
+                            .arg(played.to, 0, 'f', 3)
+                            .arg(played.shown)
+                            .arg(played.composed)
+                            .arg(played.late)
+                            .arg(played.empty)
+                            .arg(canvas.width())
+                            .arg(canvas.height()));
         audio_.stop();
         if (services_.hooks.stopped)
             services_.hooks.stopped();
@@ -803,6 +849,7 @@ LayerManagerPtr CMoEditablePreviewController::GetLayerManager() const { return c
 std::shared_ptr<CPreviewEngineHolder> CMoEditablePreviewController::GetHolder() const { return core_->services_.holder; }
 std::shared_ptr<CMoLayerRenderer> CMoEditablePreviewController::GetRenderer() const { return core_->renderer_; }
 PreviewDropCounts CMoEditablePreviewController::DropCounts() const { return core_->DropCounts(); }
+PreviewPlayCounts CMoEditablePreviewController::LastPlayCounts() const { return core_->LastPlayCounts(); }
 std::size_t CMoEditablePreviewController::QueuedFrames() const { return core_->QueuedFrames(); }
 std::size_t CMoEditablePreviewController::QueuedRequests() const { return core_->requests_.Size(); }
 std::size_t CMoEditablePreviewController::QueuedCommands() const { return core_->commands_.Size(); }

@@ -73,6 +73,16 @@ struct PreviewDropCounts {
     std::vector<PreviewDrop> first;
 };
 
+// What one play showed, from its start to its stop (or the timeline's end).
+struct PreviewPlayCounts {
+    long shown = 0;    // frames the clock presented
+    long composed = 0; // of them, composed for the canvas (one due with its successor is not)
+    long late = 0;     // frames left out behind the clock
+    long empty = 0;    // ticks that found no frame
+    double from = 0, to = 0; // the first and the last frame's time
+    double seconds = 0;      // the play's length on the wall clock
+};
+
 class PreviewControllerCore;
 
 // Plays the timeline in the canvas: a clock, a request and a command
@@ -113,6 +123,9 @@ public:
     std::shared_ptr<CPreviewEngineHolder> GetHolder() const;
     std::shared_ptr<CMoLayerRenderer> GetRenderer() const;
     PreviewDropCounts DropCounts() const;
+    // The last play's counts (the one going on, while playing).  Each stop
+    // of a play traces them on one line.
+    PreviewPlayCounts LastPlayCounts() const;
     std::size_t QueuedFrames() const;
     std::size_t QueuedRequests() const;
     std::size_t QueuedCommands() const;

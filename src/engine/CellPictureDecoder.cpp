@@ -34,13 +34,16 @@ CellPictureDecoder::CellPictureDecoder(int boxW, int boxH, float scale, const st
 {
 }
 
-void CellPictureDecoder::boxOf(const KerboVECell& cell, bool still, int* w, int* h) const
+void CellPictureDecoder::boxOf(const KerboVECell& cell, int* w, int* h) const
 {
     *w = boxW_;
     *h = boxH_;
-    // A preview's still is decoded at the size it is drawn at, not at the
-    // photo's: the layer places it by the media's size all the same.
-    if (scale_ > 0 && still && cell.GetPictureBoxWidth() > 0) {
+    // A preview's still or video frame is decoded at the size it is drawn
+    // at, not at the file's: the layer places it by the media's size all
+    // the same.  The reader scales a video frame in its own planes on the
+    // layer's thread, so that neither a full-size picture nor its
+    // conversion reaches the clock thread.
+    if (scale_ > 0 && cell.GetPictureBoxWidth() > 0) {
         *w = std::min(*w, int(cell.GetPictureBoxWidth()));
         *h = std::min(*h, int(cell.GetPictureBoxHeight()));
     }
@@ -54,8 +57,8 @@ void CellPictureDecoder::boxFor(const Cell& c, int rotation, int boxW, int boxH,
         return;
     // The proxy size of the source, then the box in the turned picture's
     // orientation: the reader fits and turns in one pass.
-    const int sw = std::max(1, int(std::lround(c.reader.width() * double(scale_))));
-    const int sh = std::max(1, int(std::lround(c.reader.height() * double(scale_))));
+    const int sw = std::max(1, int(std::lround(c.reader->width() * double(scale_))));
+    const int sh = std::max(1, int(std::lround(c.reader->height() * double(scale_))));
     const bool turned = rotation == 90 || rotation == 270;
     int ow = 0, oh = 0;
     if (turned)
@@ -82,24 +85,32 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
         rotation = 0;
     const bool still = cell->GetCellMedia()->GetMediaType() == CellMediaType::StillPicture;
     int boxW = 0, boxH = 0;
-    boxOf(*cell, still, &boxW, &boxH);
+    boxOf(*cell, &boxW, &boxH);
     // A still picture is known to the cache by what it is asked for: a clip
     // of a photo already decoded opens no file at all.
     const StillPictureCache::Key stillKey{cell->GetCellMedia()->GetPath(), boxW, boxH, rotation, format, scale_};
     if (still && stills_)
         if (KerboVERef<KerboVEMediaSample> kept = stills_->find(stillKey))
             return kept;
+    // A video cell that goes on where an ended cell of its file stopped
+    // decodes on with that cell's reader.
+    if (!p.opened && !still && idle_)
+        if (std::unique_ptr<VideoFrameReader> reader = idle_->take(cell->GetCellMedia()->GetPath(),
+                                                                   cell->SourceTimeAt(t) + 1e-7)) {
+            p.reader = std::move(reader);
+            p.opened = true;
+        }
     if (!p.opened) {
         p.opened = true;
-        p.reader.setCancelFlag(cancel_);
-        p.reader.setPreviewScaling(scale_ > 0);
-        p.reader.setKeepSourcePlanes(keepPlanes_);
+        p.reader->setCancelFlag(cancel_);
+        p.reader->setPreviewScaling(scale_ > 0);
+        p.reader->setKeepSourcePlanes(keepPlanes_);
         // A still is converted once, and a raw photo's mosaic goes through
         // full-size steps that every slice thread would hold a copy of.
         if (still)
-            p.reader.setScalerThreads(1);
+            p.reader->setScalerThreads(1);
         // A thread count set by the owner (the produce's own) wins.
-        if (!p.reader.open(cell->GetCellMedia()->GetPath(), nullptr, threads_ > 0 ? threads_ : cellDecoderThreads())) {
+        if (!p.reader->open(cell->GetCellMedia()->GetPath(), nullptr, threads_ > 0 ? threads_ : cellDecoderThreads())) {
             // An interrupted open is tried again next time.
             if (ff::raised(cancel_))
                 cells_.erase(cell);
@@ -112,7 +123,7 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
     boxFor(p, rotation, boxW, boxH, &bw, &bh);
     if (still) {
         if (stills_) {
-            auto made = KerboVERef<KerboVEMediaSample>::adopt(p.reader.sampleAt(0, format, bw, bh, rotation, true));
+            auto made = KerboVERef<KerboVEMediaSample>::adopt(p.reader->sampleAt(0, format, bw, bh, rotation, true));
             if (!made)
                 return made;
             // Handed out again for every frame: nobody may compose on it
@@ -126,7 +137,7 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
             return made;
         }
         if (!p.still) {
-            p.still = KerboVERef<KerboVEMediaSample>::adopt(p.reader.sampleAt(0, format, bw, bh, rotation, true));
+            p.still = KerboVERef<KerboVEMediaSample>::adopt(p.reader->sampleAt(0, format, bw, bh, rotation, true));
             // Handed out again for every frame: nobody may compose on it
             // as on a frame decoded for its call.
             if (p.still)
@@ -146,14 +157,14 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
         into = &p.recent[p.next % p.recent.size()];
         p.next = (p.next + 1) % p.recent.size();
     }
-    const AVFrame* frame = p.reader.frameAt(source);
+    const AVFrame* frame = p.reader->frameAt(source);
     *into = KerboVERef<KerboVEMediaSample>::adopt(
-        frame ? p.reader.convert(frame, format, bw, bh, rotation, true, into->get()) : nullptr);
+        frame ? p.reader->convert(frame, format, bw, bh, rotation, true, into->get()) : nullptr);
     // A frame at its own size, unturned, says which frame it is: whoever
     // needs that frame again (a transition's boundary frame) can take it.
     SourceFrame known;
     if (*into && !mask && rotation == 0 && (*into)->GetWidth() == frame->width && (*into)->GetHeight() == frame->height
-        && p.reader.currentSpan(source, &known.from, &known.to))
+        && p.reader->currentSpan(source, &known.from, &known.to))
         known.path = cell->GetCellMedia()->GetPath();
     if (*into)
         (*into)->SetSourceFrame(std::move(known));
@@ -184,13 +195,38 @@ void CellPictureDecoder::frameAt(const std::vector<KerboVERef<KerboVELayer>>& la
         layerAt(*layers[i], t, &(*samples)[i], &(*masks)[i]);
 }
 
+void CellPictureDecoder::takeCells(CellPictureDecoder& from)
+{
+    for (auto& [cell, state] : from.cells_) {
+        if (!state)
+            continue;
+        if (!cells_.count(cell))
+            cells_[cell] = std::move(state);
+        else if (idle_ && state->opened && !state->failed && state->reader && state->reader->isOpen())
+            // Opened here meanwhile: the other reader serves a later cut.
+            idle_->give(cell->GetCellMedia()->GetPath(), cell->GetBegin() + cell->GetDuration(),
+                        std::move(state->reader));
+    }
+    from.cells_.clear();
+}
+
 void CellPictureDecoder::dropEnded(double t)
 {
-    for (auto it = cells_.begin(); it != cells_.end();)
-        if (it->first->GetBegin() + it->first->GetDuration() < t)
-            it = cells_.erase(it);
-        else
+    for (auto it = cells_.begin(); it != cells_.end();) {
+        const KerboVECell* cell = it->first;
+        const double end = cell->GetBegin() + cell->GetDuration();
+        if (!(end < t)) {
             ++it;
+            continue;
+        }
+        const Cell* c = it->second.get();
+        if (idle_ && c && c->opened && !c->failed && c->reader && c->reader->isOpen() && cell->GetCellMedia()
+            && cell->GetCellMedia()->GetMediaType() != CellMediaType::StillPicture)
+            idle_->give(cell->GetCellMedia()->GetPath(), end, std::move(it->second->reader));
+        it = cells_.erase(it);
+    }
+    if (idle_)
+        idle_->dropFarFrom(t);
 }
 
 } // namespace KerboVE

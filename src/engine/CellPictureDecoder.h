@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/KerboVECell.h"
+#include "engine/IdleReaderPool.h"
 #include "engine/KerboVEOptions.h"
 #include "engine/StillPictureCache.h"
 #include "engine/VideoFrameReader.h"
@@ -34,6 +35,10 @@ public:
     // Still pictures come from (and go to) this cache, shared with other
     // decoders of the same timeline, instead of one kept by each cell.
     void setStillCache(std::shared_ptr<StillPictureCache> stills) { stills_ = std::move(stills); }
+    // The video readers of cells that ended go to this pool, and a cell
+    // opened later takes a reader of its file from it (see
+    // IdleReaderPool), shared only by decoders made alike.
+    void setIdleReaders(std::shared_ptr<IdleReaderPool> idle) { idle_ = std::move(idle); }
 
     // The picture of a cell at a timeline time: the last source frame at or
     // before SourceTimeAt(t) + 100 ns, rows bottom-up; null when the file is
@@ -50,15 +55,23 @@ public:
     void layerAt(const KerboVELayer& layer, double t, KerboVERef<KerboVEMediaSample>* sample,
                  KerboVERef<KerboVEMediaSample>* mask);
 
-    // Frees the decoders of cells that ended before t.
+    // Frees the decoders of cells that ended before t (their video readers
+    // go to the idle pool, if any).
     void dropEnded(double t);
+    // Takes over the cells another decoder opened (one made with the same
+    // box, scale and cancel flag, on a thread that decoded a cell's first
+    // picture ahead of its cut), keeping the ones it has itself (the other
+    // reader of such a cell goes to the idle pool, if any). Each decoder is
+    // used by one thread at a time; the caller hands `from` over.
+    void takeCells(CellPictureDecoder& from);
+    std::size_t openCells() const { return cells_.size(); }
     // Frees every decoder (after an interrupted call their positions are
     // unknown).
     void clear() { cells_.clear(); }
 
 private:
     struct Cell {
-        VideoFrameReader reader;
+        std::unique_ptr<VideoFrameReader> reader = std::make_unique<VideoFrameReader>();
         bool opened = false;
         bool failed = false;
         KerboVERef<KerboVEMediaSample> still; // a still picture, decoded once (without a still cache)
@@ -66,9 +79,9 @@ private:
         std::vector<KerboVERef<KerboVEMediaSample>> recent;
         std::size_t next = 0;
     };
-    // The box a cell's picture is fitted into (a preview's still: no larger
+    // The box a cell's picture is fitted into (in a preview: no larger
     // than the cell's drawn size).
-    void boxOf(const KerboVECell& cell, bool still, int* w, int* h) const;
+    void boxOf(const KerboVECell& cell, int* w, int* h) const;
     void boxFor(const Cell& c, int rotation, int boxW, int boxH, int* w, int* h) const;
 
     int boxW_, boxH_;
@@ -77,6 +90,7 @@ private:
     int threads_ = 0;
     bool keepPlanes_ = false;
     std::shared_ptr<StillPictureCache> stills_;
+    std::shared_ptr<IdleReaderPool> idle_;
     std::map<const KerboVECell*, std::unique_ptr<Cell>> cells_;
 };
 

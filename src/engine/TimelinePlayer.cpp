@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace KerboVE {
 
@@ -23,6 +24,23 @@ constexpr int kTimelinePlayerAudioChannels = 2;
 constexpr int kTimelinePlayerBlockFrames = 2048;
 // Frames each layer decodes ahead of the caller.
 constexpr int64_t kAheadFrames = 4;
+// How far ahead of a layer's decoding a cut's next clip is opened and its
+// first picture decoded: a video's decoder opens and goes from its key
+// frame to the cut's first frame, a photo is decoded, before the cut is
+// reached rather than when it is.
+constexpr double kPrerollSeconds = 1.0;
+// Readers of ended cells each layer keeps for a later cut of the same
+// file, the frames their decoders may hold, and for how long (timeline
+// seconds): a layer that cuts between a few files goes on in each where
+// its last cut stopped (three 4K files fill it).
+constexpr std::size_t kIdleReaders = 4;
+constexpr std::int64_t kIdleBytes = std::int64_t(512) << 20;
+constexpr double kIdleSeconds = 5.0;
+// Frame threads of a layer's decoders. A layer needs one frame a period: a
+// 4K H.264 stream decodes as fast on four as on eight here (115 frames a
+// second, on a busy machine), and its decoder holds about 145 MB of frames
+// instead of 250, so three idle readers fit where two did.
+constexpr int kLayerDecoderThreads = 4;
 
 double compositionEnd(const KerboVELayerPlayOption& option)
 {
@@ -76,16 +94,21 @@ public:
         // side, each a few frames ahead of the caller.
         // The layers share their still pictures: a slideshow of one photo
         // decodes it once, and of many photos holds a few at a time.
-        auto stills = std::make_shared<StillPictureCache>(kStillBudgetBytes);
+        stills_ = std::make_shared<StillPictureCache>(kStillBudgetBytes);
+        boxW_ = boxW;
+        boxH_ = boxH;
+        proxy_ = proxy;
         for (const auto& layer : option_->GetLayers()) {
             auto pipe = std::make_unique<Pipe>();
             pipe->layer = layer;
-            pipe->decoder = std::make_unique<CellPictureDecoder>(boxW, boxH, proxy, gate_.cancelFlag());
-            pipe->decoder->setStillCache(stills);
+            pipe->idle = std::make_shared<IdleReaderPool>(kIdleReaders, kIdleBytes, kIdleSeconds);
+            pipe->decoder = makeDecoder(*pipe);
             pipes_.push_back(std::move(pipe));
         }
-        for (auto& pipe : pipes_)
+        for (auto& pipe : pipes_) {
             pipe->thread = std::thread([this, p = pipe.get()] { decodeAhead(*p); });
+            pipe->prerollThread = std::thread([this, p = pipe.get()] { prerollAhead(*p); });
+        }
         return true;
     }
 
@@ -192,10 +215,48 @@ private:
     struct Pipe {
         KerboVERef<KerboVELayer> layer;
         std::unique_ptr<CellPictureDecoder> decoder; // the layer thread's own
+        std::shared_ptr<IdleReaderPool> idle;         // its decoders' ended readers
         std::deque<Decoded> ready;                    // under aheadMutex_
         int64_t nextK = 0;                            // under aheadMutex_
         std::thread thread;
+        // Cells opened ahead of their cut by the preroll thread, waiting
+        // for the layer thread to take them (under aheadMutex_), and the
+        // cells tried since the last seek (under aheadMutex_).
+        std::vector<std::unique_ptr<CellPictureDecoder>> prepared;
+        std::set<const KerboVECell*> tried;
+        std::thread prerollThread;
     };
+
+    std::unique_ptr<CellPictureDecoder> makeDecoder(const Pipe& p) const
+    {
+        auto decoder = std::make_unique<CellPictureDecoder>(boxW_, boxH_, proxy_, gate_.cancelFlag());
+        decoder->setStillCache(stills_);
+        decoder->setIdleReaders(p.idle);
+        decoder->setDecoderThreads(kLayerDecoderThreads);
+        return decoder;
+    }
+
+    // Under aheadMutex_: the next cell of the layer that begins within the
+    // preroll of where its decoding is and was not opened ahead yet.
+    KerboVECell* nextToPrepare(Pipe& p) const
+    {
+        const double at = base_ + double(p.nextK) / fps_;
+        KerboVECell* next = nullptr;
+        for (const auto& c : p.layer->GetCells()) {
+            const double begin = c->GetBegin();
+            if (!(begin > at && begin <= at + kPrerollSeconds && begin < end_ - 1e-9) || p.tried.count(c.get()))
+                continue;
+            if (!next || begin < next->GetBegin())
+                next = c.get();
+        }
+        // Only the cell that will show there: an earlier one on top of it
+        // hides it.
+        if (next && p.layer->PictureCellAt(next->GetBegin()) != next) {
+            p.tried.insert(next);
+            return nullptr;
+        }
+        return next;
+    }
 
     double endOf(const KerboVELayerPlayOption& option) const
     {
@@ -211,8 +272,60 @@ private:
         for (auto& p : pipes_) {
             p->ready.clear();
             p->nextK = 0;
+            p->tried.clear();
         }
         ahead_.notify_all();
+    }
+
+    enum class Pick { Go, Again, Stop };
+    // Under a fetch: whether work picked at `generation` is still wanted
+    // (Again after a seek or an open, Stop when closing); when it is and
+    // `from` is given, the cells its preroll opened meanwhile go to `taken`.
+    Pick stillPicked(uint64_t generation, Pipe* from = nullptr,
+                     std::vector<std::unique_ptr<CellPictureDecoder>>* taken = nullptr)
+    {
+        std::lock_guard<std::mutex> lock(aheadMutex_);
+        if (stopping_)
+            return Pick::Stop;
+        if (generation != generation_)
+            return Pick::Again;
+        if (from && taken)
+            taken->swap(from->prepared);
+        return Pick::Go;
+    }
+
+    // The preroll thread of a layer: opens the clip after each cut ahead
+    // of the layer thread, with a decoder of its own that the layer thread
+    // takes over.
+    void prerollAhead(Pipe& p)
+    {
+        for (;;) {
+            uint64_t generation = 0;
+            KerboVECell* cell = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(aheadMutex_);
+                ahead_.wait(lock, [&] { return stopping_ || (cell = nextToPrepare(p)) != nullptr; });
+                if (stopping_)
+                    return;
+                p.tried.insert(cell);
+                generation = generation_;
+            }
+            PlayerGate::Fetch fetch(gate_);
+            if (const Pick pick = stillPicked(generation); pick != Pick::Go) {
+                if (pick == Pick::Stop)
+                    return;
+                continue;
+            }
+            std::unique_ptr<CellPictureDecoder> decoder = makeDecoder(p);
+            (void)decoder->picture(cell, cell->GetBegin(), false);
+            // An interrupted decoder is somewhere unknown: the layer thread
+            // opens the cell itself.
+            if (gate_.cancelled() || decoder->openCells() == 0)
+                continue;
+            std::lock_guard<std::mutex> lock(aheadMutex_);
+            if (generation == generation_ && !stopping_)
+                p.prepared.push_back(std::move(decoder));
+        }
     }
 
     void decodeAhead(Pipe& p)
@@ -235,15 +348,16 @@ private:
             }
             // Counted as a fetch: seeks and closes interrupt it and wait for it.
             PlayerGate::Fetch fetch(gate_);
-            {
-                std::lock_guard<std::mutex> lock(aheadMutex_);
-                if (stopping_)
+            std::vector<std::unique_ptr<CellPictureDecoder>> prepared;
+            if (const Pick pick = stillPicked(generation, &p, &prepared); pick != Pick::Go) {
+                if (pick == Pick::Stop)
                     return;
-                if (generation != generation_)
-                    continue;
+                continue;
             }
-            Decoded d;
             p.decoder->dropEnded(t);
+            for (auto& d : prepared)
+                p.decoder->takeCells(*d);
+            Decoded d;
             p.decoder->layerAt(*p.layer, t, &d.sample, &d.mask);
             if (gate_.cancelled()) {
                 p.decoder->clear(); // interrupted decoders are somewhere unknown
@@ -268,8 +382,10 @@ private:
             stopping_ = true;
             open_ = false;
             ++generation_;
-            for (auto& p : pipes_)
+            for (auto& p : pipes_) {
                 threads.push_back(std::move(p->thread));
+                threads.push_back(std::move(p->prerollThread));
+            }
             ahead_.notify_all();
             mixer_.reset();
             option_ = {};
@@ -299,6 +415,10 @@ private:
     bool stopping_ = false;
     uint64_t generation_ = 0; // moves at every seek, open and close
     double fps_ = 30;
+    // The decoders' settings, for the preroll's own.
+    int boxW_ = kBoxSide, boxH_ = kBoxSide;
+    float proxy_ = 1.0f;
+    std::shared_ptr<StillPictureCache> stills_;
     double base_ = 0;
     double end_ = 0;
     int64_t consumed_ = 0; // frames handed out since the seek

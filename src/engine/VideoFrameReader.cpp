@@ -2,6 +2,10 @@
 
 #include "engine/YuvToBgra.h"
 
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -109,6 +113,15 @@ const AVStream* VideoFrameReader::stream() const
 
 int VideoFrameReader::width() const { return decoder_ ? decoder_->width : 0; }
 int VideoFrameReader::height() const { return decoder_ ? decoder_->height : 0; }
+
+std::int64_t VideoFrameReader::decoderBytes() const
+{
+    if (!decoder_)
+        return 0;
+    const int picture = av_image_get_buffer_size(decoder_->pix_fmt, std::max(decoder_->width, 1),
+                                                 std::max(decoder_->height, 1), 1);
+    return std::int64_t(std::max(picture, 0)) * (2 * std::max(decoder_->thread_count, 1) + 4);
+}
 int VideoFrameReader::rotation() const { return stream() ? ff::streamRotation(stream()) : 0; }
 
 double VideoFrameReader::frameRate() const
@@ -229,6 +242,16 @@ void VideoFrameReader::decodeUpTo(double t)
     }
 }
 
+bool VideoFrameReader::decodesForwardTo(double t, double* distance) const
+{
+    if (!std::isfinite(t))
+        t = 0;
+    const bool forward = haveCurrent_ && lastTime_ <= t + kTimeEpsilon && t - lastTime_ < kForwardWindow;
+    if (forward && distance)
+        *distance = std::max(0.0, t - lastTime_);
+    return forward;
+}
+
 const AVFrame* VideoFrameReader::frameAt(double t)
 {
     if (!decoder_)
@@ -242,7 +265,7 @@ const AVFrame* VideoFrameReader::frameAt(double t)
             haveCurrent_ = true;
         return haveCurrent_ ? current_.get() : nullptr;
     }
-    const bool forward = haveCurrent_ && lastTime_ <= t + kTimeEpsilon && t - lastTime_ < kForwardWindow;
+    const bool forward = decodesForwardTo(t);
     if (forward && haveAhead_ && timeOf(ahead_.get()) > t + kTimeEpsilon)
         return current_.get(); // still the same frame
     if (forward) {

@@ -58,6 +58,9 @@ public:
     // seen: false when that is not sure (a frame without a time, times out
     // of order since the last seek, a seek that landed late, one picture).
     bool currentSpan(double asked, double* from, double* to) const;
+    // Whether frameAt(t) decodes on from the current position rather than
+    // seeking, and then how far on (file seconds; 0 for the same frame).
+    bool decodesForwardTo(double t, double* distance = nullptr) const;
 
     // The frame at t converted into a new sample: format 21 (BGRA) or 72
     // (grey), fitted into boxW × boxH (0: full size, never enlarged),
@@ -73,6 +76,11 @@ public:
 
     int width() const;
     int height() const;
+    // About what the open decoder holds in frames, from its frame size and
+    // threads: a frame-threaded decoder keeps two pictures a thread besides
+    // its references (measured: 4K 4:2:0 takes 90 MB with one thread, 250
+    // MB with eight).
+    std::int64_t decoderBytes() const;
     int rotation() const;
     double frameRate() const;
     double duration() const;

@@ -1,7 +1,7 @@
 // A photo on the canvas is decoded at the size the canvas draws it, not at
 // the photo's: the preview's player hands out (and its still cache holds)
 // no more than the drawn pixels, and the canvas shows what the full-size
-// picture showed.
+// picture showed.  So is each frame of a video larger than it is drawn.
 #include "ComposedPictures.h"
 #include "CompositionFixtures.h"
 #include "GeneratedMedia.h"
@@ -13,6 +13,7 @@
 #include "engine/KerboVEPlayer.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTImage.h"
+#include "model/elements/CTVideo.h"
 #include "pimage/CDirect2DContextWrapper.h"
 
 #include <gtest/gtest.h>
@@ -44,15 +45,28 @@ struct Shot {
 };
 
 struct PhotoRig {
-    explicit PhotoRig(const QString& path)
+    // A 4000x3000 photo, or a 3840x2160 video of 5 s.
+    explicit PhotoRig(const QString& path, bool video = false)
     {
         CTDocument::SetProjectCanvasValues(ProjectCanvasValues{kW, kH, 1.0f});
-        auto media = MakeMedia(path, 100, MediaKind::Image);
-        media->UpdateFacts([](MediaFacts& facts) {
-            facts.width = 4000;
-            facts.height = 3000;
-        });
-        photo = CTImage::Create(d.Track(1), d.doc, media);
+        if (video) {
+            auto media = std::make_shared<CVideoInfo>();
+            media->fullPath = path;
+            media->state = MediaState::Decoded;
+            media->SetDuration(5);
+            media->UpdateFacts([](MediaFacts& facts) {
+                facts.width = 3840;
+                facts.height = 2160;
+            });
+            photo = CTVideo::Create(d.Track(1), d.doc, media);
+        } else {
+            auto media = MakeMedia(path, 100, MediaKind::Image);
+            media->UpdateFacts([](MediaFacts& facts) {
+                facts.width = 4000;
+                facts.height = 3000;
+            });
+            photo = CTImage::Create(d.Track(1), d.doc, media);
+        }
         photo->SetBeginTime(0);
         photo->SetEndTime(5);
         d.Track(1)->AddChild(photo);
@@ -104,7 +118,7 @@ struct PhotoRig {
     }
 
     StackDocument d;
-    std::shared_ptr<CTImage> photo;
+    ElementPtr photo;
 };
 
 } // namespace
@@ -158,6 +172,34 @@ TEST(PreviewStillSize, APhotoIsDecodedAtItsDrawnSizeAndDrawsAsAtFullSize)
                     drawn.decoded.width(), drawn.decoded.height(), full.decoded.width(), full.decoded.height(), psnr,
                     MaxChannelDifference(full.frame, drawn.frame));
     }
+}
+
+TEST(PreviewStillSize, A4kVideoFrameReachesTheCompositorAtItsDrawnSize)
+{
+    GeneratedMedia media;
+    const QString path = media.Make(QStringLiteral("uhd.mp4"),
+                                    {"-f", "lavfi", "-i", "testsrc2=size=3840x2160:rate=30:duration=2,gblur=sigma=2",
+                                     "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(path.isEmpty());
+    PhotoRig rig(path, true);
+    auto c = rig.cell();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->GetPictureBoxWidth(), kW);
+    EXPECT_EQ(c->GetPictureBoxHeight(), kH);
+    const Shot full = rig.shoot(true);
+    const Shot drawn = rig.shoot(false);
+    ASSERT_FALSE(full.frame.isNull());
+    ASSERT_FALSE(drawn.frame.isNull());
+    // Before, each frame came at the file's size, and was shrunk to the
+    // frame's on the clock thread.
+    EXPECT_EQ(full.decoded, QSize(3840, 2160));
+    EXPECT_EQ(drawn.decoded, QSize(kW, kH));
+    const double psnr = Psnr(full.frame, drawn.frame);
+    EXPECT_GE(psnr, 35.0);
+    KeepArtifact(QStringLiteral("video-size-full"), full.frame);
+    KeepArtifact(QStringLiteral("video-size-drawn"), drawn.frame);
+    std::printf("4K video: decoded %dx%d (before: %dx%d), PSNR %.1f dB\n", drawn.decoded.width(),
+                drawn.decoded.height(), full.decoded.width(), full.decoded.height(), psnr);
 }
 
 TEST(PreviewStillSize, ThePhotoKeepsItsPixelsWhereTheyMatterBeyondTheirDrawnSize)

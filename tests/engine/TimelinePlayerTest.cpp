@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <atomic>
@@ -159,6 +160,137 @@ TEST(TimelinePlayer, StillPicturesMasksTurnsAndMissingFiles)
     ASSERT_TRUE(player->NextVideoFrame(&rec));
     EXPECT_TRUE(rec.samples[4]);
     EXPECT_FALSE(rec.samples[3]);
+}
+
+namespace {
+
+// How many of this process's open files are the file.
+int openCopiesOf(const QString& path)
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    int n = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+        if (fd.symLinkTarget() == wanted)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(TimelinePlayer, TheClipAfterACutIsOpenedAndDecodedBeforeTheCut)
+{
+    // The layer's decoding is held half a second before the cut (it runs
+    // only a few frames ahead of the caller): whatever opens the next
+    // clip's file meanwhile is the player's preroll.
+    const QString first = clip640at30();
+    const QString other = fixtures::make("after-cut.mp4", {"-f", "lavfi", "-i",
+                                                          "testsrc2=size=640x360:rate=30:duration=3,hue=h=120",
+                                                          "-c:v", "libx264", "-preset", "ultrafast", "-g", "30",
+                                                          "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(other.isEmpty());
+    struct Case {
+        const char* name;
+        QString next;
+        double sourceBegin; // of the clip after the cut
+        int opened;         // copies of its file open before the cut
+    };
+    const Case cases[] = {
+        {"another file", other, 1.5, 1},
+        {"the same file further on", first, 2.0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto option = makeOption({{CellSpec{first, 0, 1.0, 0}, CellSpec{c.next, 1.0, 1.0, c.sourceBegin}}}, 30);
+        auto player = openPlayer(option.get());
+        ASSERT_TRUE(player->Seek(0));
+        KerboVEPlayRecord rec;
+        for (int k = 0; k < 15; ++k)
+            ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+        ASSERT_LT(rec.time, 0.5);
+        bool opened = false;
+        for (int i = 0; i < 400 && !opened; ++i) {
+            opened = openCopiesOf(c.next) >= c.opened;
+            if (!opened)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(opened) << "the next clip's file was not opened before the cut";
+        // Through the cut, the next clip's frames from its source begin.
+        auto cell = option->GetLayers()[0]->GetCells()[1];
+        for (int k = 15; k < 40; ++k) {
+            ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+            if (rec.time < 1.0)
+                continue;
+            ASSERT_EQ(rec.samples.size(), 1u);
+            ASSERT_TRUE(rec.samples[0]) << k;
+            int w = 0, h = 0;
+            const auto ref = fixtures::referenceFrame(c.next, cell->SourceTimeAt(rec.time) + 2e-5, &w, &h);
+            ASSERT_EQ(rec.samples[0]->GetWidth(), w);
+            EXPECT_GE(fixtures::psnr(*rec.samples[0], ref), 40.0) << "frame " << k << " at " << rec.time;
+        }
+        player->Close();
+    }
+}
+
+TEST(TimelinePlayer, ACutThatGoesOnInItsFileDecodesOnWithTheReaderOfTheCutBefore)
+{
+    // A layer cut between two files: the first file's second cut begins
+    // where its first stopped (decoding goes on), or before it (a seek).
+    // Either way the file is not opened again: a 4K file with key frames
+    // seconds apart would be decoded from its key frame at every cut.
+    const QString a = clip640at30();
+    const QString b = fixtures::make("between-cuts.mp4", {"-f", "lavfi", "-i",
+                                                        "testsrc2=size=640x360:rate=30:duration=2,hue=h=240", "-c:v",
+                                                        "libx264", "-preset", "ultrafast", "-g", "30", "-pix_fmt",
+                                                        "yuv420p"});
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    struct Case {
+        const char* name;
+        double secondBegin; // in the file, of its second cut
+    };
+    const Case cases[] = {{"going on", 1.0}, {"going back", 0.2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto option = makeOption({{CellSpec{a, 0, 1.0, 0}, CellSpec{b, 1.0, 1.5, 0}, CellSpec{a, 2.5, 1.0, c.secondBegin}}},
+                                 30);
+        auto player = openPlayer(option.get());
+        ASSERT_TRUE(player->Seek(0));
+        // Runs of time the file was open, watched while the frames are taken.
+        std::atomic<bool> done{false};
+        std::atomic<int> runs{0};
+        std::thread watcher([&] {
+            bool open = false;
+            while (!done.load()) {
+                const bool now = openCopiesOf(a) > 0;
+                if (now && !open)
+                    ++runs;
+                open = now;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        auto last = option->GetLayers()[0]->GetCells()[2];
+        KerboVEPlayRecord rec;
+        int checked = 0;
+        for (int k = 0; k < 105; ++k) {
+            ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            if (rec.time < 2.5)
+                continue;
+            ASSERT_EQ(rec.samples.size(), 1u);
+            ASSERT_TRUE(rec.samples[0]) << k;
+            int w = 0, h = 0;
+            const auto ref = fixtures::referenceFrame(a, last->SourceTimeAt(rec.time) + 2e-5, &w, &h);
+            ASSERT_EQ(rec.samples[0]->GetWidth(), w);
+            EXPECT_GE(fixtures::psnr(*rec.samples[0], ref), 40.0) << "frame " << k << " at " << rec.time;
+            ++checked;
+        }
+        done = true;
+        watcher.join();
+        player->Close();
+        EXPECT_EQ(checked, 30);
+        EXPECT_EQ(runs.load(), 1) << "the file was closed between its cuts and opened again";
+    }
 }
 
 TEST(TimelinePlayer, ProxyPicturesAreScaledOnceAndKeptInTheBox)

@@ -26,7 +26,12 @@ QSize PreviewPictureBox(const CTElement& element, const ProjectCanvasValues& can
 {
     const auto* media = dynamic_cast<const CTMedia*>(&element);
     const CPropertyController* c = element.GetController();
-    if (!media || !c || element.GetTypeCode() != ElementTypeCode::Image)
+    const int type = element.GetTypeCode();
+    if (!media || !c || (type != ElementTypeCode::Image && type != ElementTypeCode::Video))
+        return {};
+    // A video turned sideways by its file is decoded turned: its box would
+    // have the other orientation.
+    if (type == ElementTypeCode::Video && media->GetDisplaySize() != media->GetMediaSize())
         return {};
     const QSize p = media->GetPreviewSize(canvas.previewScale);
     if (p.width() <= 0 || p.height() <= 0 || hasFilters(*c))
