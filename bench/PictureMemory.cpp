@@ -18,6 +18,7 @@
 // ffmpeg (its test pattern, every frame a different picture) and removed
 // before the next size.
 #include "BenchClock.h"
+#include "EditorRun.h"
 #include "common/PhotoFixtures.h"
 #include "core/CFrameRateTable.h"
 #include "core/COptions.h"
@@ -161,19 +162,8 @@ struct Run {
 // it had the project in its window.
 Run editorPeak(const QString& project, const QString& work, int settle)
 {
-    QDir(work).removeRecursively();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* folder : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-                               "XDG_RUNTIME_DIR"}) {
-        const QString dir = work + QLatin1Char('/') + QString::fromLatin1(folder).toLower();
-        QDir().mkpath(dir);
-        env.insert(QString::fromLatin1(folder), dir);
-    }
-    QFile::setPermissions(work + QStringLiteral("/xdg_runtime_dir"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                         | QFileDevice::ExeOwner);
+    QProcessEnvironment env = bench::privateEditorEnvironment(work);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-    env.insert(QStringLiteral("VELMORA_TRACE"), QStringLiteral("1"));
     QProcess editor;
     editor.setProcessEnvironment(env);
     const double start = bench::now();
