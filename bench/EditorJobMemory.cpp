@@ -510,8 +510,10 @@ int main(int argc, char** argv)
             ProduceRound pr;
             {
                 Editor editor(display.name, dir + QStringLiteral("/run"));
-                if (!(ok = startAtRest(editor, project, r)))
+                if (!startAtRest(editor, project, r)) {
+                    ok = false;
                     break;
+                }
                 pr.rest = residentMiB(editor.pid());
                 for (int i = 0; i < 2 && ok; ++i)
                     ok = produceOnce(editor, QStringLiteral("produce"), dir + QStringLiteral("/ours%1.mp4").arg(i + 1),
@@ -595,8 +597,10 @@ int main(int argc, char** argv)
         for (int r = 0; r < rounds; ++r) {
             PlayRound pr;
             Editor editor(display.name, dir + QStringLiteral("/run"));
-            if (!(ok = startAtRest(editor, project, r)))
+            if (!startAtRest(editor, project, r)) {
+                ok = false;
                 break;
+            }
             if (!playOnce(editor, each, count, uhdAt, &pr)) {
                 std::printf("round %d: the play gave no figures\n", r + 1);
                 ok = false;
