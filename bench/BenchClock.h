@@ -44,6 +44,14 @@ inline long residentKiB()
     return kib;
 }
 
+// The positive whole number in the environment variable, or `fallback`.
+inline int envInt(const char* name, int fallback)
+{
+    const char* s = std::getenv(name);
+    const int v = s ? std::atoi(s) : 0;
+    return v > 0 ? v : fallback;
+}
+
 // VELMORA_BENCH_SECONDS, or `fallback` when unset or below `least`.
 inline double benchSeconds(double fallback, double least)
 {

@@ -29,6 +29,7 @@
 // same cuts and scaling them to the canvas size, its CPU and how far it
 // fell behind real time.
 #include "BenchClock.h"
+#include "EditorRun.h"
 #include "common/PhotoFixtures.h"
 #include "core/CFrameRateTable.h"
 #include "core/COptions.h"
@@ -180,27 +181,16 @@ struct Run {
     double windowSeconds = -1; // until the project was in its window; -1: never said
 };
 
-// The editor's peak resident memory in MiB opening the project, and when
-// it had the project in its window.
 // The editor's private folders under work (emptied first), on the platform.
 QProcessEnvironment editorEnvironment(const QString& work, const QString& platform)
 {
-    QDir(work).removeRecursively();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* folder : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-                               "XDG_RUNTIME_DIR"}) {
-        const QString dir = work + QLatin1Char('/') + QString::fromLatin1(folder).toLower();
-        QDir().mkpath(dir);
-        env.insert(QString::fromLatin1(folder), dir);
-    }
-    QFile::setPermissions(work + QStringLiteral("/xdg_runtime_dir"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                         | QFileDevice::ExeOwner);
+    QProcessEnvironment env = bench::privateEditorEnvironment(work);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-    env.insert(QStringLiteral("VELMORA_TRACE"), QStringLiteral("1"));
     return env;
 }
 
+// The editor's peak resident memory in MiB opening the project, and when
+// it had the project in its window.
 Run editorPeak(const QString& project, const QString& work, int settle)
 {
     QProcess editor;

@@ -1,16 +1,65 @@
 #include "platform/LargeBlockMemory.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace platform {
 
+namespace {
+
+// Frames are 3 MB (1080p 4:2:0) to 33 MB (4K RGBA); a block this big is
+// rare enough that its own mapping costs nothing worth keeping it for.
+constexpr int kMappedFrom = 1 << 20;
+// The heaps keep at most two of their largest blocks free at their top
+// (glibc's own ratio once it raises the threshold), so a block freed and
+// taken again does not move the break each time; more goes back.
+constexpr int kKeptAtTop = 2 * kMappedFrom;
+
+} // namespace
+
+bool UserTunesAllocator(const char* tunables, const char* alias, const char* name)
+{
+    if (alias && *alias)
+        return true;
+    if (!tunables)
+        return false;
+    // A list of name=value joined by ':'; glibc's later entries win, any
+    // entry of the name is the user's.
+    const std::size_t nameLength = std::strlen(name);
+    for (const char* item = tunables; *item;) {
+        const char* end = std::strchr(item, ':');
+        if (!end)
+            end = item + std::strlen(item);
+        const char* equals = static_cast<const char*>(std::memchr(item, '=', std::size_t(end - item)));
+        static constexpr char prefix[] = "glibc.malloc.";
+        constexpr std::size_t prefixLength = sizeof prefix - 1;
+        if (equals && equals + 1 < end && std::size_t(equals - item) == prefixLength + nameLength
+            && std::strncmp(item, prefix, prefixLength) == 0
+            && std::strncmp(item + prefixLength, name, nameLength) == 0)
+            return true;
+        item = *end ? end + 1 : end;
+    }
+    return false;
+}
+
 void ReturnLargeBlocksWhenFreed()
 {
 #if defined(__GLIBC__)
+    // glibc has applied the user's tunables before main; a mallopt now
+    // would replace them, and whoever set them meant them.
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
     // A fixed threshold also ends glibc's own raising of it.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    if (!UserTunesAllocator(tunables, std::getenv("MALLOC_MMAP_THRESHOLD_"), "mmap_threshold"))
+        mallopt(M_MMAP_THRESHOLD, kMappedFrom);
+    // Set too: a large free before main (a library's start-up) may have
+    // raised it with the threshold, to twice that, up to 64 MiB, and a
+    // raised one would keep that much free at the top of each heap.
+    if (!UserTunesAllocator(tunables, std::getenv("MALLOC_TRIM_THRESHOLD_"), "trim_threshold"))
+        mallopt(M_TRIM_THRESHOLD, kKeptAtTop);
 #endif
 }
 

@@ -7,6 +7,7 @@
 #include "outside/PlainTrace.h"
 #include "plugins/PlugInHostCheck.h"
 #include "plugins/RawInfoBlock.h"
+#include "platform/LargeBlockMemory.h"
 
 #include <cerrno>
 #include <csignal>
@@ -422,6 +423,7 @@ extern "C" void onParentDeath(int)
 
 int main(int argc, char** argv)
 {
+    platform::ReturnLargeBlocksWhenFreed();
     if (argc != 2)
         return 2;
     // The helper never outlives the editor: idle, it reads the end of the

@@ -1,0 +1,643 @@
+// Whether the editor gives memory back after a produce and after playing,
+// measured on the real velmora-editor driven by keys on a private X display
+// (Xvfb, xdotool), as a user drives it.
+// Produce: a 3840x2160, 30 fps project of two 4K H.264 clips (ffmpeg's test
+// patterns): clip A, a cut to a later part of A, then a 1-s dissolve into
+// clip B; VELMORA_BENCH_SECONDS long (60).  The editor opens it, rests, and
+// produces it twice with the production assistant's defaults for it (MP4,
+// H.264 at 20,000 kb/s, x264 medium, AAC 128 kb/s); its resident memory is
+// read at rest, at its peak during each produce (the peak is reset before
+// each) and once it is idle again after each.  Beside it, ffmpeg does the
+// same job (the same cut and dissolve, the same encoder settings) in one
+// process under /usr/bin/time, which gives its peak.  The first produced
+// file's frames are checked against ffmpeg's pictures of the timeline
+// (PSNR).
+// Play: a 1920x1080 project of 1080p clips with one 10-s 4K clip among
+// them (20 clips of 10 s, the sixth 4K; VELMORA_BENCH_PLAY_SECONDS long,
+// 200), played from the start with Space; resident memory is sampled while
+// the 1080p clips before the 4K one play, while the 4K clip plays, while
+// the 1080p clips after it play (and the last of them) and once playback
+// has stopped.
+// VELMORA_BENCH_ROUNDS rounds (3), min and median; VELMORA_BENCH_CASES
+// "produce", "play" or both (default); VELMORA_EDITOR another editor to run;
+// VELMORA_BENCH_KEEP a folder to keep the media, projects and files in.
+// Exits 77 when Xvfb, xdotool or /usr/bin/time is missing.
+#include "BenchClock.h"
+#include "EditorRun.h"
+#include "FrameCheck.h"
+#include "composition/CD2DTransition.h"
+#include "core/CFrameRateTable.h"
+#include "core/COptions.h"
+#include "document/CElementFactory.h"
+#include "document/CProject.h"
+#include "document/ProjectFileReader.h"
+#include "document/ProjectFileWriter.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/controllers/CTransitionPropertyController.h"
+#include "model/properties/CTransitionProperty.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <json/value.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#ifndef VELMORA_EDITOR_PATH
+#define VELMORA_EDITOR_PATH ""
+#endif
+
+namespace {
+
+void sleepSeconds(double s)
+{
+    QThread::msleep(static_cast<unsigned long>(s * 1000));
+}
+
+bool run(const QString& program, const QStringList& args, int timeoutMs = 600000, QByteArray* out = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().right(2000).constData());
+        return false;
+    }
+    if (out)
+        *out = p.readAllStandardOutput();
+    return true;
+}
+
+bool makeClip(const QString& path, const QString& size, double seconds, const QString& pattern)
+{
+    return run(QStringLiteral("ffmpeg"),
+               {"-v", "error", "-y", "-f", "lavfi", "-i",
+                QStringLiteral("%1=size=%2:rate=30:duration=%3").arg(pattern, size).arg(seconds), "-c:v", "libx264",
+                "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p", path});
+}
+
+// A field of /proc/<pid>/status in KiB (-1 when unknown).
+long statusKiB(qint64 pid, const char* field)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+long residentMiB(qint64 pid)
+{
+    const long kib = statusKiB(pid, "VmRSS");
+    return kib < 0 ? -1 : kib / 1024;
+}
+
+// The peak the kernel keeps (VmHWM) starts again from the memory now.
+bool resetPeak(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+struct Clip {
+    QString path;
+    double begin, end, sourceBegin;
+};
+
+// The project as the editor saves one; `dissolveAt` >= 0: the clips that
+// meet there are joined by a 1-s fade.
+bool writeProject(const QString& path, const std::vector<Clip>& clips, int width, int height, double dissolveAt,
+                  COptions& options)
+{
+    auto doc = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
+    doc->InitNew();
+    QStringList media;
+    for (const Clip& c : clips)
+        if (!media.contains(c.path))
+            media << c.path;
+    Json::Value bin(Json::objectValue);
+    for (int i = 0; i < media.size(); ++i) {
+        bin["mediabin"].append(Json::Value(Json::objectValue));
+        bin["mediabin"][i]["src"] = media[i].toStdString();
+    }
+    ProjectFileReader::ReadMediaBin(bin, media, doc->GetMediaManager().get(), {});
+    if (doc->GetChildCount() < 2)
+        doc->AddChild(CElementFactory::CreateTrack(doc, false));
+    auto track = doc->GetTrack(1);
+    std::vector<ElementPtr> made;
+    for (const Clip& c : clips) {
+        auto m = doc->GetMediaManager()->FindByPath(c.path);
+        auto e = m ? CElementFactory::CreateMediaElement(doc, track, m) : nullptr;
+        if (!e)
+            return false;
+        e->SetSourceBegin(c.sourceBegin);
+        e->SetBeginTime(c.begin);
+        e->SetEndTime(c.end);
+        track->AddChild(e);
+        made.push_back(e);
+    }
+    for (size_t i = 1; i < made.size() && dissolveAt >= 0; ++i) {
+        if (clips[i].begin != dissolveAt)
+            continue;
+        for (const auto& [element, side] : {std::pair{made[i - 1], 1}, std::pair{made[i], 0}}) {
+            if (!element->CanAcceptTransition())
+                return false;
+            auto t = std::static_pointer_cast<CTransitionProperty>(CPropertyController::CreateProperty(
+                element->GetController(), PropertyTypeId::Transition, TransitionKind::Fade));
+            element->GetController()->GetTransitionController()->SetTransition(side, t);
+            t->SetDuration(0.5);
+            t->SetConnected(1);
+        }
+    }
+    doc->MoveTo(0);
+    CProject project;
+    project.InitFromOptions(options, false);
+    project.canvasWidth = width;
+    project.canvasHeight = height;
+    project.SetPath(path);
+    CCaptionOptions captions;
+    QString error;
+    if (!ProjectFileWriter::WriteProjectFile(path, *doc, project, captions, false, false, &error)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+QString editorProgram()
+{
+    const QString given = qEnvironmentVariable("VELMORA_EDITOR");
+    return given.isEmpty() ? QStringLiteral(VELMORA_EDITOR_PATH) : given;
+}
+
+// An X server of its own, on the display it picked.
+struct PrivateDisplay {
+    QProcess server;
+    QString name;
+    QTemporaryDir dir;
+    bool start()
+    {
+        const QString numberFile = dir.filePath(QStringLiteral("display"));
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The server writes its number to the descriptor given; a shell
+        // opens it on a file.
+        server.start(QStringLiteral("sh"),
+                     {"-c", QStringLiteral("exec Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>'%1' 2>/dev/null")
+                                .arg(numberFile)});
+        for (int i = 0; i < 300 && server.state() != QProcess::NotRunning; ++i) {
+            QFile f(numberFile);
+            if (f.open(QIODevice::ReadOnly)) {
+                const QByteArray text = f.readAll();
+                if (text.endsWith('\n')) {
+                    name = QStringLiteral(":") + QString::fromLatin1(text.trimmed());
+                    return true;
+                }
+            }
+            sleepSeconds(0.1);
+        }
+        return false;
+    }
+    ~PrivateDisplay()
+    {
+        if (server.state() != QProcess::NotRunning) {
+            server.terminate();
+            server.waitForFinished(5000);
+        }
+    }
+};
+
+// One editor on the private display with private folders under `work`.
+class Editor {
+public:
+    Editor(const QString& display, const QString& work) : display_(display), work_(work) {}
+    ~Editor() { stop(); }
+
+    bool start(const QString& project)
+    {
+        QProcessEnvironment env = bench::privateEditorEnvironment(work_);
+        env.insert(QStringLiteral("DISPLAY"), display_);
+        env.remove(QStringLiteral("XAUTHORITY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        xdoEnv_ = QProcessEnvironment::systemEnvironment();
+        xdoEnv_.insert(QStringLiteral("DISPLAY"), display_);
+        xdoEnv_.remove(QStringLiteral("XAUTHORITY"));
+        log_ = work_ + QStringLiteral("/editor.log");
+        process_.setProcessEnvironment(env);
+        process_.setStandardOutputFile(log_);
+        process_.setStandardErrorFile(log_, QIODevice::Append);
+        process_.start(editorProgram(), {project});
+        if (!process_.waitForStarted(10000))
+            return false;
+        for (int i = 0; i < 1200; ++i) {
+            if (process_.state() == QProcess::NotRunning)
+                return false;
+            QFile f(log_);
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("The project is in its window")) {
+                window_ = waitWindow(QStringLiteral(" - Velmora$"));
+                return !window_.isEmpty();
+            }
+            sleepSeconds(0.1);
+        }
+        return false;
+    }
+
+    void stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(20000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    qint64 pid() const { return process_.processId(); }
+    QString home() const { return work_ + QStringLiteral("/home"); }
+
+    QByteArray xdo(const QStringList& args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(xdoEnv_);
+        p.start(QStringLiteral("xdotool"), args);
+        p.waitForFinished(20000);
+        return p.readAllStandardOutput().trimmed();
+    }
+    // The first visible window whose title matches, polled for up to a minute.
+    QString waitWindow(const QString& title, double seconds = 60)
+    {
+        for (double t = 0; t < seconds; t += 0.1) {
+            const QByteArray id = xdo({"search", "--onlyvisible", "--name", title}).split('\n').value(0);
+            if (!id.isEmpty())
+                return QString::fromLatin1(id);
+            sleepSeconds(0.1);
+        }
+        return {};
+    }
+    bool waitNoWindow(const QString& title)
+    {
+        for (int i = 0; i < 600; ++i) {
+            if (xdo({"search", "--onlyvisible", "--name", title}).isEmpty())
+                return true;
+            sleepSeconds(0.1);
+        }
+        return false;
+    }
+    void focus(const QString& window) { xdo({"windowfocus", "--sync", window}); }
+    void key(const QString& window, const QString& keys)
+    {
+        focus(window);
+        xdo({"key", "--clearmodifiers", keys});
+    }
+    const QString& window() const { return window_; }
+
+private:
+    QString display_, work_, log_, window_;
+    QProcess process_;
+    QProcessEnvironment xdoEnv_;
+};
+
+// The editor with the project in its window, 5 s after it said so.
+bool startAtRest(Editor& editor, const QString& project, int round)
+{
+    if (!editor.start(project)) {
+        std::printf("round %d: the editor did not show the project\n", round + 1);
+        return false;
+    }
+    sleepSeconds(5.0);
+    return true;
+}
+
+// A file whose name is `name` anywhere under `dir`.
+QString findFile(const QString& dir, const QString& name)
+{
+    QDirIterator it(dir, {name}, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
+
+struct ProduceRound {
+    long rest = -1, peak[2] = {-1, -1}, idle[2] = {-1, -1};
+    double seconds[2] = {0, 0};
+};
+
+// Ctrl+P and the assistant's defaults: the file is named after the project
+// (`name`.mp4) in the user's videos; once whole it is moved to `keep`, so
+// that the next produce asks nothing.  The peak while it runs and the idle
+// memory 5 s after the run's dialog is closed.
+bool produceOnce(Editor& editor, const QString& name, const QString& keep, long* peak, long* idle, double* seconds)
+{
+    const qint64 pid = editor.pid();
+    editor.key(editor.window(), QStringLiteral("ctrl+p"));
+    const QString wizard = editor.waitWindow(QStringLiteral("^Production Assistant$"));
+    if (wizard.isEmpty())
+        return false;
+    sleepSeconds(0.5);
+    editor.key(wizard, QStringLiteral("Return"));
+    sleepSeconds(1.0);
+    resetPeak(pid);
+    long sampled = residentMiB(pid);
+    const double start = bench::now();
+    editor.key(wizard, QStringLiteral("Return"));
+    if (!editor.waitNoWindow(QStringLiteral("^Production Assistant$")))
+        return false;
+    // The file takes its name once it is whole.
+    QString file;
+    while (file.isEmpty() && bench::now() - start < 3600) {
+        sampled = std::max(sampled, residentMiB(pid));
+        file = findFile(editor.home(), name + QStringLiteral(".mp4"));
+        sleepSeconds(0.1);
+    }
+    *seconds = bench::now() - start;
+    if (file.isEmpty())
+        return false;
+    const QString done = editor.waitWindow(QStringLiteral("^Pixalto Velmora$"), 30);
+    sleepSeconds(1.0);
+    const long hwm = statusKiB(pid, "VmHWM");
+    *peak = std::max(sampled, hwm < 0 ? -1 : hwm / 1024);
+    if (!done.isEmpty())
+        editor.key(done, QStringLiteral("Return"));
+    QFile::remove(keep);
+    if (!QFile::rename(file, keep))
+        return false;
+    sleepSeconds(5.0);
+    *idle = residentMiB(pid);
+    return true;
+}
+
+// The timeline's pictures as ffmpeg makes them (the same cut and dissolve),
+// out of the inputs A, A, B; [v] is the result.
+QString produceGraph(double length, double cut, double join, double jump)
+{
+    const int c = int(cut * 30), j = int(join * 30), from = int((cut + jump) * 30);
+    return QStringLiteral("[0:v]trim=end_frame=%1,setpts=PTS-STARTPTS[p];"
+                          "[1:v]trim=start_frame=%2:end_frame=%3,setpts=PTS-STARTPTS[q];"
+                          "[p][q]concat=n=2:v=1:a=0,settb=1/15360,tpad=stop_mode=clone:stop_duration=1[x];"
+                          "[2:v]settb=1/15360,tpad=start_mode=clone:start_duration=0.5[y];"
+                          "[x][y]xfade=transition=fade:duration=1:offset=%4,trim=end_frame=%5,setpts=PTS-STARTPTS[v]")
+        .arg(c)
+        .arg(from)
+        .arg(from + (j - c))
+        .arg(join - 0.5)
+        .arg(int(length * 30));
+}
+
+std::pair<long, long> minMedian(std::vector<long> v)
+{
+    v.erase(std::remove(v.begin(), v.end(), -1L), v.end());
+    if (v.empty())
+        return {-1, -1};
+    std::sort(v.begin(), v.end());
+    return {v.front(), v[v.size() / 2]};
+}
+
+struct PlayRound {
+    long rest = -1, before4k = -1, during4k = -1, after4k = -1, lastClip = -1, stopped = -1, peak = -1;
+};
+
+// Space from the start; samples every 0.1 s, the most in each stretch: the
+// 1080p clips before clip `uhd`, the 4K clip, the 1080p clips after it
+// (from a second into them) and the last 1080p clip alone, where what the
+// 4K clip held should be long gone.
+bool playOnce(Editor& editor, double each, int clips, int uhd, PlayRound* r)
+{
+    const qint64 pid = editor.pid();
+    r->rest = residentMiB(pid);
+    resetPeak(pid);
+    editor.key(editor.window(), QStringLiteral("space"));
+    const double start = bench::now();
+    const double total = each * clips;
+    const double from4k = each * uhd, to4k = each * (uhd + 1);
+    while (bench::now() - start < total + 1) {
+        const double t = bench::now() - start;
+        const long m = residentMiB(pid);
+        // A stretch's first half second is its neighbour's still.
+        if (t >= 0.5 && t < from4k)
+            r->before4k = std::max(r->before4k, m);
+        else if (t >= from4k + 0.5 && t < to4k)
+            r->during4k = std::max(r->during4k, m);
+        else if (t >= to4k + 1.5 && t < total) {
+            r->after4k = std::max(r->after4k, m);
+            if (t >= total - each)
+                r->lastClip = std::max(r->lastClip, m);
+        }
+        sleepSeconds(0.1);
+    }
+    // Playback ends with the timeline.
+    sleepSeconds(4.0);
+    r->stopped = residentMiB(pid);
+    const long hwm = statusKiB(pid, "VmHWM");
+    r->peak = hwm < 0 ? -1 : hwm / 1024;
+    return r->during4k > 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    for (const char* tool : {"Xvfb", "xdotool", "ffmpeg"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            std::printf("skipped: %s is not installed\n", tool);
+            return 77;
+        }
+    if (!QFile::exists(QStringLiteral("/usr/bin/time"))) {
+        std::printf("skipped: /usr/bin/time is not installed\n");
+        return 77;
+    }
+    const int rounds = bench::envInt("VELMORA_BENCH_ROUNDS", 3);
+    const double length = bench::benchSeconds(60.0, 12);
+    const QStringList wanted = qEnvironmentVariable("VELMORA_BENCH_CASES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const auto want = [&](const char* name) { return wanted.isEmpty() || wanted.contains(QLatin1String(name)); };
+    QTemporaryDir temp;
+    const QString keep = qEnvironmentVariable("VELMORA_BENCH_KEEP");
+    const QString dir = keep.isEmpty() ? temp.path() : keep;
+    QDir().mkpath(dir);
+    qputenv("HOME", dir.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir + QStringLiteral("/config")).toUtf8());
+    COptions options;
+    COptions::SetInstance(&options);
+    CFrameRateTable::Instance().SetCurrentByFlag(64);
+    PrivateDisplay display;
+    if (!display.start()) {
+        std::printf("the X server did not come up\n");
+        return 1;
+    }
+    std::printf("EditorJobMemory: velmora-editor on Xvfb, %d rounds, load %.1f\n", rounds, bench::loadAverage());
+    bool ok = true;
+
+    if (want("produce")) {
+        const double cut = std::round(length / 3), join = std::round(length / 2), jump = 5;
+        const QString a = dir + QStringLiteral("/a.mp4"), b = dir + QStringLiteral("/b.mp4");
+        if (!makeClip(a, QStringLiteral("3840x2160"), join + jump + 1, QStringLiteral("testsrc2"))
+            || !makeClip(b, QStringLiteral("3840x2160"), length - join + 1, QStringLiteral("smptehdbars"))) {
+            std::printf("ffmpeg could not make the 4K clips\n");
+            return 1;
+        }
+        const QString project = dir + QStringLiteral("/produce.vmpx");
+        if (!writeProject(project,
+                          {{a, 0, cut, 0}, {a, cut, join, cut + jump}, {b, join, length, 0}}, 3840, 2160, join,
+                          options))
+            return 1;
+        // ffmpeg's job: the same pictures, the same encoder settings as the
+        // assistant's defaults for this project, silence for the sound.
+        const QString graph = produceGraph(length, cut, join, jump);
+        const QStringList jobArgs{"-v", "error", "-y", "-nostdin", "-i", a, "-i", a, "-i", b, "-f", "lavfi", "-i",
+                                  QStringLiteral("anullsrc=r=48000:cl=stereo"), "-filter_complex", graph, "-map",
+                                  "[v]", "-map", "3:a", "-t", QString::number(length), "-c:v", "libx264", "-preset",
+                                  "medium", "-b:v", "20000k", "-pix_fmt", "yuv420p", "-r", "30", "-c:a", "aac", "-b:a",
+                                  "128k", "-ar", "48000", "-ac", "2", dir + QStringLiteral("/ffmpeg.mp4")};
+        std::printf("produce: %.0f s at 3840x2160, 30 fps: clip A, a cut at %.0f s, a 1-s dissolve into clip B at "
+                    "%.0f s; H.264 20,000 kb/s, x264 medium\n",
+                    length, cut, join);
+        std::vector<long> rest, peak1, peak2, idle1, idle2, ffPeak;
+        QString checked;
+        for (int r = 0; r < rounds; ++r) {
+            ProduceRound pr;
+            {
+                Editor editor(display.name, dir + QStringLiteral("/run"));
+                if (!startAtRest(editor, project, r)) {
+                    ok = false;
+                    break;
+                }
+                pr.rest = residentMiB(editor.pid());
+                for (int i = 0; i < 2 && ok; ++i)
+                    ok = produceOnce(editor, QStringLiteral("produce"), dir + QStringLiteral("/ours%1.mp4").arg(i + 1),
+                                     &pr.peak[i], &pr.idle[i], &pr.seconds[i]);
+                if (ok)
+                    checked = dir + QStringLiteral("/ours1.mp4");
+                editor.stop();
+            }
+            if (!ok) {
+                std::printf("round %d: the produce did not finish\n", r + 1);
+                break;
+            }
+            QByteArray out;
+            QProcess time;
+            time.start(QStringLiteral("/usr/bin/time"), QStringList{"-f", "%M", "ffmpeg"} + jobArgs);
+            const double start = bench::now();
+            time.waitForFinished(-1);
+            const double ffSeconds = bench::now() - start;
+            bool parsed = false;
+            const long kib = time.readAllStandardError().trimmed().split('\n').last().trimmed().toLong(&parsed);
+            ffPeak.push_back(time.exitCode() == 0 && parsed ? kib / 1024 : -1);
+            rest.push_back(pr.rest);
+            peak1.push_back(pr.peak[0]);
+            peak2.push_back(pr.peak[1]);
+            idle1.push_back(pr.idle[0]);
+            idle2.push_back(pr.idle[1]);
+            std::printf("round %d: at rest %ld MiB; produce 1 peak %ld MiB (%.0f s), idle after %ld MiB; produce 2 "
+                        "peak %ld MiB (%.0f s), idle after %ld MiB; ffmpeg job peak %ld MiB (%.0f s); load %.1f\n",
+                        r + 1, pr.rest, pr.peak[0], pr.seconds[0], pr.idle[0], pr.peak[1], pr.seconds[1],
+                        pr.idle[1], ffPeak.back(), ffSeconds, bench::loadAverage());
+        }
+        if (!rest.empty()) {
+            const auto [rm, rmed] = minMedian(rest);
+            const auto [i1, i1m] = minMedian(idle1);
+            const auto [i2, i2m] = minMedian(idle2);
+            const auto [p1, p1m] = minMedian(peak1);
+            const auto [p2, p2m] = minMedian(peak2);
+            const auto [f, fm] = minMedian(ffPeak);
+            std::printf("produce, min / median MiB: at rest %ld / %ld; idle after one %ld / %ld (%+.0f %%), after two "
+                        "%ld / %ld (%+.0f %%) (target within 10 %%)\n",
+                        rm, rmed, i1, i1m, 100.0 * double(i1m - rmed) / double(rmed), i2, i2m,
+                        100.0 * double(i2m - rmed) / double(rmed));
+            std::printf("produce peak, min / median MiB: ours %ld / %ld and %ld / %ld, ffmpeg job %ld / %ld; "
+                        "ours/ffmpeg %.2f (target <= 1.00)\n",
+                        p1, p1m, p2, p2m, f, fm, double(std::max(p1m, p2m)) / double(fm));
+        }
+        if (!checked.isEmpty()) {
+            const QStringList inputs{"-i", a, "-i", a, "-i", b};
+            const int frames[] = {int(cut * 15), int(cut * 30) + 15, int(join * 30), int((join + length) * 15)};
+            for (const int n : frames) {
+                const QByteArray reference = bench::ffmpegFrame(
+                    inputs, graph + QStringLiteral(";[v]trim=start_frame=%1:end_frame=%2").arg(n).arg(n + 1), 3840,
+                    2160);
+                const QByteArray ours = bench::ffmpegFrame(
+                    {"-i", checked}, QStringLiteral("[0:v]trim=start_frame=%1:end_frame=%2").arg(n).arg(n + 1), 3840,
+                    2160);
+                ok = bench::checkFrame(qPrintable(QStringLiteral("produced frame %1").arg(n)), ours, reference) && ok;
+            }
+        }
+    }
+
+    if (want("play")) {
+                const double each = 10;
+        const int count = std::max(3, bench::envInt("VELMORA_BENCH_PLAY_SECONDS", 200) / int(each));
+        const int uhdAt = std::min(5, count - 2);
+        const QString hd = dir + QStringLiteral("/hd.mp4"), uhd = dir + QStringLiteral("/uhd.mp4");
+        if (!makeClip(hd, QStringLiteral("1920x1080"), each, QStringLiteral("testsrc2"))
+            || !makeClip(uhd, QStringLiteral("3840x2160"), each, QStringLiteral("smptehdbars"))) {
+            std::printf("ffmpeg could not make the play clips\n");
+            return 1;
+        }
+        const QString project = dir + QStringLiteral("/play.vmpx");
+        std::vector<Clip> clips;
+        for (int i = 0; i < count; ++i)
+            clips.push_back({i == uhdAt ? uhd : hd, i * each, (i + 1) * each, 0});
+        if (!writeProject(project, clips, 1920, 1080, -1, options))
+            return 1;
+        std::printf("play: %d clips of %.0f s on a 1920x1080 project, all 1080p but clip %d, 4K (%.0f-%.0f s)\n",
+                    count, each, uhdAt + 1, uhdAt * each, (uhdAt + 1) * each);
+        std::vector<long> rest, before, during, after, last, stopped, peak;
+        for (int r = 0; r < rounds; ++r) {
+            PlayRound pr;
+            Editor editor(display.name, dir + QStringLiteral("/run"));
+            if (!startAtRest(editor, project, r)) {
+                ok = false;
+                break;
+            }
+            if (!playOnce(editor, each, count, uhdAt, &pr)) {
+                std::printf("round %d: the play gave no figures\n", r + 1);
+                ok = false;
+                break;
+            }
+            editor.stop();
+            rest.push_back(pr.rest);
+            before.push_back(pr.before4k);
+            during.push_back(pr.during4k);
+            after.push_back(pr.after4k);
+            last.push_back(pr.lastClip);
+            stopped.push_back(pr.stopped);
+            peak.push_back(pr.peak);
+            std::printf("round %d: at rest %ld MiB; most while 1080p plays %ld, while 4K plays %ld, while 1080p "
+                        "plays after it %ld (last clip %ld); stopped %ld; peak %ld MiB; load %.1f\n",
+                        r + 1, pr.rest, pr.before4k, pr.during4k, pr.after4k, pr.lastClip, pr.stopped, pr.peak,
+                        bench::loadAverage());
+        }
+        if (!rest.empty()) {
+            const auto show = [](const char* what, const std::vector<long>& v) {
+                const auto [m, med] = minMedian(v);
+                std::printf("  %-32s min %5ld MiB, median %5ld MiB\n", what, m, med);
+                return med;
+            };
+            std::printf("play, over %zu rounds (the most in each stretch):\n", rest.size());
+            show("at rest", rest);
+            const long beforeMedian = show("1080p before the 4K clip", before);
+            show("4K clip", during);
+            show("1080p after the 4K clip", after);
+            const long lastMedian = show("the last 1080p clip", last);
+            show("stopped", stopped);
+            const long peakMedian = show("peak", peak);
+            std::printf("play: peak %ld MiB (target < 1536); the last 1080p clip %+ld MiB over the 1080p clips "
+                        "before the 4K one\n",
+                        peakMedian, lastMedian - beforeMedian);
+        }
+    }
+    COptions::SetInstance(nullptr);
+    return ok ? 0 : 1;
+}

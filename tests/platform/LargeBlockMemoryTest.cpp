@@ -1,0 +1,129 @@
+#include "platform/LargeBlockMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// Only glibc's own allocator has the thresholds; a sanitizer has its own.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define VELMORA_GLIBC_ALLOCATOR 1
+#include <malloc.h>
+#endif
+
+namespace {
+
+#if defined(VELMORA_GLIBC_ALLOCATOR)
+
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+// Touched page by page, so that it is resident; the compiler may not drop
+// a block it never reads.
+char* touchedBlock(std::size_t bytes)
+{
+    auto* p = static_cast<char*>(std::malloc(bytes));
+    if (p)
+        std::memset(p, 0x5a, bytes);
+    return p;
+}
+
+// A process's start as a program's main sees it: a 4K frame freed before
+// the call (a library's start-up) has raised glibc's thresholds to its
+// size and twice that.  After the call, freed 1080p frames still leave the
+// process, and so do the pages of many smaller blocks freed at the top of
+// the heap (a decoder's), where the raised trim threshold would keep
+// 63 MiB of them.  Exits 0 when all that holds, else says what did not.
+[[noreturn]] void checkMemoryGoesBack()
+{
+    bool ok = true;
+    const auto check = [&](bool holds, const char* what, long held, long after) {
+        if (!holds)
+            std::fprintf(stderr, "%s: %ld KiB held, %ld KiB after the free\n", what, held, after);
+        ok = ok && holds;
+    };
+    const std::size_t uhd = std::size_t(3840) * 2160 * 4, frame = std::size_t(1920) * 1080 * 4;
+    std::free(touchedBlock(uhd));
+    platform::ReturnLargeBlocksWhenFreed();
+    std::free(touchedBlock(uhd));
+    for (int round = 0; round < 3; ++round) {
+        const std::size_t mappedBefore = mallinfo2().hblkhd;
+        char* p = touchedBlock(frame);
+        const bool mapped = p && mallinfo2().hblkhd >= mappedBefore + frame;
+        const long held = residentKiB();
+        std::free(p);
+        const long after = residentKiB();
+        check(mapped, "a 1080p frame was taken from the heap", held, after);
+        check(mallinfo2().hblkhd == mappedBefore, "the frame's mapping stayed", held, after);
+        // Other threads may allocate meanwhile, never a frame's worth.
+        check(held - after >= long(frame / 1024) - 1024, "the freed frame stayed resident", held, after);
+    }
+    // 32 MiB in blocks below the threshold: a few may fill holes lower in
+    // the heap, the rest come from its top and go back with it.
+    std::vector<char*> blocks;
+    for (int i = 0; i < 64; ++i)
+        blocks.push_back(touchedBlock(512 * 1024));
+    const long held = residentKiB();
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+        std::free(*it);
+    const long after = residentKiB();
+    check(held - after >= 16 * 1024, "the heap kept its freed top", held, after);
+    std::fflush(stderr);
+    std::_Exit(ok ? 0 : 1);
+}
+#endif
+
+} // namespace
+
+// In a process of its own: what an earlier test freed into the heap would
+// serve a frame before any threshold is asked.
+TEST(LargeBlockMemory, FramesAndTheHeapsTopGoBackAfterALargeFree)
+{
+#if !defined(VELMORA_GLIBC_ALLOCATOR)
+    GTEST_SKIP() << "glibc's own allocator only";
+#else
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (platform::UserTunesAllocator(tunables, std::getenv("MALLOC_MMAP_THRESHOLD_"), "mmap_threshold")
+        || platform::UserTunesAllocator(tunables, std::getenv("MALLOC_TRIM_THRESHOLD_"), "trim_threshold"))
+        GTEST_SKIP() << "the environment sets the thresholds";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(checkMemoryGoesBack(), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+// The user's own setting of a tunable wins: the environment's names, in
+// GLIBC_TUNABLES or in the old variable.
+TEST(LargeBlockMemory, TheUsersTunableIsLeftAsGiven)
+{
+    const struct {
+        const char *tunables, *alias, *name;
+        bool given;
+    } cases[] = {
+        {nullptr, nullptr, "mmap_threshold", false},
+        {"", "", "mmap_threshold", false},
+        {"glibc.malloc.mmap_threshold=4194304", nullptr, "mmap_threshold", true},
+        {"glibc.malloc.arena_max=2:glibc.malloc.mmap_threshold=65536", nullptr, "mmap_threshold", true},
+        {"glibc.malloc.mmap_threshold=65536:glibc.malloc.arena_max=2", nullptr, "trim_threshold", false},
+        {"glibc.malloc.trim_threshold=0", nullptr, "trim_threshold", true},
+        {"glibc.malloc.mmap_threshold_x=1", nullptr, "mmap_threshold", false},
+        {"glibc.malloc.mmap_thresh=1", nullptr, "mmap_threshold", false},
+        {"glibc.malloc.mmap_threshold=", nullptr, "mmap_threshold", false},
+        {"glibc.pthread.mmap_threshold=1", nullptr, "mmap_threshold", false},
+        {"glibc.malloc.mmap_threshold", nullptr, "mmap_threshold", false},
+        {nullptr, "131072", "mmap_threshold", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tunables ? c.tunables : "(unset)") + " / " + (c.alias ? c.alias : "(unset)"));
+        EXPECT_EQ(platform::UserTunesAllocator(c.tunables, c.alias, c.name), c.given);
+    }
+}
