@@ -123,6 +123,8 @@ int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const
 {
     if (!c.renderer || !c.manager || !c.wrapper || width <= 0 || height <= 0)
         return -1;
+    if (c.stills)
+        c.stills->Supply(*c.manager, input.time, QSize(width, height));
     std::vector<pimage::CDIBRef> images(input.samples.size()), masks(input.samples.size());
     for (std::size_t i = 0; i < input.samples.size(); ++i) {
         images[i] = LayerPictureOfSample(input.samples[i]);

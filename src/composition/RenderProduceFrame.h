@@ -1,6 +1,7 @@
 #pragma once
 
 #include "composition/CMoLayerRenderer.h"
+#include "composition/ProduceStills.h"
 #include "engine/KerboVEMediaSample.h"
 #include "engine/KerboVEObject.h"
 #include "engine/KerboVEOptions.h"
@@ -19,6 +20,9 @@ struct ProduceFrameContext {
     // Leads the transitions' neighbour frames to their files; they are
     // decoded at the output size, past the cache.
     MediaFrameCachePtr frames;
+    // The still pictures, decoded as the frames reach them (null: the
+    // layers hold their own).
+    std::shared_ptr<ProduceStills> stills;
     int watermark = 0;
     gfx::ColorF background{0, 0, 0, 1};
     // Called with each composed frame before it goes to the encoder (the

@@ -1,6 +1,7 @@
 #include "composition/TimelineRenderers.h"
 
 #include "composition/EditableLayers.h"
+#include "engine/PictureScaling.h"
 #include "model/CTDocument.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTMedia.h"
@@ -19,24 +20,33 @@ constexpr int kOverlayWidth = 1920;
 constexpr int kOverlayHeight = 1080;
 constexpr int kMaxPreviewSide = 4096;
 
+// The picture converted to what the layers draw, 32 or 64 bits a pixel.
+pimage::CDIBRef drawable(pimage::CDIBRef picture, QString* error)
+{
+    const int format = picture->GetPixelFormat();
+    if (format != pimage::PF_BGRA32 && format != pimage::PF_RGBA64)
+        picture = pimage::ConvertDIBToNearestFormat(picture);
+    if (picture.IsEmpty() && error)
+        *error = QStringLiteral("the picture could not be converted for drawing");
+    return picture;
+}
+
+pimage::CDIBRef loaded(const QString& path, CPlugInManager* plugins, QString* error)
+{
+    pimage::CDIBRef picture;
+    if ((!LoadImageFile(path, &picture, plugins) || picture.IsEmpty()) && error)
+        *error = QStringLiteral("no picture decoder read the file");
+    return picture;
+}
+
 // The picture file fitted to the element's preview size; a zero-filled
 // picture of that size when the file cannot be read or fitted.
 pimage::CDIBRef imagePicture(const CTMedia& media, const RendererSetup& setup)
 {
-    QSize preview = media.GetPreviewSize(1.0);
-    preview = QSize(std::min(preview.width(), kMaxPreviewSide), std::min(preview.height(), kMaxPreviewSide));
-    pimage::CDIBRef loaded, fitted;
+    const QSize preview = media.GetPreviewSize(1.0);
     const MediaInfoPtr& info = media.GetMediaInfo();
-    QSize size = preview;
-    if (info && LoadImageFile(info->fullPath, &loaded, setup.plugins) && !loaded.IsEmpty()
-        && FitDibToSize(loaded, &fitted, &size) && !fitted.IsEmpty()) {
-        const int format = fitted->GetPixelFormat();
-        if (format != pimage::PF_BGRA32 && format != pimage::PF_RGBA64)
-            fitted = pimage::ConvertDIBToNearestFormat(fitted);
-        if (!fitted.IsEmpty())
-            return fitted;
-    }
-    return ZeroFilledPicture(preview);
+    pimage::CDIBRef fitted = info ? FittedPicture(info->fullPath, preview, setup.plugins) : pimage::CDIBRef();
+    return fitted.IsEmpty() ? ZeroFilledPicture(preview) : fitted;
 }
 
 // Scale and offset of a picture centred at its own size (smaller than the
@@ -49,6 +59,61 @@ void fitCentred(LayerSource& info, QSize size, QSize canvas)
 }
 
 } // namespace
+
+pimage::CDIBRef FittedPicture(const QString& path, QSize size, CPlugInManager* plugins, QString* error)
+{
+    size = QSize(std::min(size.width(), kMaxPreviewSide), std::min(size.height(), kMaxPreviewSide));
+    pimage::CDIBRef fitted;
+    {
+        const pimage::CDIBRef full = loaded(path, plugins, error);
+        if (full.IsEmpty())
+            return {};
+        if (!FitDibToSize(full, &fitted, &size) || fitted.IsEmpty()) {
+            if (error)
+                *error = QStringLiteral("the picture could not be fitted to %1 x %2").arg(size.width()).arg(size.height());
+            return {};
+        }
+    }
+    return drawable(std::move(fitted), error);
+}
+
+pimage::CDIBRef ReducedPicture(const QString& path, QSize size, CPlugInManager* plugins, QString* error)
+{
+    pimage::CDIBRef full = loaded(path, plugins, error);
+    if (full.IsEmpty() || size.isEmpty())
+        return {};
+    const int w = full->GetWidth(), h = full->GetHeight();
+    if (w <= size.width() && h <= size.height())
+        return drawable(std::move(full), error);
+    const double k = std::min(double(size.width()) / w, double(size.height()) / h);
+    const int dw = std::clamp(int(std::lround(w * k)), 1, size.width());
+    const int dh = std::clamp(int(std::lround(h * k)), 1, size.height());
+    const int format = full->GetPixelFormat();
+    // Other depths (16 bits a channel, palettes) keep the picture
+    // library's fit.
+    if (format != pimage::PF_BGR24 && format != pimage::PF_BGRA32) {
+        full.Reset();
+        return FittedPicture(path, QSize(dw, dh), plugins, error);
+    }
+    // The picture library's reductions place each output pixel at the
+    // start of its box of source pixels, not at its centre: a 12-megapixel
+    // photo in an HD frame came out moved by part of a pixel and
+    // aliased.  The video scaler weighs every source pixel by where its
+    // centre falls, as the files the produce is compared with are made.
+    pimage::CDIBFactoryHandle factory = pimage::GetDIBFactoryHandle();
+    pimage::CDIBRef reduced = factory ? factory->GetDIB(dw, dh, 32) : pimage::CDIBRef();
+    const auto stride = [](const pimage::CDIBRef& d) {
+        return d->GetHeight() > 1 ? std::ptrdiff_t(d->GetRow(1) - d->GetRow(0)) : std::ptrdiff_t(d->GetStride());
+    };
+    if (reduced.IsEmpty()
+        || !KerboVE::scalePictureToBgra(full->GetRow(0), stride(full), w, h, format == pimage::PF_BGR24 ? 3 : 4,
+                                        reduced->GetRow(0), stride(reduced), dw, dh)) {
+        if (error)
+            *error = QStringLiteral("the picture could not be reduced to %1 x %2").arg(dw).arg(dh);
+        return {};
+    }
+    return reduced;
+}
 
 bool MakeLayerSource(const ElementPtr& element, const RendererSetup& setup, LayerSource* out, int* flag)
 {
@@ -67,7 +132,10 @@ bool MakeLayerSource(const ElementPtr& element, const RendererSetup& setup, Laye
         info.kind = LayerKind::Image;
         info.applyPlacement = 0;
         addFlag = 0;
-        if (media)
+        // On demand the layer holds the size alone until a frame draws it.
+        if (media && setup.picturesOnDemand)
+            info.size = media->GetPreviewSize(1.0);
+        else if (media)
             info.image = imagePicture(*media, setup);
         break;
     case ElementTypeCode::Video:

@@ -21,7 +21,20 @@ struct RendererSetup {
     LayerManagerServices services;
     QSize canvas{1920, 1080};           // the project's canvas
     CPlugInManager* plugins = nullptr;  // the picture decoders; null: the default set
+    // Still pictures are not decoded here: their layers hold their size
+    // alone and get pixels from whoever draws them frame by frame (a
+    // produce run's ProduceStills).
+    bool picturesOnDemand = false;
 };
+
+// The picture file decoded and fitted into the size (never enlarged, no
+// side over 4096), 32-bit or 64-bit; empty with the reason in *error when
+// it cannot be read.
+pimage::CDIBRef FittedPicture(const QString& path, QSize size, CPlugInManager* plugins, QString* error = nullptr);
+// The same picture reduced into a size smaller than it (never enlarged), each
+// source pixel weighed by where it falls, as a video scaler does: a photo
+// shown at the size it is drawn.
+pimage::CDIBRef ReducedPicture(const QString& path, QSize size, CPlugInManager* plugins, QString* error = nullptr);
 
 // One manager track per document track from the last up (the virtual
 // track is never composed); a disabled track's is hidden and empty, so the

@@ -1,10 +1,28 @@
 #include "produce/ProduceFrames.h"
 
+namespace {
+
+// The stills a produce keeps for clips of the same photo, beside the one
+// each track draws: a few full-size photos, many at an HD frame's size.
+constexpr std::int64_t kProduceStillBudgetBytes = std::int64_t(256) << 20;
+
+} // namespace
+
 std::shared_ptr<ProduceFrameContext> MakeProduceFrameContext(const CTDocument& frozen, const ProduceRendererSetup& setup)
 {
     auto context = std::make_shared<ProduceFrameContext>();
-    context->renderer = TimelineRenderers::CreateTimelineRenderer(frozen, setup.renderer);
+    TimelineRenderers::RendererSetup renderer = setup.renderer;
+    renderer.picturesOnDemand = true;
+    context->renderer = TimelineRenderers::CreateTimelineRenderer(frozen, renderer);
     context->manager = context->renderer ? context->renderer->GetLayerManager() : nullptr;
+    if (context->manager)
+        context->stills = std::make_shared<ProduceStills>(
+            *context->manager, renderer.canvas,
+            [plugins = renderer.plugins](const QString& path, QSize size, bool drawnSmaller, QString* error) {
+                return drawnSmaller ? TimelineRenderers::ReducedPicture(path, size, plugins, error)
+                                    : TimelineRenderers::FittedPicture(path, size, plugins, error);
+            },
+            kProduceStillBudgetBytes);
     context->frames = setup.frames;
     context->watermark = setup.watermark;
     context->background = setup.background;
