@@ -12,6 +12,11 @@
 // the output size; each photo's least PSNR over its frames is printed, and
 // checked to be at least 35 dB, with the min and median over the photos,
 // so the encoder's share of the difference shows in the job's figures.
+// VELMORA_BENCH_ONE_PHOTO=1 makes every clip show the first photo (the
+// reference is then that photo for every clip).  The produce's peak
+// resident memory (the kernel's high-water mark, reset as the produce
+// starts) and the memory at its start are printed beside ffmpeg's peak on
+// its job (/usr/bin/time).
 // VELMORA_BENCH_KEEP names a folder that keeps the two MP4s.
 #include "BenchClock.h"
 #include "FrameCheck.h"
@@ -30,6 +35,7 @@
 #include "media/CMediaFrameCacheManager.h"
 #include "media/MediaServices.h"
 #include "pimage/CDIBFactory.h"
+#include "platform/LargeBlockMemory.h"
 #include "produce/ProduceFrames.h"
 
 #include <QDir>
@@ -50,6 +56,26 @@
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
+
+// A field of /proc/self/status in MiB (-1 when unknown).
+long statusMiB(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong() / 1024;
+    return -1;
+}
+
+// The kernel's peak of this process starts again from the memory now.
+bool resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
 
 int envInt(const char* name, int fallback)
 {
@@ -111,11 +137,16 @@ struct Scores {
 // Every frame of the file against the still of its photo (clipFrames
 // frames each, in order): each photo's least PSNR over its frames, so that
 // a frame of the neighbour photo, a black frame or a late cut shows.
-Scores compare(const QString& who, const QString& file, const QString& pattern, int photos, int clipFrames)
+Scores compare(const QString& who, const QString& file, const QString& pattern, int photos, int clipFrames,
+               bool onePhoto)
 {
     Scores s;
     FrameStream ours({"-i", file, "-fps_mode", "passthrough"});
-    FrameStream reference({"-framerate", "1", "-start_number", "1", "-i", pattern, "-vf", kFit});
+    // One photo: its still, looped as often as there are clips.
+    FrameStream reference(onePhoto ? QStringList{"-loop", "1", "-framerate", "1", "-i", QString(pattern).replace(
+                                                     QStringLiteral("%04d"), QStringLiteral("0001")),
+                                                 "-vf", kFit, "-frames:v", QString::number(photos)}
+                                   : QStringList{"-framerate", "1", "-start_number", "1", "-i", pattern, "-vf", kFit});
     for (int i = 0; i < photos; ++i) {
         const QByteArray still = reference.next();
         double least = std::numeric_limits<double>::infinity();
@@ -154,18 +185,25 @@ Scores compare(const QString& who, const QString& file, const QString& pattern, 
     return s;
 }
 
-bench::ProduceTiming runFfmpeg(const QStringList& args)
+bench::ProduceTiming runFfmpeg(const QStringList& args, long* peakMiB = nullptr)
 {
     bench::ProduceTiming t;
     const double cpu0 = bench::cpuSeconds(RUSAGE_CHILDREN), wall0 = bench::now();
     QProcess p;
-    p.start(QStringLiteral("ffmpeg"), args);
+    // Under /usr/bin/time its peak comes on the last line of its errors.
+    if (peakMiB)
+        p.start(QStringLiteral("/usr/bin/time"), QStringList{"-f", "%M", "ffmpeg"} + args);
+    else
+        p.start(QStringLiteral("ffmpeg"), args);
     p.waitForFinished(-1);
     t.wall = bench::now() - wall0;
     t.cpu = bench::cpuSeconds(RUSAGE_CHILDREN) - cpu0;
     t.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const QByteArray errors = p.readAllStandardError();
     if (!t.ok)
-        std::printf("ffmpeg failed: %s\n", p.readAllStandardError().right(2000).constData());
+        std::printf("ffmpeg failed: %s\n", errors.right(2000).constData());
+    if (peakMiB)
+        *peakMiB = errors.trimmed().split('\n').last().trimmed().toLong() / 1024;
     return t;
 }
 
@@ -173,12 +211,16 @@ bench::ProduceTiming runFfmpeg(const QStringList& args)
 
 int main(int argc, char** argv)
 {
+    // As the editor starts: freed frames and pictures go back to the
+    // system, so the peak is what the produce holds, not what glibc kept.
+    platform::ReturnLargeBlocksWhenFreed();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     const int photos = envInt("VELMORA_BENCH_PHOTOS", 200);
     const int clipFrames = std::max(2, envInt("VELMORA_BENCH_CLIP_FRAMES", 15));
+    const bool onePhoto = envInt("VELMORA_BENCH_ONE_PHOTO", 0) == 1;
     QSize photoSize(4000, 3000);
     if (const char* size = std::getenv("VELMORA_BENCH_PHOTO_SIZE")) {
         const QStringList sides = QString::fromLatin1(size).split(u'x');
@@ -203,17 +245,18 @@ int main(int argc, char** argv)
     const bench::ProduceTiming made = runFfmpeg(
         {"-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i",
          QStringLiteral("testsrc2=size=%1x%2:rate=1,hue=h=t*7").arg(photoSize.width()).arg(photoSize.height()),
-         "-frames:v", QString::number(photos), "-q:v", "3", pattern});
+         "-frames:v", QString::number(onePhoto ? 1 : photos), "-q:v", "3", pattern});
     if (!made.ok) {
         std::printf("ffmpeg could not make the photos\n");
         return 1;
     }
     QStringList paths;
     for (int i = 1; i <= photos; ++i)
-        paths << dir.filePath(QStringLiteral("p%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
-    std::printf("Slideshow of %d different %dx%d JPEGs (made in %.0f s), %d frames each, to %dx%d at 30 fps; "
+        paths << dir.filePath(QStringLiteral("p%1.jpg").arg(onePhoto ? 1 : i, 4, 10, QLatin1Char('0')));
+    std::printf("Slideshow of %d %s %dx%d JPEGs (made in %.0f s), %d frames each, to %dx%d at 30 fps; "
                 "%u cores, load %.1f\n",
-                photos, photoSize.width(), photoSize.height(), bench::now() - made0, clipFrames, kWidth, kHeight,
+                photos, onePhoto ? "clips of one of the" : "different", photoSize.width(), photoSize.height(),
+                bench::now() - made0, clipFrames, kWidth, kHeight,
                 std::thread::hardware_concurrency(), bench::loadAverage());
 
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{kWidth, kHeight, 1.0f});
@@ -250,7 +293,9 @@ int main(int argc, char** argv)
         source->StopWaveformService();
         auto bin = std::dynamic_pointer_cast<CMediaBinManager>(source->GetMediaManager());
         QStringList failed;
-        bin->ImportFiles(paths, &failed);
+        QStringList files = paths;
+        files.removeDuplicates();
+        bin->ImportFiles(files, &failed);
         if (!failed.isEmpty()) {
             std::printf("the bin refused %lld photos\n", static_cast<long long>(failed.size()));
             return 1;
@@ -292,15 +337,26 @@ int main(int argc, char** argv)
     job.document->SetProduceRange(0, length);
 
     const QString oursFile = dir.filePath(QStringLiteral("ours.mp4")), jobFile = dir.filePath(QStringLiteral("e.mp4"));
+    const long atStart = statusMiB("VmRSS");
+    const bool peakReset = resetPeak();
     const bench::ProduceTiming ours =
         bench::produceDocument(*job.document, bench::produceOutput(oursFile, "mp4", "h264", "aac", kWidth, kHeight));
+    const long oursPeak = peakReset ? statusMiB("VmHWM") : -1;
+    long ffmpegPeak = -1;
+    const QStringList input = onePhoto ? QStringList{"-loop", "1", "-framerate", QStringLiteral("30/%1").arg(clipFrames),
+                                                     "-i", paths.first(), "-frames:v",
+                                                     QString::number(photos * clipFrames)}
+                                       : QStringList{"-framerate", QStringLiteral("30/%1").arg(clipFrames),
+                                                     "-start_number", "1", "-i", pattern};
     const bench::ProduceTiming ffmpegJob = runFfmpeg(
-        {"-v", "error", "-y", "-nostdin", "-framerate", QStringLiteral("30/%1").arg(clipFrames), "-start_number", "1",
-         "-i", pattern, "-vf", kFit + QStringLiteral(",fps=30,format=yuv420p"), "-c:v", "libx264", "-preset",
-         "medium", "-crf", "23", jobFile});
-    std::printf("ours         %s  wall %7.2f s  CPU %7.2f s\n", ours.ok ? "ok    " : "FAILED", ours.wall, ours.cpu);
-    std::printf("ffmpeg job   %s  wall %7.2f s  CPU %7.2f s\n", ffmpegJob.ok ? "ok    " : "FAILED", ffmpegJob.wall,
-                ffmpegJob.cpu);
+        QStringList{"-v", "error", "-y", "-nostdin"} + input
+            + QStringList{"-vf", kFit + QStringLiteral(",fps=30,format=yuv420p"), "-c:v", "libx264", "-preset",
+                          "medium", "-crf", "23", jobFile},
+        &ffmpegPeak);
+    std::printf("ours         %s  wall %7.2f s  CPU %7.2f s  peak %ld MiB (%ld MiB as it began)\n",
+                ours.ok ? "ok    " : "FAILED", ours.wall, ours.cpu, oursPeak, atStart);
+    std::printf("ffmpeg job   %s  wall %7.2f s  CPU %7.2f s  peak %ld MiB\n", ffmpegJob.ok ? "ok    " : "FAILED",
+                ffmpegJob.wall, ffmpegJob.cpu, ffmpegPeak);
     if (ours.ok && ffmpegJob.ok && ffmpegJob.wall > 0 && ffmpegJob.cpu > 0)
         std::printf("ours/ffmpeg job wall %.2f, CPU %.2f; load %.1f\n", ours.wall / ffmpegJob.wall,
                     ours.cpu / ffmpegJob.cpu, bench::loadAverage());
@@ -309,8 +365,9 @@ int main(int argc, char** argv)
         bin->StopWorkers();
 
     if (ffmpegJob.ok)
-        compare(QStringLiteral("ffmpeg job"), jobFile, pattern, photos, clipFrames);
-    const Scores scores = ours.ok ? compare(QStringLiteral("ours"), oursFile, pattern, photos, clipFrames) : Scores{};
+        compare(QStringLiteral("ffmpeg job"), jobFile, pattern, photos, clipFrames, onePhoto);
+    const Scores scores = ours.ok ? compare(QStringLiteral("ours"), oursFile, pattern, photos, clipFrames, onePhoto)
+                                 : Scores{};
     if (const char* keep = std::getenv("VELMORA_BENCH_KEEP"))
         for (const QString& file : {oursFile, jobFile})
             QFile::copy(file, QDir(QString::fromLocal8Bit(keep)).filePath(QFileInfo(file).fileName()));
