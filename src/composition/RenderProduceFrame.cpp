@@ -235,6 +235,7 @@ KerboVE::KerboVEFrameCallback MakeProduceFrameCallback(std::shared_ptr<ProduceFr
 {
     KerboVE::KerboVEFrameCallback callback;
     callback.function = &RenderProduceFrame;
+    callback.drawsStills = context && context->stills;
     callback.context = new std::shared_ptr<ProduceFrameContext>(std::move(context));
     callback.owned = true;
     callback.release = &releaseContext;

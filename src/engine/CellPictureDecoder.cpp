@@ -177,7 +177,8 @@ void CellPictureDecoder::layerAt(const KerboVELayer& layer, double t, KerboVERef
     *sample = {};
     *mask = {};
     KerboVECell* cell = layer.PictureCellAt(t);
-    if (!cell)
+    if (!cell || (skipStills_ && cell->GetCellMedia()
+                  && cell->GetCellMedia()->GetMediaType() == CellMediaType::StillPicture))
         return;
     *sample = picture(cell, t, false);
     if (KerboVECell* maskCell = cell->GetMaskCell())

@@ -32,6 +32,9 @@ public:
     // Pictures hold the decoded planes they were converted from (see
     // VideoFrameReader::setKeepSourcePlanes), for cells opened from now on.
     void setKeepSourcePlanes(bool keep) { keepPlanes_ = keep; }
+    // Still pictures are left out (null), for an owner that draws them
+    // from their files itself.
+    void setSkipStills(bool skip) { skipStills_ = skip; }
     // Still pictures come from (and go to) this cache, shared with other
     // decoders of the same timeline, instead of one kept by each cell.
     void setStillCache(std::shared_ptr<StillPictureCache> stills) { stills_ = std::move(stills); }
@@ -89,6 +92,7 @@ private:
     const std::atomic<bool>* cancel_;
     int threads_ = 0;
     bool keepPlanes_ = false;
+    bool skipStills_ = false;
     std::shared_ptr<StillPictureCache> stills_;
     std::shared_ptr<IdleReaderPool> idle_;
     std::map<const KerboVECell*, std::unique_ptr<Cell>> cells_;

@@ -81,6 +81,9 @@ struct KerboVEFrameCallback {
     KerboVEFrameFunction function = nullptr;
     void* context = nullptr;
     bool owned = false; // the option releases the context when it dies
+    // The function draws the still pictures itself (each at the size it
+    // is drawn): the job decodes none for it.
+    bool drawsStills = false;
     KerboVEContextRelease release = nullptr;
 };
 static_assert(sizeof(KerboVEFrameCallback) == 32);

@@ -118,6 +118,9 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
     // of the encoder's pace.
     decoder.setDecoderThreads(kProduceDecoderThreads);
     decoder.setKeepSourcePlanes(out.takesYuv420());
+    // A compositor that draws the stills at the size it draws them needs
+    // no full-size decode of each photo here as well.
+    decoder.setSkipStills(cb.function && cb.drawsStills);
     KerboVERef<KerboVEMediaSample> black;
     KerboVEFrameInput input;
 

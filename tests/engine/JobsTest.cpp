@@ -458,6 +458,51 @@ TEST_F(JobsTest, CellRulesReachTheFrames)
     EXPECT_GT(near(20, 1.2), 45.0);
 }
 
+// A compositor that draws the still pictures from their files itself is
+// handed none: the job decodes no photo for it, and still the video.
+TEST_F(JobsTest, ACompositorThatDrawsTheStillsIsHandedNone)
+{
+    auto layer = KerboVERef<KerboVELayer>::adopt(CreateLayer());
+    KerboVERef<KerboVECell> clip = makeCell(fixtures::cfrWithSound(), CellMediaType::Picture, 0, 1, 0);
+    layer->SetCells({clip.get()});
+    auto stillLayer = KerboVERef<KerboVELayer>::adopt(CreateLayer());
+    KerboVERef<KerboVECell> still = makeCell(fixtures::stillPicture(), CellMediaType::StillPicture, 0, 1, 0);
+    stillLayer->SetCells({still.get()});
+    struct Seen {
+        int frames = 0, clips = 0, stills = 0;
+    } seen;
+    auto option = KerboVERef<KerboVELayerMergeOption>::adopt(CreateLayerMergeOption());
+    option->SetOutputPath(u16(out("stills-drawn.mp4")));
+    auto v = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
+    v->SetCodec(codecs::H264);
+    v->SetFrameRate(25);
+    v->SetWidth(160);
+    v->SetHeight(120);
+    option->SetVideoInfo(v.get());
+    option->SetLength(1);
+    option->SetWidth(160);
+    option->SetHeight(120);
+    option->SetLayers({layer.get(), stillLayer.get()});
+    KerboVEFrameCallback cb;
+    cb.context = &seen;
+    cb.drawsStills = true;
+    cb.function = [](EngineModel::Enum model, KerboVEMediaSample** out, const KerboVEFrameInput* in, int32_t w,
+                     int32_t h, void* ctx) {
+        auto* s = static_cast<Seen*>(ctx);
+        ++s->frames;
+        s->clips += in->samples[0] ? 1 : 0;
+        s->stills += in->samples[1] ? 1 : 0;
+        *out = CreateVideoSample(w, h, 32, model);
+        return 0;
+    };
+    option->SetFrameCallback(cb);
+    RecordingCallback rc;
+    ASSERT_TRUE(runner(&rc)->Run(option.get()));
+    EXPECT_EQ(seen.frames, 25);
+    EXPECT_EQ(seen.clips, 25);
+    EXPECT_EQ(seen.stills, 0);
+}
+
 TEST_F(JobsTest, MixAndMux)
 {
     const QString shortTone = fixtures::make("tone1.wav", {"-f", "lavfi", "-i", "sine=frequency=500:duration=1"});
