@@ -57,12 +57,14 @@ struct StillsCase {
     int photos;    // distinct photos, shown in turn
     int clips;     // clips of two seconds each
     bool dissolves; // a one-second dissolve over every cut
+    float proxy = 1.0f; // the canvas's preview scale
 };
 
 const StillsCase kStillsCases[] = {
     {"twelve clips of twelve photos", 12, 12, false},
     {"twelve adjacent clips of one photo", 1, 12, false},
     {"eight photos dissolving into one another", 8, 8, true},
+    {"four photos while the canvas previews at half size", 4, 4, false, 0.5f},
 };
 
 } // namespace
@@ -89,10 +91,9 @@ TEST(ProduceStills, PicturesAreDecodedAsDrawnHeldWhileShownAndSharedByTheClipsOf
                                      "-frames:v", "1"}));
         ASSERT_FALSE(photos.back().isEmpty());
     }
-    CTDocument::SetProjectCanvasValues(ProjectCanvasValues{kFrameW, kFrameH, 1.0f});
-
     for (const StillsCase& c : kStillsCases) {
         SCOPED_TRACE(c.what);
+        CTDocument::SetProjectCanvasValues(ProjectCanvasValues{kFrameW, kFrameH, c.proxy});
         StackDocument d;
         std::vector<ElementPtr> clips;
         for (int i = 0; i < c.clips; ++i) {

@@ -46,6 +46,12 @@ QSize PreviewPictureBox(const CTElement& element, const ProjectCanvasValues& can
     // The factor from the proxy picture to the frame: the default fit, or a
     // stored internal fit (kept for the picture size it was made for) where
     // that draws larger.
+    // The default fit is of the picture at the project's proxy: asked at
+    // another scale (a produce at full size), it is the same drawn size.
+    if (frame.width() > 0 && frame.height() > 0 && frame != p) {
+        fitX *= float(frame.width()) / float(p.width());
+        fitY *= float(frame.height()) / float(p.height());
+    }
     float largest = 0;
     bool flat = true;
     const auto look = [&](const CImageProperty* state) {
