@@ -2,9 +2,12 @@
 
 namespace {
 
-// The stills a produce keeps for clips of the same photo, beside the one
-// each track draws: a few full-size photos, many at an HD frame's size.
-constexpr std::int64_t kProduceStillBudgetBytes = std::int64_t(256) << 20;
+// The stills a produce keeps for later clips of the same photo, beside the
+// one each track draws: two full-size 12-megapixel photos, or about sixteen
+// at an HD frame's size.  A produce goes forward in time, and the clips that
+// share a photo are mostly near one another; 256 MiB (the preview's) kept
+// 42 photos of a 200-photo slideshow that no later clip showed.
+constexpr std::int64_t kProduceStillBudgetBytes = std::int64_t(96) << 20;
 
 } // namespace
 
