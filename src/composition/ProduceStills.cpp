@@ -40,7 +40,7 @@ ProduceStills::ProduceStills(CMoMultiLayerManager& manager, QSize canvas, Decode
         // Where the placement bounds what is drawn (no filter reads the
         // pixels, nothing enlarges it past its proxy), the picture is
         // decoded no larger than drawn: a 12-megapixel photo in an HD
-        // frame is a fortieth of the memory, and one good reduction of it
+        // frame takes an eighth of the memory, and one good reduction of it
         // is what the frame shows rather than the compositor's sampling.
         still.drawn = PreviewPictureBox(*owner, values);
         stills_[layer.get()] = std::move(still);
