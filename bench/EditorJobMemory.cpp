@@ -18,8 +18,15 @@
 // the 1080p clips before the 4K one play, while the 4K clip plays, while
 // the 1080p clips after it play (and the last of them) and once playback
 // has stopped.
+// Slideshow: a 1920x1080 project of VELMORA_BENCH_PHOTOS (200) clips of
+// half a second, each of another 4000x3000 JPEG (ffmpeg's test pattern
+// turned round the colour wheel), or all of one with
+// VELMORA_BENCH_ONE_PHOTO=1; produced once with the assistant's defaults,
+// its peak read as above, a frame of five clips checked against ffmpeg's
+// scaling of its photo.
 // VELMORA_BENCH_ROUNDS rounds (3), min and median; VELMORA_BENCH_CASES
-// "produce", "play" or both (default); VELMORA_EDITOR another editor to run;
+// "produce", "play" (both by default) or "slideshow"; VELMORA_EDITOR another
+// editor to run;
 // VELMORA_BENCH_KEEP a folder to keep the media, projects and files in.
 // Exits 77 when Xvfb, xdotool or /usr/bin/time is missing.
 #include "BenchClock.h"
@@ -571,6 +578,73 @@ int main(int argc, char** argv)
                     {"-i", checked}, QStringLiteral("[0:v]trim=start_frame=%1:end_frame=%2").arg(n).arg(n + 1), 3840,
                     2160);
                 ok = bench::checkFrame(qPrintable(QStringLiteral("produced frame %1").arg(n)), ours, reference) && ok;
+            }
+        }
+    }
+
+    if (wanted.contains(QLatin1String("slideshow"))) {
+        const int photos = bench::envInt("VELMORA_BENCH_PHOTOS", 200);
+        const bool onePhoto = bench::envInt("VELMORA_BENCH_ONE_PHOTO", 0) == 1;
+        const QString pattern = dir + QStringLiteral("/p%04d.jpg");
+        if (!run(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i", "testsrc2=size=4000x3000:rate=1,hue=h=t*7",
+                  "-frames:v", QString::number(onePhoto ? 1 : photos), "-q:v", "3", pattern})) {
+            std::printf("ffmpeg could not make the photos\n");
+            return 1;
+        }
+        const auto photo = [&](int i) {
+            return dir + QStringLiteral("/p%1.jpg").arg(onePhoto ? 1 : i + 1, 4, 10, QLatin1Char('0'));
+        };
+        std::vector<Clip> clips;
+        for (int i = 0; i < photos; ++i)
+            clips.push_back({photo(i), i * 0.5, (i + 1) * 0.5, 0});
+        const QString project = dir + QStringLiteral("/slideshow.vmpx");
+        if (!writeProject(project, clips, 1920, 1080, -1, options))
+            return 1;
+        std::printf("slideshow: %d clips of half a second, %s 4000x3000 JPEGs, on a 1920x1080 project\n", photos,
+                    onePhoto ? "all of one of the" : "each of another of");
+        std::vector<long> rest, peak, idle;
+        QString checked;
+        for (int r = 0; r < rounds && ok; ++r) {
+            Editor editor(display.name, dir + QStringLiteral("/run"));
+            if (!startAtRest(editor, project, r)) {
+                ok = false;
+                break;
+            }
+            // The bin decodes its thumbnails once the project is shown.
+            sleepSeconds(25.0);
+            long p = -1, i = -1;
+            double seconds = 0;
+            const long atRest = residentMiB(editor.pid());
+            ok = produceOnce(editor, QStringLiteral("slideshow"), dir + QStringLiteral("/slideshow.mp4"), &p, &i,
+                             &seconds);
+            editor.stop();
+            if (!ok) {
+                std::printf("round %d: the produce did not finish\n", r + 1);
+                break;
+            }
+            checked = dir + QStringLiteral("/slideshow.mp4");
+            rest.push_back(atRest);
+            peak.push_back(p);
+            idle.push_back(i);
+            std::printf("round %d: at rest %ld MiB; produce peak %ld MiB (%.0f s), idle after %ld MiB; load %.1f\n",
+                        r + 1, atRest, p, seconds, i, bench::loadAverage());
+        }
+        if (!peak.empty()) {
+            const auto [pm, pmed] = minMedian(peak);
+            const auto [rm, rmed] = minMedian(rest);
+            std::printf("slideshow, min / median MiB: at rest %ld / %ld; produce peak %ld / %ld (target < 1536)\n", rm,
+                        rmed, pm, pmed);
+        }
+        if (!checked.isEmpty()) {
+            const QString fit = QStringLiteral("[0:v]scale='min(1920,iw)':'min(1080,ih)':force_original_aspect_ratio="
+                                               "decrease:flags=bicubic,pad=1920:1080:(ow-iw)/2:(oh-ih)/2:black");
+            for (int k = 0; k < 5; ++k) {
+                const int clip = k * (photos - 1) / 4, n = clip * 15 + 7;
+                const QByteArray reference = bench::ffmpegFrame({"-i", photo(clip)}, fit, 1920, 1080);
+                ok = bench::checkFrame(qPrintable(QStringLiteral("photo %1, frame %2").arg(clip + 1).arg(n)),
+                                       bench::decodedFrame(checked, n, 1920, 1080), reference)
+                     && ok;
             }
         }
     }
