@@ -41,6 +41,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -304,6 +305,11 @@ public:
         xdo({"key", "--clearmodifiers", keys});
     }
     const QString& window() const { return window_; }
+    QByteArray log() const
+    {
+        QFile f(log_);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
 private:
     QString display_, work_, log_, window_;
@@ -406,7 +412,26 @@ std::pair<long, long> minMedian(std::vector<long> v)
 
 struct PlayRound {
     long rest = -1, before4k = -1, during4k = -1, after4k = -1, lastClip = -1, stopped = -1, peak = -1;
+    // The editor's own line about the play: frames shown, left out late,
+    // ticks that found no frame.
+    long shown = -1, late = -1, empty = -1;
 };
+
+// The last play line in the editor's log.
+void readPlayLine(const QByteArray& log, PlayRound* r)
+{
+    const QRegularExpression line(QStringLiteral(
+        "The preview played [0-9.]+ s from [0-9.]+ to [0-9.]+: ([0-9]+) frames shown, [0-9]+ composed, "
+        "([0-9]+) late, ([0-9]+) ticks without a frame"));
+    QRegularExpressionMatch last;
+    for (auto it = line.globalMatch(QString::fromUtf8(log)); it.hasNext();)
+        last = it.next();
+    if (!last.hasMatch())
+        return;
+    r->shown = last.captured(1).toLong();
+    r->late = last.captured(2).toLong();
+    r->empty = last.captured(3).toLong();
+}
 
 // Space from the start; samples every 0.1 s, the most in each stretch: the
 // 1080p clips before clip `uhd`, the 4K clip, the 1080p clips after it
@@ -441,6 +466,7 @@ bool playOnce(Editor& editor, double each, int clips, int uhd, PlayRound* r)
     r->stopped = residentMiB(pid);
     const long hwm = statusKiB(pid, "VmHWM");
     r->peak = hwm < 0 ? -1 : hwm / 1024;
+    readPlayLine(editor.log(), r);
     return r->during4k > 0;
 }
 
@@ -576,7 +602,7 @@ int main(int argc, char** argv)
     }
 
     if (want("play")) {
-                const double each = 10;
+        const double each = 10;
         const int count = std::max(3, bench::envInt("VELMORA_BENCH_PLAY_SECONDS", 200) / int(each));
         const int uhdAt = std::min(5, count - 2);
         const QString hd = dir + QStringLiteral("/hd.mp4"), uhd = dir + QStringLiteral("/uhd.mp4");
@@ -593,7 +619,7 @@ int main(int argc, char** argv)
             return 1;
         std::printf("play: %d clips of %.0f s on a 1920x1080 project, all 1080p but clip %d, 4K (%.0f-%.0f s)\n",
                     count, each, uhdAt + 1, uhdAt * each, (uhdAt + 1) * each);
-        std::vector<long> rest, before, during, after, last, stopped, peak;
+        std::vector<long> rest, before, during, after, last, stopped, peak, late, empty;
         for (int r = 0; r < rounds; ++r) {
             PlayRound pr;
             Editor editor(display.name, dir + QStringLiteral("/run"));
@@ -614,10 +640,13 @@ int main(int argc, char** argv)
             last.push_back(pr.lastClip);
             stopped.push_back(pr.stopped);
             peak.push_back(pr.peak);
+            late.push_back(pr.late);
+            empty.push_back(pr.empty);
             std::printf("round %d: at rest %ld MiB; most while 1080p plays %ld, while 4K plays %ld, while 1080p "
-                        "plays after it %ld (last clip %ld); stopped %ld; peak %ld MiB; load %.1f\n",
+                        "plays after it %ld (last clip %ld); stopped %ld; peak %ld MiB; frames shown %ld, late %ld, "
+                        "ticks without a frame %ld; load %.1f\n",
                         r + 1, pr.rest, pr.before4k, pr.during4k, pr.after4k, pr.lastClip, pr.stopped, pr.peak,
-                        bench::loadAverage());
+                        pr.shown, pr.late, pr.empty, bench::loadAverage());
         }
         if (!rest.empty()) {
             const auto show = [](const char* what, const std::vector<long>& v) {
@@ -633,6 +662,10 @@ int main(int argc, char** argv)
             const long lastMedian = show("the last 1080p clip", last);
             show("stopped", stopped);
             const long peakMedian = show("peak", peak);
+            const auto [lateMin, lateMedian] = minMedian(late);
+            const auto [emptyMin, emptyMedian] = minMedian(empty);
+            std::printf("  %-32s min %5ld, median %5ld; ticks without a frame min %ld, median %ld\n", "late frames",
+                        lateMin, lateMedian, emptyMin, emptyMedian);
             std::printf("play: peak %ld MiB (target < 1536); the last 1080p clip %+ld MiB over the 1080p clips "
                         "before the 4K one\n",
                         peakMedian, lastMedian - beforeMedian);
