@@ -10,8 +10,8 @@
 // each) and once it is idle again after each.  Beside it, ffmpeg does the
 // same job (the same cut and dissolve, the same encoder settings) in one
 // process under /usr/bin/time, which gives its peak.  The first produced
-// file's frames are checked against ffmpeg's pictures of the timeline
-// (PSNR).
+// file's frames are checked against ffmpeg's pictures of the timeline, mixed
+// as the editor mixes them (PSNR; see referenceGraph).
 // Play: a 1920x1080 project of 1080p clips with one 10-s 4K clip among
 // them (20 clips of 10 s, the sixth 4K; VELMORA_BENCH_PLAY_SECONDS long,
 // 200), played from the start with Space; resident memory is sampled while
@@ -384,8 +384,8 @@ bool produceOnce(Editor& editor, const QString& name, const QString& keep, long*
     return true;
 }
 
-// The timeline's pictures as ffmpeg makes them (the same cut and dissolve),
-// out of the inputs A, A, B; [v] is the result.
+// ffmpeg's own job on the timeline (the same cut, the dissolve with its
+// xfade), out of the inputs A, A, B; [v] is the result.
 QString produceGraph(double length, double cut, double join, double jump)
 {
     const int c = int(cut * 30), j = int(join * 30), from = int((cut + jump) * 30);
@@ -398,6 +398,34 @@ QString produceGraph(double length, double cut, double join, double jump)
         .arg(from)
         .arg(from + (j - c))
         .arg(join - 0.5)
+        .arg(int(length * 30));
+}
+
+// The timeline's pictures as the editor should make them, for the frame
+// check: the same cut, and the dissolve mixed as the editor mixes it, in
+// the clips' own 4:2:0 planes.  Frame k of the 1-s fade (k = 0..29, from
+// half a second before the join) is out x (1 - k/30) + in x k/30; the
+// outgoing clip's last frame is held over the incoming one's first half
+// second, the incoming clip's first frame before it begins.  ffmpeg's
+// xfade cannot be the reference: it takes only 4:4:4 and planar RGB, so
+// the whole stream went through a 4:4:4 conversion the produced file never
+// sees.  Inputs A, A, B, A, B; [v] is the result.
+QString referenceGraph(double length, double cut, double join, double jump)
+{
+    const int c = int(cut * 30), j = int(join * 30), from = int((cut + jump) * 30);
+    const int last = from + (j - c); // one past the outgoing clip's last frame in A
+    return QStringLiteral("[0:v]trim=end_frame=%1,setpts=PTS-STARTPTS[p];"
+                          "[1:v]trim=start_frame=%2:end_frame=%3,setpts=PTS-STARTPTS[q];"
+                          "[3:v]trim=start_frame=%3:end_frame=%4,setpts=PTS-STARTPTS,"
+                          "tpad=stop_mode=clone:stop_duration=0.5[out];"
+                          "[4:v]trim=end_frame=15,setpts=PTS-STARTPTS,tpad=start_mode=clone:start_duration=0.5[in];"
+                          "[out][in]blend=all_expr=A*(1-N/30)+B*N/30+0.5[mix];"
+                          "[2:v]trim=start_frame=15,setpts=PTS-STARTPTS[post];"
+                          "[p][q][mix][post]concat=n=4:v=1:a=0,format=yuv420p,trim=end_frame=%5,setpts=PTS-STARTPTS[v]")
+        .arg(c)
+        .arg(from)
+        .arg(last - 15)
+        .arg(last)
         .arg(int(length * 30));
 }
 
@@ -587,11 +615,16 @@ int main(int argc, char** argv)
                         p1, p1m, p2, p2m, f, fm, double(std::max(p1m, p2m)) / double(fm));
         }
         if (!checked.isEmpty()) {
-            const QStringList inputs{"-i", a, "-i", a, "-i", b};
-            const int frames[] = {int(cut * 15), int(cut * 30) + 15, int(join * 30), int((join + length) * 15)};
+            const QStringList inputs{"-i", a, "-i", a, "-i", b, "-i", a, "-i", b};
+            const QString pictures = referenceGraph(length, cut, join, jump);
+            // Each clip, the dissolve's first half (the incoming clip's first
+            // frame held under the outgoing clip) and its middle (the
+            // outgoing clip's last frame held over the incoming clip).
+            const int frames[] = {int(cut * 15), int(cut * 30) + 15, int(join * 30) - 7, int(join * 30),
+                                  int((join + length) * 15)};
             for (const int n : frames) {
                 const QByteArray reference = bench::ffmpegFrame(
-                    inputs, graph + QStringLiteral(";[v]trim=start_frame=%1:end_frame=%2").arg(n).arg(n + 1), 3840,
+                    inputs, pictures + QStringLiteral(";[v]trim=start_frame=%1:end_frame=%2").arg(n).arg(n + 1), 3840,
                     2160);
                 const QByteArray ours = bench::ffmpegFrame(
                     {"-i", checked}, QStringLiteral("[0:v]trim=start_frame=%1:end_frame=%2").arg(n).arg(n + 1), 3840,
