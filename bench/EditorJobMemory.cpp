@@ -10,8 +10,8 @@
 // each) and once it is idle again after each.  Beside it, ffmpeg does the
 // same job (the same cut and dissolve, the same encoder settings) in one
 // process under /usr/bin/time, which gives its peak.  The first produced
-// file's frames are checked against ffmpeg's pictures of the timeline
-// (PSNR).
+// file's frames are checked against ffmpeg's pictures of the timeline, mixed
+// as the editor mixes them (PSNR; see referenceGraph).
 // Play: a 1920x1080 project of 1080p clips with one 10-s 4K clip among
 // them (20 clips of 10 s, the sixth 4K; VELMORA_BENCH_PLAY_SECONDS long,
 // 200), played from the start with Space; resident memory is sampled while
@@ -48,6 +48,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -311,6 +312,11 @@ public:
         xdo({"key", "--clearmodifiers", keys});
     }
     const QString& window() const { return window_; }
+    QByteArray log() const
+    {
+        QFile f(log_);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
 private:
     QString display_, work_, log_, window_;
@@ -385,8 +391,8 @@ bool produceOnce(Editor& editor, const QString& name, const QString& keep, long*
     return true;
 }
 
-// The timeline's pictures as ffmpeg makes them (the same cut and dissolve),
-// out of the inputs A, A, B; [v] is the result.
+// ffmpeg's own job on the timeline (the same cut, the dissolve with its
+// xfade), out of the inputs A, A, B; [v] is the result.
 QString produceGraph(double length, double cut, double join, double jump)
 {
     const int c = int(cut * 30), j = int(join * 30), from = int((cut + jump) * 30);
@@ -402,6 +408,34 @@ QString produceGraph(double length, double cut, double join, double jump)
         .arg(int(length * 30));
 }
 
+// The timeline's pictures as the editor should make them, for the frame
+// check: the same cut, and the dissolve mixed as the editor mixes it, in
+// the clips' own 4:2:0 planes.  Frame k of the 1-s fade (k = 0..29, from
+// half a second before the join) is out x (1 - k/30) + in x k/30; the
+// outgoing clip's last frame is held over the incoming one's first half
+// second, the incoming clip's first frame before it begins.  ffmpeg's
+// xfade cannot be the reference: it takes only 4:4:4 and planar RGB, so
+// the whole stream went through a 4:4:4 conversion the produced file never
+// sees.  Inputs A, A, B, A, B; [v] is the result.
+QString referenceGraph(double length, double cut, double join, double jump)
+{
+    const int c = int(cut * 30), j = int(join * 30), from = int((cut + jump) * 30);
+    const int last = from + (j - c); // one past the outgoing clip's last frame in A
+    return QStringLiteral("[0:v]trim=end_frame=%1,setpts=PTS-STARTPTS[p];"
+                          "[1:v]trim=start_frame=%2:end_frame=%3,setpts=PTS-STARTPTS[q];"
+                          "[3:v]trim=start_frame=%3:end_frame=%4,setpts=PTS-STARTPTS,"
+                          "tpad=stop_mode=clone:stop_duration=0.5[out];"
+                          "[4:v]trim=end_frame=15,setpts=PTS-STARTPTS,tpad=start_mode=clone:start_duration=0.5[in];"
+                          "[out][in]blend=all_expr=A*(1-N/30)+B*N/30+0.5[mix];"
+                          "[2:v]trim=start_frame=15,setpts=PTS-STARTPTS[post];"
+                          "[p][q][mix][post]concat=n=4:v=1:a=0,format=yuv420p,trim=end_frame=%5,setpts=PTS-STARTPTS[v]")
+        .arg(c)
+        .arg(from)
+        .arg(last - 15)
+        .arg(last)
+        .arg(int(length * 30));
+}
+
 std::pair<long, long> minMedian(std::vector<long> v)
 {
     v.erase(std::remove(v.begin(), v.end(), -1L), v.end());
@@ -413,7 +447,26 @@ std::pair<long, long> minMedian(std::vector<long> v)
 
 struct PlayRound {
     long rest = -1, before4k = -1, during4k = -1, after4k = -1, lastClip = -1, stopped = -1, peak = -1;
+    // The editor's own line about the play: frames shown, left out late,
+    // ticks that found no frame.
+    long shown = -1, late = -1, empty = -1;
 };
+
+// The last play line in the editor's log.
+void readPlayLine(const QByteArray& log, PlayRound* r)
+{
+    const QRegularExpression line(QStringLiteral(
+        "The preview played [0-9.]+ s from [0-9.]+ to [0-9.]+: ([0-9]+) frames shown, [0-9]+ composed, "
+        "([0-9]+) late, ([0-9]+) ticks without a frame"));
+    QRegularExpressionMatch last;
+    for (auto it = line.globalMatch(QString::fromUtf8(log)); it.hasNext();)
+        last = it.next();
+    if (!last.hasMatch())
+        return;
+    r->shown = last.captured(1).toLong();
+    r->late = last.captured(2).toLong();
+    r->empty = last.captured(3).toLong();
+}
 
 // Space from the start; samples every 0.1 s, the most in each stretch: the
 // 1080p clips before clip `uhd`, the 4K clip, the 1080p clips after it
@@ -448,6 +501,7 @@ bool playOnce(Editor& editor, double each, int clips, int uhd, PlayRound* r)
     r->stopped = residentMiB(pid);
     const long hwm = statusKiB(pid, "VmHWM");
     r->peak = hwm < 0 ? -1 : hwm / 1024;
+    readPlayLine(editor.log(), r);
     return r->during4k > 0;
 }
 
@@ -568,11 +622,16 @@ int main(int argc, char** argv)
                         p1, p1m, p2, p2m, f, fm, double(std::max(p1m, p2m)) / double(fm));
         }
         if (!checked.isEmpty()) {
-            const QStringList inputs{"-i", a, "-i", a, "-i", b};
-            const int frames[] = {int(cut * 15), int(cut * 30) + 15, int(join * 30), int((join + length) * 15)};
+            const QStringList inputs{"-i", a, "-i", a, "-i", b, "-i", a, "-i", b};
+            const QString pictures = referenceGraph(length, cut, join, jump);
+            // Each clip, the dissolve's first half (the incoming clip's first
+            // frame held under the outgoing clip) and its middle (the
+            // outgoing clip's last frame held over the incoming clip).
+            const int frames[] = {int(cut * 15), int(cut * 30) + 15, int(join * 30) - 7, int(join * 30),
+                                  int((join + length) * 15)};
             for (const int n : frames) {
                 const QByteArray reference = bench::ffmpegFrame(
-                    inputs, graph + QStringLiteral(";[v]trim=start_frame=%1:end_frame=%2").arg(n).arg(n + 1), 3840,
+                    inputs, pictures + QStringLiteral(";[v]trim=start_frame=%1:end_frame=%2").arg(n).arg(n + 1), 3840,
                     2160);
                 const QByteArray ours = bench::ffmpegFrame(
                     {"-i", checked}, QStringLiteral("[0:v]trim=start_frame=%1:end_frame=%2").arg(n).arg(n + 1), 3840,
@@ -650,7 +709,7 @@ int main(int argc, char** argv)
     }
 
     if (want("play")) {
-                const double each = 10;
+        const double each = 10;
         const int count = std::max(3, bench::envInt("VELMORA_BENCH_PLAY_SECONDS", 200) / int(each));
         const int uhdAt = std::min(5, count - 2);
         const QString hd = dir + QStringLiteral("/hd.mp4"), uhd = dir + QStringLiteral("/uhd.mp4");
@@ -667,7 +726,7 @@ int main(int argc, char** argv)
             return 1;
         std::printf("play: %d clips of %.0f s on a 1920x1080 project, all 1080p but clip %d, 4K (%.0f-%.0f s)\n",
                     count, each, uhdAt + 1, uhdAt * each, (uhdAt + 1) * each);
-        std::vector<long> rest, before, during, after, last, stopped, peak;
+        std::vector<long> rest, before, during, after, last, stopped, peak, late, empty;
         for (int r = 0; r < rounds; ++r) {
             PlayRound pr;
             Editor editor(display.name, dir + QStringLiteral("/run"));
@@ -688,10 +747,13 @@ int main(int argc, char** argv)
             last.push_back(pr.lastClip);
             stopped.push_back(pr.stopped);
             peak.push_back(pr.peak);
+            late.push_back(pr.late);
+            empty.push_back(pr.empty);
             std::printf("round %d: at rest %ld MiB; most while 1080p plays %ld, while 4K plays %ld, while 1080p "
-                        "plays after it %ld (last clip %ld); stopped %ld; peak %ld MiB; load %.1f\n",
+                        "plays after it %ld (last clip %ld); stopped %ld; peak %ld MiB; frames shown %ld, late %ld, "
+                        "ticks without a frame %ld; load %.1f\n",
                         r + 1, pr.rest, pr.before4k, pr.during4k, pr.after4k, pr.lastClip, pr.stopped, pr.peak,
-                        bench::loadAverage());
+                        pr.shown, pr.late, pr.empty, bench::loadAverage());
         }
         if (!rest.empty()) {
             const auto show = [](const char* what, const std::vector<long>& v) {
@@ -707,6 +769,10 @@ int main(int argc, char** argv)
             const long lastMedian = show("the last 1080p clip", last);
             show("stopped", stopped);
             const long peakMedian = show("peak", peak);
+            const auto [lateMin, lateMedian] = minMedian(late);
+            const auto [emptyMin, emptyMedian] = minMedian(empty);
+            std::printf("  %-32s min %5ld, median %5ld; ticks without a frame min %ld, median %ld\n", "late frames",
+                        lateMin, lateMedian, emptyMin, emptyMedian);
             std::printf("play: peak %ld MiB (target < 1536); the last 1080p clip %+ld MiB over the 1080p clips "
                         "before the 4K one\n",
                         peakMedian, lastMedian - beforeMedian);

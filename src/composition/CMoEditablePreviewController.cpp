@@ -10,14 +10,20 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
+#include <deque>
+#include <vector>
 
 namespace {
 
 using Recursive = std::lock_guard<std::recursive_mutex>;
 constexpr auto kTick = std::chrono::microseconds(1000000 / 30);
 constexpr auto kPause = std::chrono::milliseconds(10);
-constexpr std::size_t kMaxQueuedFrames = 50;
+constexpr std::size_t kMaxQueuedFrames = CMoEditablePreviewController::kMaxQueuedFrames;
+constexpr std::int64_t kMaxQueuedBytes = CMoEditablePreviewController::kMaxQueuedBytes;
+constexpr std::size_t kMinQueuedFrames = CMoEditablePreviewController::kMinQueuedFrames;
+constexpr std::size_t kPrefillFrames = 30;
 constexpr double kMaxQueuedSeconds = 3.0;
 constexpr double kMaxAudioAhead = 6.0;
 constexpr double kLate = 0.1;
@@ -26,6 +32,49 @@ constexpr int kMaxUnseenCanvasFrames = 3;
 void rest(std::chrono::milliseconds d = kPause)
 {
     std::this_thread::sleep_for(d);
+}
+
+// The pictures of one frame, or of a queue of them, each counted once: a
+// still's frames hand out the same picture again and again.
+void addPictures(const PreviewFrame& frame, std::vector<std::pair<const void*, std::int64_t>>* pictures)
+{
+    for (const PreviewLayerImage& layer : frame.layers)
+        for (const pimage::CDIBRef* picture : {&layer.image, &layer.mask})
+            if (!picture->IsEmpty())
+                pictures->emplace_back((*picture)->GetBits(), (*picture)->GetImageSize());
+}
+
+std::int64_t pictureBytes(std::vector<std::pair<const void*, std::int64_t>> pictures)
+{
+    std::sort(pictures.begin(), pictures.end());
+    std::int64_t bytes = 0;
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        if (i == 0 || pictures[i].first != pictures[i - 1].first)
+            bytes += pictures[i].second;
+    return bytes;
+}
+
+std::int64_t queuedBytes(const std::deque<PreviewFrame>& frames)
+{
+    std::vector<std::pair<const void*, std::int64_t>> pictures;
+    for (const PreviewFrame& frame : frames)
+        addPictures(frame, &pictures);
+    return pictureBytes(std::move(pictures));
+}
+
+// Whether the queue takes no more: its count, its seconds, or its bytes
+// with one more frame as large as its last (so that frames of one size
+// stay under the bound rather than a frame past it).
+bool queueFull(const std::deque<PreviewFrame>& frames, std::size_t most)
+{
+    if (frames.size() >= most
+        || (frames.size() > 1 && frames.back().time - frames.front().time > kMaxQueuedSeconds))
+        return true;
+    if (frames.size() < kMinQueuedFrames)
+        return false;
+    std::vector<std::pair<const void*, std::int64_t>> last;
+    addPictures(frames.back(), &last);
+    return queuedBytes(frames) + pictureBytes(std::move(last)) > kMaxQueuedBytes;
 }
 
 } // namespace
@@ -50,6 +99,7 @@ public:
     PreviewDropCounts DropCounts() const;
     PreviewPlayCounts LastPlayCounts() const;
     std::size_t QueuedFrames() const;
+    std::int64_t QueuedBytes() const;
     void Tick();
     double GetClockTime() const;
 
@@ -275,6 +325,12 @@ std::size_t PreviewControllerCore::QueuedFrames() const
 {
     Recursive lock(frameMutex_);
     return frames_.size();
+}
+
+std::int64_t PreviewControllerCore::QueuedBytes() const
+{
+    Recursive lock(frameMutex_);
+    return queuedBytes(frames_);
 }
 
 double PreviewControllerCore::GetClockTime() const
@@ -752,8 +808,7 @@ void PreviewControllerCore::videoPrefetchLoop()
         bool full;
         {
             Recursive lock(frameMutex_);
-            full = frames_.size() > kMaxQueuedFrames
-                || (frames_.size() > 1 && frames_.back().time - frames_.front().time > kMaxQueuedSeconds);
+            full = queueFull(frames_, kMaxQueuedFrames + 1);
         }
         // Rest without the queue's lock: the clock thread presents from it
         // meanwhile, and would otherwise starve behind this loop.
@@ -793,7 +848,7 @@ void PreviewControllerCore::prefill()
     for (int attempt = 0; attempt < 30; ++attempt) {
         {
             Recursive lock(frameMutex_);
-            if (frames_.size() >= 30)
+            if (queueFull(frames_, kPrefillFrames))
                 break;
         }
         PreviewFrame frame;
@@ -851,6 +906,7 @@ std::shared_ptr<CMoLayerRenderer> CMoEditablePreviewController::GetRenderer() co
 PreviewDropCounts CMoEditablePreviewController::DropCounts() const { return core_->DropCounts(); }
 PreviewPlayCounts CMoEditablePreviewController::LastPlayCounts() const { return core_->LastPlayCounts(); }
 std::size_t CMoEditablePreviewController::QueuedFrames() const { return core_->QueuedFrames(); }
+std::int64_t CMoEditablePreviewController::QueuedBytes() const { return core_->QueuedBytes(); }
 std::size_t CMoEditablePreviewController::QueuedRequests() const { return core_->requests_.Size(); }
 std::size_t CMoEditablePreviewController::QueuedCommands() const { return core_->commands_.Size(); }
 void CMoEditablePreviewController::SetCanvasLayout(std::shared_ptr<const CanvasFrameLayout> layout)

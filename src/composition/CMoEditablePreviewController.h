@@ -93,6 +93,14 @@ class PreviewControllerCore;
 // in the engine) never reaches into a controller that is gone.
 class CMoEditablePreviewController {
 public:
+    // The decoded frames queued ahead of the clock: a count, and a bound in
+    // bytes that large frames meet first (50 frames of a 1080p project are
+    // 400 MB, of a 4K one 1.6 GB, on top of what the decoders hold).  The
+    // queue still takes kMinQueuedFrames however large they are.
+    static constexpr std::size_t kMaxQueuedFrames = 50;
+    static constexpr std::int64_t kMaxQueuedBytes = std::int64_t(256) << 20;
+    static constexpr std::size_t kMinQueuedFrames = 6;
+
     explicit CMoEditablePreviewController(PreviewControllerServices services);
     ~CMoEditablePreviewController();
     CMoEditablePreviewController(const CMoEditablePreviewController&) = delete;
@@ -127,6 +135,9 @@ public:
     // of a play traces them on one line.
     PreviewPlayCounts LastPlayCounts() const;
     std::size_t QueuedFrames() const;
+    // The pixels the queued frames hold, a picture shared by several of
+    // them counted once.
+    std::int64_t QueuedBytes() const;
     std::size_t QueuedRequests() const;
     std::size_t QueuedCommands() const;
     // While playing, the clock thread composes each frame it presents for

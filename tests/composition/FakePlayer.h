@@ -11,14 +11,17 @@
 #include <mutex>
 #include <vector>
 
-// An engine player for the controller's tests: one 8 x 8 picture per
-// layer for every frame at the rate from the last seek on, and blocks of
-// 1,024 sample frames of a constant value; it remembers its seeks.
+// An engine player for the controller's tests: one picture per layer for
+// every frame at the rate from the last seek on (8 x 8 unless set; with
+// samePicture every frame shows one picture, as a still's do), and blocks
+// of 1,024 sample frames of a constant value; it remembers its seeks.
 class FakePlayer final : public KerboVE::KerboVEPlayer {
 public:
     double fps = 30;
     double end = 10;
     int layers = 1;
+    int width = 8, height = 8;
+    bool samePicture = false;
     std::int16_t sampleValue = 1000;
     bool sound = true; // false: the timeline has no sound
 
@@ -60,10 +63,17 @@ public:
         ++framesGiven;
         record->time = t;
         for (int i = 0; i < layers; ++i) {
-            auto picture = KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>::adopt(
-                KerboVE::KerboVEMediaSample::makePicture(8, 8, 32, true));
-            std::memset(picture->GetBuffer(), 0x80, std::size_t(picture->GetLength()));
-            picture->SetTime(t);
+            KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> picture;
+            if (samePicture)
+                picture = still_;
+            if (!picture) {
+                picture = KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>::adopt(
+                    KerboVE::KerboVEMediaSample::makePicture(width, height, 32, true));
+                std::memset(picture->GetBuffer(), 0x80, std::size_t(picture->GetLength()));
+                picture->SetTime(t);
+                if (samePicture)
+                    still_ = picture;
+            }
             record->samples.push_back(picture);
             record->masks.push_back({});
         }
@@ -110,4 +120,5 @@ private:
     long long frame_ = 0;
     double audioAt_ = 0;
     bool open_ = false;
+    KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> still_;
 };

@@ -339,6 +339,71 @@ TEST(PreviewController, FramesAreDroppedByCauseOnlyWhenThePlayerFallsBehind)
     }
 }
 
+// The prefetch fills the queue while the clock stands still: small frames
+// to their count, as ever; 4K frames (33 MB each) to the bytes, where 50
+// of them took 1.6 GB; a still's one picture counts once.  Then the clock
+// plays them, and the queue keeps filling within its bound.
+TEST(PreviewController, TheQueueHoldsItsCountOfSmallFramesAndItsBytesOfLargeOnes)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        bool samePicture;
+    };
+    const Case cases[] = {{"8x8 frames", 8, 8, false},
+                          {"3840x2160 frames", 3840, 2160, false},
+                          {"one 3840x2160 picture in every frame", 3840, 2160, true}};
+    constexpr auto kMaxFrames = CMoEditablePreviewController::kMaxQueuedFrames;
+    constexpr auto kMaxBytes = CMoEditablePreviewController::kMaxQueuedBytes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Preview p;
+        p.player->width = c.width;
+        p.player->height = c.height;
+        p.player->samePicture = c.samePicture;
+        const std::int64_t frameBytes = std::int64_t(c.width) * c.height * 4;
+        const bool large = frameBytes * std::int64_t(kMaxFrames) > kMaxBytes && !c.samePicture;
+        const auto settled = [&] {
+            int given = -1;
+            while (given != p.player->framesGiven.load()) {
+                given = p.player->framesGiven.load();
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+        };
+        p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+        p.controller->Play(0, true);
+        settled();
+        const std::size_t filled = p.controller->QueuedFrames();
+        if (large) {
+            EXPECT_LE(p.controller->QueuedBytes(), kMaxBytes);
+            // Used up to within a frame of the bound, never below the few
+            // frames a late one needs to be left out.
+            EXPECT_GT(p.controller->QueuedBytes() + frameBytes, kMaxBytes);
+            EXPECT_GE(filled, CMoEditablePreviewController::kMinQueuedFrames);
+        } else {
+            EXPECT_EQ(filled, kMaxFrames + 1);
+            EXPECT_EQ(p.controller->QueuedBytes(), c.samePicture ? frameBytes : frameBytes * std::int64_t(filled));
+        }
+        // Played one frame a tick for a second, each tick once the queue
+        // has refilled: every frame shown, the queue back to what it held
+        // and never past its bound.
+        std::int64_t most = 0;
+        for (int k = 1; k <= 30; ++k) {
+            p.now = double(k) / 30.0;
+            p.controller->Tick();
+            ASSERT_TRUE(WaitFor([&] {
+                most = std::max(most, p.controller->QueuedBytes());
+                return p.controller->QueuedFrames() == filled;
+            })) << k;
+        }
+        EXPECT_EQ(p.controller->DropCounts().late, 0);
+        EXPECT_EQ(p.controller->DropCounts().empty, 0);
+        if (large) {
+            EXPECT_LE(most, kMaxBytes);
+        }
+    }
+}
+
 #include "composition/CPreviewPlaybackService.h"
 
 TEST(PreviewPlaybackService, TheDocumentsCompositionReachesTheControllerWithItsStack)
