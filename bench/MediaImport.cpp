@@ -33,7 +33,9 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -146,12 +148,11 @@ struct ImportRound {
     int decoded = 0, failed = 0;
 };
 
-ImportRound importRound(const QStringList& paths)
+// bin: made long before (see main), as an editor's bin and its workers exist
+// long before anything is imported.
+ImportRound importRound(std::shared_ptr<CMediaBinManager> bin, const QStringList& paths)
 {
     ImportRound round;
-    // Made before the clock starts: an editor's bin and its workers exist
-    // before anything is imported.
-    auto bin = std::make_shared<CMediaBinManager>();
     const std::uint64_t openedBefore = KerboVE::MediaFilesOpened();
     const double cpuStart = processorSeconds();
     const auto start = std::chrono::steady_clock::now();
@@ -225,7 +226,15 @@ int main(int argc, char** argv)
     const int rounds = envInt("VELMORA_BENCH_ROUNDS", 5);
     const QByteArray only = qgetenv("VELMORA_BENCH_ONLY");
     const bool runImport = only != "reference", runReference = only != "import";
-    const int threads = std::make_shared<CMediaBinManager>()->DecodeQueue().WorkerCount();
+    // Every round's bin is made here, before the first round, as an editor
+    // makes its bin at start: on the shared machine an import into a bin
+    // whose threads had started just before it got fewer processors for its
+    // checks than one whose bin had stood half a second (the scheduler still
+    // counts the load of threads that only just went to sleep).
+    std::vector<std::shared_ptr<CMediaBinManager>> bins;
+    for (int r = 0; r < rounds; ++r)
+        bins.push_back(std::make_shared<CMediaBinManager>());
+    const int threads = bins.front()->DecodeQueue().WorkerCount();
 
     // The reference once before the first round, so that both find the
     // process warmed alike (the threads' heaps, the libraries' tables); its
@@ -239,7 +248,7 @@ int main(int argc, char** argv)
     bool allGood = true;
     for (int r = 0; r < rounds; ++r) {
         if (runImport) {
-            const ImportRound i = importRound(paths);
+            const ImportRound i = importRound(std::exchange(bins[size_t(r)], nullptr), paths);
             importWall.push_back(i.figures.wall);
             importCpu.push_back(i.figures.cpu);
             allGood = allGood && i.decoded == kClips && i.failed == 0;
