@@ -6,7 +6,8 @@
 // import into a fresh bin, so that both meet the machine's load alike; the
 // minimum and median of each are compared. The processor time of each (all
 // threads) is printed too: on a loaded machine it varies less than the wall
-// time. Also the files the engine opened per clip. VELMORA_BENCH_ONLY=import
+// time, and so do the threads' sleeps and page faults of each side, also
+// printed. Also the files the engine opened per clip. VELMORA_BENCH_ONLY=import
 // or =reference runs only that side, for a profiler. Exits non-zero when an
 // item did not end decoded.
 #include "commands/CCommandHistory.h"
@@ -54,6 +55,23 @@ double processorSeconds()
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// How often the process's threads have gone to sleep (waited on a lock, a
+// condition or a join) and touched a page of fresh memory so far: counts
+// that hardly depend on the machine's load, where the times do.
+struct Waits {
+    long sleeps = 0, faults = 0;
+};
+Waits waitsSoFar()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return {usage.ru_nvcsw, usage.ru_minflt};
+}
+Waits operator-(const Waits& a, const Waits& b)
+{
+    return {a.sleeps - b.sleeps, a.faults - b.faults};
 }
 
 // One long generated clip cut at its key frames into one-second files, so
@@ -139,6 +157,7 @@ double referenceSeconds(const QStringList& paths, int threads, QSize box, int* d
 
 struct Figures {
     double wall = 0, cpu = 0;
+    Waits waits;
 };
 
 struct ImportRound {
@@ -155,6 +174,7 @@ ImportRound importRound(std::shared_ptr<CMediaBinManager> bin, const QStringList
     ImportRound round;
     const std::uint64_t openedBefore = KerboVE::MediaFilesOpened();
     const double cpuStart = processorSeconds();
+    const Waits waitsStart = waitsSoFar();
     const auto start = std::chrono::steady_clock::now();
     QStringList failed;
     bin->ImportFiles(paths, &failed);
@@ -169,6 +189,7 @@ ImportRound importRound(std::shared_ptr<CMediaBinManager> bin, const QStringList
     }
     round.figures.wall = secondsSince(start);
     round.figures.cpu = processorSeconds() - cpuStart;
+    round.figures.waits = waitsSoFar() - waitsStart;
     round.opened = KerboVE::MediaFilesOpened() - openedBefore;
     bin->StopWorkers();
     for (const MediaItemPtr& item : bin->GetItems())
@@ -185,8 +206,10 @@ Figures referenceRound(const QStringList& paths, int threads, int* done)
 {
     Figures f;
     const double cpuStart = processorSeconds();
+    const Waits waitsStart = waitsSoFar();
     f.wall = referenceSeconds(paths, threads, MediaServices::ThumbnailBox(), done);
     f.cpu = processorSeconds() - cpuStart;
+    f.waits = waitsSoFar() - waitsStart;
     return f;
 }
 
@@ -253,9 +276,10 @@ int main(int argc, char** argv)
             importCpu.push_back(i.figures.cpu);
             allGood = allGood && i.decoded == kClips && i.failed == 0;
             std::printf("round %d import: failed %d, decoded with a thumbnail %d; probed in %.3f s, all thumbnailed "
-                        "in %.3f s, processor %.3f s; files opened by the engine: %.2f per clip\n",
-                        r + 1, i.failed, i.decoded, i.probed, i.figures.wall, i.figures.cpu,
-                        double(i.opened) / kClips);
+                        "in %.3f s, processor %.3f s, %ld sleeps, %ld page faults; files opened by the engine: "
+                        "%.2f per clip\n",
+                        r + 1, i.failed, i.decoded, i.probed, i.figures.wall, i.figures.cpu, i.figures.waits.sleeps,
+                        i.figures.waits.faults, double(i.opened) / kClips);
         }
         if (runReference) {
             int done = 0;
@@ -264,8 +288,8 @@ int main(int argc, char** argv)
             referenceCpu.push_back(f.cpu);
             allGood = allGood && done == kClips;
             std::printf("round %d reference (FFmpeg libraries in this process, %d threads): %.3f s, processor "
-                        "%.3f s (%d done)\n",
-                        r + 1, threads, f.wall, f.cpu, done);
+                        "%.3f s, %ld sleeps, %ld page faults (%d done)\n",
+                        r + 1, threads, f.wall, f.cpu, f.waits.sleeps, f.waits.faults, done);
         }
         std::fflush(stdout);
     }
