@@ -2,9 +2,14 @@
 // until every item is probed and thumbnailed, beside the same work done
 // straight on the FFmpeg libraries in this process at the same thread count
 // (probe, first frame, scale into the thumbnail box), and the peak memory.
-// The processor time of each (all threads) is printed too: on a loaded
-// machine it varies less than the wall time. Also the files the engine
-// opened per clip. Exits non-zero when an item did not end decoded.
+// The two alternate over rounds (VELMORA_BENCH_ROUNDS, default 5), each
+// import into a fresh bin, so that both meet the machine's load alike; the
+// minimum and median of each are compared. The processor time of each (all
+// threads) is printed too: on a loaded machine it varies less than the wall
+// time, and so do the threads' sleeps and page faults of each side, also
+// printed. Also the files the engine opened per clip. VELMORA_BENCH_ONLY=import
+// or =reference runs only that side, for a profiler. Exits non-zero when an
+// item did not end decoded.
 #include "commands/CCommandHistory.h"
 #include "engine/IKerboVideoEngine.h"
 #include "media/CMediaBinManager.h"
@@ -27,8 +32,11 @@ extern "C" {
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/resource.h>
+#include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,6 +55,23 @@ double processorSeconds()
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// How often the process's threads have gone to sleep (waited on a lock, a
+// condition or a join) and touched a page of fresh memory so far: counts
+// that hardly depend on the machine's load, where the times do.
+struct Waits {
+    long sleeps = 0, faults = 0;
+};
+Waits waitsSoFar()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return {usage.ru_nvcsw, usage.ru_minflt};
+}
+Waits operator-(const Waits& a, const Waits& b)
+{
+    return {a.sleeps - b.sleeps, a.faults - b.faults};
 }
 
 // One long generated clip cut at its key frames into one-second files, so
@@ -130,6 +155,85 @@ double referenceSeconds(const QStringList& paths, int threads, QSize box, int* d
     return secondsSince(start);
 }
 
+struct Figures {
+    double wall = 0, cpu = 0;
+    Waits waits;
+};
+
+struct ImportRound {
+    Figures figures;
+    double probed = 0;
+    std::uint64_t opened = 0;
+    int decoded = 0, failed = 0;
+};
+
+// bin: made long before (see main), as an editor's bin and its workers exist
+// long before anything is imported.
+ImportRound importRound(std::shared_ptr<CMediaBinManager> bin, const QStringList& paths)
+{
+    ImportRound round;
+    const std::uint64_t openedBefore = KerboVE::MediaFilesOpened();
+    const double cpuStart = processorSeconds();
+    const Waits waitsStart = waitsSoFar();
+    const auto start = std::chrono::steady_clock::now();
+    QStringList failed;
+    bin->ImportFiles(paths, &failed);
+    round.probed = secondsSince(start);
+    for (;;) {
+        int done = 0;
+        for (const MediaItemPtr& item : bin->GetItems())
+            done += item->IsProcessed();
+        if (done == bin->Count())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    round.figures.wall = secondsSince(start);
+    round.figures.cpu = processorSeconds() - cpuStart;
+    round.figures.waits = waitsSoFar() - waitsStart;
+    round.opened = KerboVE::MediaFilesOpened() - openedBefore;
+    bin->StopWorkers();
+    for (const MediaItemPtr& item : bin->GetItems())
+        round.decoded += item->GetState() == MediaState::Decoded && !item->GetThumbnail().IsEmpty();
+    round.failed = int(failed.size());
+    // The undo history holds the items' pictures: let it go while the
+    // picture allocator still exists.
+    bin.reset();
+    CCommandHistory::Release();
+    return round;
+}
+
+Figures referenceRound(const QStringList& paths, int threads, int* done)
+{
+    Figures f;
+    const double cpuStart = processorSeconds();
+    const Waits waitsStart = waitsSoFar();
+    f.wall = referenceSeconds(paths, threads, MediaServices::ThumbnailBox(), done);
+    f.cpu = processorSeconds() - cpuStart;
+    f.waits = waitsSoFar() - waitsStart;
+    return f;
+}
+
+double minimumOf(std::vector<double> v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+double medianOf(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+int envInt(const char* name, int fallback)
+{
+    const char* v = std::getenv(name);
+    const int n = v ? std::atoi(v) : 0;
+    return n > 0 ? n : fallback;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -142,57 +246,68 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ffmpeg made %d clips, not %d\n", int(paths.size()), kClips);
         return 1;
     }
+    const int rounds = envInt("VELMORA_BENCH_ROUNDS", 5);
+    const QByteArray only = qgetenv("VELMORA_BENCH_ONLY");
+    const bool runImport = only != "reference", runReference = only != "import";
+    // Every round's bin is made here, before the first round, as an editor
+    // makes its bin at start: on the shared machine an import into a bin
+    // whose threads had started just before it got fewer processors for its
+    // checks than one whose bin had stood half a second (the scheduler still
+    // counts the load of threads that only just went to sleep).
+    std::vector<std::shared_ptr<CMediaBinManager>> bins;
+    for (int r = 0; r < rounds; ++r)
+        bins.push_back(std::make_shared<CMediaBinManager>());
+    const int threads = bins.front()->DecodeQueue().WorkerCount();
 
-    auto bin = std::make_shared<CMediaBinManager>();
-    const int threads = bin->DecodeQueue().WorkerCount();
-    // The reference once before the import, so that both find the process
-    // warmed alike (the threads' heaps, the libraries' tables); its figure
-    // is printed too.
+    // The reference once before the first round, so that both find the
+    // process warmed alike (the threads' heaps, the libraries' tables); its
+    // figure is printed too.
     int coldDone = 0;
     const double cold = referenceSeconds(paths, threads, MediaServices::ThumbnailBox(), &coldDone);
-    const std::uint64_t openedBefore = KerboVE::MediaFilesOpened();
-    const double cpuStart = processorSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    QStringList failed;
-    bin->ImportFiles(paths, &failed);
-    const double probed = secondsSince(start);
-    for (;;) {
-        int done = 0;
-        for (const MediaItemPtr& item : bin->GetItems())
-            done += item->IsProcessed();
-        if (done == bin->Count())
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::printf("clips %d, decode workers %d, rounds %d; the reference before the first round: %.3f s (%d done)\n",
+                kClips, threads, rounds, cold, coldDone);
+
+    std::vector<double> importWall, importCpu, referenceWall, referenceCpu;
+    bool allGood = true;
+    for (int r = 0; r < rounds; ++r) {
+        if (runImport) {
+            const ImportRound i = importRound(std::exchange(bins[size_t(r)], nullptr), paths);
+            importWall.push_back(i.figures.wall);
+            importCpu.push_back(i.figures.cpu);
+            allGood = allGood && i.decoded == kClips && i.failed == 0;
+            std::printf("round %d import: failed %d, decoded with a thumbnail %d; probed in %.3f s, all thumbnailed "
+                        "in %.3f s, processor %.3f s, %ld sleeps, %ld page faults; files opened by the engine: "
+                        "%.2f per clip\n",
+                        r + 1, i.failed, i.decoded, i.probed, i.figures.wall, i.figures.cpu, i.figures.waits.sleeps,
+                        i.figures.waits.faults, double(i.opened) / kClips);
+        }
+        if (runReference) {
+            int done = 0;
+            const Figures f = referenceRound(paths, threads, &done);
+            referenceWall.push_back(f.wall);
+            referenceCpu.push_back(f.cpu);
+            allGood = allGood && done == kClips;
+            std::printf("round %d reference (FFmpeg libraries in this process, %d threads): %.3f s, processor "
+                        "%.3f s, %ld sleeps, %ld page faults (%d done)\n",
+                        r + 1, threads, f.wall, f.cpu, f.waits.sleeps, f.waits.faults, done);
+        }
+        std::fflush(stdout);
     }
-    const double thumbnailed = secondsSince(start);
-    const double importCpu = processorSeconds() - cpuStart;
-    const std::uint64_t opened = KerboVE::MediaFilesOpened() - openedBefore;
-    bin->StopWorkers();
-    int decoded = 0;
-    for (const MediaItemPtr& item : bin->GetItems())
-        decoded += item->GetState() == MediaState::Decoded && !item->GetThumbnail().IsEmpty();
-
-    int referenceDone = 0;
-    const double referenceCpuStart = processorSeconds();
-    const double reference = referenceSeconds(paths, threads, MediaServices::ThumbnailBox(), &referenceDone);
-    const double referenceCpu = processorSeconds() - referenceCpuStart;
-
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    if (runImport && runReference) {
+        std::printf("wall (min / median): import %.3f / %.3f s, reference %.3f / %.3f s; import / reference = "
+                    "%.2f / %.2f\n",
+                    minimumOf(importWall), medianOf(importWall), minimumOf(referenceWall), medianOf(referenceWall),
+                    ratio(minimumOf(importWall), minimumOf(referenceWall)),
+                    ratio(medianOf(importWall), medianOf(referenceWall)));
+        std::printf("processor (min / median): import %.3f / %.3f s, reference %.3f / %.3f s; import / reference "
+                    "= %.2f / %.2f\n",
+                    minimumOf(importCpu), medianOf(importCpu), minimumOf(referenceCpu), medianOf(referenceCpu),
+                    ratio(minimumOf(importCpu), minimumOf(referenceCpu)),
+                    ratio(medianOf(importCpu), medianOf(referenceCpu)));
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("clips %d, failed %d, decoded with a thumbnail %d, decode workers %d\n", kClips, int(failed.size()),
-                decoded, threads);
-    std::printf("probed in %.3f s, all thumbnailed in %.3f s (%.2f ms per clip)\n", probed, thumbnailed,
-                thumbnailed * 1000.0 / kClips);
-    std::printf("FFmpeg libraries in this process, %d threads: %.3f s (%d done); import / reference = %.2f; "
-                "the same before the import: %.3f s (%d done)\n",
-                threads, reference, referenceDone, reference > 0 ? thumbnailed / reference : 0.0, cold, coldDone);
-    std::printf("processor time: import %.3f s, reference %.3f s; import / reference = %.2f\n", importCpu,
-                referenceCpu, referenceCpu > 0 ? importCpu / referenceCpu : 0.0);
-    std::printf("files opened by the engine: %.2f per clip\n", double(opened) / kClips);
     std::printf("peak memory %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
-    // The undo history holds the items' pictures: let it go while the
-    // picture allocator still exists.
-    bin.reset();
-    CCommandHistory::Release();
-    return decoded == kClips && failed.isEmpty() ? 0 : 1;
+    return allGood ? 0 : 1;
 }

@@ -408,7 +408,9 @@ int threadsFor(int w, int h)
 {
     constexpr int64_t kPixelsPerThread = int64_t(1) << 20;
     const int64_t wanted = (int64_t(std::max(w, 1)) * std::max(h, 1) + kPixelsPerThread - 1) / kPixelsPerThread;
-    const int64_t most = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    // Read once: each call reads the system's processor list from a file,
+    // a cost every thumbnail and preview frame paid again.
+    static const int64_t most = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     return int(std::clamp<int64_t>(wanted, 1, most));
 }
 

@@ -59,10 +59,14 @@ bool CMediaItem::CheckFile()
         return false;
     }
     file.close();
-    const QFileInfo opened(info.canonicalFilePath().isEmpty() ? fullPath : info.canonicalFilePath());
-    fileName = opened.fileName();
-    fileSize = std::uint64_t(std::max<qint64>(0, opened.size()));
-    modificationTime = opened.lastModified();
+    // The name shown is the file's own, a link's target's; its size and time
+    // are the target's either way (the facts follow links). Only a link has
+    // its path resolved: that walk cost every imported clip a few system
+    // calls more than opening the file did.
+    const QString target = info.isSymLink() ? info.canonicalFilePath() : QString();
+    fileName = target.isEmpty() ? info.fileName() : QFileInfo(target).fileName();
+    fileSize = std::uint64_t(std::max<qint64>(0, info.size()));
+    modificationTime = info.lastModified();
     return true;
 }
 

@@ -71,7 +71,7 @@ bool CVideoMediaItem::CheckFile()
     {
         pimage::CDIBRef first = fittedFirstFrame(*video, box);
         std::lock_guard<std::mutex> lock(detailsMutex_);
-        probedThumbnail_ = first;
+        probedThumbnail_ = std::move(first);
     }
     KerboVE::KerboVEMediaAudioStream* sound = media->GetAudioStream();
     // Sound of no known rate or channels cannot be played: the picture is

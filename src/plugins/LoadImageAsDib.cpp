@@ -48,7 +48,7 @@ void CopyFrameRowsToImage(int bytes, const pimage::CDIBRef& image, const std::ui
     if (image.IsEmpty() || bytes <= 0)
         return;
     const pimage::CDIB* dib = image.Get();
-    gfx::parallelMemoryRows(dib->GetHeight(), [&](int r) {
+    const auto copyRow = [&](int r) {
         std::uint8_t* to = dib->GetRow(r);
         if (!to)
             return;
@@ -56,5 +56,17 @@ void CopyFrameRowsToImage(int bytes, const pimage::CDIBRef& image, const std::ui
             std::memset(to, 0, std::size_t(bytes));
         else
             std::memcpy(to, first + std::ptrdiff_t(pitch) * r, std::size_t(bytes));
-    });
+    };
+    // A thumbnail's rows (tens of kilobytes, a few microseconds) are copied
+    // here: waking the render workers for them cost more than the copy, and
+    // on a loaded machine the caller then waited for a worker to be
+    // scheduled (each import check did, one after another, since the
+    // workers take one batch at a time).
+    constexpr std::int64_t kCopiedHereBelow = std::int64_t(1) << 20;
+    if (std::int64_t(bytes) * dib->GetHeight() < kCopiedHereBelow) {
+        for (int r = 0; r < dib->GetHeight(); ++r)
+            copyRow(r);
+        return;
+    }
+    gfx::parallelMemoryRows(dib->GetHeight(), copyRow);
 }

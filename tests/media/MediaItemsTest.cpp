@@ -8,6 +8,8 @@
 #include "media/MediaServices.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -162,6 +164,39 @@ TEST_F(MediaImport, FileThatChangesOrVanishesAfterImport)
     ASSERT_TRUE(QFile::remove(gone));
     EXPECT_TRUE(manager->OnDeviceChange(true));
     EXPECT_EQ(items[1]->GetState(), MediaState::Missing);
+}
+
+// A checked file takes its size and time from the file it reaches, and its
+// name too when the path ends in a link; a link among the folders above it
+// leaves the name as given.
+TEST_F(MediaImport, ACheckedFileNamesTheFileItReaches)
+{
+    QTemporaryDir links;
+    ASSERT_TRUE(links.isValid());
+    const QFileInfo target(Media().videoWithSound);
+    const QString fileLink = links.filePath(QStringLiteral("Holiday.mp4"));
+    const QString folderLink = links.filePath(QStringLiteral("clips"));
+    ASSERT_TRUE(QFile::link(target.filePath(), fileLink));
+    ASSERT_TRUE(QFile::link(target.path(), folderLink));
+    auto manager = std::make_shared<CMediaBinManager>();
+    const struct {
+        QString path, name;
+    } cases[] = {
+        {target.filePath(), target.fileName()},
+        {fileLink, target.fileName()},
+        {folderLink + u'/' + target.fileName(), target.fileName()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        MediaItemPtr item = manager->CreateMediaItem(c.path);
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(item->CheckFile());
+        EXPECT_EQ(item->fileName, c.name);
+        EXPECT_EQ(item->fullPath, c.path);
+        EXPECT_EQ(item->fileSize, std::uint64_t(target.size()));
+        EXPECT_EQ(item->modificationTime, target.lastModified());
+    }
+    manager->StopWorkers();
 }
 
 TEST_F(MediaImport, RotateTagTurnsTheThumbnail)

@@ -3,6 +3,7 @@
 #include "pimage/CDIBFactory.h"
 #include "plugins/LoadImageAsDib.h"
 #include "uicontrols/CColorWnd.h"
+#include <QSize>
 
 #include <gtest/gtest.h>
 
@@ -98,69 +99,73 @@ TEST(SaturationValueField, TheSameOnAnyThreadCount)
 // The copy of an engine picture's rows into an image: only the byte count
 // of each row, the rest of a wider image row untouched; nothing for a count
 // of 0; zeros for a missing picture; a negative pitch walks the picture
-// upwards; and the same on any number of row workers.
+// upwards; and the same on any number of row workers, for a small picture
+// (copied on the calling thread) and one large enough for the workers.
 TEST(CopyFrameRowsToImage, RowsBytesAndThreadCounts)
 {
     pimage::CreateDIBFactory();
     RestoreWorkers restore;
-    const int w = 6, h = 37;
-    // Picture row r, byte k holds r * 3 + k (mod 256).
-    auto picture = [&](int pitch) {
-        std::vector<std::uint8_t> bytes(std::size_t(pitch) * h);
-        for (int r = 0; r < h; ++r)
-            for (int k = 0; k < pitch; ++k)
-                bytes[std::size_t(r * pitch + k)] = std::uint8_t(r * 3 + k);
-        return bytes;
-    };
-    auto image = [&] {
-        pimage::CDIBRef dib = pimage::GetDIBFactoryHandle()->GetDIB(w, h, 32);
-        for (int r = 0; r < h; ++r)
-            std::memset(dib->GetRow(r), 0x5A, std::size_t(dib->GetStride()));
-        return dib;
-    };
-    auto rowsOf = [&](const pimage::CDIBRef& dib) {
-        std::vector<std::uint8_t> all;
-        for (int r = 0; r < h; ++r)
-            all.insert(all.end(), dib->GetRow(r), dib->GetRow(r) + dib->GetStride());
-        return all;
-    };
-    const int stride = image()->GetStride();
-    struct Case {
-        const char* name;
-        int pitch;     // of the picture
-        int bytes;     // copied per row
-        bool upwards;  // walk from the last row with a negative pitch
-        bool missing;  // no picture at all
-    };
-    const Case cases[] = {
-        {"pitch above the stride", stride + 8, stride, false, false},
-        {"pitch below the stride", w * 4 - 4, w * 4 - 4, false, false},
-        {"no bytes", stride, 0, false, false},
-        {"upwards", stride, stride, true, false},
-        {"missing picture", stride, stride, false, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<std::uint8_t> source = picture(c.pitch);
-        const std::uint8_t* first = c.missing ? nullptr
-                                  : c.upwards ? source.data() + std::size_t(c.pitch) * (h - 1)
-                                              : source.data();
-        std::vector<std::uint8_t> reference;
-        for (int threads : kThreadCounts) {
-            gfx::setWorkerCount(threads);
-            const pimage::CDIBRef dib = image();
-            CopyFrameRowsToImage(c.bytes, dib, first, c.upwards ? -c.pitch : c.pitch);
-            if (threads == 1) {
-                reference = rowsOf(dib);
-                for (int r = 0; r < h; ++r) {
-                    const int from = c.upwards ? h - 1 - r : r;
-                    for (int k = 0; k < stride; ++k) {
-                        const int expected = k >= c.bytes ? 0x5A : c.missing ? 0 : std::uint8_t(from * 3 + k);
-                        ASSERT_EQ(dib->GetRow(r)[k], expected) << "row " << r << " byte " << k;
+    for (const QSize size : {QSize(6, 37), QSize(512, 520)}) {
+        SCOPED_TRACE(size.width());
+        const int w = size.width(), h = size.height();
+        // Picture row r, byte k holds r * 3 + k (mod 256).
+        auto picture = [&](int pitch) {
+            std::vector<std::uint8_t> bytes(std::size_t(pitch) * h);
+            for (int r = 0; r < h; ++r)
+                for (int k = 0; k < pitch; ++k)
+                    bytes[std::size_t(r * pitch + k)] = std::uint8_t(r * 3 + k);
+            return bytes;
+        };
+        auto image = [&] {
+            pimage::CDIBRef dib = pimage::GetDIBFactoryHandle()->GetDIB(w, h, 32);
+            for (int r = 0; r < h; ++r)
+                std::memset(dib->GetRow(r), 0x5A, std::size_t(dib->GetStride()));
+            return dib;
+        };
+        auto rowsOf = [&](const pimage::CDIBRef& dib) {
+            std::vector<std::uint8_t> all;
+            for (int r = 0; r < h; ++r)
+                all.insert(all.end(), dib->GetRow(r), dib->GetRow(r) + dib->GetStride());
+            return all;
+        };
+        const int stride = image()->GetStride();
+        struct Case {
+            const char* name;
+            int pitch;     // of the picture
+            int bytes;     // copied per row
+            bool upwards;  // walk from the last row with a negative pitch
+            bool missing;  // no picture at all
+        };
+        const Case cases[] = {
+            {"pitch above the stride", stride + 8, stride, false, false},
+            {"pitch below the stride", w * 4 - 4, w * 4 - 4, false, false},
+            {"no bytes", stride, 0, false, false},
+            {"upwards", stride, stride, true, false},
+            {"missing picture", stride, stride, false, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::vector<std::uint8_t> source = picture(c.pitch);
+            const std::uint8_t* first = c.missing ? nullptr
+                                      : c.upwards ? source.data() + std::size_t(c.pitch) * (h - 1)
+                                                  : source.data();
+            std::vector<std::uint8_t> reference;
+            for (int threads : kThreadCounts) {
+                gfx::setWorkerCount(threads);
+                const pimage::CDIBRef dib = image();
+                CopyFrameRowsToImage(c.bytes, dib, first, c.upwards ? -c.pitch : c.pitch);
+                if (threads == 1) {
+                    reference = rowsOf(dib);
+                    for (int r = 0; r < h; ++r) {
+                        const int from = c.upwards ? h - 1 - r : r;
+                        for (int k = 0; k < stride; ++k) {
+                            const int expected = k >= c.bytes ? 0x5A : c.missing ? 0 : std::uint8_t(from * 3 + k);
+                            ASSERT_EQ(dib->GetRow(r)[k], expected) << "row " << r << " byte " << k;
+                        }
                     }
+                } else {
+                    EXPECT_EQ(rowsOf(dib), reference) << threads << " workers";
                 }
-            } else {
-                EXPECT_EQ(rowsOf(dib), reference) << threads << " workers";
             }
         }
     }
