@@ -54,6 +54,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -329,7 +330,24 @@ int main(int argc, char** argv)
     // The editor joins touching clips where melt overlaps them by a second.
     const double cut = std::floor(length * 15.0 / 29.0);
     GeneratedMedia media;
-    const QString a = media.Make(
+    // VELMORA_BENCH_CLIPS names a folder where the clips are made once, by
+    // their size, length and kind, for the next runs: a 4K clip takes
+    // minutes to make.
+    const QString clips = QString::fromLocal8Bit(qgetenv("VELMORA_BENCH_CLIPS"));
+    const auto make = [&](const QString& name, const QStringList& args) {
+        const QDir folder(clips.isEmpty() ? media.dir.path() : clips);
+        const QString kept = clips.isEmpty() ? name : QStringLiteral("%1-%2-%3-%4").arg(sourceSize).arg(length).arg(cut).arg(name);
+        if (!clips.isEmpty() && QFileInfo(folder.filePath(kept)).size() > 0)
+            return folder.filePath(kept);
+        // Made under another name first: a run stopped half-way leaves no
+        // clip to take.  A 4K clip takes minutes.
+        const QString part = QStringLiteral("part-") + kept;
+        QProcess p;
+        p.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args + QStringList{folder.filePath(part)});
+        const bool made = p.waitForFinished(1800000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return made && QDir(folder).rename(part, kept) ? folder.filePath(kept) : QString();
+    };
+    const QString a = make(
         QStringLiteral("a.mp4"),
         {"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=%1:r=30:d=%2").arg(sourceSize).arg(cut + 1), "-f", "lavfi", "-i",
          QStringLiteral("sine=f=440:d=%1:r=48000").arg(cut + 1), "-c:v", "libx264", "-preset", "fast", "-crf", "20",
@@ -338,8 +356,8 @@ int main(int argc, char** argv)
     // in every frame) takes its samples past it: red and blue below 0.
     const QString bPictures = green ? QStringLiteral("color=c=0x009a00:s=%1:r=30:d=%2,format=yuv420p,noise=alls=30")
                                     : QStringLiteral("smptehdbars=s=%1:r=30:d=%2,hue=H=t");
-    const QString b = media.Make(
-        QStringLiteral("b.mp4"),
+    const QString b = make(
+        green ? QStringLiteral("green.mp4") : QStringLiteral("b.mp4"),
         {"-f", "lavfi", "-i", bPictures.arg(sourceSize).arg(length - cut + 1), "-f",
          "lavfi", "-i", QStringLiteral("sine=f=660:d=%1:r=48000").arg(length - cut + 1), "-c:v", "libx264", "-preset",
          "fast", "-crf", "20", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
