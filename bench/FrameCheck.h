@@ -4,6 +4,7 @@
 // a faster road that composes the wrong picture shows in the same run.
 #include <QByteArray>
 #include <QProcess>
+#include <QSize>
 #include <QStringList>
 
 #include <algorithm>
@@ -64,9 +65,9 @@ inline bool checkFrame(const char* what, const QByteArray& ours, const QByteArra
 }
 
 // Frame n of a made file, decoded by ffmpeg.
-inline std::function<QByteArray(int)> fileFrames(const QString& path)
+inline std::function<QByteArray(int)> fileFrames(const QString& path, int w = 1920, int h = 1080)
 {
-    return [path](int n) { return decodedFrame(path, n, 1920, 1080); };
+    return [path, w, h](int n) { return decodedFrame(path, n, w, h); };
 }
 
 // The pictures the benchmarks' reference timeline should give, from ffmpeg on the same inputs
@@ -80,23 +81,26 @@ struct TimelinePictures {
     QByteArray a, b, dissolve;
     bool dissolves_ = false;
     // fit: a filter chain (",scale=...") that brings the clips' frames to
-    // the output size, empty where they have it.
+    // the output size, empty where they have it; an empty logo is left out.
     TimelinePictures(const QString& clipA, const QString& clipB, const QString& logo, double length, double cut,
-                     bool dissolves, const QString& fit = QString())
+                     bool dissolves, const QString& fit = QString(), QSize size = QSize(1920, 1080))
     {
         const int c = int(std::lround(cut * 30));
         frameB = std::min(c + 30, int(std::lround(length * 30)) - 1);
         middle = c;
-        const QStringList inputs{"-i", clipA, "-i", clipB, "-i", logo};
-        const QString logoOver = QStringLiteral(",setpts=PTS-STARTPTS[v];[v][2:v]overlay=100:100");
+        const QStringList inputs =
+            QStringList{"-i", clipA, "-i", clipB} + (logo.isEmpty() ? QStringList() : QStringList{"-i", logo});
+        const QString logoOver = logo.isEmpty() ? QStringLiteral(",setpts=PTS-STARTPTS")
+                                                : QStringLiteral(",setpts=PTS-STARTPTS[v];[v][2:v]overlay=100:100");
+        const int w = size.width(), h = size.height();
         a = ffmpegFrame(inputs,
                                QStringLiteral("[0:v]trim=start_frame=%1:end_frame=%2").arg(frameA).arg(frameA + 1)
                                    + fit + logoOver,
-                               1920, 1080);
+                               w, h);
         b = ffmpegFrame(inputs,
                                QStringLiteral("[1:v]trim=start_frame=%1:end_frame=%2").arg(frameB - c).arg(frameB - c + 1)
                                    + fit + logoOver,
-                               1920, 1080);
+                               w, h);
         dissolves_ = dissolves;
         if (!dissolves)
             return;
@@ -110,7 +114,7 @@ struct TimelinePictures {
                     .arg(c + 1)
                     .arg(fit)
                 + logoOver,
-            1920, 1080);
+            w, h);
     }
     // Prints each comparison; false when one is below 35 dB.
     bool check(const char* who, const std::function<QByteArray(int)>& ours) const

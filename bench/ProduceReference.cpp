@@ -24,9 +24,20 @@
 // is scaled, by ours as the clip is drawn smaller than its size and by the
 // floor and the ffmpeg job with ffmpeg's scale filter (bicubic) before the
 // cross-fade; the ffmpeg job then takes turns with ours in the rounds, and
-// melt is left out.
+// melt is left out.  VELMORA_BENCH_OUTPUT=WxH makes the project and the
+// produced files that size (the WebM and the GIF then left out);
+// VELMORA_BENCH_GREEN=1 makes clip B mostly saturated green with noise,
+// colours the 8-bit RGB of a composition cannot all hold;
+// VELMORA_BENCH_NO_LOGO=1 leaves the logo out; VELMORA_BENCH_KBPS=N makes
+// ours and ffmpeg's encodes x264 at N kb/s in place of CRF 23 (both with
+// x264's own number of threads).  Last comes a table of ours and the
+// ffmpeg job's encode against ffmpeg's composition of the same timeline
+// before encoding, in 4:2:0 planes (PSNR at least 40 dB for ours): frames
+// of each clip and of the dissolve (or both sides of the cut), with the
+// colour means of clip B's frame.
 #include "BenchClock.h"
 #include "FrameCheck.h"
+#include "PlaneFrames.h"
 #include "ProduceRun.h"
 #include "composition/ReferenceClips.h"
 #include "composition/CD2DTransition.h"
@@ -43,6 +54,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,6 +65,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
@@ -68,17 +82,17 @@ struct Timing {
 struct ReferenceTimeline {
     std::unique_ptr<CPlugInManager> plugins;
     std::unique_ptr<StackDocument> d;
-    ReferenceTimeline(const QString& a, const QString& b, const QString& logo, double length, double cut)
+    ReferenceTimeline(const QString& a, const QString& b, const QString& logo, double length, double cut, QSize size)
     {
-        CTDocument::SetProjectCanvasValues(ProjectCanvasValues{1920, 1080, 1.0f});
+        CTDocument::SetProjectCanvasValues(ProjectCanvasValues{size.width(), size.height(), 1.0f});
         // The logo is decoded by the standard picture plug-in beside the
         // program, as in the editor.
         pimage::CreateDIBFactory();
         plugins = bench::standardPlugIns();
         DocumentServices services;
-        services.produceFrames = MakeProduceFrameHook([a, b, manager = plugins.get()] {
+        services.produceFrames = MakeProduceFrameHook([a, b, size, manager = plugins.get()] {
             ProduceRendererSetup setup;
-            setup.renderer.canvas = QSize(1920, 1080);
+            setup.renderer.canvas = size;
             setup.renderer.plugins = manager;
             // The neighbour frames of the dissolve are decoded from the files.
             auto frames = std::make_shared<CMediaFrameCacheManager>(1.0e9, 16);
@@ -91,21 +105,23 @@ struct ReferenceTimeline {
             return setup;
         });
         d = std::make_unique<StackDocument>(2, services);
-        // A picture element of the logo's own size, as the import makes it.
-        auto picture = MakeMedia(logo, 100, MediaKind::Image);
-        picture->UpdateFacts([](MediaFacts& facts) {
-            facts.width = 320;
-            facts.height = 180;
-        });
-        auto still = CTImage::Create(d->Track(1), d->doc, picture);
-        still->SetBeginTime(0);
-        still->SetEndTime(length);
-        d->Track(1)->AddChild(still);
-        auto image = still->GetController()->GetImageProperty();
-        // The stack draws bottom-up: the logo's top left at (100, 100) of
-        // the picture as shown.
-        image->transform.xOffset = 100;
-        image->transform.yOffset = 1080 - 100 - 180;
+        if (!logo.isEmpty()) {
+            // A picture element of the logo's own size, as the import makes it.
+            auto picture = MakeMedia(logo, 100, MediaKind::Image);
+            picture->UpdateFacts([](MediaFacts& facts) {
+                facts.width = 320;
+                facts.height = 180;
+            });
+            auto still = CTImage::Create(d->Track(1), d->doc, picture);
+            still->SetBeginTime(0);
+            still->SetEndTime(length);
+            d->Track(1)->AddChild(still);
+            auto image = still->GetController()->GetImageProperty();
+            // The stack draws bottom-up: the logo's top left at (100, 100) of
+            // the picture as shown.
+            image->transform.xOffset = 100;
+            image->transform.yOffset = size.height() - 100 - 180;
+        }
         auto first = bench::addClip(*d, 1, a, 0, cut);
         auto second = bench::addClip(*d, 2, b, cut, length);
         if (!std::getenv("VELMORA_BENCH_CUT"))
@@ -209,6 +225,77 @@ bool check(const char* who, const QString& path, const char* codec, int w, int h
     return ok;
 }
 
+// Ours and the ffmpeg job's encode against ffmpeg's composition of the
+// timeline before encoding, in 4:2:0 planes: frames of each clip and of
+// the dissolve (or both sides of the cut), then the colour means of a frame
+// of clip B (and of the dissolve's middle) beside clip B's own frame.  False
+// when one of ours is below 40 dB or missing.
+bool planeTable(const QStringList& inputs, const QString& composition, const QString& clipB, QSize source, QSize size,
+                double length, double cut, bool dissolves, const QString& ours, const QString& job)
+{
+    const int W = size.width(), H = size.height();
+    const int c = int(std::lround(cut * 30)), last = int(std::lround(length * 30)) - 1;
+    const int frameB = std::min(c + 30, last);
+    std::vector<std::pair<int, QString>> rows{{15, QStringLiteral("clip A")}};
+    if (dissolves) {
+        for (int n : {c - 8, c, c + 8}) {
+            // The outgoing clip's share, as the editor's fade and xfade
+            // give it: the dissolve runs from half a second before the cut.
+            const double share = std::clamp(1.0 - (n / 30.0 - cut + 0.5), 0.0, 1.0);
+            rows.emplace_back(n, QStringLiteral("dissolve, A at %1 %").arg(std::lround(share * 100)));
+        }
+    } else {
+        rows.emplace_back(c - 1, QStringLiteral("clip A's last"));
+        rows.emplace_back(c, QStringLiteral("clip B's first"));
+    }
+    rows.emplace_back(frameB, QStringLiteral("clip B"));
+    if (last - 15 > frameB)
+        rows.emplace_back(last - 15, QStringLiteral("clip B, late"));
+    std::set<int> wanted;
+    for (const auto& row : rows)
+        wanted.insert(row.first);
+    const std::map<int, QByteArray> reference = bench::planeFrames(inputs, composition, wanted, W, H);
+    const std::map<int, QByteArray> oursFrames = bench::filePlaneFrames(ours, wanted, W, H);
+    const std::map<int, QByteArray> jobFrames = bench::filePlaneFrames(job, wanted, W, H);
+    const auto frame = [](const std::map<int, QByteArray>& frames, int n) {
+        const auto at = frames.find(n);
+        return at == frames.end() ? QByteArray() : at->second;
+    };
+    std::printf("Against ffmpeg's composition before encoding, in 4:2:0 planes (PSNR over Y, U and V):\n"
+                "%-7s %-22s %-22s %s\n",
+                "frame", "", "ours (at least 40)", "ffmpeg's encode");
+    bool ok = true;
+    for (const auto& [n, what] : rows) {
+        const double o = bench::psnr(frame(oursFrames, n), frame(reference, n));
+        const double e = bench::psnr(frame(jobFrames, n), frame(reference, n));
+        const bool good = o >= 40;
+        ok = good && ok;
+        std::printf("%-7d %-22s %6.2f dB %-13s %6.2f dB\n", n, qPrintable(what), o, good ? "checked" : "WRONG", e);
+    }
+    const std::map<int, QByteArray> own =
+        bench::planeFrames({"-i", clipB}, QStringLiteral("[0:v]null"), {frameB - c}, source.width(), source.height());
+    const auto means = [](const char* who, const QByteArray& planes, int w, int h) {
+        const bench::PlaneMeans m = bench::planeMeans(planes, w, h);
+        if (m.known)
+            std::printf("  %-30s R %6.1f  G %6.1f  B %6.1f  Y %6.1f\n", who, m.r, m.g, m.b, m.y);
+        else
+            std::printf("  %-30s no frame\n", who);
+    };
+    std::printf("Colour means of frame %d (clip B), RGB by BT.601:\n", frameB);
+    means(qPrintable(QStringLiteral("clip B's own frame %1").arg(frameB - c)), frame(own, frameB - c), source.width(),
+          source.height());
+    means("ffmpeg's composition", frame(reference, frameB), W, H);
+    means("ours", frame(oursFrames, frameB), W, H);
+    means("ffmpeg's encode", frame(jobFrames, frameB), W, H);
+    if (dissolves) {
+        std::printf("Colour means of frame %d (the dissolve's middle):\n", c);
+        means("ffmpeg's composition", frame(reference, c), W, H);
+        means("ours", frame(oursFrames, c), W, H);
+        means("ffmpeg's encode", frame(jobFrames, c), W, H);
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -219,50 +306,80 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     const double length = bench::benchSeconds(29.0, 4);
-    QSize source(1920, 1080);
-    if (const char* size = std::getenv("VELMORA_BENCH_SOURCE")) {
-        const QStringList sides = QString::fromLatin1(size).split(u'x');
-        const int w = sides.size() == 2 ? sides[0].toInt() : 0, h = sides.size() == 2 ? sides[1].toInt() : 0;
-        if (w < 16 || h < 16 || w > 8192 || h > 8192 || w % 2 || h % 2) {
-            std::printf("VELMORA_BENCH_SOURCE is WxH, even sides of 16 to 8192, not %s\n", size);
-            return 1;
+    QSize source(1920, 1080), size(1920, 1080);
+    for (const auto& [name, side] : {std::pair{"VELMORA_BENCH_SOURCE", &source}, std::pair{"VELMORA_BENCH_OUTPUT", &size}})
+        if (const char* given = std::getenv(name)) {
+            const QStringList sides = QString::fromLatin1(given).split(u'x');
+            const int w = sides.size() == 2 ? sides[0].toInt() : 0, h = sides.size() == 2 ? sides[1].toInt() : 0;
+            if (w < 16 || h < 16 || w > 8192 || h > 8192 || w % 2 || h % 2) {
+                std::printf("%s is WxH, even sides of 16 to 8192, not %s\n", name, given);
+                return 1;
+            }
+            *side = QSize(w, h);
         }
-        source = QSize(w, h);
-    }
-    const bool scaled = source != QSize(1920, 1080);
+    const int W = size.width(), H = size.height();
+    const bool scaled = source != size, hd = size == QSize(1920, 1080);
+    const bool green = std::getenv("VELMORA_BENCH_GREEN") != nullptr;
+    const bool withLogo = std::getenv("VELMORA_BENCH_NO_LOGO") == nullptr;
+    const int kbps = bench::envInt("VELMORA_BENCH_KBPS", 0);
     // Scaled in the clips' own 4:2:0, as ours scales them: the job's
     // nearest-sample conversions around its cross-fade then give those
     // planes back unchanged.
-    const QString fit = scaled ? QStringLiteral(",scale=1920:1080:flags=bicubic,format=yuv420p") : QString();
+    const QString fit = scaled ? QStringLiteral(",scale=%1:%2:flags=bicubic,format=yuv420p").arg(W).arg(H) : QString();
     const QString sourceSize = QStringLiteral("%1x%2").arg(source.width()).arg(source.height());
     // The editor joins touching clips where melt overlaps them by a second.
     const double cut = std::floor(length * 15.0 / 29.0);
     GeneratedMedia media;
-    const QString a = media.Make(
+    // VELMORA_BENCH_CLIPS names a folder where the clips are made once, by
+    // their size, length and kind, for the next runs: a 4K clip takes
+    // minutes to make.
+    const QString clips = QString::fromLocal8Bit(qgetenv("VELMORA_BENCH_CLIPS"));
+    const auto make = [&](const QString& name, const QStringList& args) {
+        const QDir folder(clips.isEmpty() ? media.dir.path() : clips);
+        const QString kept = clips.isEmpty() ? name : QStringLiteral("%1-%2-%3-%4").arg(sourceSize).arg(length).arg(cut).arg(name);
+        if (!clips.isEmpty() && QFileInfo(folder.filePath(kept)).size() > 0)
+            return folder.filePath(kept);
+        // Made under another name first: a run stopped half-way leaves no
+        // clip to take.  A 4K clip takes minutes.
+        const QString part = QStringLiteral("part-") + kept;
+        QProcess p;
+        p.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args + QStringList{folder.filePath(part)});
+        const bool made = p.waitForFinished(1800000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return made && QDir(folder).rename(part, kept) ? folder.filePath(kept) : QString();
+    };
+    const QString a = make(
         QStringLiteral("a.mp4"),
         {"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=%1:r=30:d=%2").arg(sourceSize).arg(cut + 1), "-f", "lavfi", "-i",
          QStringLiteral("sine=f=440:d=%1:r=48000").arg(cut + 1), "-c:v", "libx264", "-preset", "fast", "-crf", "20",
          "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
-    const QString b = media.Make(
-        QStringLiteral("b.mp4"),
-        {"-f", "lavfi", "-i", QStringLiteral("smptehdbars=s=%1:r=30:d=%2,hue=H=t").arg(sourceSize).arg(length - cut + 1), "-f",
+    // The green lies on the edge of the RGB gamut, and the noise (the same
+    // in every frame) takes its samples past it: red and blue below 0.
+    const QString bPictures = green ? QStringLiteral("color=c=0x009a00:s=%1:r=30:d=%2,format=yuv420p,noise=alls=30")
+                                    : QStringLiteral("smptehdbars=s=%1:r=30:d=%2,hue=H=t");
+    const QString b = make(
+        green ? QStringLiteral("green.mp4") : QStringLiteral("b.mp4"),
+        {"-f", "lavfi", "-i", bPictures.arg(sourceSize).arg(length - cut + 1), "-f",
          "lavfi", "-i", QStringLiteral("sine=f=660:d=%1:r=48000").arg(length - cut + 1), "-c:v", "libx264", "-preset",
          "fast", "-crf", "20", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
-    const QString logo =
-        media.Make(QStringLiteral("logo.png"), {"-f", "lavfi", "-i", "color=c=red@0.6:s=320x180,format=rgba",
-                                                "-frames:v", "1"});
-    if (a.isEmpty() || b.isEmpty() || logo.isEmpty()) {
+    const QString logo = withLogo ? media.Make(QStringLiteral("logo.png"),
+                                               {"-f", "lavfi", "-i", "color=c=red@0.6:s=320x180,format=rgba",
+                                                "-frames:v", "1"})
+                                  : QString();
+    if (a.isEmpty() || b.isEmpty() || (withLogo && logo.isEmpty())) {
         std::printf("the inputs could not be made with ffmpeg\n");
         return 1;
     }
     const QDir out(media.dir.path());
-    std::printf("Timeline of %.0f s at 1920x1080, 30 fps: two %s clips meeting at %.0f s (%s), a 320x180 logo "
-                "above; %u cores, load %.1f\n",
-                length, qPrintable(sourceSize), cut, std::getenv("VELMORA_BENCH_CUT") ? "a plain cut" : "a 1-s dissolve",
+    std::printf("Timeline of %.0f s at %dx%d, 30 fps: two %s clips (B %s) meeting at %.0f s (%s), %s; video "
+                "x264 medium at %s, its own threads; %u cores, load %.1f\n",
+                length, W, H, qPrintable(sourceSize), green ? "saturated green with noise" : "bars", cut,
+                std::getenv("VELMORA_BENCH_CUT") ? "a plain cut" : "a 1-s dissolve",
+                withLogo ? "a 320x180 logo above" : "no logo",
+                qPrintable(kbps > 0 ? QStringLiteral("%1 kb/s").arg(kbps) : QStringLiteral("CRF 23")),
                 std::thread::hardware_concurrency(), bench::loadAverage());
     CVolumeManager::GetInstance();
 
-    ReferenceTimeline timeline(a, b, logo, length, cut);
+    ReferenceTimeline timeline(a, b, logo, length, cut, size);
     const bool dissolves = !std::getenv("VELMORA_BENCH_CUT");
     const QString oursFile = out.filePath(QStringLiteral("ours.mp4"));
     const int cutFrame = int(std::lround(cut * 30)), bFrames = int(std::lround((length - cut) * 30));
@@ -272,8 +389,10 @@ int main(int argc, char** argv)
                                              "[aa][ab]concat=n=2:v=0:a=1[a]")
                                   .arg(cut)
                                   .arg(length - cut);
-    const QStringList encodeAsOurs{"-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "medium", "-crf", "23",
-                                   "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-ar", "48000", "-ac", "2"};
+    const QStringList encodeAsOurs =
+        QStringList{"-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "medium"}
+        + (kbps > 0 ? QStringList{"-b:v", QStringLiteral("%1k").arg(kbps)} : QStringList{"-crf", "23"})
+        + QStringList{"-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-ar", "48000", "-ac", "2"};
     const QStringList floorArgs = QStringList{"-v", "error", "-y", "-nostdin", "-i", a, "-i", b, "-filter_complex",
                                               QStringLiteral("[0:v]trim=end_frame=%1%3[va];[1:v]trim=end_frame=%2,"
                                                              "setpts=PTS-STARTPTS%3[vb];[va][vb]concat=n=2:v=1:a=0[v];")
@@ -284,6 +403,8 @@ int main(int argc, char** argv)
         + encodeAsOurs + QStringList{out.filePath(QStringLiteral("f.mp4"))};
     // VELMORA_BENCH_ROUNDS runs ours and the floor that many times, taking
     // turns (default 1).
+    // VELMORA_BENCH_FLOOR=0 leaves the floor out of the rounds but the first.
+    const bool floorEachRound = !std::getenv("VELMORA_BENCH_FLOOR") || std::atoi(std::getenv("VELMORA_BENCH_FLOOR")) != 0;
     const int rounds = std::clamp(std::getenv("VELMORA_BENCH_ROUNDS") ? std::atoi(std::getenv("VELMORA_BENCH_ROUNDS")) : 1, 1, 20);
     // The whole job in one ffmpeg: the same pictures as ours (the dissolve
     // with its held frames, the logo over it) and the same encoder settings.
@@ -305,22 +426,28 @@ int main(int argc, char** argv)
                         .arg(cutFrame)
                         .arg(bFrames)
                         .arg(fit);
-    const QStringList jobArgs =
-        QStringList{"-v", "error", "-y", "-nostdin", "-i", a, "-i", b, "-i", logo, "-filter_complex",
-                    QStringLiteral("sws_flags=neighbor;") + joinPictures + QStringLiteral("[m][2:v]overlay=100:100[v];")
-                        + joinSound}
-        + encodeAsOurs + QStringList{out.filePath(QStringLiteral("e.mp4"))};
+    const QStringList clipInputs =
+        QStringList{"-i", a, "-i", b} + (withLogo ? QStringList{"-i", logo} : QStringList());
+    // The pictures before encoding, unnamed for a caller to go on from.
+    const QString composition = QStringLiteral("sws_flags=neighbor;") + joinPictures
+        + (withLogo ? QStringLiteral("[m][2:v]overlay=100:100") : QStringLiteral("[m]null"));
+    const QStringList jobArgs = QStringList{"-v", "error", "-y", "-nostdin"} + clipInputs
+        + QStringList{"-filter_complex", composition + QStringLiteral("[v];") + joinSound} + encodeAsOurs
+        + QStringList{out.filePath(QStringLiteral("e.mp4"))};
     std::vector<Timing> oursRuns, floorRuns, jobRuns;
     for (int r = 0; r < rounds; ++r) {
-        oursRuns.push_back(produce(timeline, output(oursFile, "mp4", "h264", "aac", 1920, 1080)));
-        floorRuns.push_back(runProgram("ffmpeg", floorArgs));
-        if (scaled || r == 0)
-            jobRuns.push_back(runProgram("ffmpeg", jobArgs));
+        const bool floors = floorEachRound || r == 0;
+        ProduceOutputSettings mp4 = output(oursFile, "mp4", "h264", "aac", W, H);
+        mp4.videoBitRateKbps = kbps;
+        oursRuns.push_back(produce(timeline, mp4));
+        if (floors)
+            floorRuns.push_back(runProgram("ffmpeg", floorArgs));
+        jobRuns.push_back(runProgram("ffmpeg", jobArgs));
         if (rounds > 1) {
-            std::printf("round %d: ours wall %.2f CPU %.2f, floor wall %.2f CPU %.2f", r + 1, oursRuns.back().wall,
-                        oursRuns.back().cpu, floorRuns.back().wall, floorRuns.back().cpu);
-            if (scaled)
-                std::printf(", ffmpeg job wall %.2f CPU %.2f", jobRuns.back().wall, jobRuns.back().cpu);
+            std::printf("round %d: ours wall %.2f CPU %.2f", r + 1, oursRuns.back().wall, oursRuns.back().cpu);
+            if (floors)
+                std::printf(", floor wall %.2f CPU %.2f", floorRuns.back().wall, floorRuns.back().cpu);
+            std::printf(", ffmpeg job wall %.2f CPU %.2f", jobRuns.back().wall, jobRuns.back().cpu);
             std::printf(", load %.1f\n", bench::loadAverage());
         }
     }
@@ -334,7 +461,7 @@ int main(int argc, char** argv)
                                    "mix:-1", "-track", logo, QStringLiteral("out=%1").arg(int(length * 30) - 1),
                                    "-transition", "composite", "a_track=0", "b_track=1", "geometry=100/100:320x180",
                                    "-consumer"};
-    const Timing melt = scaled ? Timing{} : runProgram(
+    const Timing melt = scaled || !hd || !withLogo ? Timing{} : runProgram(
         "melt", meltTimeline + QStringList{QStringLiteral("avformat:%1").arg(out.filePath(QStringLiteral("m.mp4"))),
                                            "vcodec=libx264", "preset=medium", "crf=23", "acodec=aac", "ab=128k",
                                            "ar=48000", "ac=2", "real_time=-1"});
@@ -359,7 +486,7 @@ int main(int argc, char** argv)
                     rounds, ow, owm, oc, ocm, fw, fwm, fc, fcm);
         std::printf("ours/floor wall %.2f / %.2f, CPU %.2f / %.2f (target <= 1.00 both)\n", ow / fw, owm / fwm, oc / fc,
                     ocm / fcm);
-        if (scaled) {
+        {
             const auto [jw, jwm] = minMedian(jobRuns, &Timing::wall);
             const auto [jc, jcm] = minMedian(jobRuns, &Timing::cpu);
             std::printf("ffmpeg job wall %.2f / %.2f CPU %.2f / %.2f; ours/ffmpeg job wall %.2f / %.2f, CPU %.2f / "
@@ -368,18 +495,21 @@ int main(int argc, char** argv)
         }
     }
     double oursKbps = 0, jobKbps = 0;
-    bool pictures = check("ours mp4", oursFile, "h264", 1920, 1080, length, &oursKbps);
-    if (!scaled)
+    bool pictures = check("ours mp4", oursFile, "h264", W, H, length, &oursKbps);
+    if (melt.ok)
         check("melt mp4", out.filePath(QStringLiteral("m.mp4")), "h264", 1920, 1080, length);
-    check("floor mp4", out.filePath(QStringLiteral("f.mp4")), "h264", 1920, 1080, length);
-    check("ffmpeg job", out.filePath(QStringLiteral("e.mp4")), "h264", 1920, 1080, length, &jobKbps);
+    check("floor mp4", out.filePath(QStringLiteral("f.mp4")), "h264", W, H, length);
+    check("ffmpeg job", out.filePath(QStringLiteral("e.mp4")), "h264", W, H, length, &jobKbps);
     if (oursKbps > 0 && jobKbps > 0)
         std::printf("ours/ffmpeg job video bit rate %.3f (target within 3 %%)\n", oursKbps / jobKbps);
-    const bench::TimelinePictures expected(a, b, logo, length, cut, dissolves, fit);
+    const bench::TimelinePictures expected(a, b, logo, length, cut, dissolves, fit, size);
     // The ffmpeg job's own file against the same pictures, so that a
     // difference in scaling shows on its side too.
-    expected.check("ffmpeg job", bench::fileFrames(out.filePath(QStringLiteral("e.mp4"))));
-    pictures = expected.check("ours mp4", bench::fileFrames(oursFile)) && pictures;
+    expected.check("ffmpeg job", bench::fileFrames(out.filePath(QStringLiteral("e.mp4")), W, H));
+    pictures = expected.check("ours mp4", bench::fileFrames(oursFile, W, H)) && pictures;
+    pictures = planeTable(clipInputs, composition, b, source, size, length, cut, dissolves, oursFile,
+                          out.filePath(QStringLiteral("e.mp4")))
+        && pictures;
     // VELMORA_BENCH_KEEP names a folder for the MP4s, to compare.
     if (const char* keep = std::getenv("VELMORA_BENCH_KEEP"))
         for (const char* name : {"ours.mp4", "m.mp4", "e.mp4", "f.mp4"})
@@ -394,7 +524,8 @@ int main(int argc, char** argv)
         std::printf("ours/melt CPU %.2f (target <= 1.00), melt/floor wall %.2f\n", ours.cpu / melt.cpu,
                     floor.wall > 0 ? melt.wall / floor.wall : 0.0);
 
-    if (std::getenv("VELMORA_BENCH_MP4_ONLY"))
+    // melt's timeline and the WebM's checks are of 1080p with the logo.
+    if (std::getenv("VELMORA_BENCH_MP4_ONLY") || !hd || !withLogo)
         return ours.ok && pictures ? 0 : 1;
     const QString webm = out.filePath(QStringLiteral("ours.webm"));
     const Timing w = produce(timeline, output(webm, "webm", "vp8", "vorbis", 1920, 1080));
