@@ -351,3 +351,30 @@ TEST_F(CaptionWindowFixture, CaptionNotificationsRelayoutTheEditor)
     EXPECT_FLOAT_EQ(caption->GetContent()->Paragraphs()[0]->CharacterAt(2)->layoutBox.right, before)
         << "a hidden pane does not follow";
 }
+
+// The popup's two sliders lie on the popup's own dark ground, not on the
+// toolkit's light window colour.
+TEST_F(CaptionWindowFixture, ThePopupsSlidersAreDrawnOnThePopupsGround)
+{
+    pane->ShowStylePopup();
+    CCaptionEditOptionDialog* popup = pane->StylePopup();
+    ASSERT_TRUE(popup->isVisible());
+    const QImage shown = popup->grab().toImage();
+    shown.save(artifact(QStringLiteral("caption-style-popup-sliders.png")));
+    const QColor ground = platform::colorFromColorref(CColorScheme::CaptionEditPopupBack());
+    for (CPixaltoFancySlider* slider : {popup->SizeSlider(), popup->OpacitySlider()}) {
+        SCOPED_TRACE(slider->objectName().toStdString());
+        const QRect box = slider->geometry() & shown.rect();
+        ASSERT_FALSE(box.isEmpty());
+        int onGround = 0, light = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                onGround += c == ground;
+                light += c.lightness() > 200;
+            }
+        const int all = box.width() * box.height();
+        EXPECT_GT(onGround * 2, all) << onGround << " of " << all << " pixels on the popup's ground";
+        EXPECT_LT(light * 20, all) << light << " light pixels";
+    }
+}
