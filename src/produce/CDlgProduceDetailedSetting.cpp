@@ -114,7 +114,7 @@ void ShowEditRangeWarning(CTipWindow* tip, QLineEdit* edit, bool show)
         tip->SetTipText(QString(), produceDetailedSettingText);
         return;
     }
-    ShowTooltipWindow(tip, edit->mapToGlobal(QPoint(edit->width(), 0)), produceDetailedSettingText, QString(), 0, 0);
+    ShowTooltipBesideField(tip, edit, produceDetailedSettingText);
 }
 
 void MakeSideEdit(QLineEdit* edit, CTipWindow* tip)

@@ -365,7 +365,7 @@ void CTextEffectPanelWnd::showAngleWarning(int row, bool show)
         return;
     }
     CMoNumberEdit* field = angles_[std::size_t(row)].field;
-    ShowTooltipWindow(tip, field->mapToGlobal(QPoint(field->width(), 0)), text, QString(), 0, 0);
+    ShowTooltipBesideField(tip, field, text);
 }
 
 void CTextEffectPanelWnd::mousePressEvent(QMouseEvent* event)
