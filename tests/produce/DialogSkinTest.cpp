@@ -16,6 +16,7 @@
 #include "uicontrols/SkinPicture.h"
 
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -79,6 +80,18 @@ void expectSkinned(CCustomBaseDlg& dialog, const char* name)
             continue; // the spin box's own line
         const QColor fill = field->grab().toImage().pixelColor(3, 3);
         EXPECT_LT(fill.lightness(), 60) << field->metaObject()->className() << " " << fill.name().toStdString();
+    }
+    // Check boxes show a dark box (the accent fill once checked), never
+    // the toolkit's white one.
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
+        if (!box->isVisible())
+            continue;
+        const QImage face = box->grab().toImage();
+        int light = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < std::min(14, face.width()); ++x)
+                light += face.pixelColor(x, y).lightness() > 200;
+        EXPECT_EQ(light, 0) << box->text().toStdString() << ": light pixels in its box";
     }
 }
 
