@@ -98,7 +98,7 @@ QSize baseFrameSize(const QString& base, int frames)
         {"Timeline_Playhead", 13, 16}, {"Timeline_Left", 8, 16}, {"Timeline_Right", 8, 16},
         {"AudioRecorder_CD_", 40, 40}, {"AudioRecorder_Volume_", 6, 10}, {"AudioRecorder_Record", 48, 48},
         {"AudioRecorder_Stop", 48, 48}, {"Behaviors_", 120, 68}, {"Msg_", 64, 64},
-        {"Property_Switch", 32, 16}, {"App_Banner", 217, 430}, {"AboutDlg_Banner", 489, 120},
+        {"Property_Switch", 32, 16}, {"App_Banner", 217, 430}, {"AboutDlg_Banner", 489, 90},
         {"Layer_Property_Arrow_", 10, 6}, {"Clip_Speed_Resize", 8, 16}, {"CustomTooltip_", 16, 16},
         {"Color_Picker_Hue_Slider_Header", 12, 8}, {"Color_Picker_Eyedropper", 16, 16}, {"Tree_Node_", 16, 16}, {"Preview_", 16, 16},
         {"Dialog_Close", 16, 16}, {"Dialog_Undo", 16, 16}, {"CaptionEdit_Option", 16, 16},
