@@ -17,6 +17,7 @@
 #include "uicontrols/CMoNumberEdit.h"
 #include "uicontrols/CMoStatic.h"
 #include "uicontrols/CPixaltoFancySlider.h"
+#include "uicontrols/CPixaltoFancySliderRenderer.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/CTipWindow.h"
 
@@ -145,6 +146,9 @@ CTextEffectPanelWnd::CTextEffectPanelWnd(int effectIndex, unsigned hostMessage, 
             auto* s = new CPixaltoFancySlider(this);
             s->SetLabelRange(QString(), row.minimum, row.maximum, row.minimum, false);
             s->Initialize(0);
+            // The panel paints its own ground; the toolkit's window colour
+            // that the track would sample is light.
+            s->renderer()->SetBackColor(CColorScheme::PageBack());
             connect(s, &CPixaltoFancySlider::changed, this,
                     [this, index](CPixaltoFancySlider* from) { changed(index, float(from->GetValueInt())); });
             control = s;

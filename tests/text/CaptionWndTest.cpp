@@ -1,4 +1,5 @@
 #include "CaptionEditorFixture.h"
+#include "SliderGround.h"
 
 #include "commands/CaptionCommands.h"
 #include "commands/CommandRunHelpers.h"
@@ -364,17 +365,9 @@ TEST_F(CaptionWindowFixture, ThePopupsSlidersAreDrawnOnThePopupsGround)
     const QColor ground = platform::colorFromColorref(CColorScheme::CaptionEditPopupBack());
     for (CPixaltoFancySlider* slider : {popup->SizeSlider(), popup->OpacitySlider()}) {
         SCOPED_TRACE(slider->objectName().toStdString());
-        const QRect box = slider->geometry() & shown.rect();
-        ASSERT_FALSE(box.isEmpty());
-        int onGround = 0, light = 0;
-        for (int y = box.top(); y <= box.bottom(); ++y)
-            for (int x = box.left(); x <= box.right(); ++x) {
-                const QColor c = shown.pixelColor(x, y);
-                onGround += c == ground;
-                light += c.lightness() > 200;
-            }
-        const int all = box.width() * box.height();
-        EXPECT_GT(onGround * 2, all) << onGround << " of " << all << " pixels on the popup's ground";
-        EXPECT_LT(light * 20, all) << light << " light pixels";
+        const SliderGround g = SliderGroundIn(shown, slider->geometry(), ground);
+        ASSERT_GT(g.all, 0);
+        EXPECT_GT(g.ground * 2, g.all) << g.ground << " of " << g.all << " pixels on the popup's ground";
+        EXPECT_LT(g.light * 20, g.all) << g.light << " light pixels";
     }
 }

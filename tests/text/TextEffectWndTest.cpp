@@ -1,5 +1,6 @@
 // The effects dialog and its panels on a real text element: live changes,
 // one step on OK, the opening look back on Cancel and Reset.
+#include "SliderGround.h"
 #include "TextFixture.h"
 
 #include "composition/ElementPicture.h"
@@ -12,6 +13,7 @@
 #include "uicontrols/CMoColorPickerButton.h"
 #include "uicontrols/CMoNumberEdit.h"
 #include "uicontrols/CMoSelectTreeWnd.h"
+#include "uicontrols/CPixaltoFancySlider.h"
 #include "uicontrols/CRoundButton.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/CTipWindow.h"
@@ -97,6 +99,14 @@ TEST_F(TextEffects, LiveChangesThenOkRecordOneStep)
         QImage picture(dialog.size(), QImage::Format_ARGB32);
         dialog.render(&picture);
         EXPECT_TRUE(picture.save(ArtifactFolder() + QStringLiteral("/effects-dialog-%1.png").arg(i)));
+        // The panel's sliders lie on the panel's own ground.
+        const QColor ground = platform::colorFromColorref(CColorScheme::PageBack());
+        for (const CPixaltoFancySlider* slider : dialog.Panel(i)->findChildren<CPixaltoFancySlider*>()) {
+            const SliderGround g = SliderGroundIn(
+                picture, QRect(slider->mapTo(&dialog, QPoint(0, 0)), slider->size()), ground);
+            EXPECT_GT(g.ground * 2, g.all) << "panel " << i << ": " << g.ground << " of " << g.all;
+            EXPECT_LT(g.light * 20, g.all) << "panel " << i << ": " << g.light << " light pixels";
+        }
     }
 
     dialog.accept();
