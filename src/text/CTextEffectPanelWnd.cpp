@@ -500,6 +500,14 @@ void CTextEffectPanelWnd::resizeEvent(QResizeEvent*)
             controls_[i]->setGeometry(right - X(142), y, X(142), Y(24));
             break;
         }
+        // A label whose text the font draws wider than its column ("Blend
+        // Mode:" in a wide face) takes the room up to its control rather
+        // than wrap into a second line that the row cuts.
+        CMoStatic* label = labels_[i];
+        const int controlLeft = rows_[i].kind == RowKind::Angle ? angles_[i].dial->x() : controls_[i]->x();
+        const int room = controlLeft - X(4) - label->x();
+        if (label->width() < label->TextSize().width() + 2 && room > label->width())
+            label->resize(std::min(room, label->TextSize().width() + 2), label->height());
         previousBottom = y + Y(24);
     }
 }

@@ -13,6 +13,7 @@
 #include "uicontrols/CMoColorPickerButton.h"
 #include "uicontrols/CMoNumberEdit.h"
 #include "uicontrols/CMoSelectTreeWnd.h"
+#include "uicontrols/CMoStatic.h"
 #include "uicontrols/CPixaltoFancySlider.h"
 #include "uicontrols/CRoundButton.h"
 #include "uicontrols/CSkinResources.h"
@@ -99,6 +100,19 @@ TEST_F(TextEffects, LiveChangesThenOkRecordOneStep)
         QImage picture(dialog.size(), QImage::Format_ARGB32);
         dialog.render(&picture);
         EXPECT_TRUE(picture.save(ArtifactFolder() + QStringLiteral("/effects-dialog-%1.png").arg(i)));
+        // Every row's label shows its whole text on one line, left of its
+        // control.
+        for (const CMoStatic* label : dialog.Panel(i)->findChildren<CMoStatic*>()) {
+            if (!label->isVisible() || !label->GetText().endsWith(u':'))
+                continue;
+            EXPECT_GE(label->width(), label->TextSize().width()) << label->GetText().toStdString();
+            for (const QWidget* other : dialog.Panel(i)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (other != label && other->isVisible() && other->y() == label->y()) {
+                    EXPECT_FALSE(other->geometry().intersects(label->geometry()))
+                        << label->GetText().toStdString() << " runs under its control";
+                }
+            }
+        }
         // The panel's sliders lie on the panel's own ground.
         const QColor ground = platform::colorFromColorref(CColorScheme::PageBack());
         for (const CPixaltoFancySlider* slider : dialog.Panel(i)->findChildren<CPixaltoFancySlider*>()) {
