@@ -100,6 +100,11 @@ TEST_F(TextEffects, LiveChangesThenOkRecordOneStep)
         QImage picture(dialog.size(), QImage::Format_ARGB32);
         dialog.render(&picture);
         EXPECT_TRUE(picture.save(ArtifactFolder() + QStringLiteral("/effects-dialog-%1.png").arg(i)));
+        // OK and Cancel are the program's dark buttons.
+        for (const QPushButton* b : {dialog.OkButton(), dialog.CancelButton()}) {
+            const QPoint at = b->mapTo(&dialog, QPoint(4, b->height() / 2));
+            EXPECT_LT(picture.pixelColor(at).lightness(), 100) << b->text().toStdString();
+        }
         // Every row's label shows its whole text on one line, left of its
         // control.
         for (const CMoStatic* label : dialog.Panel(i)->findChildren<CMoStatic*>()) {
