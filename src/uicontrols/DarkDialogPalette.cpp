@@ -80,6 +80,22 @@ QString DarkDialogPalette::CheckBoxStyle()
         .arg(c.border, c.accent, c.pressed, c.dim);
 }
 
+QString DarkDialogPalette::MenuStyle()
+{
+    using platform::colorFromColorref;
+    const QString back = colorFromColorref(CColorScheme::MainWindowBack()).name();
+    const QString text = colorFromColorref(CColorScheme::CaptionMenuText()).name();
+    const QString hover = colorFromColorref(CColorScheme::CaptionMenuHoverBack()).name();
+    const QString dim = colorFromColorref(CColorScheme::ToolbarDimText()).name();
+    const QString line = colorFromColorref(CColorScheme::PaneSeparator()).name();
+    return QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %5; }"
+                          "QMenu::item { padding: 4px 24px 4px 20px; }"
+                          "QMenu::item:selected { background: %3; }"
+                          "QMenu::item:disabled { color: %4; }"
+                          "QMenu::separator { height: 1px; background: %5; margin: 3px 6px; }")
+        .arg(back, text, hover, dim, line);
+}
+
 bool DarkDialogPalette::eventFilter(QObject* watched, QEvent* event)
 {
     // The toolkit's own dialogs and the questions they raise (a file

@@ -21,6 +21,10 @@ public:
     // The style sheet of the program's check boxes: white text, a small
     // dark box with a one-pixel border, the accent fill when checked.
     static QString CheckBoxStyle();
+    // The style sheet of the program's popup menus: the main window's dark
+    // ground, its caption's menu text and hover colours, dimmed disabled
+    // entries and thin separators.
+    static QString MenuStyle();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
