@@ -8,6 +8,7 @@
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/CTipWindow.h"
+#include "uicontrols/DarkDialogPalette.h"
 #include "uicontrols/SystemMoveResize.h"
 
 #include <QApplication>
@@ -497,6 +498,7 @@ void CCaptionBarManager::updateSystemMenu()
     if (!systemMenu_) {
         systemMenu_ = new QMenu(this);
         systemMenu_->setObjectName(QStringLiteral("WindowMenu"));
+        systemMenu_->setStyleSheet(DarkDialogPalette::MenuStyle());
         for (int i = ScRestore; i <= ScClose; ++i) {
             QAction* a = systemMenu_->addAction(WindowMenuLabel(i));
             a->setData(i);

@@ -37,6 +37,7 @@
 #include "timeline/CTrackViewerAccessory.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CTipWindow.h"
+#include "uicontrols/DarkDialogPalette.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -756,17 +757,15 @@ void CMontaroFrame::applyMenuTheme()
     const QString back = themeColor(CColorScheme::MainWindowBack()).name();
     const QString text = themeColor(CColorScheme::CaptionMenuText()).name();
     const QString hover = themeColor(CColorScheme::CaptionMenuHoverBack()).name();
-    const QString dim = themeColor(CColorScheme::ToolbarDimText()).name();
-    const QString line = themeColor(CColorScheme::PaneSeparator()).name();
     menuBar_->setStyleSheet(QStringLiteral("QMenuBar { background: %1; color: %2; }"
                                             "QMenuBar::item { background: transparent; padding: 4px 10px; }"
-                                            "QMenuBar::item:selected { background: %3; }"
-                                            "QMenu { background: %1; color: %2; border: 1px solid %5; }"
-                                            "QMenu::item { padding: 4px 24px 4px 20px; }"
-                                            "QMenu::item:selected { background: %3; }"
-                                            "QMenu::item:disabled { color: %4; }"
-                                            "QMenu::separator { height: 1px; background: %5; margin: 3px 6px; }")
-                                 .arg(back, text, hover, dim, line));
+                                            "QMenuBar::item:selected { background: %3; }")
+                                .arg(back, text, hover)
+                            + DarkDialogPalette::MenuStyle());
+    // The menus that are not the menu bar's own.
+    for (QMenu* menu : {displayMenu_, recentMenu_})
+        if (menu)
+            menu->setStyleSheet(DarkDialogPalette::MenuStyle());
 }
 
 QAction* CMontaroFrame::Action(int id) const

@@ -119,7 +119,7 @@ void ShowRangeTip(CTipWindow* tip, QWidget* edit, bool outOfRange, int low, int 
         tip->update();
         return;
     }
-    ShowTooltipWindow(tip, edit->mapToGlobal(QPoint(edit->width(), 0)), text, QString(), 0, 0);
+    ShowTooltipBesideField(tip, edit, text);
 }
 
 void COptionPage::UpdateRangeTip(QWidget* edit, bool outOfRange, int low, int high)

@@ -23,18 +23,7 @@ namespace {
 
 QString controlStyle()
 {
-    using platform::colorFromColorref;
-    const QString border = colorFromColorref(0x695A49).name();
-    const QString accent = colorFromColorref(0xD38A36).name();
-    const QString pressed = colorFromColorref(0x201A14).name();
-    const QString dim = colorFromColorref(0x6B645A).name();
-    return DarkDialogPalette::PushButtonStyle()
-           + QStringLiteral("QCheckBox { color: white; background: transparent; }"
-                            "QCheckBox:disabled { color: %4; }"
-                            "QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid %1; background: %3; }"
-                            "QCheckBox::indicator:hover { border-color: %2; }"
-                            "QCheckBox::indicator:checked { background: %2; }")
-                 .arg(border, accent, pressed, dim);
+    return DarkDialogPalette::PushButtonStyle() + DarkDialogPalette::CheckBoxStyle();
 }
 
 } // namespace

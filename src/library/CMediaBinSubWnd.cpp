@@ -8,6 +8,7 @@
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CMoScrollControl.h"
 #include "uicontrols/CSkinResources.h"
+#include "uicontrols/DarkDialogPalette.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -422,6 +423,7 @@ QMenu* CMediaBinSubWnd::PrepareContextMenu()
     const bool locate = count == 1 && !missing && canLocate;
 
     auto* menu = new QMenu(this);
+    menu->setStyleSheet(DarkDialogPalette::MenuStyle());
     auto add_ = [menu](bool keep, int command, const char* key, const char* english, const char* shortcutKey,
                        const char* shortcut, auto handler) {
         if (!keep)

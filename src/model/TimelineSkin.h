@@ -67,6 +67,18 @@ struct TimelineSkin {
 
     QImage textThumbnail;     // "Text_Thumbnail.jpg"; a plain "T" card when empty
     QColor captionEditBack = ColorFromColorRef(0x5A4A36);
+    // The caption list's rows: the time code's band and text, the text
+    // cell's ground, each with its locked form, the band of the caption
+    // being edited (the captions' accent) and the caption text.
+    QColor captionListTimeBack = ColorFromColorRef(0x433B30);
+    QColor captionListTimeText = ColorFromColorRef(0xFFFFFF);
+    QColor captionListItemBack = ColorFromColorRef(0x2B251E);
+    QColor captionListLockedTimeBack = ColorFromColorRef(0x383127);
+    QColor captionListLockedTimeText = ColorFromColorRef(0x69655F);
+    QColor captionListLockedItemBack = ColorFromColorRef(0x2F291F);
+    QColor captionListCurrentBack = ColorFromColorRef(0xCBA61D);
+    QColor captionListText = ColorFromColorRef(0xCBC4BA);
+    QColor captionListDimText = ColorFromColorRef(0x5F5A54);
     QColor labelText = ColorFromColorRef(0xC8C8C8);
 
     QFont labelFont;          // the UI font of index 3

@@ -8,6 +8,7 @@
 #include "produce/ProduceWidgets.h"
 #include "uicontrols/CMoComboBox.h"
 #include "uicontrols/CTipWindow.h"
+#include "uicontrols/DarkDialogPalette.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,7 +115,7 @@ void ShowEditRangeWarning(CTipWindow* tip, QLineEdit* edit, bool show)
         tip->SetTipText(QString(), produceDetailedSettingText);
         return;
     }
-    ShowTooltipWindow(tip, edit->mapToGlobal(QPoint(edit->width(), 0)), produceDetailedSettingText, QString(), 0, 0);
+    ShowTooltipBesideField(tip, edit, produceDetailedSettingText);
 }
 
 void MakeSideEdit(QLineEdit* edit, CTipWindow* tip)
@@ -175,7 +176,7 @@ CDlgProduceDetailedSetting::CDlgProduceDetailedSetting(const ProduceFormatLists&
         loops_->setRange(1, 100);
         StyleProduceEdit(loops_);
         forever_ = new QCheckBox(produceDetailedSettingText("IDS_LOOP_FOREVER", "Loop Forever"), video_);
-        forever_->setStyleSheet(QStringLiteral("QCheckBox { color: white; }"));
+        forever_->setStyleSheet(DarkDialogPalette::CheckBoxStyle());
         v->addWidget(label(produceDetailedSettingText("IDS_OUTPUT_LOOP", "Loops:"), video_), 2, 0);
         v->addWidget(loops_, 2, 1);
         v->addWidget(forever_, 3, 0, 1, 2);

@@ -7,9 +7,13 @@
 #include "produce/CProduceUploadPage.h"
 #include "produce/ProduceJobBuild.h"
 #include "produce/ProduceWidgets.h"
+#include "uicontrols/CColorScheme.h"
+#include "uicontrols/CSkinResources.h"
+#include "uicontrols/SkinPicture.h"
 
 #include <QLineEdit>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
 
 #include <algorithm>
@@ -90,6 +94,20 @@ void CProduceWizard::OnSize(int width, int height)
     cancel_->setGeometry(cancelRight - bw, top, bw, bh);
     next_->setGeometry(cancel_->x() - gap - bw, top, bw, bh);
     back_->setGeometry(next_->x() - gap - bw - extra, top, bw + extra, bh);
+}
+
+void CProduceWizard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    DrawFrame(p);
+    // The banner in its own size beside the first page; the other pages
+    // lie over it.
+    const int margin = CDpiHelper::ScaleXStep(1);
+    if (const SkinPicture* banner = CSkinResources::AppBanner(); banner && !banner->bitmap.isNull())
+        p.drawImage(QPoint(margin, CDpiHelper::ScaleYStep(30)), banner->bitmap);
+    // The line over the button strip, in the colour of the pages' lines.
+    p.fillRect(QRect(margin, height() - CDpiHelper::ScaleYStep(60), width() - 1 - 2 * margin, CDpiHelper::ScaleYStep(1)),
+               platform::colorFromColorref(CColorScheme::GroupBoxBack()));
 }
 
 void CProduceWizard::showStep()

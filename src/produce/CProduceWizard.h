@@ -37,6 +37,7 @@ protected:
     bool OnInitDialog() override;
     void OnSize(int width, int height) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void showStep();

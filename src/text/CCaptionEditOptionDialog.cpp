@@ -97,6 +97,9 @@ CCaptionEditOptionDialog::CCaptionEditOptionDialog(QWidget* parent)
     opacity_->Initialize(0);
     for (CPixaltoFancySlider* slider : {size_, opacity_}) {
         slider->resize(captionEditOptionDialogSx(180), captionEditOptionDialogSy(26));
+        // The popup paints its own ground; the toolkit's window colour that
+        // the track would sample is light.
+        slider->renderer()->SetBackColor(CColorScheme::CaptionEditPopupBack());
         connect(slider, &CPixaltoFancySlider::changed, this, &CCaptionEditOptionDialog::OnSliderTracking);
         connect(slider, &CPixaltoFancySlider::released, this,
                 [this](CPixaltoFancySlider* s, int) { OnSliderReleased(s); });

@@ -14,6 +14,7 @@
 #include "uicontrols/CMoColorPickerButton.h"
 #include "uicontrols/CMoGroupComboBox.h"
 #include "uicontrols/CPixaltoFancySlider.h"
+#include "uicontrols/CPixaltoFancySliderRenderer.h"
 #include "uicontrols/CSkinResources.h"
 
 #include <QLabel>
@@ -57,6 +58,8 @@ CTextEffectGeneralWnd::CTextEffectGeneralWnd(QWidget* parent) : QWidget(parent)
     size_ = new CPixaltoFancySlider(this);
     size_->SetLabelRange(QString(), 1, 500, 210, false);
     size_->Initialize(0);
+    // On the panel's own ground, not the toolkit's light window colour.
+    size_->renderer()->SetBackColor(CColorScheme::PropertyPaneBack());
     connect(size_, &CPixaltoFancySlider::changed, this, [this](CPixaltoFancySlider* s) { OnSizeChanged(s->GetValueInt()); });
     connect(size_, &CPixaltoFancySlider::released, this,
             [this](CPixaltoFancySlider* s, int) { OnSizeChanged(s->GetValueInt()); });

@@ -17,6 +17,7 @@
 #include "uicontrols/CMoNumberEdit.h"
 #include "uicontrols/CMoStatic.h"
 #include "uicontrols/CPixaltoFancySlider.h"
+#include "uicontrols/CPixaltoFancySliderRenderer.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/CTipWindow.h"
 
@@ -145,6 +146,9 @@ CTextEffectPanelWnd::CTextEffectPanelWnd(int effectIndex, unsigned hostMessage, 
             auto* s = new CPixaltoFancySlider(this);
             s->SetLabelRange(QString(), row.minimum, row.maximum, row.minimum, false);
             s->Initialize(0);
+            // The panel paints its own ground; the toolkit's window colour
+            // that the track would sample is light.
+            s->renderer()->SetBackColor(CColorScheme::PageBack());
             connect(s, &CPixaltoFancySlider::changed, this,
                     [this, index](CPixaltoFancySlider* from) { changed(index, float(from->GetValueInt())); });
             control = s;
@@ -365,7 +369,7 @@ void CTextEffectPanelWnd::showAngleWarning(int row, bool show)
         return;
     }
     CMoNumberEdit* field = angles_[std::size_t(row)].field;
-    ShowTooltipWindow(tip, field->mapToGlobal(QPoint(field->width(), 0)), text, QString(), 0, 0);
+    ShowTooltipBesideField(tip, field, text);
 }
 
 void CTextEffectPanelWnd::mousePressEvent(QMouseEvent* event)
@@ -496,6 +500,14 @@ void CTextEffectPanelWnd::resizeEvent(QResizeEvent*)
             controls_[i]->setGeometry(right - X(142), y, X(142), Y(24));
             break;
         }
+        // A label whose text the font draws wider than its column ("Blend
+        // Mode:" in a wide face) takes the room up to its control rather
+        // than wrap into a second line that the row cuts.
+        CMoStatic* label = labels_[i];
+        const int controlLeft = rows_[i].kind == RowKind::Angle ? angles_[i].dial->x() : controls_[i]->x();
+        const int room = controlLeft - X(4) - label->x();
+        if (label->width() < label->TextSize().width() + 2 && room > label->width())
+            label->resize(std::min(room, label->TextSize().width() + 2), label->height());
         previousBottom = y + Y(24);
     }
 }

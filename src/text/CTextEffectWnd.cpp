@@ -14,6 +14,7 @@
 #include "uicontrols/CMoSelectTreeWnd.h"
 #include "uicontrols/CRoundButton.h"
 #include "uicontrols/CSkinResources.h"
+#include "uicontrols/DarkDialogPalette.h"
 
 #include <QDesktopServices>
 #include <QPushButton>
@@ -59,6 +60,9 @@ CTextEffectWnd::CTextEffectWnd(std::shared_ptr<CTText> element, QWidget* parent)
 
     ok_ = new QPushButton(lang("Common", "IDS_APP_OK", "OK"), this);
     cancel_ = new QPushButton(lang("Common", "IDS_APP_CANCEL", "Cancel"), this);
+    // The program's flat dark buttons, as in its other dialogs.
+    for (QPushButton* b : {ok_, cancel_})
+        b->setStyleSheet(DarkDialogPalette::PushButtonStyle());
     connect(ok_, &QPushButton::clicked, this, [this] { accept(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
     help_ = new CRoundButton(this, 34170);

@@ -10,6 +10,7 @@
 #include "model/elements/CTTrack.h"
 #include "model/properties/CAnimationProperty.h"
 #include "timeline/CRenameTrackDlg.h"
+#include "uicontrols/DarkDialogPalette.h"
 
 #include <QCursor>
 #include <QKeyEvent>
@@ -56,6 +57,7 @@ void CTrackViewer::RunMenu(TimelineMenuKind kind, const TimelineMenuContext& con
     if (!document_)
         return;
     QMenu menu(this);
+    menu.setStyleSheet(DarkDialogPalette::MenuStyle());
     FillTimelineMenu(menu, kind, context);
     if (menu.isEmpty())
         return;

@@ -6,6 +6,7 @@
 #include "uicontrols/CMoScrollingStatic.h"
 #include "uicontrols/CMoStatic.h"
 #include "uicontrols/CSkinResources.h"
+#include "uicontrols/DarkDialogPalette.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -60,20 +61,7 @@ int indexOfResult(int result)
 
 QString buttonStyle()
 {
-    // A flat dark push button: one-pixel border, accent border on focus and
-    // hover, darker fill while pressed.
-    const QString back = colorFromColorref(0x3F3A33).name();
-    const QString border = colorFromColorref(0x695A49).name();
-    const QString accent = colorFromColorref(0xD38A36).name();
-    const QString pressed = colorFromColorref(0x201A14).name();
-    return QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %2; padding: 0; }"
-                          "QPushButton:hover, QPushButton:focus { border-color: %3; }"
-                          "QPushButton:pressed { background: %4; }"
-                          "QCheckBox { color: white; background: transparent; }"
-                          "QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid %2; background: %4; }"
-                          "QCheckBox::indicator:hover { border-color: %3; }"
-                          "QCheckBox::indicator:checked { background: %3; }")
-        .arg(back, border, accent, pressed);
+    return DarkDialogPalette::PushButtonStyle() + DarkDialogPalette::CheckBoxStyle();
 }
 
 } // namespace

@@ -218,11 +218,13 @@ void CMoComboBox::SetSampleMode(bool on)
 
 bool CMoComboBox::ContainsPoint(QPoint globalPoint) const
 {
-    if (QRect(mapToGlobal(QPoint(0, 0)), size()).contains(globalPoint))
+    // The point comes from the window system (a pointer's place), so the
+    // boxes are where the server has them, not where Qt last heard.
+    if (QRect(uicontrols::ScreenPositionOf(this), size()).contains(globalPoint))
         return true;
     const QWidget* popup = list_->window();
     return popup != window() && popup->isVisible()
-        && QRect(popup->mapToGlobal(QPoint(0, 0)), popup->size()).contains(globalPoint);
+        && QRect(uicontrols::ScreenPositionOf(popup), popup->size()).contains(globalPoint);
 }
 
 int CMoComboBox::UpdateDroppedWidth()

@@ -6,6 +6,7 @@
 #include "uicontrols/OwnerDraw.h"
 #include "uicontrols/SystemMoveResize.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -286,6 +287,18 @@ Qt::Edges CMoDialog::edgesAt(QPoint local) const
 
 void CMoDialog::mouseMoveEvent(QMouseEvent* event)
 {
+    if (pressed_ && (event->buttons() & Qt::LeftButton)) {
+        const QPointF travel = event->globalPosition() - pressGlobal_;
+        if (travel.manhattanLength() < QApplication::startDragDistance())
+            return;
+        pressed_ = false;
+        // A resize the window system cannot take is left undone; a move
+        // the dialog follows itself.
+        if (!StartWindowMove(pressGlobal_, pressEdges_) && !pressEdges_) {
+            moving_ = true;
+            moveOffset_ = pressGlobal_.toPoint() - pos();
+        }
+    }
     if (moving_) {
         move(event->globalPosition().toPoint() - moveOffset_);
         return;
@@ -325,22 +338,25 @@ void CMoDialog::mousePressEvent(QMouseEvent* event)
         update();
         return;
     }
+    // The move or resize starts when the pointer travels with the button
+    // down, not at the press: one the window manager takes after a quick
+    // click finds the button up already and follows the pointer until the
+    // next click, wherever that lands.
+    pressed_ = true;
+    pressGlobal_ = event->globalPosition();
+    pressEdges_ = edgesAt(local);
+}
+
+bool CMoDialog::StartWindowMove(QPointF pressGlobal, Qt::Edges edges)
+{
     QWindow* handle = windowHandle();
-    const Qt::Edges edges = edgesAt(local);
-    if (edges) {
-        if (handle != nullptr)
-            uicontrols::startSystemMoveResize(handle, event->globalPosition(), edges);
-        return;
-    }
-    if (!uicontrols::startSystemMoveResize(handle, event->globalPosition())) {
-        moving_ = true;
-        moveOffset_ = event->globalPosition().toPoint() - pos();
-    }
+    return handle != nullptr && uicontrols::startSystemMoveResize(handle, pressGlobal, edges);
 }
 
 void CMoDialog::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (moving_) {
+    if (event->button() == Qt::LeftButton && (pressed_ || moving_)) {
+        pressed_ = false;
         moving_ = false;
         return;
     }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QPixmap>
+#include <QPointF>
 #include <QRect>
 
 class QPainter;
@@ -94,6 +95,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // Hands the move (no edges) or the resize that a drag of the caption
+    // bar or a frame band began to the window system, anchored at the
+    // press; false when the dialog must follow the pointer itself.
+    virtual bool StartWindowMove(QPointF pressGlobal, Qt::Edges edges);
 
 private:
     QMargins frameMargins() const;
@@ -108,6 +113,11 @@ private:
     std::vector<DialogCaptionButton> buttons_;
     bool offscreen_ = false;
     QPixmap icon_;
+    // A press on the caption bar or a band, not yet dragged far enough to
+    // move or size the window.
+    bool pressed_ = false;
+    QPointF pressGlobal_;
+    Qt::Edges pressEdges_;
     bool moving_ = false;
     QPoint moveOffset_;
 };

@@ -4,6 +4,7 @@
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/CToolTipDlg.h"
+#include "uicontrols/ScreenPlacement.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -129,6 +130,13 @@ void ShowTooltipWindow(CTipWindow* tip, QPoint screenPoint, const QString& text,
     lines.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
     tip->SetTipText(title, lines);
     tip->ShowTipWindow(screenPoint, style, delayMs, durationMs);
+}
+
+void ShowTooltipBesideField(CTipWindow* tip, const QWidget* field, const QString& text)
+{
+    if (field == nullptr)
+        return;
+    ShowTooltipWindow(tip, uicontrols::ScreenPositionOf(field, QPoint(field->width(), 0)), text, QString(), 0, 0);
 }
 
 void HideTooltipWindow(CTipWindow* tip)

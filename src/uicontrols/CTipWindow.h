@@ -46,6 +46,10 @@ private:
 void ShowTooltipWindow(CTipWindow* tip, QPoint screenPoint, const QString& text, const QString& title, int delayMs,
                        int durationMs, int style = 0);
 void HideTooltipWindow(CTipWindow* tip);
+// Shows the tip at once and until hidden, at the top-right corner of a
+// field where the screen shows it (a number field's range warning): Qt's
+// account of a dialog's place can lag behind the window manager's.
+void ShowTooltipBesideField(CTipWindow* tip, const QWidget* field, const QString& text);
 
 // The handlers windows share for round and picture button hover: the
 // button's text at its bottom-right corner after 500 ms, for 5 s.

@@ -1,5 +1,6 @@
 #include "uicontrols/CXeScrollBarBase.h"
 
+#include "uicontrols/DarkDialogPalette.h"
 #include "uicontrols/OwnerDraw.h"
 
 #include <QContextMenuEvent>
@@ -386,6 +387,7 @@ void CXeScrollBarBase::wheelEvent(QWheelEvent* e)
 QMenu* CXeScrollBarBase::BuildContextMenu(QWidget* parent) const
 {
     auto* menu = new QMenu(parent);
+    menu->setStyleSheet(DarkDialogPalette::MenuStyle());
     auto add = [&](int id, const char* h, const char* v) {
         QAction* a = menu->addAction(QString::fromLatin1(horizontal_ ? h : v));
         a->setData(id);

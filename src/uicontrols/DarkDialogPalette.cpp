@@ -46,19 +46,54 @@ QPalette DarkDialogPalette::Palette()
     return p;
 }
 
+namespace {
+
+// The colours the flat controls' style sheets share, as style-sheet names.
+struct FlatControlColours {
+    QString back = platform::colorFromColorref(0x3F3A33).name();
+    QString border = platform::colorFromColorref(0x695A49).name();
+    QString accent = platform::colorFromColorref(0xD38A36).name();
+    QString pressed = platform::colorFromColorref(0x201A14).name();
+    QString dim = platform::colorFromColorref(0x6B645A).name();
+};
+
+} // namespace
+
 QString DarkDialogPalette::PushButtonStyle()
 {
-    using platform::colorFromColorref;
-    const QString back = colorFromColorref(0x3F3A33).name();
-    const QString border = colorFromColorref(0x695A49).name();
-    const QString accent = colorFromColorref(0xD38A36).name();
-    const QString pressed = colorFromColorref(0x201A14).name();
-    const QString dim = colorFromColorref(0x6B645A).name();
+    const FlatControlColours c;
     return QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %2; padding: 0; }"
                           "QPushButton:hover, QPushButton:focus { border-color: %3; }"
                           "QPushButton:pressed { background: %4; }"
                           "QPushButton:disabled { color: %5; }")
-        .arg(back, border, accent, pressed, dim);
+        .arg(c.back, c.border, c.accent, c.pressed, c.dim);
+}
+
+QString DarkDialogPalette::CheckBoxStyle()
+{
+    const FlatControlColours c;
+    return QStringLiteral("QCheckBox { color: white; background: transparent; }"
+                          "QCheckBox:disabled { color: %4; }"
+                          "QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid %1; background: %3; }"
+                          "QCheckBox::indicator:hover { border-color: %2; }"
+                          "QCheckBox::indicator:checked { background: %2; }")
+        .arg(c.border, c.accent, c.pressed, c.dim);
+}
+
+QString DarkDialogPalette::MenuStyle()
+{
+    using platform::colorFromColorref;
+    const QString back = colorFromColorref(CColorScheme::MainWindowBack()).name();
+    const QString text = colorFromColorref(CColorScheme::CaptionMenuText()).name();
+    const QString hover = colorFromColorref(CColorScheme::CaptionMenuHoverBack()).name();
+    const QString dim = colorFromColorref(CColorScheme::ToolbarDimText()).name();
+    const QString line = colorFromColorref(CColorScheme::PaneSeparator()).name();
+    return QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %5; }"
+                          "QMenu::item { padding: 4px 24px 4px 20px; }"
+                          "QMenu::item:selected { background: %3; }"
+                          "QMenu::item:disabled { color: %4; }"
+                          "QMenu::separator { height: 1px; background: %5; margin: 3px 6px; }")
+        .arg(back, text, hover, dim, line);
 }
 
 bool DarkDialogPalette::eventFilter(QObject* watched, QEvent* event)

@@ -18,6 +18,13 @@ public:
     // one-pixel border that lights up on focus and hover, a darker fill
     // while pressed, dimmed text when disabled.
     static QString PushButtonStyle();
+    // The style sheet of the program's check boxes: white text, a small
+    // dark box with a one-pixel border, the accent fill when checked.
+    static QString CheckBoxStyle();
+    // The style sheet of the program's popup menus: the main window's dark
+    // ground, its caption's menu text and hover colours, dimmed disabled
+    // entries and thin separators.
+    static QString MenuStyle();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -8,6 +8,8 @@
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/SkinPicture.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -151,8 +153,9 @@ TEST_F(AboutDialog, AnEmptyPacksListSaysThatNoneIsImportedYet)
     EXPECT_GT(light, 50);
 }
 
-// The header picture runs from border to border.
-TEST_F(AboutDialog, TheHeaderPictureIsAsWideAsTheBox)
+// The header picture runs from border to border and ends above the
+// product's name and version, which are written under it.
+TEST_F(AboutDialog, TheHeaderPictureIsAsWideAsTheBoxAndEndsAboveTheName)
 {
     CHelpAboutDlg dialog(services(QCoreApplication::applicationDirPath()));
     dialog.show();
@@ -168,4 +171,11 @@ TEST_F(AboutDialog, TheHeaderPictureIsAsWideAsTheBox)
         if (shot.pixelColor(dialog.width() - 4, y) != back)
             ++pictured;
     EXPECT_GT(pictured, banner->height / 2);
+    int nameTop = dialog.height();
+    for (const CMoStatic* label : dialog.findChildren<CMoStatic*>())
+        if (label->GetText().startsWith(QStringLiteral("Pixalto Velmora")))
+            nameTop = std::min(nameTop, label->y());
+    ASSERT_LT(nameTop, dialog.height()) << "the product's name is shown";
+    EXPECT_LE(30 + banner->height, nameTop);
+    EXPECT_LE(30 + banner->height, dialog.versionText()->y());
 }

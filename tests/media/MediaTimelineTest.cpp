@@ -114,6 +114,71 @@ TEST(MediaTimeline, ElementsOnImportedItemsSeeTheirLevelsAsPeaks)
     EXPECT_GT(*std::max_element(samples.begin(), samples.end()), 0);
 }
 
+// A timeline of two scales: the current one and the detailed second one.
+class TwoScaleViewer : public IViewer {
+public:
+    double current = 400, detailed = 9000; // pixels a second
+    TRect GetClientArea() const override { return TRect{0, 46, 2000, 446}; }
+    double GetFrameRate() const override { return 30; }
+    void Invalidate(const TRect&, bool) override {}
+    double PixelsToTime(int pixels, bool nearest) const override
+    {
+        const double frames = pixels / current * 30;
+        return (nearest ? std::round(frames) : std::floor(frames)) / 30;
+    }
+    int TimeToPixels(double time, bool, int mode) const override
+    {
+        return int(std::lround(std::round(time * 30) / 30 * (mode == 2 ? detailed : current)));
+    }
+};
+
+// The waveform of a clip spans the clip, however many levels its item was
+// given before the clip came (the bin computes them at import); an item
+// with none yet is given the width at the timeline's second scale.
+TEST(MediaTimeline, AClipsWaveformSpansTheClipWhateverItsItemsLevelCount)
+{
+    ASSERT_TRUE(Media().ok);
+    BinDocument d;
+    ASSERT_TRUE(d.bin);
+    TwoScaleViewer viewer;
+    d.doc->SetViewer(&viewer);
+    d.bin->AudioService()->SetLevelCountFunction([](double seconds) { return int(seconds * 50); });
+    QStringList failed;
+    d.bin->ImportFiles({Media().videoWithSound}, &failed);
+    ASSERT_TRUE(failed.isEmpty());
+    auto video = std::dynamic_pointer_cast<CVideoMediaItem>(d.bin->FindItemByPath(Media().videoWithSound));
+    ASSERT_TRUE(video && video->GetAudioItem());
+    d.bin->RequestAudioLevels(video);
+    ASSERT_TRUE(WaitUntil([&] { return video->GetAudioItem()->GetLevelState() == AudioLevelState::Finished; }));
+    const int levels = video->GetAudioItem()->referenceWidth.load();
+    ASSERT_EQ(levels, int(video->GetDuration() * 50));
+
+    auto clip = CTVideo::Create(d.track, d.doc, d.doc->GetMediaManager()->FindById(video->id));
+    ASSERT_TRUE(clip->GetAudioMediaInfo());
+    clip->SetSourceBegin(0);
+    clip->SetSourceEnd(video->GetDuration());
+    clip->SetBeginTime(0);
+    clip->SetEndTime(video->GetDuration());
+    const int width = viewer.TimeToPixels(clip->GetEndTime() - clip->GetBeginTime(), true, 1);
+    const WaveformJob job = CDocumentWaveService::MakeJob(*clip);
+    CDocumentWaveService::BuildWaveform(job, [] { return true; }, [](std::chrono::milliseconds) { return false; });
+    ASSERT_TRUE(job.waveform->IsComplete());
+    const std::vector<QPoint> shown = clip->GetController()->GetAudioProperty()->GetDisplayedOutline();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_GE(shown.back().x(), width - 2) << levels << " levels over " << width << " pixels";
+    EXPECT_EQ(video->GetAudioItem()->referenceWidth.load(), levels) << "the item keeps its levels' count";
+
+    // An item the timeline meets before its levels are computed keeps the
+    // width at the second scale for them.
+    auto fresh = std::make_shared<CAudioInfo>();
+    fresh->UpdateFacts([](MediaFacts& f) { f.duration = 2.0; });
+    auto sound = CTAudio::Create(d.track, d.doc, fresh);
+    ASSERT_EQ(sound->GetAudioMediaInfo().get(), fresh.get());
+    sound->GetWaveformScale();
+    EXPECT_EQ(fresh->referenceWidth.load(), viewer.TimeToPixels(2.0, true, 2));
+    d.doc->SetViewer(nullptr);
+}
+
 TEST(MediaTimeline, NewDocumentsUseTheManagerTheirServicesMake)
 {
     struct Case {

@@ -332,3 +332,42 @@ TEST(CaptionElement, LabelPlaceholderListRowAndTimeCode)
     EXPECT_GT(countBright(row, QRect(0, 0, 100, 40)), 5) << "the time code, scrolled up";
     EXPECT_EQ(countColour(row, QRect(0, 41, 300, 19), skin.rowBack), 0) << "nothing below the scrolled row";
 }
+
+// The caption list's rows in the caption list's colours: the time code
+// white on its band (the current caption's band in the captions' accent),
+// greyed on a locked caption; the text on the list's own ground.
+TEST(CaptionElement, TheListRowsTimeCodeIsReadableInEveryState)
+{
+    struct RowCase {
+        const char* what;
+        bool highlighted, locked;
+        std::uint32_t timeBack, timeText, textBack;
+    };
+    const RowCase cases[] = {
+        {"plain", false, false, 0x433B30, 0xFFFFFF, 0x2B251E},
+        {"edited", true, false, 0xCBA61D, 0xFFFFFF, 0x2B251E},
+        {"locked", false, true, 0x383127, 0x69655F, 0x2F291F},
+    };
+    DocumentFixture f;
+    auto words = addCaption(f, QStringLiteral("Hello\r\n"), 6, 9);
+    words->timeCellRect = TRect(0, 0, 100, 40);
+    words->textCellRect = TRect(100, 0, 300, 40);
+    words->listTime = 10.7;
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        words->Select(c.highlighted ? 1 : 0);
+        words->SetEditMode(c.highlighted ? 1 : 0);
+        words->SetLocked(c.locked ? 1 : 0);
+        QImage row(300, 40, QImage::Format_ARGB32);
+        row.fill(Qt::black);
+        {
+            QPainter dc(&row);
+            words->DrawListRow(dc);
+        }
+        row.save(artifacts() + QStringLiteral("/caption-list-row-%1.png").arg(QLatin1String(c.what)));
+        const QRect time(0, 0, 100, 40), text(101, 1, 198, 38);
+        EXPECT_GT(countColour(row, time, ColorFromColorRef(c.timeBack)), 2000) << "the time code's band";
+        EXPECT_GT(countColour(row, time, ColorFromColorRef(c.timeText)), 10) << "the time code";
+        EXPECT_GT(countColour(row, text, ColorFromColorRef(c.textBack)), 5000) << "the text's ground";
+    }
+}

@@ -13,12 +13,15 @@
 #include "produce/ProduceDialogs.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CSkinResources.h"
+#include "uicontrols/SkinPicture.h"
 
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -78,6 +81,18 @@ void expectSkinned(CCustomBaseDlg& dialog, const char* name)
         const QColor fill = field->grab().toImage().pixelColor(3, 3);
         EXPECT_LT(fill.lightness(), 60) << field->metaObject()->className() << " " << fill.name().toStdString();
     }
+    // Check boxes show a dark box (the accent fill once checked), never
+    // the toolkit's white one.
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
+        if (!box->isVisible())
+            continue;
+        const QImage face = box->grab().toImage();
+        int light = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < std::min(14, face.width()); ++x)
+                light += face.pixelColor(x, y).lightness() > 200;
+        EXPECT_EQ(light, 0) << box->text().toStdString() << ": light pixels in its box";
+    }
 }
 
 } // namespace
@@ -118,4 +133,33 @@ TEST_F(ProduceSkin, EveryProduceWindowIsDrawnInTheSkin)
     progress.OnProduceStatus(ProduceStatus::Complete, QString(), QString());
     expectSkinned(progress, "complete");
     progress.OnCancelButton();
+}
+
+// The assistant's first page stands in a column at the right; the banner
+// picture fills the room left of it at its own size, and a line in the
+// pages' line colour runs over the buttons' strip.
+TEST_F(ProduceSkin, TheWizardShowsItsBannerBesideTheFirstPageAndALineOverItsButtons)
+{
+    const SkinPicture* banner = CSkinResources::AppBanner();
+    ASSERT_TRUE(banner && !banner->bitmap.isNull());
+    CProduceWelcomePage::Setup setup;
+    setup.options = &options;
+    setup.dialogs = &dialogs;
+    setup.profilesFolder = QStringLiteral(VELMORA_PROFILES);
+    CProduceWizard wizard(setup);
+    wizard.show();
+    QCoreApplication::processEvents();
+    const QImage shot = wizard.grab().toImage();
+    shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/test-artifacts/wizard-banner.png"));
+    const int pageLeft = wizard.WelcomePage()->geometry().left();
+    EXPECT_LE(1 + banner->width, pageLeft + 1) << "the banner fits beside the page";
+    EXPECT_LE(30 + banner->height, wizard.height() - 60) << "and above the buttons' strip";
+    int differing = 0, compared = 0;
+    for (int y = 0; y < banner->height; y += 7)
+        for (int x = 0; x < std::min(banner->width, pageLeft - 1); x += 7, ++compared)
+            differing += !near(shot.pixelColor(1 + x, 30 + y), banner->bitmap.pixelColor(x, y));
+    EXPECT_EQ(differing, 0) << "of " << compared << " pixels of the banner";
+    const QColor line = platform::colorFromColorref(CColorScheme::GroupBoxBack());
+    for (int x : {2, wizard.width() / 2, wizard.width() - 3})
+        EXPECT_TRUE(near(shot.pixelColor(x, wizard.height() - 60), line)) << x;
 }

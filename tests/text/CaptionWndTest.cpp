@@ -1,4 +1,5 @@
 #include "CaptionEditorFixture.h"
+#include "SliderGround.h"
 
 #include "commands/CaptionCommands.h"
 #include "commands/CommandRunHelpers.h"
@@ -350,4 +351,23 @@ TEST_F(CaptionWindowFixture, CaptionNotificationsRelayoutTheEditor)
     ASSERT_TRUE(RunEditCaptionFontSizeCommand(f.doc, 64, 20));
     EXPECT_FLOAT_EQ(caption->GetContent()->Paragraphs()[0]->CharacterAt(2)->layoutBox.right, before)
         << "a hidden pane does not follow";
+}
+
+// The popup's two sliders lie on the popup's own dark ground, not on the
+// toolkit's light window colour.
+TEST_F(CaptionWindowFixture, ThePopupsSlidersAreDrawnOnThePopupsGround)
+{
+    pane->ShowStylePopup();
+    CCaptionEditOptionDialog* popup = pane->StylePopup();
+    ASSERT_TRUE(popup->isVisible());
+    const QImage shown = popup->grab().toImage();
+    shown.save(artifact(QStringLiteral("caption-style-popup-sliders.png")));
+    const QColor ground = platform::colorFromColorref(CColorScheme::CaptionEditPopupBack());
+    for (CPixaltoFancySlider* slider : {popup->SizeSlider(), popup->OpacitySlider()}) {
+        SCOPED_TRACE(slider->objectName().toStdString());
+        const SliderGround g = SliderGroundIn(shown, slider->geometry(), ground);
+        ASSERT_GT(g.all, 0);
+        EXPECT_GT(g.ground * 2, g.all) << g.ground << " of " << g.all << " pixels on the popup's ground";
+        EXPECT_LT(g.light * 20, g.all) << g.light << " light pixels";
+    }
 }

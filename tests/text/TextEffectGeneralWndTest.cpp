@@ -1,4 +1,5 @@
 // The general settings panel in a host of the test's own, over two texts.
+#include "SliderGround.h"
 #include "TextFixture.h"
 
 #include "text/CTextEffectGeneralWnd.h"
@@ -88,6 +89,13 @@ TEST_F(GeneralPanel, OffShowsTheDefaultsAndTheFirstChangeAppliesEverything)
     QImage picture(panel->size(), QImage::Format_ARGB32);
     panel->render(&picture);
     EXPECT_TRUE(picture.save(ArtifactFolder() + QStringLiteral("/general-panel.png")));
+    // The size slider lies on the panel's own ground.
+    const CPixaltoFancySlider* size = panel->findChild<CPixaltoFancySlider*>();
+    ASSERT_NE(size, nullptr);
+    const SliderGround g = SliderGroundIn(picture, size->geometry(),
+                                          platform::colorFromColorref(CColorScheme::PropertyPaneBack()));
+    EXPECT_GT(g.ground * 2, g.all) << g.ground << " of " << g.all;
+    EXPECT_LT(g.light * 20, g.all) << g.light << " light pixels";
 }
 
 TEST_F(GeneralPanel, TheHostsToggleAppliesTheBlockOrGivesBackWhatEachTextHadAtOpening)

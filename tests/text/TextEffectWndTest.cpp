@@ -1,5 +1,6 @@
 // The effects dialog and its panels on a real text element: live changes,
 // one step on OK, the opening look back on Cancel and Reset.
+#include "SliderGround.h"
 #include "TextFixture.h"
 
 #include "composition/ElementPicture.h"
@@ -12,6 +13,8 @@
 #include "uicontrols/CMoColorPickerButton.h"
 #include "uicontrols/CMoNumberEdit.h"
 #include "uicontrols/CMoSelectTreeWnd.h"
+#include "uicontrols/CMoStatic.h"
+#include "uicontrols/CPixaltoFancySlider.h"
 #include "uicontrols/CRoundButton.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/CTipWindow.h"
@@ -97,6 +100,32 @@ TEST_F(TextEffects, LiveChangesThenOkRecordOneStep)
         QImage picture(dialog.size(), QImage::Format_ARGB32);
         dialog.render(&picture);
         EXPECT_TRUE(picture.save(ArtifactFolder() + QStringLiteral("/effects-dialog-%1.png").arg(i)));
+        // OK and Cancel are the program's dark buttons.
+        for (const QPushButton* b : {dialog.OkButton(), dialog.CancelButton()}) {
+            const QPoint at = b->mapTo(&dialog, QPoint(4, b->height() / 2));
+            EXPECT_LT(picture.pixelColor(at).lightness(), 100) << b->text().toStdString();
+        }
+        // Every row's label shows its whole text on one line, left of its
+        // control.
+        for (const CMoStatic* label : dialog.Panel(i)->findChildren<CMoStatic*>()) {
+            if (!label->isVisible() || !label->GetText().endsWith(u':'))
+                continue;
+            EXPECT_GE(label->width(), label->TextSize().width()) << label->GetText().toStdString();
+            for (const QWidget* other : dialog.Panel(i)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (other != label && other->isVisible() && other->y() == label->y()) {
+                    EXPECT_FALSE(other->geometry().intersects(label->geometry()))
+                        << label->GetText().toStdString() << " runs under its control";
+                }
+            }
+        }
+        // The panel's sliders lie on the panel's own ground.
+        const QColor ground = platform::colorFromColorref(CColorScheme::PageBack());
+        for (const CPixaltoFancySlider* slider : dialog.Panel(i)->findChildren<CPixaltoFancySlider*>()) {
+            const SliderGround g = SliderGroundIn(
+                picture, QRect(slider->mapTo(&dialog, QPoint(0, 0)), slider->size()), ground);
+            EXPECT_GT(g.ground * 2, g.all) << "panel " << i << ": " << g.ground << " of " << g.all;
+            EXPECT_LT(g.light * 20, g.all) << "panel " << i << ": " << g.light << " light pixels";
+        }
     }
 
     dialog.accept();

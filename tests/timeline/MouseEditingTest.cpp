@@ -804,6 +804,8 @@ TEST(MouseEditing, RightClicksOpenTheMenuOfWhatIsUnderThePointer)
         QTest::mouseRelease(f.window.get(), Qt::RightButton, {}, at);
         ASSERT_EQ(f.menus.size(), 1u);
         EXPECT_TRUE(Holds(f.menus[0], c.mustHold));
+        EXPECT_LT(f.menuGrounds[0].lightness(), 80) << "the menu is the program's dark one: "
+                                                     << f.menuGrounds[0].name().toStdString();
         EXPECT_TRUE(c.done(f));
         if (c.choose != Id::MinimizeTrack) // a track's height is no undoable step
             f.CheckUndoRedo(1, false);

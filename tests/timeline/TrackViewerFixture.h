@@ -69,6 +69,11 @@ struct TrackViewerFixture {
                     }
             }
             menus.push_back(ids);
+            // The menu as it would be drawn: the ground beside its entries.
+            menu.ensurePolished();
+            menu.adjustSize();
+            const QImage face = menu.grab().toImage();
+            menuGrounds.push_back(face.pixelColor(face.width() - 3, face.height() / 2));
             if (chosen)
                 chosen->trigger();
         };
@@ -94,6 +99,7 @@ struct TrackViewerFixture {
     TimelineDropServices drops;
     std::unique_ptr<TimelineClipboards> clipboards;
     std::vector<std::vector<int>> menus; // the entries of each popup shown
+    std::vector<QColor> menuGrounds;     // and the colour it is drawn on
     int chooseMenuEntry = 0;
     std::vector<int> wheel;
     int headerRepaints = 0;

@@ -174,3 +174,63 @@ TEST_F(CaptionDialogTest, CaptionIconMovesTheCaptionText)
 }
 
 } // namespace
+
+// A dialog whose window system takes every move and resize it is handed.
+class ManagedPreviewDialog : public PreviewDialog {
+public:
+    struct Handed {
+        QPointF press;
+        Qt::Edges edges;
+    };
+    std::vector<Handed> handed;
+
+protected:
+    bool StartWindowMove(QPointF pressGlobal, Qt::Edges edges) override
+    {
+        handed.push_back({pressGlobal, edges});
+        return true;
+    }
+};
+
+// A click on the caption bar or a frame band hands nothing to the window
+// system (a move taken after the button is up follows the pointer until
+// the next click); a drag hands one move or resize, anchored at the press.
+TEST_F(CaptionDialogTest, AClickOnTheCaptionHandsNoMoveOverAndADragHandsItFromThePress)
+{
+    ManagedPreviewDialog dlg;
+    dlg.resize(800, 600);
+    dlg.move(100, 100);
+    dlg.show();
+    settleCaption();
+    struct DragCase {
+        const char* what;
+        QPoint press;
+        Qt::Edges edges;
+    };
+    const DragCase cases[] = {
+        {"caption bar", QPoint(300, 12), {}},
+        {"right band", QPoint(799, 300), Qt::RightEdge},
+        {"bottom band", QPoint(400, 599), Qt::BottomEdge},
+    };
+    for (const DragCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg.handed.clear();
+        sendPress(dlg, c.press);
+        sendRelease(dlg, c.press);
+        EXPECT_TRUE(dlg.handed.empty()) << "a click";
+        sendPress(dlg, c.press);
+        sendMove(dlg, c.press + QPoint(1, 1), Qt::LeftButton);
+        sendRelease(dlg, c.press + QPoint(1, 1));
+        EXPECT_TRUE(dlg.handed.empty()) << "a tremble of the hand is no drag";
+        sendPress(dlg, c.press);
+        sendMove(dlg, c.press - QPoint(0, 1), Qt::LeftButton);
+        sendMove(dlg, c.press - QPoint(20, 15), Qt::LeftButton);
+        sendMove(dlg, c.press - QPoint(40, 30), Qt::LeftButton);
+        sendRelease(dlg, c.press - QPoint(40, 30));
+        ASSERT_EQ(dlg.handed.size(), 1u) << "one hand-over a drag";
+        EXPECT_EQ(dlg.handed.front().press, QPointF(dlg.mapToGlobal(c.press))) << "anchored where the button went down";
+        EXPECT_EQ(dlg.handed.front().edges, c.edges);
+    }
+    EXPECT_EQ(dlg.pos(), QPoint(100, 100)) << "the window system moves it, not the dialog";
+    EXPECT_TRUE(dlg.commands.empty());
+}

@@ -8,6 +8,7 @@
 #include "uicontrols/CMoColorPicker.h"
 #include "uicontrols/CMoColorPickerButton.h"
 #include "uicontrols/CMoComboBox.h"
+#include "uicontrols/CTipWindow.h"
 #include "uicontrols/CToolTipDlg.h"
 #include "uicontrols/PopupMouseHook.h"
 #include "uicontrols/WindowHelpers.h"
@@ -15,6 +16,7 @@
 #include "common/PrivateXServer.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
@@ -83,6 +85,22 @@ QPoint serverOrigin(const QWidget& window)
     return at;
 }
 
+// A shown window with a combo of frame sizes in it.
+struct ComboWindow {
+    explicit ComboWindow(int items)
+    {
+        main.setGeometry(520, 260, 420, 300);
+        combo = new CMoComboBox(&main);
+        combo->setGeometry(180, 130, 200, 24);
+        for (int i = 0; i < items; ++i)
+            combo->addItem(QStringLiteral("%1x%2").arg(1920 - 120 * i).arg(1080 - 60 * i));
+        main.show();
+        letXCatchUp();
+    }
+    QWidget main;
+    CMoComboBox* combo = nullptr;
+};
+
 } // namespace
 
 TEST(UnderXvfb, RunsTheRealWindowSystemChecks)
@@ -111,7 +129,7 @@ TEST(UnderXvfb, RunsTheRealWindowSystemChecks)
         child.kill();
     ASSERT_TRUE(finished) << output.constData();
     EXPECT_EQ(child.exitCode(), 0) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 4 tests")) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 6 tests")) << output.constData();
     EXPECT_FALSE(output.contains("[  SKIPPED ]")) << output.constData();
 }
 
@@ -193,14 +211,9 @@ TEST(XvfbChild, AComboListOpensBelowItsComboOnScreen)
     if (!isChild())
         GTEST_SKIP() << "runs under Xvfb only";
     SkinAtDpi skin;
-    QWidget main;
-    main.setGeometry(520, 260, 420, 300);
-    auto* combo = new CMoComboBox(&main);
-    combo->setGeometry(180, 130, 200, 24);
-    for (int i = 0; i < 12; ++i)
-        combo->addItem(QStringLiteral("%1x%2").arg(1920 - 120 * i).arg(1080 - 60 * i));
-    main.show();
-    letXCatchUp();
+    ComboWindow window(12);
+    QWidget& main = window.main;
+    CMoComboBox* combo = window.combo;
     for (int current : {0, 6, 11}) {
         SCOPED_TRACE(current);
         combo->setCurrentIndex(current);
@@ -248,4 +261,50 @@ TEST(XvfbChild, ADialogIsCentredOverItsOwnerWhereTheServerHasIt)
     const QPoint off = dialog.geometry().center() - QRect(QPoint(100, 80), owner.size()).center();
     EXPECT_LE(std::abs(off.x()), 1) << dialog.pos().x();
     EXPECT_LE(std::abs(off.y()), 1) << dialog.pos().y();
+}
+
+// A pointer's place comes from the X server; the combo takes it as inside
+// where the server has the combo, also before Qt has heard of a move.
+TEST(XvfbChild, AComboTellsAPointOnItWhereTheServerHasIt)
+{
+    if (!isChild())
+        GTEST_SKIP() << "runs under Xvfb only";
+    SkinAtDpi skin;
+    ComboWindow window(1);
+    QWidget& main = window.main;
+    CMoComboBox* combo = window.combo;
+    const QPoint before = combo->mapToGlobal(combo->rect().center());
+    EXPECT_TRUE(combo->ContainsPoint(before));
+    const QPoint to(140, 90);
+    moveOnTheServer(main, to);
+    EXPECT_TRUE(combo->ContainsPoint(to + combo->geometry().center()));
+    EXPECT_FALSE(combo->ContainsPoint(before)) << "the combo is no longer there";
+}
+
+// A number field's range warning stands at the field's top-right corner
+// where the screen shows the field, also before Qt has heard of a move.
+TEST(XvfbChild, ARangeTipStandsBesideItsFieldWhereTheServerHasIt)
+{
+    if (!isChild())
+        GTEST_SKIP() << "runs under Xvfb only";
+    SkinAtDpi skin;
+    QWidget dialog;
+    dialog.setGeometry(520, 260, 420, 300);
+    auto* field = new QLineEdit(&dialog);
+    field->setGeometry(120, 80, 60, 22);
+    dialog.show();
+    letXCatchUp();
+    CTipWindow tip;
+    const QString text = QStringLiteral("Please enter a number between 16 and 4096");
+    ShowTooltipBesideField(&tip, field, text);
+    ASSERT_TRUE(tip.isVisible());
+    EXPECT_EQ(tip.geometry().topLeft(), field->mapToGlobal(QPoint(field->width(), 0)));
+    HideTooltipWindow(&tip);
+
+    const QPoint to(100, 80);
+    moveOnTheServer(dialog, to);
+    ShowTooltipBesideField(&tip, field, text);
+    ASSERT_TRUE(tip.isVisible());
+    EXPECT_EQ(tip.geometry().topLeft(), to + field->geometry().topRight() + QPoint(1, 0));
+    HideTooltipWindow(&tip);
 }

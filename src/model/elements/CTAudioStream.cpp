@@ -182,7 +182,20 @@ double CTAudioStream::GetWaveformScale() const
     if (!viewer || !(duration > 0))
         return 1.0;
     const int w1 = viewer->TimeToPixels(duration, true, 1);
-    const int w2 = viewer->TimeToPixels(duration, true, 2);
+    // The samples are the levels the item holds, as many as its kept width
+    // says; the width at the second scale is kept for items that have none
+    // yet, so their levels are computed at it.  Levels counted another way
+    // (a bin item's, computed before any timeline asked) would otherwise
+    // fill only part of the clip.
+    int w2 = 0;
+    if (const AudioInfoPtr audio = GetAudioMediaInfo()) {
+        std::int32_t kept = audio->referenceWidth.load();
+        if (kept <= 0 && audio->referenceWidth.compare_exchange_strong(kept, viewer->TimeToPixels(duration, true, 2)))
+            kept = audio->referenceWidth.load();
+        w2 = kept;
+    }
+    if (w2 <= 0)
+        w2 = viewer->TimeToPixels(duration, true, 2);
     return w1 > 0 ? double(w2) / w1 : 1.0;
 }
 

@@ -337,15 +337,19 @@ void CTCaption::DrawListRow(QPainter& dc)
 {
     const TimelineSkin& skin = TimelineSkin::Of(this);
     const bool highlighted = IsSelected() && editMode_;
-    const QColor cell = IsLocked() ? skin.trackTitleBack : highlighted ? skin.selectionFrame : skin.trackTitleActiveBack;
+    const bool locked = IsLocked() != 0;
+    const QColor cell = locked ? skin.captionListLockedTimeBack
+                        : highlighted ? skin.captionListCurrentBack
+                                      : skin.captionListTimeBack;
     const QRect time = timeCellRect.Offset(0, -listScrollOffset).ToQRect();
     const QRect text = textCellRect.Offset(0, -listScrollOffset).ToQRect();
     dc.save();
     dc.fillRect(time, cell);
     dc.setFont(skin.labelFont);
-    dc.setPen(skin.labelText);
+    dc.setPen(locked ? skin.captionListLockedTimeText : skin.captionListTimeText);
     dc.drawText(time, Qt::AlignCenter | Qt::TextSingleLine, CaptionListTimeCode(listTime, GetFrameRate()));
-    dc.fillRect(text, skin.rowBack);
+    dc.fillRect(text, locked ? skin.captionListLockedItemBack : skin.captionListItemBack);
+    dc.setPen(locked ? skin.captionListDimText : skin.captionListText);
     const QRect inset = text.adjusted(CDpiHelper::ScaleXStep(13), CDpiHelper::ScaleYStep(6),
                                       -CDpiHelper::ScaleXStep(13), 0);
     if (ShowsBlankPlaceholder()) {

@@ -98,7 +98,7 @@ QSize baseFrameSize(const QString& base, int frames)
         {"Timeline_Playhead", 13, 16}, {"Timeline_Left", 8, 16}, {"Timeline_Right", 8, 16},
         {"AudioRecorder_CD_", 40, 40}, {"AudioRecorder_Volume_", 6, 10}, {"AudioRecorder_Record", 48, 48},
         {"AudioRecorder_Stop", 48, 48}, {"Behaviors_", 120, 68}, {"Msg_", 64, 64},
-        {"Property_Switch", 32, 16}, {"App_Banner", 300, 60}, {"AboutDlg_Banner", 489, 120},
+        {"Property_Switch", 32, 16}, {"App_Banner", 217, 430}, {"AboutDlg_Banner", 489, 90},
         {"Layer_Property_Arrow_", 10, 6}, {"Clip_Speed_Resize", 8, 16}, {"CustomTooltip_", 16, 16},
         {"Color_Picker_Hue_Slider_Header", 12, 8}, {"Color_Picker_Eyedropper", 16, 16}, {"Tree_Node_", 16, 16}, {"Preview_", 16, 16},
         {"Dialog_Close", 16, 16}, {"Dialog_Undo", 16, 16}, {"CaptionEdit_Option", 16, 16},
@@ -955,6 +955,26 @@ QImage bannerPicture(QSize size, double scale, bool about)
     p.fillRect(img.rect(), g);
     p.setPen(QPen(kAccent, std::max(1.0, 2 * scale)));
     p.drawLine(QPointF(0, size.height() - scale), QPointF(size.width(), size.height() - scale));
+    if (size.height() > size.width()) {
+        // The production assistant's column beside its first page: the
+        // mark over the name, in the upper part.
+        const double w = size.width();
+        const double mark = w * 0.36;
+        logoMark(p, QRectF((w - mark) / 2, size.height() * 0.16, mark, mark));
+        QFont f("DejaVu Sans");
+        f.setPixelSize(std::max(6, int(w * 0.085)));
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        const double below = size.height() * 0.16 + mark + w * 0.08;
+        p.drawText(QRectF(0, below, w, w * 0.14), Qt::AlignHCenter | Qt::AlignVCenter, "Pixalto Velmora");
+        QFont t("DejaVu Sans");
+        t.setPixelSize(std::max(5, int(w * 0.06)));
+        p.setFont(t);
+        p.setPen(kGlyph);
+        p.drawText(QRectF(0, below + w * 0.14, w, w * 0.1), Qt::AlignHCenter | Qt::AlignVCenter, "Video editor");
+        return img;
+    }
     const double mark = size.height() * (about ? 0.45 : 0.6);
     drawWordmark(p, QRectF(size.height() * 0.25, 0, size.width(), size.height()), mark, about);
     return img;

@@ -12,6 +12,7 @@ x11grab writes it with -f rawvideo -pix_fmt rgb24.
   pixels.py changed A B X0 Y0 X1 Y1  exit 0 when any pixel inside the area differs by more than 24
   pixels.py lines GRAB X0 Y0 X1 Y1   the lines of light text on a dark ground inside the area, top to
                                      bottom, one "y0 y1 x0 x1" a line (rows with pixels brighter than 150)
+  pixels.py holds GRAB X Y0 Y1 R G B exit 0 when a pixel down the column is within 8 of the colour
 """
 import sys
 
@@ -93,6 +94,11 @@ def main(argv):
             elif band is not None:
                 print("%d %d %d %d" % tuple(band))
                 band = None
+    elif what == "holds":
+        data = load(argv[2])
+        x, y0, y1 = (int(v) for v in argv[3:6])
+        colour = tuple(int(v) for v in argv[6:9])
+        sys.exit(0 if any(distance(pixel(data, x, y), colour) <= 8 for y in range(y0, y1 + 1)) else 1)
     else:
         sys.exit("unknown request " + what)
 

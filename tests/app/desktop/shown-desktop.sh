@@ -2,7 +2,8 @@
 # What the editor shows without being asked twice, on a private X display,
 # checked on the screen: the question about the missing media of a project
 # lists every name, the last one too; a clip with sound dropped on a track
-# is shown there while its waveform is made, with no pointer move; a caption
+# is shown there while its waveform is made, with no pointer move, and its
+# waveform runs to the clip's end; a caption
 # whose editing ended (another caption came) is edited again from its menu,
 # and the style popup's Top and Bold change it on the canvas and in the
 # saved project.
@@ -168,6 +169,12 @@ fi
 # The waveform is made meanwhile; the pointer stays where the drop left it.
 sleep 4
 grab clip-dropped
+# Its waveform (the tone, flat) runs along the foot of the clip to its end,
+# in the timeline's waveform colour.
+for dx in 8 60 100; do
+  pixels holds "$work/clip-dropped.raw" $((x1 + dx)) "$track1_y" $((track1_y + 30)) 108 131 153 ||
+    fail "the clip's waveform is not shown $dx pixels after its start"
+done
 for dx in 8 30 60 90; do
   pixels differs "$work/before-drop.raw" "$work/clip-dropped.raw" $((x1 + dx)) "$track1_y" ||
     fail "the track does not show the dropped clip $dx pixels after its start"
