@@ -541,6 +541,11 @@ int main(int argc, char** argv)
         !ReadRecord(payload, 0, &gState.block, sizeof gState.block))
         return 3;
     gState.block.hostCheck = reinterpret_cast<std::uint64_t>(&hostCheck);
+    // The plug-in's OpenMP workers (their library comes in with it) wait
+    // for their next job asleep unless the user said otherwise: spinning,
+    // as they would for a while after each job, they took the cores from
+    // the editor developing the page just decoded.
+    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
     const std::int32_t started =
         load(argv[1]) ? call([] { return gState.entries.init(&gState.block); }) : std::int32_t(-4);
     if (!SendFrame(socket, Op::Start, started, nullptr, 0) || started != 0)
