@@ -574,9 +574,15 @@ int main(int argc, char** argv)
         std::vector<std::uint8_t> reply;
         int replyFd = -1;
         const std::int32_t r = serve(header, payload, fd, &reply, &replyFd);
-        // A plug-in that threw may have left anything behind: end here, as a crash would.
-        if (r == kThrew)
+        // A plug-in that threw may have left anything behind: end here, as a
+        // crash would, after what this process itself still holds (the last
+        // page lives on across images, and a leak check at the end would
+        // take it for the plug-in's).
+        if (r == kThrew) {
+            kept.release();
+            dropSpare();
             return 4;
+        }
         const bool sent = SendFrame(socket, op, r, reply, replyFd);
         // The page just shared stays here until the next page is shared or
         // the helper has waited long enough for one: freeing a large block
