@@ -1,3 +1,3 @@
-// Force-included by the ThreadSanitizer build (see CMakeLists.txt): every
-// function with clones becomes its plain version.
+// Force-included by the ThreadSanitizer and the fuzz builds (see
+// CMakeLists.txt): every function with clones becomes its plain version.
 #define target_clones(...) unused

@@ -27,7 +27,7 @@ enum class Op : std::uint32_t {
     ImageInfo,   // payload and reply: ImageInfoRecord
     PageInfo,    // payload: page number + PageInfoRecord; reply: PageInfoRecord
     AutoRotated, // reply: the result only
-    PageDecode,  // payload: PageDecodeRequest + settings; reply: DecodedPage + settings; fd: the page
+    PageDecode,  // payload: PageDecodeAsk + PageDecodeRequest + settings; reply: DecodedPage + settings; fd: the page
     DecodeStart, // payload: PageDecodeRequest + settings; reply: DecodeStreamInfo
     DecodeStep,  // payload and reply: DecodeStepRecord, the reply with the step's bytes after it
     DecodeStop,
@@ -52,6 +52,15 @@ struct OpenPayload {
 struct OpenReply {
     std::uint64_t handle;
 };
+
+// What the editor says with a page decode.
+struct PageDecodeAsk {
+    std::uint32_t flags;
+    std::uint32_t reserved;
+};
+// The editor maps none of the pages this helper shared: the block of the
+// last one may be decoded into again.
+constexpr std::uint32_t kPagesLetGo = 1;
 
 struct DecodedPage {
     std::uint32_t resultFlags;

@@ -94,7 +94,7 @@ bool writeAll(int fd, const std::uint8_t* bytes, std::uint64_t size)
     return true;
 }
 
-std::vector<std::uint8_t> requestPayload(const PageDecodeRequest* request)
+std::vector<std::uint8_t> requestPayload(const PageDecodeRequest* request, const PageDecodeAsk* ask = nullptr)
 {
     PageDecodeRequest copy = *request;
     copy.settings = nullptr;
@@ -102,6 +102,8 @@ std::vector<std::uint8_t> requestPayload(const PageDecodeRequest* request)
     if (request->settings)
         settings = request->settings;
     std::vector<std::uint8_t> payload;
+    if (ask)
+        AppendRecord(&payload, *ask);
     AppendRecord(&payload, copy);
     AppendRecord(&payload, std::uint32_t(settings.size()));
     Append(&payload, settings.data(), settings.size() * 2);
@@ -435,7 +437,11 @@ std::int32_t IsolatedDecoderSession::PageDecode(const PageDecodeRequest* request
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::uint8_t> reply;
     FdCloser page{-1};
-    const std::int32_t r = exchange(std::uint32_t(Op::PageDecode), requestPayload(request), -1, &reply, &page.fd);
+    PageDecodeAsk ask{};
+    if (pagesMapped_->load() == 0)
+        ask.flags |= kPagesLetGo;
+    const std::int32_t r =
+        exchange(std::uint32_t(Op::PageDecode), requestPayload(request, &ask), -1, &reply, &page.fd);
     if (failed_)
         return kFailed;
     DecodedPage decoded{};
@@ -450,10 +456,12 @@ std::int32_t IsolatedDecoderSession::PageDecode(const PageDecodeRequest* request
         if (page.fd < 0 || decoded.dibSize > kMaxPageBytes || !IsSizeSealed(page.fd) || ::fstat(page.fd, &st) != 0 ||
             std::uint64_t(st.st_size) < decoded.dibSize)
             return malformed();
-        // The page stays where the helper decoded it.
-        void* block = MapPageBlock(page.fd, decoded.dibSize);
+        // The page stays where the helper decoded it.  Until it is let go
+        // of here, the helper leaves its block alone.
+        void* block = MapPageBlock(page.fd, decoded.dibSize, [held = pagesMapped_] { --*held; });
         if (!block)
             return -1;
+        ++*pagesMapped_;
         result->packedDib = block;
         result->packedDibSize = decoded.dibSize;
     }

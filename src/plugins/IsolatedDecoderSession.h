@@ -4,6 +4,7 @@
 #include "plugins/RawInfoBlock.h"
 
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +40,8 @@ public:
     // The page comes back mapped where the helper decoded it (a block of
     // MappedPageBlocks, which the host adopts or frees as it does a
     // plug-in's); its raw information stays valid until the next call.
+    // Once every page it shared is let go of here, the helper may decode
+    // the next one into the last one's block.
     std::int32_t PageDecode(const PageDecodeRequest* request, PageDecodeResult* result);
     std::int32_t PageDecodeStart(const PageDecodeRequest* request, DecodeStreamInfo* stream);
     // The step's bytes stay valid until the next call.
@@ -95,5 +98,8 @@ private:
     std::u16string rawSettings_;
     std::vector<std::uint8_t> stepBytes_;
     int inputFd_ = -1; // the file the helper maps, when it maps the file
+    // The pages of this helper mapped here; shared with their holders,
+    // which may outlive the session.
+    std::shared_ptr<std::atomic<int>> pagesMapped_ = std::make_shared<std::atomic<int>>(0);
     struct stat inputStat_ {};
 };

@@ -8,9 +8,14 @@
 
 namespace {
 
+struct Mapped {
+    std::uint64_t size = 0;
+    std::function<void()> unmapped;
+};
+
 struct Registry {
     std::mutex mutex; // guards blocks
-    std::map<void*, std::uint64_t> blocks; // mapped block to its size
+    std::map<void*, Mapped> blocks; // by where each is mapped
 };
 
 Registry& registry()
@@ -19,9 +24,16 @@ Registry& registry()
     return r;
 }
 
+void unmap(void* block, Mapped& m)
+{
+    ::munmap(block, std::size_t(m.size));
+    if (m.unmapped)
+        m.unmapped();
+}
+
 } // namespace
 
-void* MapPageBlock(int fd, std::uint64_t size)
+void* MapPageBlock(int fd, std::uint64_t size, std::function<void()> unmapped)
 {
     if (fd < 0 || size == 0)
         return nullptr;
@@ -30,7 +42,7 @@ void* MapPageBlock(int fd, std::uint64_t size)
         return nullptr;
     try {
         std::lock_guard<std::mutex> lock(registry().mutex);
-        registry().blocks.emplace(at, size);
+        registry().blocks.emplace(at, Mapped{size, std::move(unmapped)});
     } catch (...) {
         platform::traceException(QStringLiteral("shared page block: keeping it"));
         ::munmap(at, std::size_t(size));
@@ -40,34 +52,41 @@ void* MapPageBlock(int fd, std::uint64_t size)
 }
 
 namespace {
-// The size of a mapped block, no longer registered; 0 for any other block.
-std::uint64_t unregister(void* block)
+// The block's record, no longer registered; a size of 0 for any other block.
+Mapped unregister(void* block)
 {
     std::lock_guard<std::mutex> lock(registry().mutex);
     const auto it = registry().blocks.find(block);
     if (it == registry().blocks.end())
-        return 0;
-    const std::uint64_t size = it->second;
+        return Mapped{};
+    Mapped m = std::move(it->second);
     registry().blocks.erase(it);
-    return size;
+    return m;
 }
 } // namespace
 
 std::shared_ptr<void> TakeMappedPageBlock(void* block)
 {
-    const std::uint64_t size = unregister(block);
-    if (size == 0)
+    Mapped m = unregister(block);
+    if (m.size == 0)
         return nullptr;
+    std::shared_ptr<Mapped> record;
+    try {
+        record = std::make_shared<Mapped>(m);
+    } catch (...) {
+        unmap(block, m);
+        throw;
+    }
     // Should the holder not be made, the block is unmapped there and then.
-    return std::shared_ptr<void>(block, [size](void* p) { ::munmap(p, std::size_t(size)); });
+    return std::shared_ptr<void>(block, [record](void* p) { unmap(p, *record); });
 }
 
 void FreePageBlock(void* block)
 {
     if (!block)
         return;
-    if (const std::uint64_t size = unregister(block))
-        ::munmap(block, std::size_t(size));
+    if (Mapped m = unregister(block); m.size)
+        unmap(block, m);
     else
         std::free(block);
 }

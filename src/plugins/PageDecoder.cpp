@@ -90,12 +90,8 @@ namespace {
 // Where the rows of a block start when it lies exactly as an image of ours
 // keeps its memory (header of 40 bytes, the colour table, bottom-up rows of
 // our stride); -1 when it does not.
-std::int64_t adoptableRowsAt(const void* block, std::uint64_t size)
+std::int64_t adoptableRowsAt(const BITMAPINFOHEADER& h, std::uint64_t size)
 {
-    if (!block || size < 40)
-        return -1;
-    BITMAPINFOHEADER h;
-    std::memcpy(&h, block, 40);
     const int bpp = h.biBitCount;
     if (h.biSize != 40 || h.biWidth <= 0 || h.biWidth > kMaxDIBSide || h.biHeight <= 0 || h.biHeight > kMaxDIBSide ||
         h.biClrUsed > 256)
@@ -125,12 +121,15 @@ CDIBRef DIBFromPlugInBlock(void* block, std::uint64_t size)
     if (!block)
         return CDIBRef();
     CDIBFactoryHandle factory = GetDIBFactoryHandle();
-    const std::int64_t rowsAt = adoptableRowsAt(block, size);
+    // The header is read once: a helper's page lies in memory its process
+    // may still write, so what was checked must be what is used.
+    BITMAPINFOHEADER h{};
+    if (size >= sizeof h)
+        std::memcpy(&h, block, sizeof h);
+    const std::int64_t rowsAt = size >= sizeof h ? adoptableRowsAt(h, size) : -1;
     if (std::shared_ptr<void> mapped = TakeMappedPageBlock(block)) {
         // A page a decoder's helper shared: its rows become the image's
         // where the image can borrow them, else they are copied.
-        BITMAPINFOHEADER h;
-        std::memcpy(&h, block, sizeof h);
         const int bpp = h.biBitCount;
         if (factory && rowsAt >= 0 && (bpp == 24 || bpp == 32 || bpp == 64)) {
             try {

@@ -6,15 +6,19 @@
 #include "plugins/IImage.h"
 #include "plugins/ImageLoading.h"
 #include "plugins/ImagePlugInStartup.h"
+#include "plugins/PageDecoder.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include <tiffio.h>
 
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <string>
 #include <thread>
 
 using pimage::CDIBRef;
@@ -62,7 +66,154 @@ bool sameImage(const CDIBRef& a, const CDIBRef& b)
     return true;
 }
 
+// The inode of the shared block a mapping at the address lies in ("" when
+// none): blocks of one helper told apart.
+std::string sharedBlockAt(const void* at)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    const auto address = reinterpret_cast<std::uintptr_t>(at);
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        const QList<QByteArray> range = fields.value(0).split('-');
+        bool ok1 = false, ok2 = false;
+        const std::uintptr_t from = range.value(0).toULongLong(&ok1, 16), to = range.value(1).toULongLong(&ok2, 16);
+        if (ok1 && ok2 && address >= from && address < to)
+            return line.contains("memfd:") ? fields.value(4).toStdString() : std::string();
+    }
+    return {};
+}
+
+// The raw decoder's page of a file as the page decoder asks for it, and
+// the image holding it (mapped from the helper's block when isolated).
+CDIBRef rawPage(ID_PlugIn* raw, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return CDIBRef();
+    const QByteArray bytes = file.readAll();
+    const std::u16string name = path.toStdU16String();
+    std::uint64_t handle = 0;
+    if (raw->OpenImage(openRecord(bytes, name), &handle) != 0)
+        return CDIBRef();
+    PageDecodeRequest page{};
+    page.flags = kRequestAllowDeep;
+    PageDecodeResult result{};
+    CDIBRef dib;
+    if (raw->PageDecode(handle, &page, &result) == 0)
+        dib = DIBFromPlugInBlock(result.packedDib, result.packedDibSize);
+    raw->CloseImage(handle);
+    return dib;
+}
+
+// A helper's pid among this process's children; -1 when there is none.
+pid_t helperChild()
+{
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : children.readAll().simplified().split(' ')) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid)));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("velmora-picture"))
+                return pid_t(pid.toInt());
+        }
+    }
+    return -1;
+}
+
+bool mapsPageBlock(pid_t pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("velmora-page");
+}
+
 } // namespace
+
+// The raw mosaics of picture after picture come over in one block of
+// shared memory made once: the next page of its size or smaller is decoded
+// into the block of the last one the host let go of, and every page is
+// what the decoder gives in process, however different the picture before
+// it.  A page the host still holds is never written into, and a larger
+// picture gets a block of its own.
+TEST(IsolatedDecoder, PagesGoIntoTheBlockOfTheLastPageLetGoNeverOfOneHeld)
+{
+    PlugInHost host;
+    StartImagePlugIns(*host.manager);
+    ID_PlugIn* raw = decoderNamed(*host.manager, kRawDecoderFileName);
+    ASSERT_NE(raw, nullptr);
+    // Pages of 8 bytes a pixel, above the size our plug-ins share.
+    auto write = [&](const char* name, int w, int h, int seed) {
+        DngFixture f;
+        f.width = w;
+        f.height = h;
+        f.black = 64;
+        FillMosaic(&f, [&](int y, int x, int colour) { return 64 + (x * 7 + y * 13 + colour * 101 + seed * 977) % 16000; });
+        const QString path = host.home.file(name);
+        return WriteDng(path, f) ? path : QString();
+    };
+    const QString a = write("a.dng", 512, 384, 1), b = write("b.dng", 512, 384, 2), big = write("big.dng", 640, 480, 3),
+                  small = write("small.dng", 480, 320, 4);
+    ASSERT_FALSE(a.isEmpty() || b.isEmpty() || big.isEmpty() || small.isEmpty());
+    std::map<QString, CDIBRef> expected;
+    raw->SetIsolated(false);
+    for (const QString& path : {a, b, big, small}) {
+        expected[path] = rawPage(raw, path);
+        ASSERT_FALSE(expected[path].IsEmpty()) << path.toStdString();
+    }
+    raw->SetIsolated(true);
+    auto decoded = [&](const QString& path, std::string* block) {
+        CDIBRef page = rawPage(raw, path);
+        *block = page.IsEmpty() ? std::string() : sharedBlockAt(page->GetBits());
+        EXPECT_FALSE(block->empty()) << path.toStdString() << ": not in shared memory";
+        EXPECT_TRUE(sameImage(page, expected[path])) << path.toStdString();
+        return page;
+    };
+
+    std::string blockA, blockB, again, blockBig, blockSmall;
+    CDIBRef held = decoded(a, &blockA);
+    CDIBRef second = decoded(b, &blockB);
+    EXPECT_NE(blockB, blockA) << "a held page's block was decoded into";
+    EXPECT_TRUE(sameImage(held, expected[a])) << "the held page changed under its holder";
+    held.Reset();
+    second.Reset();
+    decoded(a, &again);
+    EXPECT_EQ(again, blockB);
+    decoded(big, &blockBig);
+    EXPECT_NE(blockBig, blockB);
+    decoded(small, &blockSmall);
+    EXPECT_EQ(blockSmall, blockBig);
+    EXPECT_EQ(raw->HelperStarts(), 1);
+    EXPECT_TRUE(raw->LastIsolationFailure().isEmpty());
+}
+
+// Between pictures the helper keeps the last page's block only a while:
+// idle, it gives the memory back.
+TEST(IsolatedDecoder, AnIdleHelperGivesItsPageBlockBack)
+{
+    PlugInHost host;
+    StartImagePlugIns(*host.manager);
+    ID_PlugIn* raw = decoderNamed(*host.manager, kRawDecoderFileName);
+    ASSERT_NE(raw, nullptr);
+    raw->SetIsolated(true);
+    const QString path = host.home.file("photo.dng");
+    ASSERT_TRUE(WriteDng(path, BayerPatchFixture(512, 384, 16)));
+    CDIBRef page = rawPage(raw, path);
+    ASSERT_FALSE(page.IsEmpty());
+    page.Reset();
+    const pid_t helper = helperChild();
+    ASSERT_GT(helper, 0);
+    EXPECT_TRUE(mapsPageBlock(helper)) << "the block was not kept for the next picture";
+    // It waits 2 s; a loaded machine is given more.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (mapsPageBlock(helper) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(mapsPageBlock(helper));
+    // Still there for the next picture.
+    EXPECT_FALSE(rawPage(raw, path).IsEmpty());
+    EXPECT_EQ(raw->HelperStarts(), 1);
+}
 
 // What a decoder does inside its helper reaches the host as it would from
 // the plug-in itself: the raw decoder's mosaic with its raw information

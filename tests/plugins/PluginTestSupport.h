@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <memory>
+#include <string>
 
 inline QString testPlugIn(const QString& variant, const QString& file)
 {
@@ -93,6 +94,16 @@ inline QByteArray ktstFile(char mode, int width, int height)
         for (int x = 0; x < width; ++x)
             b.append(char(x * 10)).append(char(y * 10)).append(char(100));
     return b;
+}
+
+// A request to open the bytes under the name (both kept by the caller).
+inline ImageOpenRecord openRecord(const QByteArray& bytes, const std::u16string& name)
+{
+    ImageOpenRecord request{};
+    request.name = name.empty() ? nullptr : name.c_str();
+    request.data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    request.dataSize = std::uint64_t(bytes.size());
+    return request;
 }
 
 // The colour of a decoded pixel, y from the top.

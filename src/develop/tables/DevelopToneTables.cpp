@@ -78,24 +78,30 @@ void FillChannelLuts(DevelopToneTables& tables, const double gains[4], double sc
         lut.resize(n);
     if (hr > 0)
         tables.HighlightLut.resize(n);
+    // The levels above the white point are held to it: their entries are
+    // the white point's, copied rather than worked out one by one (three
+    // quarters of the table for a 14-bit camera).
+    const int worked = std::clamp(white, 0, n - 1) + 1;
     // Blocks of levels on the row workers (see FillTransferTable).
-    pimage::ForEachRowBlock(0, (n + kTableBlock - 1) / kTableBlock, [&](int block, int) {
-        for (int i = block * kTableBlock, end = std::min(n, (block + 1) * kTableBlock); i < end; ++i) {
-            const double t = std::min(std::max(i, 0), white) * scale;
+    const int levels = hr > 0 ? n : worked;
+    pimage::ForEachRowBlock(0, (levels + kTableBlock - 1) / kTableBlock, [&](int block, int) {
+        for (int i = block * kTableBlock, end = std::min(levels, (block + 1) * kTableBlock); i < end; ++i) {
+            if (hr > 0)
+                tables.HighlightLut[std::size_t(i)] = int(std::trunc(tables.HighlightResponse(i * r2, hr) + 0.5));
+            if (i >= worked)
+                continue;
+            const double t = std::min(i, white) * scale;
             double x[4];
             for (int k = 0; k < 4; ++k)
-                x[k] = gains[k] * t;
-            if (hr > 0) {
-                tables.HighlightLut[std::size_t(i)] = int(std::trunc(tables.HighlightResponse(i * r2, hr) + 0.5));
-                for (double& v : x)
-                    v *= r1;
-            }
+                x[k] = gains[k] * t * (hr > 0 ? r1 : 1.0);
             for (int k = 0; k < 4; ++k)
                 tables.ChannelLut[k][std::size_t(i)] =
                     std::uint16_t(std::clamp(std::trunc(x[k] + 0.5), 0.0, double(std::clamp(maxValue, 0, 65535))));
         }
         return true;
     }, 2);
+    for (auto& lut : tables.ChannelLut)
+        std::fill(lut.begin() + worked, lut.end(), lut[std::size_t(worked - 1)]);
 }
 
 } // namespace develop

@@ -9,6 +9,7 @@
 #include "plugins/RawInfoBlock.h"
 #include "platform/LargeBlockMemory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <mutex>
+#include <poll.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -69,8 +71,20 @@ struct PageBlock {
     std::size_t bytes;
     int fd;
 };
-std::mutex gBlocksMutex; // guards gBlocks
+std::mutex gBlocksMutex; // guards gBlocks and gSpare
 std::vector<PageBlock> gBlocks;
+// The block of the last page shared, once the editor has let go of it: the
+// next page of its size or smaller that is written whole goes into it.  A
+// fresh block of shared memory costs several times more to fill than one
+// written again, and as much again to free; so a run of pictures pays that
+// once, not once a picture.
+PageBlock gSpare{nullptr, 0, -1};
+
+void freeBlock(const PageBlock& b)
+{
+    ::munmap(b.at, b.bytes);
+    ::close(b.fd);
+}
 
 // The descriptor of the shared block the page lies in, or -1.
 int pageBlockFd(const void* block, std::uint64_t bytes)
@@ -125,16 +139,17 @@ std::int32_t call(F f)
     }
 }
 
-// The request with its settings text (which follows it in the payload).
-bool readRequest(const std::vector<std::uint8_t>& payload, PageDecodeRequest* request)
+// The request with its settings text (which follows it in the payload),
+// from the offset on.
+bool readRequest(const std::vector<std::uint8_t>& payload, std::size_t at, PageDecodeRequest* request)
 {
     std::uint32_t units = 0;
-    if (!ReadRecord(payload, 0, request, sizeof *request) || !ReadRecord(payload, sizeof *request, &units, 4) ||
-        payload.size() - sizeof *request - 4 < std::size_t(units) * 2)
+    if (!ReadRecord(payload, at, request, sizeof *request) || !ReadRecord(payload, at + sizeof *request, &units, 4) ||
+        payload.size() - at - sizeof *request - 4 < std::size_t(units) * 2)
         return false;
     gState.settings.assign(units, u'\0');
     if (units)
-        std::memcpy(gState.settings.data(), payload.data() + sizeof *request + 4, std::size_t(units) * 2);
+        std::memcpy(gState.settings.data(), payload.data() + at + sizeof *request + 4, std::size_t(units) * 2);
     request->settings = units ? gState.settings.c_str() : nullptr;
     return true;
 }
@@ -215,8 +230,9 @@ std::int32_t closeImage()
 // when it cannot be made.
 int sharePage(const void* dib, std::uint64_t size)
 {
+    // A block shared before was sealed then (and sealing shut).
     if (const int own = pageBlockFd(dib, size); own >= 0)
-        return SealSize(own) ? ::fcntl(own, F_DUPFD_CLOEXEC, 0) : -1;
+        return IsSizeSealed(own) || SealSize(own) ? ::fcntl(own, F_DUPFD_CLOEXEC, 0) : -1;
     const int fd = CreateSharedBlock("velmora-page", size);
     if (fd < 0 || size == 0)
         return fd;
@@ -237,7 +253,7 @@ int sharePage(const void* dib, std::uint64_t size)
 std::int32_t pageDecode(const std::vector<std::uint8_t>& payload, std::vector<std::uint8_t>* reply, int* pageFd)
 {
     PageDecodeRequest request{};
-    if (!readRequest(payload, &request))
+    if (!readRequest(payload, sizeof(PageDecodeAsk), &request))
         return -1;
     PageDecodeResult result{};
     std::int32_t r = call([&] { return gState.entries.pageDecode(gState.handle, &request, &result); });
@@ -320,7 +336,7 @@ std::int32_t serve(const FrameHeader& header, const std::vector<std::uint8_t>& p
         return pageDecode(payload, reply, replyFd);
     case Op::DecodeStart: {
         PageDecodeRequest request{};
-        if (!readRequest(payload, &request))
+        if (!readRequest(payload, 0, &request))
             return -1;
         gState.stream = DecodeStreamInfo{};
         const std::int32_t r =
@@ -354,6 +370,8 @@ std::int32_t serve(const FrameHeader& header, const std::vector<std::uint8_t>& p
 
 extern "C" __attribute__((visibility("default"))) void* VelmoraAllocatePageBlock(std::size_t bytes)
 {
+    if (bytes == 0)
+        return nullptr;
     const int fd = CreateSharedBlock("velmora-page", bytes);
     if (fd < 0)
         return nullptr;
@@ -374,13 +392,31 @@ extern "C" __attribute__((visibility("default"))) void* VelmoraAllocatePageBlock
     return at;
 }
 
+// A block whose bytes the caller writes whole: the spare one when it is
+// large enough.
+extern "C" __attribute__((visibility("default"))) void* VelmoraAllocatePageBlockToOverwrite(std::size_t bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(gBlocksMutex);
+        if (gSpare.at && bytes > 0 && bytes <= gSpare.bytes) {
+            try {
+                gBlocks.push_back(gSpare);
+                gSpare = PageBlock{nullptr, 0, -1};
+                return gBlocks.back().at;
+            } catch (...) {
+                outside::traceCurrentException("picture decoder helper: taking the spare page block");
+            }
+        }
+    }
+    return VelmoraAllocatePageBlock(bytes);
+}
+
 extern "C" __attribute__((visibility("default"))) int VelmoraFreePageBlock(void* block)
 {
     std::lock_guard<std::mutex> lock(gBlocksMutex);
     for (auto it = gBlocks.begin(); it != gBlocks.end(); ++it)
         if (it->at == block) {
-            ::munmap(it->at, it->bytes);
-            ::close(it->fd);
+            freeBlock(*it);
             gBlocks.erase(it);
             return 1;
         }
@@ -392,6 +428,36 @@ void freePage(void* block)
 {
     if (block && !VelmoraFreePageBlock(block))
         std::free(block);
+}
+
+// The page's block becomes the spare (the one before it, unused, goes);
+// false when the page lies in no block of ours.
+bool keepAsSpare(void* block)
+{
+    PageBlock old{nullptr, 0, -1};
+    {
+        std::lock_guard<std::mutex> lock(gBlocksMutex);
+        const auto it = std::find_if(gBlocks.begin(), gBlocks.end(), [&](const PageBlock& b) { return b.at == block; });
+        if (it == gBlocks.end())
+            return false;
+        old = gSpare;
+        gSpare = *it;
+        gBlocks.erase(it);
+    }
+    if (old.at)
+        freeBlock(old);
+    return true;
+}
+
+void dropSpare()
+{
+    PageBlock spare{nullptr, 0, -1};
+    {
+        std::lock_guard<std::mutex> lock(gBlocksMutex);
+        std::swap(spare, gSpare);
+    }
+    if (spare.at)
+        freeBlock(spare);
 }
 
 // A page shared with the editor, with the descriptor it went with.
@@ -409,6 +475,29 @@ struct KeptPage {
 } // namespace
 
 namespace {
+// How long the block of the last page waits for the next picture.
+constexpr int kIdlePageMs = 2000;
+
+bool hasSpare()
+{
+    std::lock_guard<std::mutex> lock(gBlocksMutex);
+    return gSpare.at != nullptr;
+}
+
+// Whether a request (or the end of the socket) comes within the time.
+bool requestWithin(int socket, int ms)
+{
+    const std::int64_t until = MonotonicMs() + ms;
+    for (;;) {
+        pollfd p{socket, POLLIN, 0};
+        const int n = ::poll(&p, 1, int(std::max<std::int64_t>(0, until - MonotonicMs())));
+        if (n != 0 && !(n < 0 && errno == EINTR))
+            return true;
+        if (n == 0)
+            return false;
+    }
+}
+
 pid_t gParent = 0;
 
 // The parent's death signal comes when the thread that started this process
@@ -452,6 +541,11 @@ int main(int argc, char** argv)
         !ReadRecord(payload, 0, &gState.block, sizeof gState.block))
         return 3;
     gState.block.hostCheck = reinterpret_cast<std::uint64_t>(&hostCheck);
+    // The plug-in's OpenMP workers (their library comes in with it) wait
+    // for their next job asleep unless the user said otherwise: spinning,
+    // as they would for a while after each job, they took the cores from
+    // the editor developing the page just decoded.
+    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
     const std::int32_t started =
         load(argv[1]) ? call([] { return gState.entries.init(&gState.block); }) : std::int32_t(-4);
     if (!SendFrame(socket, Op::Start, started, nullptr, 0) || started != 0)
@@ -461,26 +555,46 @@ int main(int argc, char** argv)
         if (fd >= 0)
             ::close(fd);
         fd = -1;
+        // Between images the last page's block waits a while for the next
+        // picture's page, then goes back to the system.
+        if (!gState.handle && (kept.block || hasSpare()) && !requestWithin(socket, kIdlePageMs)) {
+            kept.release();
+            dropSpare();
+            ::malloc_trim(0);
+        }
         // The editor closed its end: the process's end frees what the
         // plug-in held.
         if (ReadFrame(socket, &header, &payload, &fd, -1) != ReadResult::Ok)
             break;
+        const Op op = Op(header.op);
+        PageDecodeAsk ask{};
+        if (op == Op::PageDecode && ReadRecord(payload, 0, &ask, sizeof ask) && (ask.flags & kPagesLetGo) &&
+            kept.block && keepAsSpare(kept.block))
+            kept.block = nullptr; // what is left of it is the descriptor that went with it
         std::vector<std::uint8_t> reply;
         int replyFd = -1;
         const std::int32_t r = serve(header, payload, fd, &reply, &replyFd);
-        // A plug-in that threw may have left anything behind: end here, as a crash would.
-        if (r == kThrew)
+        // A plug-in that threw may have left anything behind: end here, as a
+        // crash would, after what this process itself still holds (the last
+        // page lives on across images, and a leak check at the end would
+        // take it for the plug-in's).
+        if (r == kThrew) {
+            kept.release();
+            dropSpare();
             return 4;
-        const bool sent = SendFrame(socket, Op(header.op), r, reply, replyFd);
-        // The page just shared stays here until the image is closed or the
-        // next page is shared: freeing a large block of shared memory takes
-        // a while, and whoever lets go of it last pays.  The editor drops
-        // its mapping of it long before, at little cost, and this process
-        // frees the block while the editor goes on.
-        if (Op(header.op) == Op::PageDecode || Op(header.op) == Op::Close) {
+        }
+        const bool sent = SendFrame(socket, op, r, reply, replyFd);
+        // The page just shared stays here until the next page is shared or
+        // the helper has waited long enough for one: freeing a large block
+        // of shared memory takes a while, and whoever lets go of it last
+        // pays.  The editor drops its mapping of it long before, at little
+        // cost, and this process frees the block while the editor goes on.
+        // A spare block this page did not take is freed the same way.
+        if (op == Op::PageDecode) {
             kept.release();
             kept = KeptPage{gState.sentPage, replyFd};
             replyFd = -1;
+            dropSpare();
         } else {
             freePage(gState.sentPage);
         }
@@ -491,7 +605,7 @@ int main(int argc, char** argv)
             break;
         // What the closed image's decode freed goes back to the system
         // (the allocator keeps large blocks once it has seen them freed).
-        if (Op(header.op) == Op::Close)
+        if (op == Op::Close)
             ::malloc_trim(0);
     }
     // No destructors of the plug-in's statics: they may be what broke.

@@ -87,16 +87,18 @@ namespace {
 // The picture decoder helper (a process that runs a decoder for the editor)
 // offers blocks of shared memory, so that a large page reaches the editor
 // without a copy; the editor itself offers none.
-using PageBlockAllocateFn = void* (*)(std::size_t bytes); // zeroed, or null
+using PageBlockAllocateFn = void* (*)(std::size_t bytes); // null when there is no memory
 using PageBlockFreeFn = int (*)(void* block);             // 1 when the block was one of them
 struct PageBlocks {
-    PageBlockAllocateFn allocate;
+    PageBlockAllocateFn allocate;   // zeroed
+    PageBlockAllocateFn overwrite;  // as it is: the block of an earlier page may come back
     PageBlockFreeFn free;
 };
 const PageBlocks& pageBlocks()
 {
     static const PageBlocks blocks{
         reinterpret_cast<PageBlockAllocateFn>(::dlsym(RTLD_DEFAULT, "VelmoraAllocatePageBlock")),
+        reinterpret_cast<PageBlockAllocateFn>(::dlsym(RTLD_DEFAULT, "VelmoraAllocatePageBlockToOverwrite")),
         reinterpret_cast<PageBlockFreeFn>(::dlsym(RTLD_DEFAULT, "VelmoraFreePageBlock"))};
     return blocks;
 }
@@ -149,6 +151,16 @@ Picture& Picture::operator=(const Picture& other)
 
 bool Picture::Allocate(int w, int h, PixelLayout l, int colors)
 {
+    return allocate(w, h, l, colors, true);
+}
+
+bool Picture::AllocateToOverwrite(int w, int h, PixelLayout l, int colors)
+{
+    return allocate(w, h, l, colors, false);
+}
+
+bool Picture::allocate(int w, int h, PixelLayout l, int colors, bool zeroed)
+{
     block_.reset();
     blockSize_ = 0;
     if (!SizeIsSane(w, h))
@@ -159,7 +171,8 @@ bool Picture::Allocate(int w, int h, PixelLayout l, int colors)
     tableEntries_ = tableEntriesFor(l, colors);
     const std::size_t bytes = 40 + 4 * std::size_t(tableEntries_) + Stride() * std::size_t(h);
     const PageBlocks& blocks = pageBlocks();
-    void* block = bytes >= kSharedPageBytes && blocks.allocate && blocks.free ? blocks.allocate(bytes) : nullptr;
+    const PageBlockAllocateFn shared = zeroed || !blocks.overwrite ? blocks.allocate : blocks.overwrite;
+    void* block = bytes >= kSharedPageBytes && shared && blocks.free ? shared(bytes) : nullptr;
     block_.reset(static_cast<std::uint8_t*>(block ? block : std::calloc(1, bytes)));
     if (!block_) {
         width = height = 0;

@@ -94,6 +94,10 @@ public:
     // for Index8, 0 meaning 256); false when the size is out of bounds or
     // memory is short.
     bool Allocate(int w, int h, PixelLayout l, int colors = 0);
+    // The same for a decoder that writes every byte of every row: the rows
+    // come as they are (a shared block the process running the plug-in
+    // hands out again holds the last page's pixels), not zeroed.
+    bool AllocateToOverwrite(int w, int h, PixelLayout l, int colors = 0);
     // Hands the block over as a packed DIB for the host (which frees it, or
     // knows it as one of its shared blocks); the picture is empty after.
     void* Release(std::uint64_t* size);
@@ -105,6 +109,7 @@ private:
         void operator()(std::uint8_t* p) const;
     };
     std::uint8_t* rows() const { return block_.get() + 40 + 4 * std::size_t(tableEntries_); }
+    bool allocate(int w, int h, PixelLayout l, int colors, bool zeroed);
 
     std::unique_ptr<std::uint8_t, FreeBlock> block_;
     std::size_t blockSize_ = 0;

@@ -13,6 +13,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -274,8 +275,14 @@ std::int32_t decodePage(RawImage& image, PageDecodeResult* result)
             b += cb[6 + unsigned(row) % cb[4] * cb[5] + unsigned(col) % cb[5]];
         return b;
     };
+    // Without a black pattern a Bayer row repeats every two columns, so its
+    // channels and black levels are looked up once a row.
+    const bool blackPattern = cb[4] && cb[5] && cb[4] * cb[5] <= LIBRAW_CBLACK_SIZE - 6;
+    const bool bayerRows = (plain || rd.raw_image) && d.idata.filters && d.idata.filters != 9 && !blackPattern;
     Picture p;
-    if (!p.Allocate(w, h, PixelLayout::RGBA64))
+    // The Bayer rows are written whole, the other cells of each pixel
+    // zero: their block need not be cleared first.
+    if (!(bayerRows ? p.AllocateToOverwrite(w, h, PixelLayout::RGBA64) : p.Allocate(w, h, PixelLayout::RGBA64)))
         return kErrNoMemory;
     p.samplesPerPixel = 4;
     p.bitsPerSample = 16;
@@ -284,10 +291,7 @@ std::int32_t decodePage(RawImage& image, PageDecodeResult* result)
         v = std::min(v, white);
         return std::uint16_t(v > b ? v - b : 0);
     };
-    // Without a black pattern a Bayer row repeats every two columns, so its
-    // channels and black levels are looked up once a row.
-    const bool blackPattern = cb[4] && cb[5] && cb[4] * cb[5] <= LIBRAW_CBLACK_SIZE - 6;
-    if ((plain || rd.raw_image) && d.idata.filters && d.idata.filters != 9 && !blackPattern) {
+    if (bayerRows) {
         const std::size_t pitch = rd.sizes.raw_pitch ? rd.sizes.raw_pitch / 2 : std::size_t(d.sizes.raw_width);
         const bool little = image.plainLittleEndian;
         // Each worker fills a run of rows, whose pages it makes present first
@@ -323,13 +327,23 @@ std::int32_t decodePage(RawImage& image, PageDecodeResult* result)
                     channel[k] = channelOf(colour, planes);
                     black[k] = blackAt(y, k, colour);
                 }
+                // Each pixel whole, its one sample in its channel, in one
+                // store (put together in memory first, a pixel is read back
+                // wider than it was written: a stall for every pixel).
+                int shift[2];
+                for (int k = 0; k < 2; ++k)
+                    shift[k] = 16 * (std::endian::native == std::endian::little ? channel[k] : 3 - channel[k]);
+                auto put = [&](int x, int k) {
+                    const std::uint64_t pixel = std::uint64_t(level(s[x], black[k])) << shift[k];
+                    std::memcpy(out + 4 * std::size_t(x), &pixel, sizeof pixel);
+                };
                 int x = 0;
                 for (; x + 1 < w; x += 2) {
-                    out[4 * x + channel[0]] = level(s[x], black[0]);
-                    out[4 * x + 4 + channel[1]] = level(s[x + 1], black[1]);
+                    put(x, 0);
+                    put(x + 1, 1);
                 }
                 if (x < w)
-                    out[4 * x + channel[0]] = level(s[x], black[0]);
+                    put(x, 0);
             }
         }
     } else if (plain) {
