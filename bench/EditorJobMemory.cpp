@@ -153,6 +153,7 @@ bool writeProject(const QString& path, const std::vector<Clip>& clips, int width
         if (!e)
             return false;
         e->SetSourceBegin(c.sourceBegin);
+        e->SetSourceEnd(c.sourceBegin + (c.end - c.begin));
         e->SetBeginTime(c.begin);
         e->SetEndTime(c.end);
         track->AddChild(e);
