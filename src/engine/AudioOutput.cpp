@@ -4,17 +4,30 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace KerboVE {
 
 namespace {
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Players open and close their outputs on their own threads, but SDL's
+// count of the sound subsystem's users and its table of devices are not
+// safe to change from two threads at once: a race could start the
+// subsystem twice and leave a later close waiting for ever on a thread
+// already gone.  Never held while an output's callback waits for it.
+std::mutex& sdlAudioMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 } // namespace
 
 bool AudioOutput::open(std::string* error)
 {
     close();
+    std::unique_lock<std::mutex> sdl(sdlAudioMutex());
     // Each output counts its own use of the sound subsystem, so closing one
     // never silences another.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -39,6 +52,7 @@ bool AudioOutput::open(std::string* error)
         if (error)
             *error = device_ == 0 ? std::string("no sound device: ") + SDL_GetError()
                                   : std::string("the sound device refused 44.1 kHz stereo");
+        sdl.unlock();
         close();
         return false;
     }
@@ -53,13 +67,16 @@ bool AudioOutput::isOpen() const
 
 void AudioOutput::close()
 {
-    if (device_ != 0) {
-        SDL_CloseAudioDevice(device_); // waits for a callback in progress
-        device_ = 0;
-    }
-    if (subsystem_) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        subsystem_ = false;
+    {
+        std::lock_guard<std::mutex> sdl(sdlAudioMutex());
+        if (device_ != 0) {
+            SDL_CloseAudioDevice(device_); // waits for a callback in progress
+            device_ = 0;
+        }
+        if (subsystem_) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            subsystem_ = false;
+        }
     }
     playing_ = false;
     clearQueue();

@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace KerboVE;
 
@@ -207,6 +209,41 @@ TEST(AudioOutput, TheClockFollowsTheSoundPlayed)
     }
     EXPECT_GT(checks, 0);
     EXPECT_EQ(out.bytesPlayed(), 20 * 1102 * 4);
+}
+
+// Players open and close their outputs on their own threads (a preview's
+// worker opens while the window closes another): SDL's count of the sound
+// subsystem's users and its device table are not safe to change from two
+// threads at once, and a race left a later close waiting for ever on a
+// thread already gone.
+TEST(AudioOutput, OutputsOpenAndCloseOnSeveralThreadsAtOnce)
+{
+    useDriver("alsa");
+    setenv("AUDIODEV", "null", 1);
+    AudioOutput kept; // holds the subsystem up part of the time, as an open player does
+    std::atomic<int> opened{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i) {
+                AudioOutput output;
+                std::string error;
+                if (output.open(&error))
+                    ++opened;
+                if ((i + t) % 7 == 0)
+                    std::this_thread::yield();
+            }
+        });
+    for (int i = 0; i < 20; ++i) {
+        std::string error;
+        EXPECT_TRUE(kept.open(&error)) << error;
+        kept.close();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(opened.load(), 160);
+    unsetenv("AUDIODEV");
+    useDriver("dummy");
 }
 
 TEST(AudioOutput, SeveralOutputsAndNoDevice)
