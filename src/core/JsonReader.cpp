@@ -1,5 +1,7 @@
 #include "core/JsonReader.h"
 
+#include "platform/BoundedRead.h"
+
 #include <QFile>
 #include <json/json.h>
 
@@ -75,8 +77,8 @@ bool ReadJsonFile(const QString& path, Json::Value& root, std::string& reason, c
         reason = tooLarge(limits.maxBytes);
         return false;
     }
-    // Read one byte past the limit so a file that grows meanwhile is still refused.
-    const QByteArray bytes = file.read(qint64(limits.maxBytes) + 1);
+    // One byte past the limit, so a file that grows meanwhile is still refused.
+    const QByteArray bytes = platform::readAtMost(file, qint64(limits.maxBytes));
     if (file.error() != QFileDevice::NoError) {
         reason = "cannot be read: " + file.errorString().toStdString();
         return false;

@@ -7,6 +7,7 @@
 #include "engine/MediaInfoReader.h"
 #include "model/CMediaInfo.h"
 #include "model/elements/CTTrack.h"
+#include "platform/BoundedRead.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -209,7 +210,7 @@ bool ParseProjectFile(const QString& path, Json::Value* root)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
         return false;
-    return ParseProjectText(file.read(kMaxFileBytes + 1), root);
+    return ParseProjectText(platform::readAtMost(file, kMaxFileBytes), root);
 }
 
 bool IsFileInteger(const Json::Value& value)

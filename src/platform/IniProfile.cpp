@@ -1,5 +1,7 @@
 #include "platform/IniProfile.h"
 
+#include "platform/BoundedRead.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -62,7 +64,7 @@ std::shared_ptr<const IniProfile> loadProfile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    auto profile = std::make_shared<const IniProfile>(IniProfile::parse(file.read(kIniProfileMaxFileBytes)));
+    auto profile = std::make_shared<const IniProfile>(IniProfile::parse(readAtMost(file, kIniProfileMaxFileBytes).left(kIniProfileMaxFileBytes)));
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     g_cache.insert(path, CachedFile{info.size(), info.lastModified(), profile});
     return profile;

@@ -2,6 +2,7 @@
 #include "platform/SettingsWriteCheck.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/BoundedRead.h"
 #include "platform/Folders.h"
 #include "platform/Trace.h"
 
@@ -46,7 +47,7 @@ bool readSettingsFile(const QString& path, QByteArray* bytes, QString* error)
         *error = QStringLiteral("Cannot read %1: it is larger than a settings file can be").arg(path);
         return false;
     }
-    *bytes = file.read(kSettingsStoreMaxFileBytes + 1);
+    *bytes = readAtMost(file, kSettingsStoreMaxFileBytes);
     if (file.error() != QFileDevice::NoError || bytes->size() > kSettingsStoreMaxFileBytes) {
         *error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
         return false;

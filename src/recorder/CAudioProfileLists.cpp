@@ -1,5 +1,6 @@
 #include "recorder/CAudioProfileLists.h"
 
+#include "platform/BoundedRead.h"
 #include "platform/Trace.h"
 #include "recorder/RecorderOptionGroups.h"
 
@@ -27,7 +28,7 @@ Doc readProfile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxProfileBytes)
         return nullptr;
-    const QByteArray bytes = file.read(kMaxProfileBytes + 1);
+    const QByteArray bytes = platform::readAtMost(file, kMaxProfileBytes);
     if (bytes.size() > kMaxProfileBytes)
         return nullptr;
     return Doc(xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, "UTF-8",
