@@ -417,7 +417,10 @@ QString produceGraph(double length, double cut, double join, double jump)
 // second, the incoming clip's first frame before it begins.  ffmpeg's
 // xfade cannot be the reference: it takes only 4:4:4 and planar RGB, so
 // the whole stream went through a 4:4:4 conversion the produced file never
-// sees.  Inputs A, A, B, A, B; [v] is the result.
+// sees.  The weight comes from the frame's time, not from blend's N: N
+// counts the frame being mixed already (1 for the first), which weighed
+// every frame of the fade as the next one.  Inputs A, A, B, A, B; [v] is
+// the result.
 QString referenceGraph(double length, double cut, double join, double jump)
 {
     const int c = int(cut * 30), j = int(join * 30), from = int((cut + jump) * 30);
@@ -427,7 +430,7 @@ QString referenceGraph(double length, double cut, double join, double jump)
                           "[3:v]trim=start_frame=%3:end_frame=%4,setpts=PTS-STARTPTS,"
                           "tpad=stop_mode=clone:stop_duration=0.5[out];"
                           "[4:v]trim=end_frame=15,setpts=PTS-STARTPTS,tpad=start_mode=clone:start_duration=0.5[in];"
-                          "[out][in]blend=all_expr=A*(1-N/30)+B*N/30+0.5[mix];"
+                          "[out][in]blend=all_expr=A*(1-round(T*30)/30)+B*round(T*30)/30+0.5[mix];"
                           "[2:v]trim=start_frame=15,setpts=PTS-STARTPTS[post];"
                           "[p][q][mix][post]concat=n=4:v=1:a=0,format=yuv420p,trim=end_frame=%5,setpts=PTS-STARTPTS[v]")
         .arg(c)
@@ -435,6 +438,36 @@ QString referenceGraph(double length, double cut, double join, double jump)
         .arg(last - 15)
         .arg(last)
         .arg(int(length * 30));
+}
+
+// Whether the reference's frame n, frame k of the fade, is the mix it
+// stands for, worked out here from the frames it mixes as ffmpeg decodes
+// them: the outgoing clip's frame min(k, 14) of its last fifteen (up to
+// `last` in A), the incoming clip's frame max(k - 15, 0) of B.  Prints the
+// largest difference; false above one step (a double's rounding).
+bool referenceMixes(const QString& a, const QString& b, const QString& pictures, int n, int k, int last)
+{
+    const QString one = QStringLiteral("[0:v]trim=start_frame=%1:end_frame=%2");
+    const int from = last - 15 + std::min(k, 14), to = std::max(k - 15, 0);
+    const QString yuv = QStringLiteral("yuv420p");
+    const QByteArray out = bench::ffmpegFrame({"-i", a}, one.arg(from).arg(from + 1), 3840, 2160, yuv);
+    const QByteArray in = bench::ffmpegFrame({"-i", b}, one.arg(to).arg(to + 1), 3840, 2160, yuv);
+    const QByteArray mixed = bench::ffmpegFrame(
+        {"-i", a, "-i", a, "-i", b, "-i", a, "-i", b},
+        pictures + QStringLiteral(";[v]trim=start_frame=%1:end_frame=%2").arg(n).arg(n + 1), 3840, 2160, yuv);
+    if (out.isEmpty() || in.isEmpty() || mixed.size() != out.size() || in.size() != out.size()) {
+        std::printf("reference frame %d: no frames to check it with\n", n);
+        return false;
+    }
+    int most = 0;
+    const double p = k / 30.0;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const int want = int(std::uint8_t(out[i]) * (1 - p) + std::uint8_t(in[i]) * p + 0.5);
+        most = std::max(most, std::abs(int(std::uint8_t(mixed[i])) - want));
+    }
+    std::printf("reference frame %d: A frame %d x (1 - %d/30) + B frame %d x %d/30, largest difference %d\n", n, from,
+                k, to, k, most);
+    return most <= 1;
 }
 
 std::pair<long, long> minMedian(std::vector<long> v)
@@ -625,6 +658,10 @@ int main(int argc, char** argv)
         if (!checked.isEmpty()) {
             const QStringList inputs{"-i", a, "-i", a, "-i", b, "-i", a, "-i", b};
             const QString pictures = referenceGraph(length, cut, join, jump);
+            // The reference itself first, at the frames of the fade below.
+            const int fadeFrom = int(join * 30) - 15, lastOfA = int((cut + jump) * 30) + int(join * 30) - int(cut * 30);
+            for (const int n : {int(join * 30) - 7, int(join * 30)})
+                ok = referenceMixes(a, b, pictures, n, n - fadeFrom, lastOfA) && ok;
             // Each clip, the dissolve's first half (the incoming clip's first
             // frame held under the outgoing clip) and its middle (the
             // outgoing clip's last frame held over the incoming clip).

@@ -17,17 +17,22 @@
 namespace bench {
 
 // The first frame out of `graph` (a filter graph over the inputs, its
-// output unnamed), as rgb24 bytes of w x h; empty when ffmpeg fails.
-inline QByteArray ffmpegFrame(const QStringList& inputs, const QString& graph, int w, int h)
+// output unnamed), as rgb24 bytes of w x h (or with yuv420p its three
+// planes, one after the other); empty when ffmpeg fails.
+inline QByteArray ffmpegFrame(const QStringList& inputs, const QString& graph, int w, int h,
+                              const QString& pixelFormat = QStringLiteral("rgb24"))
 {
     QProcess p;
     p.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-nostdin"} + inputs
-                                          + QStringList{"-filter_complex", graph + QStringLiteral(",format=rgb24"),
-                                                        "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+                                          + QStringList{"-filter_complex", graph + QStringLiteral(",format=") + pixelFormat,
+                                                        "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", pixelFormat, "-"});
     if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {};
     const QByteArray out = p.readAllStandardOutput();
-    return out.size() == qsizetype(w) * h * 3 ? out : QByteArray();
+    const qsizetype size = pixelFormat == QLatin1String("yuv420p")
+                               ? qsizetype(w) * h + 2 * qsizetype((w + 1) / 2) * ((h + 1) / 2)
+                               : qsizetype(w) * h * 3;
+    return out.size() == size ? out : QByteArray();
 }
 
 // Frame n of a video file, as ffmpeg decodes it.
