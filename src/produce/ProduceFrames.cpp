@@ -1,5 +1,9 @@
 #include "produce/ProduceFrames.h"
 
+#include "engine/PicturePlanes.h"
+
+#include <string>
+
 namespace {
 
 // The stills a produce keeps for later clips of the same photo, beside the
@@ -25,7 +29,15 @@ std::shared_ptr<ProduceFrameContext> MakeProduceFrameContext(const CTDocument& f
                 return drawnSmaller ? TimelineRenderers::ReducedPicture(path, size, plugins, error)
                                     : TimelineRenderers::FittedPicture(path, size, plugins, error);
             },
-            kProduceStillBudgetBytes);
+            kProduceStillBudgetBytes,
+            [](const QString& path, QSize size, QString* error) {
+                std::string reason;
+                ProduceStills::PlanesPtr planes =
+                    KerboVE::DecodeJpegPlanes(path.toStdU16String(), size.width(), size.height(), &reason);
+                if (!planes && error)
+                    *error = QString::fromStdString(reason);
+                return planes;
+            });
     context->frames = setup.frames;
     context->watermark = setup.watermark;
     context->background = setup.background;
