@@ -22,6 +22,17 @@ std::shared_ptr<ProduceFrameContext> MakeProduceFrameContext(const CTDocument& f
     renderer.picturesOnDemand = true;
     context->renderer = TimelineRenderers::CreateTimelineRenderer(frozen, renderer);
     context->manager = context->renderer ? context->renderer->GetLayerManager() : nullptr;
+    // A watermark is drawn over every frame: no photo is ever shown alone.
+    ProduceStills::DecodePlanes planes;
+    if (!setup.watermark)
+        planes = [](const QString& path, QSize size, QString* error) {
+            std::string reason;
+            ProduceStills::PlanesPtr made =
+                KerboVE::DecodeJpegPlanes(path.toStdU16String(), size.width(), size.height(), &reason);
+            if (!made && error)
+                *error = QString::fromStdString(reason);
+            return made;
+        };
     if (context->manager)
         context->stills = std::make_shared<ProduceStills>(
             *context->manager, renderer.canvas,
@@ -29,15 +40,7 @@ std::shared_ptr<ProduceFrameContext> MakeProduceFrameContext(const CTDocument& f
                 return drawnSmaller ? TimelineRenderers::ReducedPicture(path, size, plugins, error)
                                     : TimelineRenderers::FittedPicture(path, size, plugins, error);
             },
-            kProduceStillBudgetBytes,
-            [](const QString& path, QSize size, QString* error) {
-                std::string reason;
-                ProduceStills::PlanesPtr planes =
-                    KerboVE::DecodeJpegPlanes(path.toStdU16String(), size.width(), size.height(), &reason);
-                if (!planes && error)
-                    *error = QString::fromStdString(reason);
-                return planes;
-            });
+            kProduceStillBudgetBytes, std::move(planes));
     context->frames = setup.frames;
     context->watermark = setup.watermark;
     context->background = setup.background;

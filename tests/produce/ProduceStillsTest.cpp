@@ -261,6 +261,7 @@ struct PlanesCase {
     bool filter = false;
     bool overlay = false; // a picture on the track above it, at the same time
     bool planes = true;   // the frame hands the encoder planes
+    bool watermark = false; // the produce draws the watermark over every frame
 };
 
 const PlanesCase kPlanesCases[] = {
@@ -269,14 +270,15 @@ const PlanesCase kPlanesCases[] = {
     {"a photo its EXIF turns clockwise", {720, 480}, 6, "scale=90:60:flags=bicubic,transpose=clock", {50, 0, 60, 90}},
     {"a photo with a filter", {640, 480}, 1, "", {20, 0, 120, 90}, true, false, false},
     {"a photo under an overlay", {640, 480}, 1, "", {20, 0, 120, 90}, false, true, false},
+    {"a photo under the watermark", {640, 480}, 1, "", {20, 0, 120, 90}, false, false, false, true},
 };
 
 } // namespace
 
 // A JPEG drawn alone and smaller is scaled in its own planes, as ffmpeg
 // scales it, and the frame hands those planes to the encoder, its pixels
-// being what they convert to; a photo under a filter or an overlay keeps
-// the frame's own conversion.
+// being what they convert to; a photo under a filter, an overlay or the
+// watermark keeps the frame's own conversion.
 TEST(ProduceStills, AJpegDrawnAloneReachesTheEncoderInItsOwnPlanes)
 {
     StillsProgram program;
@@ -339,6 +341,7 @@ TEST(ProduceStills, AJpegDrawnAloneReachesTheEncoderInItsOwnPlanes)
         ProduceRendererSetup setup;
         setup.renderer.canvas = QSize(kFrameW, kFrameH);
         setup.renderer.plugins = &plugins;
+        setup.watermark = c.watermark ? 1 : 0;
         auto context = MakeProduceFrameContext(*d.doc, setup);
         auto hold = std::make_unique<std::shared_ptr<ProduceFrameContext>>(context);
         // Before the overlay, under it, after it.
