@@ -39,18 +39,20 @@ bool isJpegName(const QString& path)
            || suffix == QLatin1String("jfif");
 }
 
+// When each layer's clip is on screen.
+struct ClipSpan {
+    const CTElement* element;
+    double begin, end;
+};
+
 // Whether another clip is on screen at some time of this one (on any
 // track): an overlay, a caption, a picture over or under it.  Clips that
 // only meet it at a cut do not count.
-bool sharesTheScreen(const CTElement& element, const std::vector<MoLayerPtr>& layers)
+bool sharesTheScreen(const CTElement& element, const std::vector<ClipSpan>& spans)
 {
-    for (const MoLayerPtr& layer : layers) {
-        const auto other = layer ? layer->GetOwner() : nullptr;
-        if (!other || other.get() == &element)
-            continue;
-        if (other->GetBeginTime() < element.GetEndTime() && element.GetBeginTime() < other->GetEndTime())
+    for (const ClipSpan& other : spans)
+        if (other.element != &element && other.begin < element.GetEndTime() && element.GetBeginTime() < other.end)
             return true;
-    }
     return false;
 }
 
@@ -62,6 +64,10 @@ ProduceStills::ProduceStills(CMoMultiLayerManager& manager, QSize canvas, Decode
 {
     const ProjectCanvasValues values{canvas.width(), canvas.height(), 1.0f};
     const std::vector<MoLayerPtr> layers = manager.GetAllLayers();
+    std::vector<ClipSpan> spans;
+    for (const MoLayerPtr& layer : layers)
+        if (const auto owner = layer ? layer->GetOwner() : nullptr)
+            spans.push_back(ClipSpan{owner.get(), owner->GetBeginTime(), owner->GetEndTime()});
     for (const MoLayerPtr& layer : layers) {
         const auto owner = layer ? layer->GetOwner() : nullptr;
         const auto* media = dynamic_cast<const CTMedia*>(owner.get());
@@ -85,7 +91,7 @@ ProduceStills::ProduceStills(CMoMultiLayerManager& manager, QSize canvas, Decode
         // photo that shares the screen keeps the picture plug-in's colours
         // throughout.
         still.ownPlanes = decodePlanes_ && !still.drawn.isEmpty() && isJpegName(still.path)
-                          && !sharesTheScreen(*owner, layers);
+                          && !sharesTheScreen(*owner, spans);
         stills_[layer.get()] = std::move(still);
     }
 }
