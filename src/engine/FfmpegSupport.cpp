@@ -2,6 +2,7 @@
 
 #include "engine/IKerboVideoEngine.h"
 #include "engine/KerboVEMediaInfo.h"
+#include "engine/KerboVEMediaSample.h"
 
 extern "C" {
 #include <libavutil/display.h>
@@ -87,6 +88,34 @@ std::u16string fromUtf8(const char* text)
         }
     }
     return out;
+}
+
+FramePtr makePictureFrame(int width, int height, AVPixelFormat format)
+{
+    FramePtr f = makeFrame();
+    if (!f)
+        return {};
+    f->width = width;
+    f->height = height;
+    f->format = format;
+    if (av_frame_get_buffer(f.get(), 0) < 0)
+        return {};
+    return f;
+}
+
+std::shared_ptr<const SourcePlanes> heldPlanes(std::shared_ptr<const AVFrame> frame)
+{
+    if (!frame)
+        return nullptr;
+    auto planes = std::make_shared<SourcePlanes>();
+    for (int i = 0; i < 3; ++i) {
+        planes->data[i] = frame->data[i];
+        planes->stride[i] = frame->linesize[i];
+    }
+    planes->width = frame->width;
+    planes->height = frame->height;
+    planes->keep = std::move(frame);
+    return planes;
 }
 
 std::string errorText(int code)

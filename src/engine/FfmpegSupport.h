@@ -21,6 +21,10 @@ extern "C" {
 #include <string>
 #include <vector>
 
+namespace KerboVE {
+struct SourcePlanes;
+}
+
 namespace KerboVE::ff {
 
 struct FormatInputDeleter {
@@ -59,6 +63,13 @@ using FifoPtr = std::unique_ptr<AVAudioFifo, FifoDeleter>;
 
 inline FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }
 inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }
+// A frame with buffers of its own for a picture of the size and format;
+// null when they cannot be had.
+FramePtr makePictureFrame(int width, int height, AVPixelFormat format);
+
+// An 8-bit 4:2:0 frame's planes as a picture carries them (SourcePlanes),
+// kept alive by the frame itself: no copy.  Null for a null frame.
+std::shared_ptr<const SourcePlanes> heldPlanes(std::shared_ptr<const AVFrame> frame);
 
 std::string toUtf8(const std::u16string& text);
 std::u16string fromUtf8(const char* text);

@@ -337,26 +337,13 @@ void VideoFrameReader::keepPlanesOf(const AVFrame* frame, KerboVEMediaSample& ou
     std::shared_ptr<const AVFrame> held(av_frame_clone(frame), [](AVFrame* f) { av_frame_free(&f); });
     if (!held)
         return;
-    auto planes = std::make_shared<SourcePlanes>();
-    for (int i = 0; i < 3; ++i) {
-        planes->data[i] = held->data[i];
-        planes->stride[i] = held->linesize[i];
-    }
-    planes->width = held->width;
-    planes->height = held->height;
-    planes->keep = std::move(held);
-    out.SetSourcePlanes(std::move(planes));
+    out.SetSourcePlanes(ff::heldPlanes(std::move(held)));
 }
 
 ff::FramePtr VideoFrameReader::scaledPlanes(const AVFrame* frame, int w, int h)
 {
-    ff::FramePtr scaled = ff::makeFrame();
+    ff::FramePtr scaled = ff::makePictureFrame(w, h, AV_PIX_FMT_YUV420P);
     if (!scaled)
-        return {};
-    scaled->width = w;
-    scaled->height = h;
-    scaled->format = AV_PIX_FMT_YUV420P;
-    if (av_frame_get_buffer(scaled.get(), 0) < 0)
         return {};
     if (!scaler_.convert(frame->data, frame->linesize, frame->width, frame->height, AVPixelFormat(frame->format),
                          scaled->data, scaled->linesize, w, h, AV_PIX_FMT_YUV420P))

@@ -1,5 +1,9 @@
 #include "produce/ProduceFrames.h"
 
+#include "engine/PicturePlanes.h"
+
+#include <string>
+
 namespace {
 
 // The stills a produce keeps for later clips of the same photo, beside the
@@ -18,6 +22,17 @@ std::shared_ptr<ProduceFrameContext> MakeProduceFrameContext(const CTDocument& f
     renderer.picturesOnDemand = true;
     context->renderer = TimelineRenderers::CreateTimelineRenderer(frozen, renderer);
     context->manager = context->renderer ? context->renderer->GetLayerManager() : nullptr;
+    // A watermark is drawn over every frame: no photo is ever shown alone.
+    ProduceStills::DecodePlanes planes;
+    if (!setup.watermark)
+        planes = [](const QString& path, QSize size, QString* error) {
+            std::string reason;
+            ProduceStills::PlanesPtr made =
+                KerboVE::DecodeJpegPlanes(path.toStdU16String(), size.width(), size.height(), &reason);
+            if (!made && error)
+                *error = QString::fromStdString(reason);
+            return made;
+        };
     if (context->manager)
         context->stills = std::make_shared<ProduceStills>(
             *context->manager, renderer.canvas,
@@ -25,7 +40,7 @@ std::shared_ptr<ProduceFrameContext> MakeProduceFrameContext(const CTDocument& f
                 return drawnSmaller ? TimelineRenderers::ReducedPicture(path, size, plugins, error)
                                     : TimelineRenderers::FittedPicture(path, size, plugins, error);
             },
-            kProduceStillBudgetBytes);
+            kProduceStillBudgetBytes, std::move(planes));
     context->frames = setup.frames;
     context->watermark = setup.watermark;
     context->background = setup.background;

@@ -1,19 +1,27 @@
 // A produce run's still pictures: decoded as the frames reach them, held
 // only while drawn, shared by the clips of one photo.
+#include "common/PhotoFixtures.h"
 #include "common/TempDir.h"
 #include "composition/ComposedPictures.h"
 #include "composition/CompositionFixtures.h"
 #include "composition/GeneratedMedia.h"
 
 #include "composition/CMoImageLayer.h"
+#include "composition/EditableLayers.h"
 #include "core/CAdvancedOptions.h"
 #include "document/CElementFactory.h"
+#include "engine/KerboVEMediaSample.h"
+#include "engine/YuvToBgra.h"
+#include "model/properties/CFilterProperty.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/controllers/CTransitionPropertyController.h"
 #include "model/properties/CTransitionProperty.h"
 #include "plugins/CPlugInManager.h"
 #include "plugins/ImagePlugInStartup.h"
 #include "produce/ProduceFrames.h"
+
+#include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -32,15 +40,30 @@ const QColor kPhotoColours[] = {QColor(230, 30, 30),  QColor(30, 30, 230),   QCo
                            QColor(30, 220, 220), QColor(220, 30, 220),  QColor(140, 90, 40),  QColor(250, 250, 250),
                            QColor(90, 90, 90),   QColor(250, 140, 30),  QColor(30, 110, 250), QColor(150, 250, 150)};
 
-MediaInfoPtr StillPictureMedia(const QString& path)
+MediaInfoPtr StillPictureMedia(const QString& path, QSize size = QSize(kPhotoW, kPhotoH))
 {
     auto m = MakeMedia(path, 5, MediaKind::Image);
-    m->UpdateFacts([](MediaFacts& facts) {
-        facts.width = kPhotoW;
-        facts.height = kPhotoH;
+    m->UpdateFacts([size](MediaFacts& facts) {
+        facts.width = size.width();
+        facts.height = size.height();
     });
     return m;
 }
+
+// What a produce of stills runs with: options without the GPU, the
+// picture plug-ins, a folder of generated media.
+struct StillsProgram {
+    StillsProgram()
+    {
+        COptionsGroupLock<CAdvancedOptions> advanced(options.Get<CAdvancedOptions>());
+        advanced->useGpu = 0;
+        StartImagePlugIns(plugins);
+    }
+    TempHome home;
+    COptions options;
+    GeneratedMedia media;
+    CPlugInManager plugins;
+};
 
 // What the run's frames showed and what its layers held meanwhile.
 struct StillsWatched {
@@ -71,15 +94,9 @@ const StillsCase kStillsCases[] = {
 
 TEST(ProduceStills, PicturesAreDecodedAsDrawnHeldWhileShownAndSharedByTheClipsOfAPhoto)
 {
-    TempHome home;
-    COptions options;
-    {
-        COptionsGroupLock<CAdvancedOptions> advanced(options.Get<CAdvancedOptions>());
-        advanced->useGpu = 0;
-    }
-    GeneratedMedia media;
-    CPlugInManager plugins;
-    StartImagePlugIns(plugins);
+    StillsProgram program;
+    GeneratedMedia& media = program.media;
+    CPlugInManager& plugins = program.plugins;
     std::vector<QString> photos;
     for (int i = 0; i < 12; ++i) {
         photos.push_back(media.Make(QStringLiteral("photo%1.png").arg(i),
@@ -197,6 +214,184 @@ TEST(ProduceStills, PicturesAreDecodedAsDrawnHeldWhileShownAndSharedByTheClipsOf
                 }
                 EXPECT_GT(compared, 0) << "photos " << i - 1 << " and " << i << " look alike";
             }
+        }
+    }
+    CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
+}
+
+namespace {
+
+// 4:2:0 planes of one size, packed.
+struct Yuv420 {
+    int width = 0, height = 0;
+    QByteArray bytes;
+    const std::uint8_t* Plane(int p) const
+    {
+        const int luma = width * height, chroma = (width / 2) * (height / 2);
+        return reinterpret_cast<const std::uint8_t*>(bytes.constData()) + (p == 0 ? 0 : luma + (p - 1) * chroma);
+    }
+};
+
+// ffmpeg's own scaling of the photo's planes to the size: its filters on
+// the JPEG's stored planes (the scale filter's bicubic) into yuv420p.
+Yuv420 FfmpegPlanes(const QString& path, const QString& filters, QSize size)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-noautorotate", "-i", path, "-vf", filters, "-pix_fmt",
+                                       "yuv420p", "-f", "rawvideo", "-"});
+    Yuv420 out;
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return out;
+    out.bytes = p.readAllStandardOutput();
+    out.width = size.width();
+    out.height = size.height();
+    if (out.bytes.size() != size.width() * size.height() * 3 / 2)
+        out.bytes.clear();
+    return out;
+}
+
+struct PlanesCase {
+    const char* what;
+    QSize stored;      // the JPEG's own size
+    int orientation;   // its EXIF orientation
+    // ffmpeg's filters that scale its stored planes and turn them upright
+    // (a turned photo is scaled before it is turned, as here)
+    const char* reference;
+    QRect drawn;       // where the photo lies in the frame (top-down)
+    bool filter = false;
+    bool overlay = false; // a picture on the track above it, at the same time
+    bool planes = true;   // the frame hands the encoder planes
+    bool watermark = false; // the produce draws the watermark over every frame
+};
+
+const PlanesCase kPlanesCases[] = {
+    {"a 4:3 photo between bars", {640, 480}, 1, "scale=120:90:flags=bicubic", {20, 0, 120, 90}},
+    {"a 16:9 photo over the whole frame", {640, 360}, 1, "scale=160:90:flags=bicubic", {0, 0, 160, 90}},
+    {"a photo its EXIF turns clockwise", {720, 480}, 6, "scale=90:60:flags=bicubic,transpose=clock", {50, 0, 60, 90}},
+    {"a photo with a filter", {640, 480}, 1, "", {20, 0, 120, 90}, true, false, false},
+    {"a photo under an overlay", {640, 480}, 1, "", {20, 0, 120, 90}, false, true, false},
+    {"a photo under the watermark", {640, 480}, 1, "", {20, 0, 120, 90}, false, false, false, true},
+};
+
+} // namespace
+
+// A JPEG drawn alone and smaller is scaled in its own planes, as ffmpeg
+// scales it, and the frame hands those planes to the encoder, its pixels
+// being what they convert to; a photo under a filter, an overlay or the
+// watermark keeps the frame's own conversion.
+TEST(ProduceStills, AJpegDrawnAloneReachesTheEncoderInItsOwnPlanes)
+{
+    StillsProgram program;
+    GeneratedMedia& media = program.media;
+    CPlugInManager& plugins = program.plugins;
+    const QString overlayPath = media.Make(QStringLiteral("overlay.png"),
+                                           {"-f", "lavfi", "-i", "color=c=red:size=32x32", "-frames:v", "1"});
+    ASSERT_FALSE(overlayPath.isEmpty());
+    CTDocument::SetProjectCanvasValues(ProjectCanvasValues{kFrameW, kFrameH, 1.0f});
+    for (const PlanesCase& c : kPlanesCases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("photo%1x%2_%3.jpg").arg(c.stored.width()).arg(c.stored.height());
+        QString path = media.Make(name.arg(1), {"-f", "lavfi", "-i",
+                                                QStringLiteral("testsrc2=size=%1x%2,hue=h=40")
+                                                    .arg(c.stored.width())
+                                                    .arg(c.stored.height()),
+                                                "-frames:v", "1", "-q:v", "2"});
+        ASSERT_FALSE(path.isEmpty());
+        if (c.orientation != 1) {
+            QFile in(path);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            const QByteArray turned = JpegWithExifOrientation(in.readAll(), c.orientation);
+            path = media.dir.filePath(name.arg(c.orientation));
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(turned) == turned.size());
+        }
+        const QSize shown = c.orientation >= 5 ? c.stored.transposed() : c.stored;
+
+        StackDocument d(2);
+        ElementPtr photo = CElementFactory::CreateMediaElement(d.doc, d.Track(2), StillPictureMedia(path, shown));
+        ASSERT_TRUE(photo);
+        photo->SetBeginTime(0);
+        photo->SetEndTime(2);
+        d.Track(2)->AddChild(photo);
+        if (c.filter) {
+            auto filter = std::dynamic_pointer_cast<CFilterProperty>(
+                CPropertyController::CreateProperty(photo->GetController(), PropertyTypeId::FilterSelector, 5 - 3));
+            ASSERT_TRUE(filter);
+            filter->SetTimes(0, 2);
+            auto row = photo->GetController()->MakeLayer(5);
+            photo->GetController()->AppendLayer(row);
+            row->AddProperty(filter);
+        }
+        if (c.overlay) {
+            ElementPtr over = CElementFactory::CreateMediaElement(d.doc, d.Track(1),
+                                                                  StillPictureMedia(overlayPath, QSize(32, 32)));
+            ASSERT_TRUE(over);
+            over->SetBeginTime(0.5);
+            over->SetEndTime(1.5);
+            d.Track(1)->AddChild(over);
+        }
+        d.doc->SetProduceRange(0, 2);
+        // The canvas places each picture in the frame, as the editor does
+        // once the project is shown.
+        {
+            EditableLayerSources layers;
+            layers.canvas = QSize(kFrameW, kFrameH);
+            BuildEditableLayers(*d.doc, layers);
+        }
+        ProduceRendererSetup setup;
+        setup.renderer.canvas = QSize(kFrameW, kFrameH);
+        setup.renderer.plugins = &plugins;
+        setup.watermark = c.watermark ? 1 : 0;
+        auto context = MakeProduceFrameContext(*d.doc, setup);
+        auto hold = std::make_unique<std::shared_ptr<ProduceFrameContext>>(context);
+        // Before the overlay, under it, after it.
+        for (const double t : {0.2, 1.0, 1.8}) {
+            SCOPED_TRACE(t);
+            KerboVE::KerboVEFrameInput input;
+            input.time = t;
+            KerboVE::KerboVEMediaSample* made = nullptr;
+            ASSERT_EQ(
+                RenderProduceFrame(KerboVE::EngineModel::Preview, &made, &input, kFrameW, kFrameH, hold.get()), 0);
+            ASSERT_TRUE(made);
+            const auto frame = KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>::adopt(made);
+            const std::shared_ptr<const KerboVE::SourcePlanes> planes = frame->GetSourcePlanes();
+            if (!c.planes) {
+                EXPECT_FALSE(planes);
+                continue;
+            }
+            ASSERT_TRUE(planes);
+            ASSERT_EQ(planes->width, kFrameW);
+            ASSERT_EQ(planes->height, kFrameH);
+            const Yuv420 expected = FfmpegPlanes(path, QString::fromLatin1(c.reference), c.drawn.size());
+            ASSERT_FALSE(expected.bytes.isEmpty());
+            // The photo's samples as ffmpeg scales them; black around it.
+            int worst = 0, bars = 0;
+            for (int p = 0; p < 3; ++p) {
+                const int k = p == 0 ? 1 : 2;
+                for (int y = 0; y < kFrameH / k; ++y)
+                    for (int x = 0; x < kFrameW / k; ++x) {
+                        const int got = planes->data[p][std::ptrdiff_t(y) * planes->stride[p] + x];
+                        const QPoint at(x - c.drawn.left() / k, y - c.drawn.top() / k);
+                        if (at.x() >= 0 && at.y() >= 0 && at.x() < c.drawn.width() / k
+                            && at.y() < c.drawn.height() / k)
+                            worst = std::max(worst, std::abs(got - int(expected.Plane(p)[at.y() * (c.drawn.width() / k)
+                                                                                         + at.x()])));
+                        else
+                            bars = std::max(bars, std::abs(got - (p == 0 ? 16 : 128)));
+                    }
+            }
+            EXPECT_LE(worst, 1);
+            EXPECT_EQ(bars, 0);
+            // The frame's pixels are what the planes convert to.
+            std::vector<std::uint8_t> converted(std::size_t(kFrameW) * kFrameH * 4);
+            KerboVE::convertYuv420ToBgra(planes->data, planes->stride, kFrameW, kFrameH, false, converted.data(),
+                                         kFrameW * 4, 0, kFrameH);
+            int differing = 0;
+            for (int y = 0; y < kFrameH; ++y)
+                differing += std::memcmp(frame->Row(kFrameH - 1 - y), converted.data() + std::size_t(y) * kFrameW * 4,
+                                         std::size_t(kFrameW) * 4)
+                             != 0;
+            EXPECT_EQ(differing, 0) << "rows differ from the planes' conversion";
         }
     }
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});

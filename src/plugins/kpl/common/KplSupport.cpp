@@ -1,5 +1,7 @@
 #include "plugins/kpl/common/KplSupport.h"
 
+#include "outside/ExifOrientation.h"
+
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -269,19 +271,8 @@ Picture Orient(const Picture& in, int orientation)
     for (int y = 0; y < in.height; ++y) {
         const std::uint8_t* src = in.Row(y);
         for (int x = 0; x < in.width; ++x) {
-            // Where stored pixel (x, y) goes in the upright picture.
             int ox = x, oy = y;
-            const int w = in.width, h = in.height;
-            switch (orientation) {
-            case 2: ox = w - 1 - x; break;
-            case 3: ox = w - 1 - x; oy = h - 1 - y; break;
-            case 4: oy = h - 1 - y; break;
-            case 5: ox = y; oy = x; break;
-            case 6: ox = h - 1 - y; oy = x; break;
-            case 7: ox = h - 1 - y; oy = w - 1 - x; break;
-            case 8: ox = y; oy = w - 1 - x; break;
-            default: break;
-            }
+            outside::OrientedPosition(orientation, x, y, in.width, in.height, &ox, &oy);
             std::memcpy(out.Row(oy) + std::size_t(ox) * bpp, src + std::size_t(x) * bpp, bpp);
         }
     }

@@ -1,0 +1,89 @@
+// A JPEG's own planes scaled to a drawn size: as ffmpeg's scale filter
+// gives them for each of the decoder's layouts, and refused (with a
+// reason) for what the produce must read the usual way.
+#include "MediaFixtures.h"
+
+#include "engine/PicturePlanes.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace KerboVE;
+
+namespace {
+
+// ffmpeg's scaling of the file into yuv420p at the size.
+QByteArray ffmpegPlanes(const QString& path, int width, int height)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {"-v", "error", "-i", path, "-vf", QStringLiteral("scale=%1:%2:flags=bicubic").arg(width).arg(height),
+             "-pix_fmt", "yuv420p", "-f", "rawvideo", "-"});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
+}
+
+int worstDifference(const SourcePlanes& planes, const QByteArray& expected)
+{
+    const int w = planes.width, h = planes.height;
+    if (expected.size() != w * h * 3 / 2)
+        return 256;
+    int worst = 0, at = 0;
+    for (int p = 0; p < 3; ++p) {
+        const int pw = p == 0 ? w : w / 2, ph = p == 0 ? h : h / 2;
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x, ++at)
+                worst = std::max(worst, std::abs(int(planes.data[p][std::ptrdiff_t(y) * planes.stride[p] + x])
+                                                 - int(std::uint8_t(expected[at]))));
+    }
+    return worst;
+}
+
+} // namespace
+
+TEST(PicturePlanes, JpegLayoutsScaleAsFfmpegScalesThem)
+{
+    for (const char* layout : {"yuvj420p", "yuvj422p", "yuvj444p"}) {
+        SCOPED_TRACE(layout);
+        const QString path = fixtures::make(QStringLiteral("planes_%1.jpg").arg(QLatin1String(layout)),
+                                            {"-f", "lavfi", "-i", "testsrc2=size=320x240", "-frames:v", "1",
+                                             "-pix_fmt", layout, "-q:v", "2"});
+        ASSERT_FALSE(path.isEmpty());
+        std::string error;
+        const auto planes = DecodeJpegPlanes(fixtures::u16(path), 100, 76, &error);
+        ASSERT_TRUE(planes) << error;
+        EXPECT_EQ(planes->width, 100);
+        EXPECT_EQ(planes->height, 76);
+        EXPECT_LE(worstDifference(*planes, ffmpegPlanes(path, 100, 76)), 1);
+    }
+}
+
+TEST(PicturePlanes, RefusesWhatTheUsualRoadReads)
+{
+    const QString jpeg = fixtures::make(QStringLiteral("planes_refused.jpg"),
+                                        {"-f", "lavfi", "-i", "testsrc2=size=320x240", "-frames:v", "1"});
+    ASSERT_FALSE(jpeg.isEmpty());
+    struct Case {
+        const char* what;
+        QString path;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"a PNG", fixtures::stillPicture(), 80, 60},
+        {"text", fixtures::notMedia(), 80, 60},
+        {"a missing file", fixtures::folder() + QStringLiteral("/no such photo.jpg"), 80, 60},
+        {"an odd width", jpeg, 81, 60},
+        {"an odd height", jpeg, 80, 61},
+        {"larger than the photo", jpeg, 640, 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_FALSE(DecodeJpegPlanes(fixtures::u16(c.path), c.width, c.height, &error));
+        EXPECT_FALSE(error.empty());
+    }
+}
