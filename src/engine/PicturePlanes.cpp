@@ -1,8 +1,10 @@
 #include "engine/PicturePlanes.h"
 
 #include "engine/FfmpegSupport.h"
+#include "engine/MediaInfoReader.h"
 #include "outside/ExifOrientation.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -121,6 +123,10 @@ std::shared_ptr<const SourcePlanes> DecodeJpegPlanes(const std::u16string& path,
         return nullptr;
     }
     decoder->thread_count = 1;
+    // A hostile header may claim a picture far larger than its bytes could
+    // hold: the decoder refuses one before it allocates, as the picture
+    // plug-in does (at most 2,048 pixels a byte).
+    decoder->max_pixels = std::min<std::int64_t>(kMaxPicturePixels, std::int64_t(bytes.size()) * 2048);
     int rc = avcodec_open2(decoder.get(), codec, nullptr);
     ff::PacketPtr packet = ff::makePacket();
     ff::FramePtr decoded = ff::makeFrame();

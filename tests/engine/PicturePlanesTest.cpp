@@ -5,6 +5,7 @@
 
 #include "engine/PicturePlanes.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -67,6 +68,22 @@ TEST(PicturePlanes, RefusesWhatTheUsualRoadReads)
     const QString jpeg = fixtures::make(QStringLiteral("planes_refused.jpg"),
                                         {"-f", "lavfi", "-i", "testsrc2=size=320x240", "-frames:v", "1"});
     ASSERT_FALSE(jpeg.isEmpty());
+    // The same bytes with a frame header that claims 16000 x 16000 pixels.
+    const QString claiming = fixtures::folder() + QStringLiteral("/planes_claiming.jpg");
+    {
+        QFile in(jpeg);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        const qsizetype frame = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+        ASSERT_GT(frame, 0);
+        for (const qsizetype side : {frame + 5, frame + 7}) {
+            bytes[side] = char(16000 >> 8);
+            bytes[side + 1] = char(16000 & 0xFF);
+        }
+        QFile out(claiming);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
     struct Case {
         const char* what;
         QString path;
@@ -79,6 +96,7 @@ TEST(PicturePlanes, RefusesWhatTheUsualRoadReads)
         {"an odd width", jpeg, 81, 60},
         {"an odd height", jpeg, 80, 61},
         {"larger than the photo", jpeg, 640, 480},
+        {"a header claiming more pixels than its bytes hold", claiming, 800, 600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
