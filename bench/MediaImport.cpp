@@ -60,18 +60,21 @@ double processorSeconds()
 // How often the process's threads have gone to sleep (waited on a lock, a
 // condition or a join) and touched a page of fresh memory so far: counts
 // that hardly depend on the machine's load, where the times do.
+// The system's share of the processor time is kept beside them: the page
+// faults and the system calls of each side are spent there.
 struct Waits {
     long sleeps = 0, faults = 0;
+    double system = 0;
 };
 Waits waitsSoFar()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return {usage.ru_nvcsw, usage.ru_minflt};
+    return {usage.ru_nvcsw, usage.ru_minflt, double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6};
 }
 Waits operator-(const Waits& a, const Waits& b)
 {
-    return {a.sleeps - b.sleeps, a.faults - b.faults};
+    return {a.sleeps - b.sleeps, a.faults - b.faults, a.system - b.system};
 }
 
 // One long generated clip cut at its key frames into one-second files, so
@@ -276,9 +279,10 @@ int main(int argc, char** argv)
             importCpu.push_back(i.figures.cpu);
             allGood = allGood && i.decoded == kClips && i.failed == 0;
             std::printf("round %d import: failed %d, decoded with a thumbnail %d; probed in %.3f s, all thumbnailed "
-                        "in %.3f s, processor %.3f s, %ld sleeps, %ld page faults; files opened by the engine: "
-                        "%.2f per clip\n",
-                        r + 1, i.failed, i.decoded, i.probed, i.figures.wall, i.figures.cpu, i.figures.waits.sleeps,
+                        "in %.3f s, processor %.3f s (system %.3f s), %ld sleeps, %ld page faults; files opened by the "
+                        "engine: %.2f per clip\n",
+                        r + 1, i.failed, i.decoded, i.probed, i.figures.wall, i.figures.cpu,
+                        i.figures.waits.system, i.figures.waits.sleeps,
                         i.figures.waits.faults, double(i.opened) / kClips);
         }
         if (runReference) {
@@ -288,8 +292,8 @@ int main(int argc, char** argv)
             referenceCpu.push_back(f.cpu);
             allGood = allGood && done == kClips;
             std::printf("round %d reference (FFmpeg libraries in this process, %d threads): %.3f s, processor "
-                        "%.3f s, %ld sleeps, %ld page faults (%d done)\n",
-                        r + 1, threads, f.wall, f.cpu, f.waits.sleeps, f.waits.faults, done);
+                        "%.3f s (system %.3f s), %ld sleeps, %ld page faults (%d done)\n",
+                        r + 1, threads, f.wall, f.cpu, f.waits.system, f.waits.sleeps, f.waits.faults, done);
         }
         std::fflush(stdout);
     }

@@ -7,8 +7,8 @@
 #include "core/Timecode.h"
 #include "document/CProject.h"
 #include "media/MediaImportReport.h"
+#include "platform/FileCheck.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
@@ -39,34 +39,32 @@ bool CMediaItem::CheckFile()
 {
     if (IsProcessed())
         return false;
-    const QFileInfo info(fullPath);
-    if (!info.exists()) {
+    // Readable now; the file is not kept open, so large bins do not run out
+    // of file descriptors (decoders open it on demand).
+    platform::FileFacts facts;
+    switch (platform::CheckReadableFile(fullPath, &facts)) {
+    case platform::FileCheck::Readable:
+        break;
+    case platform::FileCheck::Missing:
         SetState(MediaState::Missing);
         failure_.store(MediaFailure::Missing);
         return false;
-    }
-    if (info.isDir() || !info.isFile()) {
+    case platform::FileCheck::NotAFile:
+    case platform::FileCheck::Unreadable:
         SetState(MediaState::Invalid);
         failure_.store(MediaFailure::Unreadable);
         return false;
     }
-    // Readable now; the file is not kept open, so large bins do not run out
-    // of file descriptors (decoders open it on demand).
-    QFile file(fullPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        SetState(MediaState::Invalid);
-        failure_.store(MediaFailure::Unreadable);
-        return false;
-    }
-    file.close();
     // The name shown is the file's own, a link's target's; its size and time
     // are the target's either way (the facts follow links). Only a link has
     // its path resolved: that walk cost every imported clip a few system
     // calls more than opening the file did.
-    const QString target = info.isSymLink() ? info.canonicalFilePath() : QString();
-    fileName = target.isEmpty() ? info.fileName() : QFileInfo(target).fileName();
-    fileSize = std::uint64_t(std::max<qint64>(0, info.size()));
-    modificationTime = info.lastModified();
+    const QString target = facts.link ? QFileInfo(fullPath).canonicalFilePath() : QString();
+    fileName = QFileInfo(target.isEmpty() ? fullPath : target).fileName();
+    fileSize = facts.size;
+    // Kept in UTC: a local time would take Qt's time-zone lock for every
+    // file a bin checks; what is shown and stored is converted to local.
+    modificationTime = QDateTime::fromMSecsSinceEpoch(facts.modifiedMs, Qt::UTC);
     return true;
 }
 

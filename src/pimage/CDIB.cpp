@@ -119,13 +119,14 @@ CDIBRef::CDIBRef(CDIB* dib)
         block_ = new ControlBlock{dib, 1};
 }
 
-CDIBRef::CDIBRef(const CDIBRef& other)
+CDIBRef::CDIBRef(const CDIBRef& other) : block_(other.block_)
 {
-    underFactoryLock([&](CDIBFactory*) {
-        block_ = other.block_;
-        if (block_)
-            block_->count.fetch_add(1);
-    });
+    // No lock: whoever copies holds a handle, so the picture stays, and the
+    // registry's own handle is copied only by the factory, under its lock.
+    // A picture's handles are copied at every hand-over (a thumbnail into
+    // its item, the frame cache, a paint), from several workers at once.
+    if (block_)
+        block_->count.fetch_add(1, std::memory_order_relaxed);
 }
 
 CDIBRef::CDIBRef(CDIBRef&& other) noexcept : block_(other.block_)
@@ -182,6 +183,13 @@ void CDIBRef::release()
         return;
     ControlBlock* block = block_;
     block_ = nullptr;
+    // While two handles stay besides this one (the registry's and another),
+    // dropping it decides nothing: no lock. The last ones are dropped under
+    // the factory's lock, which the registry's lookups hold.
+    for (int count = block->count.load(std::memory_order_relaxed); count > 2;)
+        if (block->count.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel,
+                                               std::memory_order_relaxed))
+            return;
     underFactoryLock([&](CDIBFactory* factory) {
         const int was = block->count.fetch_sub(1);
         if (was == 2 && factory) {

@@ -74,7 +74,13 @@ CDIBRef CDIBFactory::findOrView(std::list<DIBRegistration>& list, int width, int
 CDIBRef CDIBFactory::GetDIB(int width, int height, int bitsPerPixel, int colors, const RGBQUAD* table, void* bits,
                             bool grey16, int userFlags)
 {
-    std::lock_guard<std::recursive_mutex> lock(lock_);
+    // Given bits may be registered already: looked up and taken over under
+    // the lock. A picture of its own is made outside it (its memory found,
+    // its header built) and only registered under it, so that workers making
+    // thumbnails side by side do not wait for one another's allocations.
+    std::unique_lock<std::recursive_mutex> lock(lock_, std::defer_lock);
+    if (bits)
+        lock.lock();
     try {
         if (bits) {
             auto it = registry_.find(bits);
@@ -88,6 +94,8 @@ CDIBRef CDIBFactory::GetDIB(int width, int height, int bitsPerPixel, int colors,
         }
         CDIBRef dib(new CDIB(width, height, bitsPerPixel, colors, table, bits, grey16, stripsAllowed_.load(),
                              userFlags));
+        if (!lock.owns_lock())
+            lock.lock();
         registry_[dib->GetAddress()].push_back(DIBRegistration{dib, dib->GetImageSize()});
         noteNewBlock(dib->GetImageSize());
         return dib;

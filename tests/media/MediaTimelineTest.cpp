@@ -10,11 +10,15 @@
 #include "model/CTDocument.h"
 #include "model/elements/CTImage.h"
 #include "model/elements/CTVideo.h"
+#include "model/ProjectFileKeys.h"
 #include "pimage/CDIBFactory.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <json/value.h>
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 // A document whose services make media bin managers; stops the bin's
@@ -177,6 +181,44 @@ TEST(MediaTimeline, AClipsWaveformSpansTheClipWhateverItsItemsLevelCount)
     sound->GetWaveformScale();
     EXPECT_EQ(fresh->referenceWidth.load(), viewer.TimeToPixels(2.0, true, 2));
     d.doc->SetViewer(nullptr);
+}
+
+// The bin keeps a file's time in UTC (no time-zone lock for each file it
+// checks); the project stores it in local time, as projects always held
+// it: in the bin's entry and in the clip's own.
+TEST(MediaTimeline, AFilesTimeIsStoredInLocalTime)
+{
+    ASSERT_TRUE(Media().ok);
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    // Five and a half hours east of UTC, with no rules to look up.
+    qputenv("TZ", "VLM-5:30");
+    tzset();
+    {
+        BinDocument d;
+        ASSERT_TRUE(d.bin);
+        QStringList failed;
+        ASSERT_TRUE(d.bin->ImportFiles({Media().videoSilent}, &failed));
+        MediaItemPtr item = d.bin->FindItemByPath(Media().videoSilent);
+        ASSERT_TRUE(item);
+        const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        const QDateTime local = QFileInfo(Media().videoSilent).lastModified();
+        ASSERT_NE(local.toString(format), local.toUTC().toString(format)) << "the zone took no effect";
+        EXPECT_EQ(item->modificationTime, local);
+        Json::Value entry;
+        item->WriteJson(entry, false);
+        EXPECT_EQ(entry[ProjectFileKeys::kLastModification].asString(), local.toString(format).toStdString());
+        auto clip = CTVideo::Create(d.track, d.doc, item);
+        Json::Value element;
+        clip->WriteJson(element, false);
+        EXPECT_EQ(element[ProjectFileKeys::kMediaFile][ProjectFileKeys::kLastModification].asString(),
+                  local.toString(format).toStdString());
+    }
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST(MediaTimeline, NewDocumentsUseTheManagerTheirServicesMake)

@@ -1,6 +1,11 @@
 #include "ImageTestSupport.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <mutex>
+#include <thread>
 
 using namespace pimage;
 
@@ -96,6 +101,45 @@ TEST_F(DIBTest, RegistrationCountsAndRelease)
         CDIBRef copy = d;
         EXPECT_EQ(d.UseCount(), 3);
     }
+    EXPECT_EQ(factory->RegistrationCount(), 1);
+    d.Reset();
+    EXPECT_EQ(factory->RegistrationCount(), 0);
+}
+
+// Handing a picture on (copying a handle, dropping one of several) takes no
+// lock, so workers that pass thumbnails around never wait for one another;
+// the factory holds its lock only where the registry's handle is looked at.
+// Here another thread holds it throughout.
+TEST_F(DIBTest, HandlesAreCopiedAndDroppedWithoutTheFactorysLock)
+{
+    CDIBRef d = make(4, 4, 32);
+    CDIBRef registryAndTwo = d;
+    std::promise<int> counted;
+    std::future<int> done = counted.get_future();
+    std::thread passer;
+    bool finishedWhileHeld = false;
+    {
+        std::lock_guard<std::recursive_mutex> held(factory->Lock());
+        passer = std::thread([&] {
+            int most = 0;
+            for (int i = 0; i < 1000; ++i) {
+                CDIBRef copy = d;
+                CDIBRef assigned;
+                assigned = copy;
+                most = std::max(most, copy.UseCount());
+            }
+            counted.set_value(most);
+        });
+        // Blocked on the lock, the thread would never finish while it is held.
+        finishedWhileHeld = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    }
+    passer.join();
+    EXPECT_TRUE(finishedWhileHeld);
+    EXPECT_EQ(done.get(), 5);
+    EXPECT_EQ(d.UseCount(), 3);
+    // The last handles are still dropped in order: the registry lets go.
+    registryAndTwo.Reset();
+    EXPECT_EQ(d.UseCount(), 2);
     EXPECT_EQ(factory->RegistrationCount(), 1);
     d.Reset();
     EXPECT_EQ(factory->RegistrationCount(), 0);

@@ -100,8 +100,11 @@ void CTMedia::WriteJson(Json::Value& object, bool flag) const
     const bool nameOnly = flag && media_ && media_->contentPackId < 2;
     file[K::kFileName] = (nameOnly ? fileName_ : name_).toStdString();
     file[K::kSize] = Json::UInt64(media_ ? media_->fileSize : 0);
-    file[K::kLastModification] =
-        media_ ? media_->modificationTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString() : std::string();
+    // Local time, whatever zone the bin keeps its times in, as projects store it.
+    file[K::kLastModification] = media_ ? media_->modificationTime.toLocalTime()
+                                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                              .toStdString()
+                                        : std::string();
     object[K::kMediaFile] = file;
 }
 
