@@ -50,7 +50,7 @@ public:
     void SetPlayLength(double seconds);
     void Close();
     // While a produce runs the preview shows nothing new, and its player's
-    // open decoders and the pictures it decoded ahead (at 4K some 400 MB)
+    // open decoders and the pictures it decoded ahead (at 4K some 250 MB)
     // only add to the produce's peak: Suspend closes the player, fetches
     // and seeks then fail, and a composition opened meanwhile is kept for
     // Resume, which opens the composition again at the frame the player

@@ -184,7 +184,7 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
                 c.picture = KerboVERef<KerboVEMediaSample>();
                 // The decoders' and the encoder's threads free their small
                 // blocks into heaps of their own, which keep the pages: given
-                // back every third of a second they held 70 MB less at 4K.
+                // back every third of a second, some 70 MB less at 4K.
                 if (c.n % 10 == 9)
                     platform::ReturnFreedMemory();
                 if (ok && mixer)
