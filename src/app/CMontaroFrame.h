@@ -494,6 +494,11 @@ private:
     void closePanes();
     void stopPreview();
     void startPreview();
+    // While a produce runs the hidden preview lets go of its player's
+    // decoders and pictures and of the transitions' cached frames; they
+    // come back as the preview needs them once the produce is closed.
+    void releasePreviewForProduce();
+    void takeBackPreviewAfterProduce();
     bool timelineEmpty() const;
     bool playbackStopped() const;
     void movePlayhead(double time);

@@ -231,6 +231,7 @@ bool CMontaroFrame::HandleFrameMessage(unsigned id, std::intptr_t wParam, std::i
                                    QStringLiteral("https://packs.pixalto.example/velmora")));
         return true;
     case msg::WM_PRODUCE_CLOSED:
+        takeBackPreviewAfterProduce();
         show();
         SetProducing(false);
         emit produceClosed();

@@ -2,6 +2,10 @@
 // is frozen, and the run goes on in its own dialog while the frame hides.
 #include "app/CMontaroFrame.h"
 
+#include "app/CMontaroFramePanes.h"
+#include "composition/CPreviewEngineHolder.h"
+#include "media/CMediaFrameCacheManager.h"
+
 #include "core/CAdvancedOptions.h"
 #include "core/CFrameRateTable.h"
 #include "core/CMultiLanguage.h"
@@ -114,6 +118,7 @@ void CMontaroFrame::OnProduce(bool selectionOnly)
         produceDialog_ = new CDlgProduceProcess(this, options);
         connect(produceDialog_, &CDlgProduceProcess::produceClosed, this, [this] {
             produceDialog_->hide();
+            takeBackPreviewAfterProduce();
             show();
             SetProducing(false);
             emit produceClosed();
@@ -124,12 +129,28 @@ void CMontaroFrame::OnProduce(bool selectionOnly)
     const PreparedProduce prepared = doc.PrepareProduce(job.output);
     produceDialog_->show();
     SetProducing(true);
+    releasePreviewForProduce();
     if (!produceDialog_->Start(MergeProduceStep(prepared),
             job.uploadKind == UploadKind::FileOnly ? CProduceTask::UploadStep()
                                                    : MakeUploadStep(web, job.uploadKind))) {
         produceDialog_->hide();
+        takeBackPreviewAfterProduce();
         SetProducing(false);
         return;
     }
     hide();
+}
+
+void CMontaroFrame::releasePreviewForProduce()
+{
+    if (previewHolder_)
+        previewHolder_->Suspend();
+    if (panes_ && panes_->frames)
+        panes_->frames->Clear();
+}
+
+void CMontaroFrame::takeBackPreviewAfterProduce()
+{
+    if (previewHolder_)
+        previewHolder_->Resume();
 }

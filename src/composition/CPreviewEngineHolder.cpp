@@ -18,11 +18,12 @@ bool CPreviewEngineHolder::FetchFrame(PreviewFrame* frame)
         return false;
     std::lock_guard<std::mutex> lock(frameMutex_);
     frame->layers.clear();
-    if (!player_)
+    if (!player_ || suspended_)
         return false;
     KerboVE::KerboVEPlayRecord record;
     if (!player_->NextVideoFrame(&record))
         return false;
+    ++fetchedSinceSeek_;
     for (std::size_t i = 0; i < record.samples.size(); ++i) {
         PreviewLayerImage entry;
         entry.index = int(i);
@@ -41,7 +42,7 @@ bool CPreviewEngineHolder::FetchAudioSample(KerboVE::KerboVERef<KerboVE::KerboVE
         return false;
     std::lock_guard<std::mutex> lock(sampleMutex_);
     *sample = {};
-    if (!player_)
+    if (!player_ || suspended_)
         return false;
     KerboVE::KerboVEPlayRecord record;
     if (!player_->NextAudioBlock(&record) || record.samples.empty())
@@ -54,16 +55,24 @@ bool CPreviewEngineHolder::Seek(double seconds)
 {
     std::lock_guard<std::mutex> frames(frameMutex_);
     std::lock_guard<std::mutex> samples(sampleMutex_);
-    return player_ && player_->Seek(seconds);
+    seekedTo_ = seconds;
+    seeked_ = true;
+    fetchedSinceSeek_ = 0;
+    return player_ && !suspended_ && player_->Seek(seconds);
 }
 
 bool CPreviewEngineHolder::OpenComposition(KerboVE::KerboVELayerPlayOption* option)
 {
     std::lock_guard<std::mutex> frames(frameMutex_);
     std::lock_guard<std::mutex> samples(sampleMutex_);
+    option_ = KerboVE::KerboVERef<KerboVE::KerboVELayerPlayOption>::share(option);
+    seeked_ = false;
+    fetchedSinceSeek_ = 0;
     if (!player_)
         return false;
     player_->Close();
+    if (suspended_)
+        return option != nullptr;
     return option && player_->OpenComposition(option);
 }
 
@@ -79,8 +88,44 @@ void CPreviewEngineHolder::Close()
 {
     std::lock_guard<std::mutex> frames(frameMutex_);
     std::lock_guard<std::mutex> samples(sampleMutex_);
+    option_ = {};
+    seeked_ = false;
     if (player_)
         player_->Close();
+}
+
+void CPreviewEngineHolder::Suspend()
+{
+    std::lock_guard<std::mutex> frames(frameMutex_);
+    std::lock_guard<std::mutex> samples(sampleMutex_);
+    if (suspended_)
+        return;
+    suspended_ = true;
+    if (player_)
+        player_->Close();
+}
+
+void CPreviewEngineHolder::Resume()
+{
+    std::lock_guard<std::mutex> frames(frameMutex_);
+    std::lock_guard<std::mutex> samples(sampleMutex_);
+    if (!suspended_)
+        return;
+    suspended_ = false;
+    if (!player_ || !option_ || !player_->OpenComposition(option_.get()) || !seeked_)
+        return;
+    // Frame k after a seek to t is at t + k / fps.
+    const double fps = option_->GetFrameRate();
+    const double at = seekedTo_ + (fps > 0 ? double(fetchedSinceSeek_) / fps : 0.0);
+    player_->Seek(at);
+    seekedTo_ = at;
+    fetchedSinceSeek_ = 0;
+}
+
+bool CPreviewEngineHolder::IsSuspended() const
+{
+    std::lock_guard<std::mutex> frames(frameMutex_);
+    return suspended_;
 }
 
 void CPreviewEngineHolder::SetLayerManager(std::shared_ptr<CMoMultiLayerManager> manager)

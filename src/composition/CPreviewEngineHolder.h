@@ -49,6 +49,15 @@ public:
     bool OpenComposition(KerboVE::KerboVELayerPlayOption* option);
     void SetPlayLength(double seconds);
     void Close();
+    // While a produce runs the preview shows nothing new, and its player's
+    // open decoders and the pictures it decoded ahead (at 4K some 250 MB)
+    // only add to the produce's peak: Suspend closes the player, fetches
+    // and seeks then fail, and a composition opened meanwhile is kept for
+    // Resume, which opens the composition again at the frame the player
+    // had reached.
+    void Suspend();
+    void Resume();
+    bool IsSuspended() const;
 
     KerboVE::KerboVEPlayer* GetPlayer() const { return player_.get(); }
     void SetLayerManager(std::shared_ptr<CMoMultiLayerManager> manager);
@@ -61,8 +70,16 @@ public:
 
 private:
     KerboVE::KerboVERef<KerboVE::KerboVEPlayer> player_;
-    std::mutex frameMutex_;  // serialises frame fetches, seeks, opens
-    std::mutex sampleMutex_; // serialises audio fetches, seeks, opens
+    mutable std::mutex frameMutex_; // serialises frame fetches, seeks, opens; guards the fields below
+    std::mutex sampleMutex_;        // serialises audio fetches, seeks, opens
+    // The composition open (or to open on Resume), the last seek and the
+    // frames fetched since: where the player stands.  suspended_ is
+    // written under both mutexes, so either is enough to read it.
+    KerboVE::KerboVERef<KerboVE::KerboVELayerPlayOption> option_;
+    double seekedTo_ = 0;
+    bool seeked_ = false;
+    std::int64_t fetchedSinceSeek_ = 0;
+    bool suspended_ = false;
     mutable std::mutex managerMutex_; // guards manager_
     std::shared_ptr<CMoMultiLayerManager> manager_;
     std::atomic<bool> produceRunning_{false};

@@ -29,9 +29,25 @@ KerboVE::KerboVEMediaSample* takeSample(ProduceFrameContext& c, int width, int h
     // Up to twelve frames wait for the encoder, besides the one it encodes,
     // this one and those the tests keep.
     constexpr std::size_t kKept = 16;
-    for (SampleRef& kept : c.samples)
-        if (!kept->IsShared() && kept->GetWidth() == width && kept->GetHeight() == height)
-            return KerboVE::KerboVEMediaSample::reusePicture(kept.get(), width, height, 32, true);
+    // One sample nobody holds is taken; any other the engine has let go
+    // of goes.  The pool thus follows what is in flight: a dissolve at 4K
+    // needs a few, the clips composed on their own decoded pictures after
+    // it need one, and a spare kept would hold 33 MB and its planes until
+    // the run ends.
+    KerboVE::KerboVEMediaSample* reused = nullptr;
+    for (auto it = c.samples.begin(); it != c.samples.end();) {
+        SampleRef& kept = *it;
+        if (kept->IsShared()) {
+            ++it;
+        } else if (!reused && kept->GetWidth() == width && kept->GetHeight() == height) {
+            reused = KerboVE::KerboVEMediaSample::reusePicture(kept.get(), width, height, 32, true);
+            ++it;
+        } else {
+            it = c.samples.erase(it);
+        }
+    }
+    if (reused)
+        return reused;
     KerboVE::KerboVEMediaSample* made = KerboVE::KerboVEMediaSample::makePicture(width, height, 32, true, false);
     if (made && c.samples.size() < kKept)
         c.samples.push_back(SampleRef::share(made));

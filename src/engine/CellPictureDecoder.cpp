@@ -147,10 +147,17 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
     }
     // 100 ns into the frame, as every caller of single frames does.
     const double source = cell->SourceTimeAt(t) + 1e-7;
+    // One picture nobody holds is written into; without spares the others
+    // nobody holds go (with the decoder's planes they keep), so that the
+    // pictures follow what is in flight.
     KerboVERef<KerboVEMediaSample>* into = nullptr;
     for (auto& r : p.recent)
-        if (!r || !r->IsShared())
-            into = &r;
+        if (!r || !r->IsShared()) {
+            if (into && !keepSpares_)
+                r = {};
+            else
+                into = &r;
+        }
     if (!into && p.recent.size() < keptPictures(bw, bh))
         into = &p.recent.emplace_back();
     if (!into) {

@@ -32,6 +32,11 @@ public:
     // Pictures hold the decoded planes they were converted from (see
     // VideoFrameReader::setKeepSourcePlanes), for cells opened from now on.
     void setKeepSourcePlanes(bool keep) { keepPlanes_ = keep; }
+    // Whether a cell keeps the pictures handed back to it for reuse (the
+    // default) or only the one it writes the next picture into: a produce
+    // at 4K holds no spare 45 MB picture with its planes, a preview that
+    // seeks reuses what it has.
+    void setKeepSparePictures(bool keep) { keepSpares_ = keep; }
     // Still pictures are left out (null), for an owner that draws them
     // from their files itself.
     void setSkipStills(bool skip) { skipStills_ = skip; }
@@ -92,6 +97,7 @@ private:
     const std::atomic<bool>* cancel_;
     int threads_ = 0;
     bool keepPlanes_ = false;
+    bool keepSpares_ = true;
     bool skipStills_ = false;
     std::shared_ptr<StillPictureCache> stills_;
     std::shared_ptr<IdleReaderPool> idle_;

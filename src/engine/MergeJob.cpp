@@ -4,6 +4,7 @@
 #include "engine/OutputFile.h"
 #include "engine/TimelineAudioMixer.h"
 #include "engine/VideoFrameReader.h"
+#include "platform/LargeBlockMemory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,17 +32,30 @@ double timelineEnd(const KerboVELayerList& layers)
     return end;
 }
 
-constexpr int kProduceDecoderThreads = 4;
+// A decoder gives its first frame only once each of its frame threads
+// has one: one per core held the first frame, and each clip's opening,
+// back long enough to leave the encoder waiting.  Four keep well ahead of
+// the encoder's pace up to 1440p; a 4K encoder goes at a quarter of
+// 1080p's, two keep ahead of it, and each thread fewer holds a picture or
+// two fewer (13 MB each at 4K).
+int produceDecoderThreads(int width, int height)
+{
+    constexpr std::int64_t k4K = std::int64_t(3840) * 2160;
+    return std::int64_t(width) * height * 4 >= k4K * 3 ? 2 : 4;
+}
 
 } // namespace
 
 std::size_t composedFramesWaiting(int width, int height)
 {
-    // About 64 MB of 32-bit frames (eight at 1080p, a quarter second at
-    // 30 fps), never fewer than three nor more than twelve.
+    // About 64 MB of 32-bit frames with the one being composed (seven
+    // waiting at 1080p, a quarter second at 30 fps), never more than
+    // twelve.  No floor above one: at 4K a waiting frame holds its decoded
+    // planes as well (45 MB), and x264 keeps dozens of frames of its own
+    // ahead, so one frame waiting keeps its threads fed.
     constexpr std::int64_t kBytes = std::int64_t(64) << 20;
     const std::int64_t frame = std::int64_t(std::max(1, width)) * std::max(1, height) * 4;
-    return std::size_t(std::clamp<std::int64_t>(kBytes / frame, 3, 12));
+    return std::size_t(std::clamp<std::int64_t>(kBytes / frame - 1, 1, 12));
 }
 
 JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
@@ -112,12 +126,9 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
     const auto& layers = option.GetLayers();
     const KerboVEFrameCallback& cb = option.GetFrameCallback();
     CellPictureDecoder decoder(composeW, composeH);
-    // A decoder gives its first frame only once each of its frame threads
-    // has one: one per core held the first frame, and each clip's opening,
-    // back long enough to leave the encoder waiting.  Four keep well ahead
-    // of the encoder's pace.
-    decoder.setDecoderThreads(kProduceDecoderThreads);
+    decoder.setDecoderThreads(produceDecoderThreads(composeW, composeH));
     decoder.setKeepSourcePlanes(out.takesYuv420());
+    decoder.setKeepSparePictures(false);
     // A compositor that draws the stills at the size it draws them needs
     // no full-size decode of each photo here as well.
     decoder.setSkipStills(cb.function && cb.drawsStills);
@@ -171,6 +182,11 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
                 std::string error;
                 bool ok = out.writeVideo(*c.picture, c.n, &error);
                 c.picture = KerboVERef<KerboVEMediaSample>();
+                // The decoders' and the encoder's threads free their small
+                // blocks into heaps of their own, which keep the pages: given
+                // back every third of a second, some 70 MB less at 4K.
+                if (c.n % 10 == 9)
+                    platform::ReturnFreedMemory();
                 if (ok && mixer)
                     ok = writeAudioUpTo(int64_t(std::llround(double(c.n + 1) / fps * audioRate)), &error);
                 if (!ok) {

@@ -25,9 +25,14 @@ public:
     std::int16_t sampleValue = 1000;
     bool sound = true; // false: the timeline has no sound
 
-    void Close() override { open_ = false; }
+    void Close() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = false;
+    }
     bool OpenComposition(KerboVE::KerboVELayerPlayOption*) override
     {
+        std::lock_guard<std::mutex> lock(mutex_);
         open_ = true;
         ++opens;
         return true;
@@ -101,6 +106,11 @@ public:
             end = seconds;
     }
 
+    bool IsOpen()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return open_;
+    }
     std::vector<double> Seeks()
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -140,6 +140,69 @@ TEST(PreviewQueues, AThirdEntryDropsTheOldestAndKeepsWhatItMustDo)
     EXPECT_EQ(commands.Pop()->select, b);
 }
 
+// A produce closes the preview's player and opens it again once done:
+// nothing reaches the closed player, and it comes back where it stood, at
+// the frame after those fetched, or at a seek or on a composition asked
+// for meanwhile.
+TEST(PreviewEngineHolder, ASuspendedPlayerIsClosedAndResumesWhereThePreviewLeftIt)
+{
+    pimage::CreateDIBFactory();
+    auto* player = new FakePlayer();
+    CPreviewEngineHolder holder(KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(player));
+    auto option = KerboVE::KerboVERef<KerboVE::KerboVELayerPlayOption>::adopt(KerboVE::CreateLayerPlayOption());
+    option->SetFrameRate(30);
+    ASSERT_TRUE(holder.OpenComposition(option.get()));
+    ASSERT_TRUE(holder.Seek(2.0));
+    PreviewFrame frame;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(holder.FetchFrame(&frame));
+
+    holder.Suspend();
+    EXPECT_TRUE(holder.IsSuspended());
+    EXPECT_FALSE(player->IsOpen());
+    const int given = player->framesGiven.load();
+    EXPECT_FALSE(holder.FetchFrame(&frame));
+    KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> sound;
+    EXPECT_FALSE(holder.FetchAudioSample(&sound));
+    EXPECT_EQ(player->framesGiven.load(), given);
+    EXPECT_FALSE(player->IsOpen());
+
+    holder.Resume();
+    EXPECT_FALSE(holder.IsSuspended());
+    EXPECT_TRUE(player->IsOpen());
+    EXPECT_EQ(player->opens.load(), 2);
+    ASSERT_TRUE(holder.FetchFrame(&frame));
+    EXPECT_NEAR(frame.time, 2.0 + 3.0 / 30, 1e-9);
+
+    // A seek asked for while suspended is where the player resumes.
+    holder.Suspend();
+    const std::size_t seeks = player->Seeks().size();
+    EXPECT_FALSE(holder.Seek(5.0));
+    EXPECT_EQ(player->Seeks().size(), seeks);
+    holder.Resume();
+    ASSERT_TRUE(holder.FetchFrame(&frame));
+    EXPECT_NEAR(frame.time, 5.0, 1e-9);
+
+    // A composition opened meanwhile is opened on Resume, unseeked.
+    holder.Suspend();
+    auto other = KerboVE::KerboVERef<KerboVE::KerboVELayerPlayOption>::adopt(KerboVE::CreateLayerPlayOption());
+    EXPECT_TRUE(holder.OpenComposition(other.get()));
+    EXPECT_FALSE(player->IsOpen());
+    EXPECT_EQ(player->opens.load(), 3);
+    holder.Resume();
+    EXPECT_TRUE(player->IsOpen());
+    EXPECT_EQ(player->opens.load(), 4);
+    EXPECT_EQ(player->Seeks().size(), seeks + 1);
+
+    // Resuming twice opens nothing again; closing forgets the composition.
+    holder.Resume();
+    EXPECT_EQ(player->opens.load(), 4);
+    holder.Close();
+    holder.Suspend();
+    holder.Resume();
+    EXPECT_FALSE(player->IsOpen());
+}
+
 TEST(PreviewController, ADroppedCommandStillClearsTheCache)
 {
     Preview q(false); // no command thread: Play applies what is queued

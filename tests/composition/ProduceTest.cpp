@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -126,6 +127,46 @@ TEST(ProduceFrames, SamplesAreReusedOnlyOnceTheEngineLetsGo)
         ASSERT_NEAR(third->Row(y)[2], 0.2 * 255, 1.5) << y;
     third = {};
     second = {};
+    if (callback.release)
+        callback.release(callback.context);
+}
+
+// Samples the engine has let go of are not kept beyond the one taken
+// again: after a stretch that held several at once (a dissolve at 4K
+// holds a few 33 MB frames), the pool shrinks to what is in flight.
+TEST(ProduceFrames, ThePoolKeepsOnlyTheSamplesInFlight)
+{
+    auto context = std::make_shared<ProduceFrameContext>();
+    context->manager = std::make_shared<CMoMultiLayerManager>();
+    context->renderer = std::make_shared<CMoLayerRenderer>();
+    KerboVE::KerboVEFrameCallback callback = MakeProduceFrameCallback(context);
+    KerboVE::KerboVEFrameInput input;
+    int n = 0;
+    auto compose = [&] {
+        input.time = n++ / 30.0;
+        KerboVE::KerboVEMediaSample* made = nullptr;
+        EXPECT_EQ(callback.function(KerboVE::EngineModel::Application, &made, &input, 64, 36, callback.context), 0);
+        return KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>::adopt(made);
+    };
+    std::vector<const KerboVE::KerboVEMediaSample*> released;
+    {
+        std::vector<KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>> inFlight;
+        for (int i = 0; i < 4; ++i)
+            inFlight.push_back(compose());
+        EXPECT_EQ(context->samples.size(), 4u);
+        for (const auto& s : inFlight)
+            released.push_back(s.get());
+    }
+    auto next = compose();
+    ASSERT_TRUE(next);
+    EXPECT_NE(std::find(released.begin(), released.end(), next.get()), released.end())
+        << "a sample let go of was not taken again";
+    EXPECT_EQ(context->samples.size(), 1u) << "samples nobody holds are kept";
+    auto after = compose();
+    EXPECT_NE(after.get(), next.get());
+    EXPECT_EQ(context->samples.size(), 2u);
+    next = {};
+    after = {};
     if (callback.release)
         callback.release(callback.context);
 }

@@ -820,7 +820,7 @@ TEST(MergeJobQueue, WaitingFramesStayWithinTheirBounds)
     const struct {
         int w, h;
         std::size_t frames;
-    } cases[] = {{1920, 1080, 8}, {3840, 2160, 3}, {16384, 16384, 3}, {640, 360, 12}, {0, 0, 12}, {-5, 7, 12}};
+    } cases[] = {{1920, 1080, 7}, {2560, 1440, 3}, {3840, 2160, 1}, {16384, 16384, 1}, {640, 360, 12}, {0, 0, 12}, {-5, 7, 12}};
     for (const auto& c : cases)
         EXPECT_EQ(composedFramesWaiting(c.w, c.h), c.frames) << c.w << "x" << c.h;
 }

@@ -1,5 +1,6 @@
 // Still pictures shared by the clips of a timeline: one decode per picture
-// and size however many clips show it, a bound in bytes for many pictures.
+// and size however many clips show it, a bound in bytes for many pictures;
+// and the decoded pictures a cell keeps for reuse.
 #include "MediaFixtures.h"
 
 #include "engine/CellPictureDecoder.h"
@@ -19,10 +20,10 @@ using fixtures::u16;
 
 namespace {
 
-KerboVERef<KerboVECell> stillCell(const QString& path, double begin)
+KerboVERef<KerboVECell> cellOf(const QString& path, double begin, int type = CellMediaType::StillPicture)
 {
     auto media = KerboVERef<KerboVECellMedia>::adopt(CreateCellMedia());
-    media->SetMediaType(CellMediaType::StillPicture);
+    media->SetMediaType(type);
     media->SetPath(u16(path));
     media->SetSourceLength(2);
     auto cell = KerboVERef<KerboVECell>::adopt(CreateCell());
@@ -46,7 +47,7 @@ TEST(StillPictureCache, TwoHundredClipsOfOnePictureDecodeItOnce)
     std::vector<KerboVERef<KerboVECell>> cells;
     KerboVERef<KerboVEMediaSample> first;
     for (int i = 0; i < 200; ++i) {
-        cells.push_back(stillCell(still, i * 2.0));
+        cells.push_back(cellOf(still, i * 2.0));
         const double t = i * 2.0 + 1.0;
         CellPictureDecoder& d = i % 2 ? top : bottom;
         d.dropEnded(t);
@@ -79,7 +80,7 @@ TEST(StillPictureCache, ManyPicturesStayWithinTheBudgetLeastRecentGoingFirst)
     std::vector<KerboVERef<KerboVECell>> cells;
     KerboVERef<KerboVEMediaSample> kept;
     for (int i = 0; i < 12; ++i) {
-        cells.push_back(stillCell(paths[i % 6], i * 2.0));
+        cells.push_back(cellOf(paths[i % 6], i * 2.0));
         const KerboVERef<KerboVEMediaSample> picture = d.picture(cells.back().get(), i * 2.0 + 1.0, false);
         ASSERT_TRUE(picture) << i;
         if (i == 0)
@@ -92,7 +93,7 @@ TEST(StillPictureCache, ManyPicturesStayWithinTheBudgetLeastRecentGoingFirst)
 
     // The two most recent are still there: shown again, decoded no more.
     for (int i : {4, 5}) {
-        cells.push_back(stillCell(paths[i], 30.0 + i * 2));
+        cells.push_back(cellOf(paths[i], 30.0 + i * 2));
         ASSERT_TRUE(d.picture(cells.back().get(), 30.0 + i * 2 + 1, false));
     }
     EXPECT_EQ(stills->decodes(), 12);
@@ -122,7 +123,7 @@ TEST(StillPictureCache, APreviewDecodesAStillAtItsDrawnSizeAndAProduceAtFullSize
         auto stills = std::make_shared<StillPictureCache>(std::int64_t(64) << 20);
         CellPictureDecoder d(c.scale > 0 ? 4096 : 160, c.scale > 0 ? 4096 : 120, c.scale);
         d.setStillCache(stills);
-        auto cell = stillCell(still, 0);
+        auto cell = cellOf(still, 0);
         cell->SetPictureBox(c.boxW, c.boxH);
         const KerboVERef<KerboVEMediaSample> picture = d.picture(cell.get(), 1.0, false);
         ASSERT_TRUE(picture);
@@ -131,7 +132,7 @@ TEST(StillPictureCache, APreviewDecodesAStillAtItsDrawnSizeAndAProduceAtFullSize
         EXPECT_EQ(stills->bytes(), std::int64_t(c.width) * c.height * 4);
         // A clip of the same photo without a bound is another picture to a
         // bounded preview, the same one to the produce.
-        auto whole = stillCell(still, 2);
+        auto whole = cellOf(still, 2);
         ASSERT_TRUE(d.picture(whole.get(), 3.0, false));
         EXPECT_EQ(stills->decodes(), c.scale > 0 && c.boxW > 0 ? 2 : 1);
     }
@@ -147,7 +148,7 @@ TEST(StillPictureCache, ATwelveMegapixelPhotoOnAFullHdCanvasIsKeptAtItsDrawnSize
     CellPictureDecoder d(4096, 4096, 1.0f);
     d.setStillCache(stills);
     // Fitted into 1920x1080, as the model bounds the cell.
-    auto cell = stillCell(photo, 0);
+    auto cell = cellOf(photo, 0);
     cell->SetPictureBox(1440, 1080);
     const KerboVERef<KerboVEMediaSample> picture = d.picture(cell.get(), 1.0, false);
     ASSERT_TRUE(picture);
@@ -155,4 +156,36 @@ TEST(StillPictureCache, ATwelveMegapixelPhotoOnAFullHdCanvasIsKeptAtItsDrawnSize
     EXPECT_EQ(picture->GetHeight(), 1080);
     EXPECT_LE(stills->bytes(), std::int64_t(1440) * 1080 * 4);
     EXPECT_LT(stills->bytes(), std::int64_t(4000) * 3000 * 4 / 7);
+}
+
+// Three pictures held at once (a dissolve's, or frames waiting for the
+// encoder), then let go: the next frame is written into one of them, and
+// a decoder without spares lets the other two go with the decoder planes
+// they hold, where the preview's decoder keeps them.
+TEST(CellPictures, WithoutSparesOnlyThePicturesInFlightAreHeld)
+{
+    const QString clip = fixtures::cfrWithSound();
+    ASSERT_FALSE(clip.isEmpty());
+    for (const bool spares : {false, true}) {
+        CellPictureDecoder d(0, 0);
+        d.setKeepSourcePlanes(true);
+        d.setKeepSparePictures(spares);
+        const KerboVERef<KerboVECell> cell = cellOf(clip, 0, CellMediaType::PictureAndSound);
+        std::vector<std::weak_ptr<const SourcePlanes>> planes;
+        {
+            std::vector<KerboVERef<KerboVEMediaSample>> held;
+            for (int i = 0; i < 3; ++i) {
+                held.push_back(d.picture(cell.get(), 0.2 + i / 25.0, false));
+                ASSERT_TRUE(held.back()) << i;
+                ASSERT_TRUE(held.back()->GetSourcePlanes()) << i;
+                planes.push_back(held.back()->GetSourcePlanes());
+            }
+        }
+        const KerboVERef<KerboVEMediaSample> next = d.picture(cell.get(), 0.2 + 3 / 25.0, false);
+        ASSERT_TRUE(next);
+        int gone = 0;
+        for (const auto& p : planes)
+            gone += p.expired() ? 1 : 0;
+        EXPECT_EQ(gone, spares ? 1 : 3) << (spares ? "with spares" : "without spares");
+    }
 }
