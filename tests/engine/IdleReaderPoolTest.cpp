@@ -2,16 +2,14 @@
 // that decodes forward is handed out, and the pool stays within its count,
 // its bytes and its age.
 #include "MediaFixtures.h"
+#include "common/ResidentMemory.h"
 
 #include "engine/IdleReaderPool.h"
 #include "platform/LargeBlockMemory.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <string>
 
 using namespace KerboVE;
 using fixtures::u16;
@@ -108,19 +106,6 @@ TEST(IdleReaderPool, HandsOutTheReaderThatDecodesForwardWithinItsCountBytesAndAg
 // Only glibc's own allocator gives frames their own mappings, which leave
 // the process when freed; a sanitizer keeps its own books.
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-
-namespace {
-
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
-} // namespace
 
 // The pool's bound is only as good as the count it adds up: a 4K decoder
 // on a preview layer's three frame threads, a second decoded, holds no
