@@ -32,15 +32,17 @@ constexpr double kPrerollSeconds = 1.0;
 // Readers of ended cells each layer keeps for a later cut of the same
 // file, the frames their decoders may hold, and for how long (timeline
 // seconds): a layer that cuts between a few files goes on in each where
-// its last cut stopped (three 4K files fill it).
+// its last cut stopped (three 4K files fill it, counted at about 119 MiB
+// each; a fourth would add its frames to a preview already past 1.4 GB).
 constexpr std::size_t kIdleReaders = 4;
-constexpr std::int64_t kIdleBytes = std::int64_t(512) << 20;
+constexpr std::int64_t kIdleBytes = std::int64_t(384) << 20;
 constexpr double kIdleSeconds = 5.0;
 // Frame threads of a layer's decoders. A layer needs one frame a period: a
-// 4K H.264 stream decodes as fast on four as on eight here (115 frames a
-// second, on a busy machine), and its decoder holds about 145 MB of frames
-// instead of 250, so three idle readers fit where two did.
-constexpr int kLayerDecoderThreads = 4;
+// 4K H.264 stream decodes at over 100 frames a second on three threads
+// on a busy machine, and each thread holds two more frames (a 4K decoder
+// holds about 86 MB on three, 110 on four); with the clip after a cut open
+// ahead and three readers kept, a layer holds six such decoders.
+constexpr int kLayerDecoderThreads = 3;
 
 double compositionEnd(const KerboVELayerPlayOption& option)
 {

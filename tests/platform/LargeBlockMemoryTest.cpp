@@ -1,3 +1,4 @@
+#include "common/ResidentMemory.h"
 #include "platform/LargeBlockMemory.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +19,6 @@
 namespace {
 
 #if defined(VELMORA_GLIBC_ALLOCATOR)
-
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
 
 // Touched page by page, so that it is resident; the compiler may not drop
 // a block it never reads.
