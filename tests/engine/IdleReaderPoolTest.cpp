@@ -2,14 +2,14 @@
 // that decodes forward is handed out, and the pool stays within its count,
 // its bytes and its age.
 #include "MediaFixtures.h"
-#include "common/ResidentMemory.h"
 
 #include "engine/IdleReaderPool.h"
-#include "platform/LargeBlockMemory.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <malloc.h>
 
 using namespace KerboVE;
 using fixtures::u16;
@@ -103,8 +103,8 @@ TEST(IdleReaderPool, HandsOutTheReaderThatDecodesForwardWithinItsCountBytesAndAg
     EXPECT_EQ(pool.bytes(), 0);
 }
 
-// Only glibc's own allocator gives frames their own mappings, which leave
-// the process when freed; a sanitizer keeps its own books.
+// The count comes from glibc's allocator; a sanitizer's keeps its own
+// books.
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 
 // The pool's bound is only as good as the count it adds up: a 4K decoder
@@ -117,18 +117,22 @@ TEST(IdleReaderPool, TheBytesCountedForA4KReaderCoverWhatItsDecoderHolds)
                                        {"-f", "lavfi", "-i", "testsrc2=size=3840x2160:rate=30:duration=1.2", "-c:v",
                                         "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
     ASSERT_FALSE(uhd.isEmpty());
-    platform::ReturnLargeBlocksWhenFreed();
-    platform::ReturnFreedMemory();
-    const long before = residentKiB();
+    // Bytes the allocator hands out, not resident pages: pages freed by the
+    // tests before this one are used again, so what the process grows by
+    // says less than the decoder holds.
+    const auto allocated = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return std::int64_t(m.uordblks + m.hblkhd);
+    };
+    const std::int64_t before = allocated();
     auto reader = std::make_unique<VideoFrameReader>();
     ASSERT_TRUE(reader->open(u16(uhd), nullptr, 3));
     for (int k = 0; k < 30; ++k)
         ASSERT_TRUE(reader->frameAt(k / 30.0)) << k;
-    platform::ReturnFreedMemory();
-    const std::int64_t held = std::int64_t(residentKiB() - before) * 1024;
+    const std::int64_t held = allocated() - before;
     const std::int64_t counted = reader->decoderBytes();
-    EXPECT_LE(held, counted) << "resident growth " << held << " bytes";
-    EXPECT_GE(held, counted / 2) << "resident growth " << held << " bytes";
+    EXPECT_LE(held, counted) << "allocated " << held << " bytes";
+    EXPECT_GE(held, counted / 2) << "allocated " << held << " bytes";
 }
 
 #endif
