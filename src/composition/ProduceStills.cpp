@@ -1,8 +1,7 @@
 #include "composition/ProduceStills.h"
 
 #include "composition/CMoImageLayer.h"
-#include "engine/YuvToBgra.h"
-#include "gfx/Parallel.h"
+#include "composition/PlaneRows.h"
 #include "model/CMediaInfo.h"
 #include "model/CTDocument.h"
 #include "model/elements/CTMedia.h"
@@ -16,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -45,15 +45,28 @@ struct ClipSpan {
     double begin, end;
 };
 
-// Whether another clip is on screen at some time of this one (on any
-// track): an overlay, a caption, a picture over or under it.  Clips that
-// only meet it at a cut do not count.
-bool sharesTheScreen(const CTElement& element, const std::vector<ClipSpan>& spans)
+// The clips another clip is on screen with at some time of theirs (on any
+// track): an overlay, a caption, a picture over or under them.  Clips that
+// only meet at a cut do not count.  In order of their starts, a clip shares
+// the screen with one begun before it when it starts before the latest end
+// so far, and with one begun after it when the next one starts before it ends.
+std::set<const CTElement*> clipsSharingTheScreen(std::vector<ClipSpan> spans)
 {
-    for (const ClipSpan& other : spans)
-        if (other.element != &element && other.begin < element.GetEndTime() && element.GetBeginTime() < other.end)
-            return true;
-    return false;
+    std::sort(spans.begin(), spans.end(), [](const ClipSpan& a, const ClipSpan& b) {
+        return std::tie(a.begin, a.element) < std::tie(b.begin, b.element);
+    });
+    // A clip drawn by several layers is one clip.
+    spans.erase(std::unique(spans.begin(), spans.end(),
+                            [](const ClipSpan& a, const ClipSpan& b) { return a.element == b.element; }),
+                spans.end());
+    std::set<const CTElement*> sharing;
+    double latestEnd = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        if (spans[i].begin < latestEnd || (i + 1 < spans.size() && spans[i + 1].begin < spans[i].end))
+            sharing.insert(spans[i].element);
+        latestEnd = std::max(latestEnd, spans[i].end);
+    }
+    return sharing;
 }
 
 } // namespace
@@ -68,6 +81,7 @@ ProduceStills::ProduceStills(CMoMultiLayerManager& manager, QSize canvas, Decode
     for (const MoLayerPtr& layer : layers)
         if (const auto owner = layer ? layer->GetOwner() : nullptr)
             spans.push_back(ClipSpan{owner.get(), owner->GetBeginTime(), owner->GetEndTime()});
+    const std::set<const CTElement*> sharing = clipsSharingTheScreen(std::move(spans));
     for (const MoLayerPtr& layer : layers) {
         const auto owner = layer ? layer->GetOwner() : nullptr;
         const auto* media = dynamic_cast<const CTMedia*>(owner.get());
@@ -91,7 +105,7 @@ ProduceStills::ProduceStills(CMoMultiLayerManager& manager, QSize canvas, Decode
         // photo that shares the screen keeps the picture plug-in's colours
         // throughout.
         still.ownPlanes = decodePlanes_ && !still.drawn.isEmpty() && isJpegName(still.path)
-                          && !sharesTheScreen(*owner, spans);
+                          && !sharing.count(owner.get());
         stills_[layer.get()] = std::move(still);
     }
 }
@@ -127,13 +141,7 @@ pimage::CDIBRef ProduceStills::pictureOfPlanes(const Still& still, QSize size, P
     const int h = size.height();
     // The picture keeps its bottom row first, the planes their top row.
     const std::ptrdiff_t stride = h > 1 ? picture->GetRow(0) - picture->GetRow(1) : picture->GetStride();
-    std::uint8_t* top = picture->GetRow(h - 1);
-    constexpr int kRows = 32;
-    gfx::parallelRows((h + kRows - 1) / kRows, [&](int i) {
-        const int first = i * kRows;
-        KerboVE::convertYuv420ToBgra(made->data, made->stride, size.width(), h, false, top, stride, first,
-                                     std::min(kRows, h - first));
-    });
+    ConvertPlanesToRows(*made, picture->GetRow(h - 1), stride);
     picture->SetKnownOpaque(true);
     *planes = std::move(made);
     return picture;

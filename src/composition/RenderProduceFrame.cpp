@@ -1,5 +1,6 @@
 #include "composition/RenderProduceFrame.h"
 
+#include "composition/PlaneRows.h"
 #include "composition/SamplePictures.h"
 #include "engine/FramePlanes.h"
 #include "engine/KerboVEMediaSample.h"
@@ -125,14 +126,7 @@ bool mixDissolve(const CMoLayerRenderer::DissolveSides& sides, const gfx::Bitmap
     if (!planes)
         return false;
     // Bottom-up rows: picture row 0 is the frame's last.
-    std::uint8_t* top = frame->row(h - 1);
-    const std::ptrdiff_t stride = -std::ptrdiff_t(frame->stride());
-    constexpr int kRows = 32;
-    gfx::parallelRows((h + kRows - 1) / kRows, [&](int i) {
-        const int first = i * kRows;
-        KerboVE::convertYuv420ToBgra(planes->data, planes->stride, w, h, false, top, stride, first,
-                                     std::min(kRows, h - first));
-    });
+    ConvertPlanesToRows(*planes, frame->row(h - 1), -std::ptrdiff_t(frame->stride()));
     *mixed = std::move(planes);
     return true;
 }
