@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 bool isChild()
@@ -214,33 +216,32 @@ TEST(XvfbChild, AComboListOpensBelowItsComboOnScreen)
     ComboWindow window(12);
     QWidget& main = window.main;
     CMoComboBox* combo = window.combo;
-    for (int current : {0, 6, 11}) {
+    // Opens the list on that row, hands it to the check, and closes it.
+    const auto opened = [&](int current, const std::function<void(const QWidget&)>& check) {
         SCOPED_TRACE(current);
         combo->setCurrentIndex(current);
         combo->showPopup();
         letXCatchUp();
         const QWidget* popup = combo->listBox()->window();
-        ASSERT_TRUE(popup->isVisible());
-        const QPoint below = combo->mapToGlobal(QPoint(0, combo->height()));
-        EXPECT_EQ(popup->frameGeometry().topLeft(), below);
+        EXPECT_TRUE(popup->isVisible());
+        if (popup->isVisible())
+            check(*popup);
         combo->hidePopup();
         letXCatchUp();
-    }
+    };
+    for (int current : {0, 6, 11})
+        opened(current, [&](const QWidget& popup) {
+            EXPECT_EQ(popup.frameGeometry().topLeft(), combo->mapToGlobal(QPoint(0, combo->height())));
+        });
 
     // The window manager has put the window elsewhere and Qt has not heard
     // yet: the list still opens under the combo where the screen shows it.
     for (int current : {0, 6}) {
-        SCOPED_TRACE(current);
         const QPoint to = current == 0 ? QPoint(140, 90) : QPoint(300, 200);
         moveOnTheServer(main, to);
-        combo->setCurrentIndex(current);
-        combo->showPopup();
-        letXCatchUp();
-        const QWidget* popup = combo->listBox()->window();
-        ASSERT_TRUE(popup->isVisible());
-        EXPECT_EQ(serverOrigin(*popup), to + combo->geometry().bottomLeft() + QPoint(0, 1));
-        combo->hidePopup();
-        letXCatchUp();
+        opened(current, [&](const QWidget& popup) {
+            EXPECT_EQ(serverOrigin(popup), to + combo->geometry().bottomLeft() + QPoint(0, 1));
+        });
     }
 }
 
