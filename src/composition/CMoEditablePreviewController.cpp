@@ -103,12 +103,18 @@ public:
     void Tick();
     double GetClockTime() const;
 
-    int presentFrame(int immediate, int source);
+    // fetched: a frame fetched for a request, a command or a play's start,
+    // shown in place of the queue's head (immediate); fetching: the player
+    // lock it was fetched under, let go once the frame is applied and
+    // before the observers are called.
+    int presentFrame(int immediate, int source, PreviewFrame* fetched = nullptr,
+                     std::unique_lock<std::mutex>* fetching = nullptr);
     void composeCanvas(double time);
     std::shared_ptr<const ComposedCanvasFrame> CanvasFrame();
     void noteDrop(int cause, double frameTime, double clock, std::size_t queued);
     void applyFrame(const PreviewFrame& frame);
-    int fetchFrame();
+    int fetchAndPresent(bool seekFirst, double time, int source);
+    bool pushPrefetched();
     void serveRequest(const PreviewRequest& request);
     void serveRenderRequest(const PreviewRequest& request);
     void drainRequests(int executeLast);
@@ -163,6 +169,13 @@ public:
     std::recursive_mutex presentLock_; // held by each present step and by Stop around stopped_
     std::recursive_mutex requestLock_; // held while one request is served; after commandLock_
     std::recursive_mutex commandLock_; // held while one command is applied
+    // Guards the engine player's position, which the requests, the
+    // commands, the play's start and the prefetch share: held from a seek
+    // through the fetch that answers it, and by each prefetch fetch with
+    // its push, so that no frame of the play is fetched between a seek and
+    // its frame, and none fetched before a seek is queued after it.  Taken
+    // before frameMutex_ and the holder's mutexes.
+    std::mutex playerMutex_;
     mutable std::recursive_mutex frameMutex_; // guards frames_ and range_
     std::deque<PreviewFrame> frames_;
     PreviewPlayRange range_;
@@ -381,15 +394,23 @@ void PreviewControllerCore::clockLoop()
     }
 }
 
-int PreviewControllerCore::presentFrame(int immediate, int source)
+int PreviewControllerCore::presentFrame(int immediate, int source, PreviewFrame* fetched,
+                                        std::unique_lock<std::mutex>* fetching)
 {
     double t = 0;
     int reachedEnd = 0;
     bool presented = false;
     bool behind = false; // the next frame is due as well
+    if (fetched)
+        immediate = 1;
     {
         Recursive lock(frameMutex_);
-        if (frames_.empty()) {
+        if (fetched) {
+            // What was queued came before the fetched frame; it never passes
+            // through the queue, where the clock thread would show it as one
+            // of the play's.
+            frames_.clear();
+        } else if (frames_.empty()) {
             if (immediate)
                 return 0;
             // The player gives nothing past the timeline's end: a range that
@@ -418,8 +439,13 @@ int PreviewControllerCore::presentFrame(int immediate, int source)
             dueAgain_.store(behind);
         }
         if (!reachedEnd) {
-            PreviewFrame head = std::move(frames_.front());
-            frames_.pop_front();
+            PreviewFrame head;
+            if (fetched) {
+                head = std::move(*fetched);
+            } else {
+                head = std::move(frames_.front());
+                frames_.pop_front();
+            }
             applyFrame(head);
             presented = true;
             t = head.time;
@@ -438,6 +464,8 @@ int PreviewControllerCore::presentFrame(int immediate, int source)
         if (reachedEnd)
             lastPresented_ = -1;
     }
+    if (fetching)
+        fetching->unlock();
     // The composition, the observers and the stop run without the frame
     // queue's lock: the prefetch goes on meanwhile.
     if (presented) {
@@ -507,17 +535,30 @@ std::shared_ptr<const ComposedCanvasFrame> PreviewControllerCore::CanvasFrame()
     return tagged->second;
 }
 
-int PreviewControllerCore::fetchFrame()
+// Seeks when asked, fetches the next frame and presents that very frame:
+// the answer to a request is the frame at its time whether or not a play
+// prefetches beside it.
+int PreviewControllerCore::fetchAndPresent(bool seekFirst, double time, int source)
 {
-    if (!services_.holder)
-        return 0;
+    std::unique_lock<std::mutex> fetching(playerMutex_);
+    if (seekFirst)
+        seek(time);
     PreviewFrame frame;
-    if (!services_.holder->FetchFrame(&frame))
+    if (!services_.holder || !services_.holder->FetchFrame(&frame))
         return 0;
+    return presentFrame(1, source, &frame, &fetching);
+}
+
+// One frame of the play onto the queue; false when the player gave none.
+bool PreviewControllerCore::pushPrefetched()
+{
+    std::lock_guard<std::mutex> fetching(playerMutex_);
+    PreviewFrame frame;
+    if (!services_.holder || !services_.holder->FetchFrame(&frame))
+        return false;
     Recursive lock(frameMutex_);
-    frames_.clear();
     frames_.push_back(std::move(frame));
-    return 1;
+    return true;
 }
 
 void PreviewControllerCore::PushRequest(std::unique_ptr<PreviewRequest> request)
@@ -544,10 +585,7 @@ void PreviewControllerCore::SeekTo(double time)
 
 void PreviewControllerCore::serveRenderRequest(const PreviewRequest& request)
 {
-    if (request.seek)
-        seek(request.time);
-    if (fetchFrame()) {
-        presentFrame(1, 0);
+    if (fetchAndPresent(request.seek != 0, request.time, 0)) {
         // The frame is composed here and posted; the window paints it
         // later, so nothing waits for the UI thread.
         if (services_.hooks.renderedFrame && requestRenderer_ && requestWrapper_) {
@@ -572,15 +610,12 @@ void PreviewControllerCore::serveRequest(const PreviewRequest& r)
     case PreviewRequestKind::ShowNextFrame:
         if (r.seek)
             seek(r.time);
-        if (!presentFrame(1, 1) && fetchFrame())
-            presentFrame(1, 1);
+        if (!presentFrame(1, 1))
+            fetchAndPresent(false, 0, 1);
         needsReseek_.store(1);
         break;
     case PreviewRequestKind::ShowFrameAfterSeek:
-        if (r.seek)
-            seek(r.time);
-        if (fetchFrame())
-            presentFrame(1, 1);
+        fetchAndPresent(r.seek != 0, r.time, 1);
         needsReseek_.store(1);
         break;
     default: break;
@@ -623,9 +658,7 @@ void PreviewControllerCore::applyCommand(PreviewCommand& command, bool rebuild)
     if (command.layers && manager_)
         manager_->TakeTracksFrom(*command.layers);
     if (command.seek) {
-        seek(command.range.playhead);
-        if (fetchFrame())
-            presentFrame(1, 1);
+        fetchAndPresent(true, command.range.playhead, 1);
         needsReseek_.store(1);
     }
     if (command.select && manager_)
@@ -684,9 +717,7 @@ void PreviewControllerCore::Play(double start, bool rewound)
     playStarting_.store(1);
     if (rewound) {
         startPrefetch();
-        seek(start);
-        if (fetchFrame())
-            presentFrame(1, 1);
+        fetchAndPresent(true, start, 1);
         needsReseek_.store(0);
     }
     drainCommands();
@@ -694,7 +725,15 @@ void PreviewControllerCore::Play(double start, bool rewound)
     // A first play has no prefetch running yet, whatever moved the player.
     if (needsReseek_.load() || !videoThread_.joinable()) {
         startPrefetch();
-        seek(start + 1.0 / frameRate());
+        const double next = start + 1.0 / frameRate();
+        {
+            // A play going on prefetches already: what it fetched before
+            // the seek is not queued behind it.
+            std::lock_guard<std::mutex> fetching(playerMutex_);
+            seek(next);
+            Recursive lock(frameMutex_);
+            frames_.clear();
+        }
         needsReseek_.store(0);
     }
     prefill();
@@ -816,11 +855,7 @@ void PreviewControllerCore::videoPrefetchLoop()
             rest();
             continue;
         }
-        PreviewFrame frame;
-        if (services_.holder && services_.holder->FetchFrame(&frame)) {
-            Recursive lock(frameMutex_);
-            frames_.push_back(std::move(frame));
-        } else {
+        if (!pushPrefetched()) {
             // At the end of the timeline there is nothing to wait for but
             // a seek; a short rest keeps the thread from spinning.
             rest(std::chrono::milliseconds(2));
@@ -851,11 +886,7 @@ void PreviewControllerCore::prefill()
             if (queueFull(frames_, kPrefillFrames))
                 break;
         }
-        PreviewFrame frame;
-        if (services_.holder && services_.holder->FetchFrame(&frame)) {
-            Recursive lock(frameMutex_);
-            frames_.push_back(std::move(frame));
-        }
+        pushPrefetched();
     }
     if (!audioOpen_.load())
         return;

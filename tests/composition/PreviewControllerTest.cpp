@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <string>
 #include <thread>
 
 namespace {
@@ -291,6 +293,57 @@ TEST(PreviewController, ARenderRequestWhilePlayingReportsSourceZero)
     ASSERT_FALSE(positions.empty());
     EXPECT_EQ(positions.back().source, 0);
     EXPECT_DOUBLE_EQ(positions.back().t, 1.5);
+}
+
+// The prefetch fetches from the player a request seeks.  A clock far ahead
+// keeps taking the queue down, so the prefetch is fetching whenever a
+// request seeks: each request is still answered with the frame at its own
+// time, never one the play fetched after its seek.
+TEST(PreviewController, RenderRequestsBesideABusyPrefetchAreAnsweredWithTheirOwnFrames)
+{
+    Preview p;
+    p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+    p.controller->Play(0, true);
+    p.now = 1000.0;
+    std::atomic<bool> ticking{true};
+    std::thread clock([&] {
+        while (ticking.load()) {
+            p.controller->Tick();
+            std::this_thread::yield();
+        }
+    });
+    // A request's answer is reported before its frame is posted, so the
+    // answers that came with each posted frame are its own.
+    auto answers = [&] {
+        std::vector<double> times;
+        for (const Recorder::Position& position : p.recorder.Read([&] { return p.recorder.positions; }))
+            if (position.source == 0)
+                times.push_back(position.t);
+        return times;
+    };
+    int unanswered = 0, wrong = 0;
+    std::string first;
+    std::size_t seen = 0;
+    for (int i = 0; i < 40; ++i) {
+        const double t = 1.0 + double(i) * 0.2;
+        p.controller->PushRequest(Preview::Request(PreviewRequestKind::RenderAtTime, t, 1));
+        if (!WaitFor([&] { return p.recorder.Read([&] { return p.recorder.rendered; }) == i + 1; })) {
+            ADD_FAILURE() << "request " << i << " was never served";
+            break;
+        }
+        const std::vector<double> times = answers();
+        if (times.size() == seen)
+            ++unanswered;
+        for (std::size_t k = seen; k < times.size(); ++k)
+            if (std::abs(times[k] - t) > 1e-9 && wrong++ == 0)
+                first = "asked for " + std::to_string(t) + ", answered with " + std::to_string(times[k]);
+        seen = times.size();
+    }
+    ticking = false;
+    clock.join();
+    EXPECT_EQ(unanswered, 0) << "requests whose frame the play showed as its own";
+    EXPECT_EQ(wrong, 0) << first;
+    EXPECT_EQ(p.controller->IsStopped(), 0) << "the play went on";
 }
 
 TEST(PreviewController, RenderRequestsServedWhilePlayStartsNeverHang)
