@@ -2,6 +2,7 @@
 
 #include "engine/HardwareEncoders.h"
 #include "engine/PictureToYuv.h"
+#include "platform/Trace.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -526,6 +527,7 @@ bool OutputFile::open(const std::u16string& target, const VideoOutputSettings* v
         const int64_t length = int64_t(double(kLiveFragmentMicroseconds) - (3 + liveHeldFrames_) * frame);
         av_dict_set(&opts, "movflags", "+frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
         av_dict_set_int(&opts, "frag_duration", std::max<int64_t>(length, 1), 0);
+        liveFragments_ = true;
     } else if (isoFile) {
         av_dict_set(&opts, "movflags", "+faststart", 0);
     }
@@ -536,6 +538,7 @@ bool OutputFile::open(const std::u16string& target, const VideoOutputSettings* v
         return false;
     }
     headerWritten_ = true;
+    bytesOnDisk_ = avio_tell(out_->pb);
     packet_ = ff::makePacket();
     return bool(packet_);
 }
@@ -557,6 +560,7 @@ bool OutputFile::encode(AVCodecContext* enc, AVStream* st, AVFrame* frame, std::
         }
         av_packet_rescale_ts(packet_.get(), enc->time_base, st->time_base);
         packet_->stream_index = st->index;
+        const int64_t dts = packet_->dts;
         rc = av_interleaved_write_frame(out_, packet_.get());
         if (rc < 0) {
             *error = "cannot write the output file: " + ff::errorText(rc);
@@ -564,7 +568,26 @@ bool OutputFile::encode(AVCodecContext* enc, AVStream* st, AVFrame* frame, std::
                 writeError_ = AVUNERROR(rc);
             return false;
         }
+        if (liveFragments_ && st == vst_)
+            traceLivePicture(dts);
     }
+}
+
+void OutputFile::traceLivePicture(int64_t dts)
+{
+    if (dts == AV_NOPTS_VALUE)
+        return;
+    if (firstLiveDts_ == AV_NOPTS_VALUE)
+        firstLiveDts_ = dts;
+    // The muxer keeps a fragment's packets to itself and writes the whole
+    // fragment, flushed at once, inside the write of the packet after it:
+    // the file grows only then, and holds the picture up to this packet.
+    const int64_t size = out_->pb ? avio_tell(out_->pb) : 0;
+    if (size <= bytesOnDisk_)
+        return;
+    bytesOnDisk_ = size;
+    platform::trace(QStringLiteral("engine encoder: the picture is on the disk up to %1 s")
+                        .arg(QString::number(ff::toSeconds(dts - firstLiveDts_, vst_->time_base), 'f', 3)));
 }
 
 bool OutputFile::encodeVideo(AVFrame* frame, std::string* error)

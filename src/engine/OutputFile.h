@@ -114,6 +114,10 @@ private:
     bool encodeConverted(int64_t index, std::string* error);
     bool encodeAudioFrames(bool flushAll, std::string* error);
     bool encode(AVCodecContext* enc, AVStream* st, AVFrame* frame, std::string* error);
+    // Traces how much picture a live file of fragments holds on the disk,
+    // once the video packet of this dts is written and its write put a
+    // fragment there.
+    void traceLivePicture(int64_t dts);
     // False, with the reason, when a live file must take no more frames.
     bool roomForMore(std::string* error);
 
@@ -142,6 +146,11 @@ private:
     ff::PacketPtr packet_;
     bool live_ = false;
     int liveHeldFrames_ = 0; // frames a live encoder holds back
+    bool liveFragments_ = false; // a live file cut into fragments as it is written
+    // What a live file had written when last traced, and the dts its
+    // picture starts from.
+    int64_t bytesOnDisk_ = 0;
+    int64_t firstLiveDts_ = AV_NOPTS_VALUE;
     int writeError_ = 0;
     int64_t framesSinceRoomCheck_ = 0;
     int64_t framesTaken_ = 0;

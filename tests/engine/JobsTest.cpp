@@ -6,6 +6,7 @@
 #include "engine/IKerboVideoEngine.h"
 #include "engine/JobContext.h"
 #include "engine/OutputFile.h"
+#include "platform/Trace.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,8 +19,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include <sys/resource.h>
@@ -707,11 +710,29 @@ int framesIn(const QString& path)
     return fixtures::streamOf(fixtures::probe(path), "video").value("nb_read_frames").toString().toInt();
 }
 
+std::mutex g_onDiskMutex; // guards g_onDisk
+QString g_onDisk;         // the last "on the disk" trace of a live file
+
+void keepOnDisk(const QString& line)
+{
+    static const QString prefix = QStringLiteral("engine encoder: the picture is on the disk up to ");
+    if (!line.startsWith(prefix))
+        return;
+    std::lock_guard<std::mutex> lock(g_onDiskMutex);
+    g_onDisk = line.mid(prefix.size()).section(u' ', 0, 0);
+}
+
 // The recorder's file while it is being written, as a killed recorder
-// leaves it: what reached the disk plays, up to its last fragment.
+// leaves it: what reached the disk plays, up to its last fragment, and is
+// what the encoder last traced as on the disk.
 TEST_F(JobsTest, RecorderFileCutOffWhileWrittenStillPlays)
 {
     constexpr int kFps = 30, kFrames = 90;
+    {
+        std::lock_guard<std::mutex> lock(g_onDiskMutex);
+        g_onDisk.clear();
+    }
+    platform::setTraceSink(&keepOnDisk);
     auto encoder = KerboVERef<KerboVEVideoEncoder>::adopt(GetKerboVedioEngine(EngineModel::Encoder)->CreateVideoEncoder());
     ASSERT_TRUE(encoder->Initialize(recorderOption(out("live.mp4"), 160, 120, kFps).get()));
     // A still screen: each fragment is small, far less than a write buffer.
@@ -726,6 +747,16 @@ TEST_F(JobsTest, RecorderFileCutOffWhileWrittenStillPlays)
     // frame that completes it: less than a fragment is lost.
     const double fragmentFrames = double(kLiveFragmentMicroseconds) * kFps / 1e6;
     EXPECT_GT(kept, kFrames - fragmentFrames) << "the file written so far plays";
+    platform::setTraceSink(nullptr);
+    QString onDisk;
+    {
+        std::lock_guard<std::mutex> lock(g_onDiskMutex);
+        onDisk = g_onDisk;
+    }
+    bool traced = false;
+    const double seconds = onDisk.toDouble(&traced);
+    ASSERT_TRUE(traced) << "no fragment was traced as on the disk: \"" << onDisk.toStdString() << '"';
+    EXPECT_EQ(kept, std::lround(seconds * kFps)) << "traced " << seconds << " s on the disk";
     ASSERT_TRUE(encoder->Finish());
     EXPECT_EQ(framesIn(out("live.mp4")), kFrames);
 }

@@ -178,16 +178,22 @@ target=$work/out/Capture-3.mp4
 [ -f "$target" ] || fail "the recovery saved no Capture-3.mp4"
 duration=$(probe "$target" v:0 stream=duration)
 # The time the recorder had counted when it was killed (it counts from the
-# wall-clock time it traced). Lost is the fragment being written, less
-# than a quarter second: the encoder holds no frame back.
+# wall-clock time it traced) bounds the recording from above. What the kill
+# must not lose is what was on the disk: the picture up to where the encoder
+# last traced a whole fragment written, to the rounding of the trace's
+# milliseconds, far less than a frame. The frames after it, captured and
+# not yet in a whole fragment, die with the process, more of them the
+# busier the machine.
 began=$(sed -n 's/.*recorder: counting the recorded time from \([0-9.]*\) s since the epoch.*/\1/p' "$work/kill.log" | tail -n 1)
 [ -n "$began" ] || fail "the recorder did not say when it began counting"
 count=$(awk -v k="$killed" -v b="$began" 'BEGIN { printf "%.3f", k - b }')
-within "$duration" "$(awk -v c="$count" 'BEGIN { print c - 0.25 }')" "$(awk -v c="$count" 'BEGIN { print c + 0.3 }')" ||
-  fail "the recovered recording lasts $duration s of the $count s recorded"
+written=$(sed -n 's/.*engine encoder: the picture is on the disk up to \([0-9.]*\) s.*/\1/p' "$work/kill.log" | tail -n 1)
+[ -n "$written" ] || fail "the recorder did not say what it had written before the kill"
+within "$duration" "$(awk -v w="$written" 'BEGIN { print w - 0.005 }')" "$(awk -v c="$count" 'BEGIN { print c + 0.3 }')" ||
+  fail "the recovered recording lasts $duration s of the $count s recorded ($written s of it on the disk)"
 [ "$(probe "$target" a:0 stream=codec_name)" = aac ] || fail "the recovered recording has no sound"
 [ -z "$(ls -A "$work/temp")" ] || fail "the recovery left files in the temporary folder: $(ls -A "$work/temp")"
-echo "SIGKILL: recovered $duration s of $count s"
+echo "SIGKILL: recovered $duration s of $count s, $written s of it on the disk"
 
 # --- A crash: a report is written and a notice names it and the log.
 if ldd "$bin/velmora-recorder" 2>/dev/null | grep -q -e libasan -e libtsan; then
