@@ -1,20 +1,23 @@
-// Imports 500 distinct generated clips into a media bin and prints the time
-// until every item is probed and thumbnailed, beside the same work done
-// straight on the FFmpeg libraries in this process at the same thread count
-// (probe, first frame, scale into the thumbnail box), and the peak memory.
+// Imports 500 distinct generated clips (320x180, or VELMORA_BENCH_CLIP_SIZE)
+// into a media bin and prints the time until every item is probed and
+// thumbnailed, beside the same work done straight on the FFmpeg libraries in
+// this process at the same thread count (probe, first frame, scale into the
+// thumbnail box), and the peak memory.
 // The two alternate over rounds (VELMORA_BENCH_ROUNDS, default 5), each
 // import into a fresh bin, so that both meet the machine's load alike; the
 // minimum and median of each are compared. The processor time of each (all
 // threads) is printed too: on a loaded machine it varies less than the wall
 // time, and so do the threads' sleeps and page faults of each side, also
 // printed. Also the files the engine opened per clip. VELMORA_BENCH_ONLY=import
-// or =reference runs only that side, for a profiler. Exits non-zero when an
-// item did not end decoded.
+// or =reference runs only that side, for a profiler. The allocator's
+// thresholds are the editor's. Exits non-zero when an item did not end
+// decoded.
 #include "commands/CCommandHistory.h"
 #include "engine/IKerboVideoEngine.h"
 #include "media/CMediaBinManager.h"
 #include "media/MediaServices.h"
 #include "pimage/CDIBFactory.h"
+#include "platform/LargeBlockMemory.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -78,12 +81,14 @@ Waits operator-(const Waits& a, const Waits& b)
 }
 
 // One long generated clip cut at its key frames into one-second files, so
-// that every clip holds other pictures and sound.
-QStringList makeClips(const QString& folder)
+// that every clip holds other pictures and sound. Their size is
+// VELMORA_BENCH_CLIP_SIZE (320x180): a phone's 1920x1080 decodes and scales
+// its first picture on other roads.
+QStringList makeClips(const QString& folder, const QString& size)
 {
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                            QStringLiteral("testsrc2=s=320x180:d=%1:r=15").arg(kClips), "-f", "lavfi", "-i",
+                            QStringLiteral("testsrc2=s=%1:d=%2:r=15").arg(size).arg(kClips), "-f", "lavfi", "-i",
                             QStringLiteral("sine=f=440:d=%1").arg(kClips), "-c:v", "libx264", "-preset", "ultrafast",
                             "-g", "15", "-pix_fmt", "yuv420p", "-c:a", "aac", "-f", "segment", "-segment_time", "1",
                             "-reset_timestamps", "1", QDir(folder).filePath("clip%04d.mp4")});
@@ -241,10 +246,15 @@ int envInt(const char* name, int fallback)
 
 int main(int argc, char** argv)
 {
+    // The allocator as the editor sets it up: its thresholds decide how
+    // often a probe's freed memory goes back to the system and is faulted
+    // in again, which is part of what an import costs there.
+    platform::ReturnLargeBlocksWhenFreed();
     QCoreApplication app(argc, argv);
     pimage::CreateDIBFactory();
     QTemporaryDir dir;
-    const QStringList paths = makeClips(dir.path());
+    const QString size = qEnvironmentVariable("VELMORA_BENCH_CLIP_SIZE", QStringLiteral("320x180"));
+    const QStringList paths = makeClips(dir.path(), size);
     if (paths.size() != kClips) {
         std::fprintf(stderr, "ffmpeg made %d clips, not %d\n", int(paths.size()), kClips);
         return 1;
@@ -267,8 +277,9 @@ int main(int argc, char** argv)
     // figure is printed too.
     int coldDone = 0;
     const double cold = referenceSeconds(paths, threads, MediaServices::ThumbnailBox(), &coldDone);
-    std::printf("clips %d, decode workers %d, rounds %d; the reference before the first round: %.3f s (%d done)\n",
-                kClips, threads, rounds, cold, coldDone);
+    std::printf("clips %d of %s, decode workers %d, rounds %d; the reference before the first round: %.3f s (%d "
+                "done)\n",
+                kClips, qPrintable(size), threads, rounds, cold, coldDone);
 
     std::vector<double> importWall, importCpu, referenceWall, referenceCpu;
     bool allGood = true;

@@ -14,10 +14,13 @@ namespace {
 // Frames are 3 MB (1080p 4:2:0) to 33 MB (4K RGBA); a block this big is
 // rare enough that its own mapping costs nothing worth keeping it for.
 constexpr int kMappedFrom = 1 << 20;
-// The heaps keep at most two of their largest blocks free at their top
-// (glibc's own ratio once it raises the threshold), so a block freed and
-// taken again does not move the break each time; more goes back.
-constexpr int kKeptAtTop = 2 * kMappedFrom;
+// What a heap may keep free at its top. A decoder opened for each file (an
+// import probes hundreds) takes and frees a few megabytes of smaller blocks
+// every time; a heap that gave them back each time faulted them in again
+// with the next file, some 26 pages a file. A larger free (a job's, a
+// clip's) still goes back, down to glibc's small pad, and jobs and the
+// player give back the rest when they end.
+constexpr int kKeptAtTop = 8 * kMappedFrom;
 
 } // namespace
 

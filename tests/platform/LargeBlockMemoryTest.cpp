@@ -61,8 +61,11 @@ char* touchedBlock(std::size_t bytes)
         check(held - after >= long(frame / 1024) - 1024, "the freed frame stayed resident", held, after);
     }
     // 32 MiB in blocks below the threshold: a few may fill holes lower in
-    // the heap, the rest come from its top and go back with it.
+    // the heap, the rest come from its top and go back with it. The list
+    // is made first: grown among the blocks, it would stand between them
+    // and the top, and the blocks below it could not go back.
     std::vector<char*> blocks;
+    blocks.reserve(64);
     for (int i = 0; i < 64; ++i)
         blocks.push_back(touchedBlock(512 * 1024));
     const long held = residentKiB();
