@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 // Only glibc's own allocator has the thresholds; a sanitizer has its own.
@@ -76,23 +77,63 @@ char* touchedBlock(std::size_t bytes)
     std::fflush(stderr);
     std::_Exit(ok ? 0 : 1);
 }
+
+bool environmentSetsThresholds()
+{
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    return platform::UserTunesAllocator(tunables, std::getenv("MALLOC_MMAP_THRESHOLD_"), "mmap_threshold")
+           || platform::UserTunesAllocator(tunables, std::getenv("MALLOC_TRIM_THRESHOLD_"), "trim_threshold");
+}
+
+long pageFaultsSoFar()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// A decoder opened for each file a bin probes takes a few megabytes of
+// smaller blocks and frees them all before the next file: after the first
+// file they come from the heap again, with no page faulted in anew.
+[[noreturn]] void checkWorkingMemoryIsKept()
+{
+    platform::ReturnLargeBlocksWhenFreed();
+    std::vector<char*> blocks;
+    blocks.reserve(24);
+    long afterFirst = 0;
+    for (int file = 0; file < 5; ++file) {
+        const long before = pageFaultsSoFar();
+        for (int i = 0; i < 24; ++i)
+            blocks.push_back(touchedBlock(256 * 1024));
+        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+            std::free(*it);
+        blocks.clear();
+        if (file > 0)
+            afterFirst += pageFaultsSoFar() - before;
+    }
+    // 6 MiB a file is 1,536 pages; a heap that gave them back each time
+    // faulted them all in again.
+    if (afterFirst > 64)
+        std::fprintf(stderr, "%ld pages faulted in again over four files\n", afterFirst);
+    std::fflush(stderr);
+    std::_Exit(afterFirst <= 64 ? 0 : 1);
+}
 #endif
 
 } // namespace
 
-// In a process of its own: what an earlier test freed into the heap would
-// serve a frame before any threshold is asked.
-TEST(LargeBlockMemory, FramesAndTheHeapsTopGoBackAfterALargeFree)
+// Each check in a process of its own: what an earlier test freed into the
+// heap would serve its blocks before any threshold is asked.
+TEST(LargeBlockMemory, FramesAndLargeFreesGoBackWhileADecodersWorkingMemoryStays)
 {
 #if !defined(VELMORA_GLIBC_ALLOCATOR)
     GTEST_SKIP() << "glibc's own allocator only";
 #else
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    if (platform::UserTunesAllocator(tunables, std::getenv("MALLOC_MMAP_THRESHOLD_"), "mmap_threshold")
-        || platform::UserTunesAllocator(tunables, std::getenv("MALLOC_TRIM_THRESHOLD_"), "trim_threshold"))
+    if (environmentSetsThresholds())
         GTEST_SKIP() << "the environment sets the thresholds";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(checkMemoryGoesBack(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(checkWorkingMemoryIsKept(), ::testing::ExitedWithCode(0), "");
 #endif
 }
 
