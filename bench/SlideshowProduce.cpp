@@ -5,9 +5,11 @@
 // imported into a media bin, one clip of VELMORA_BENCH_CLIP_FRAMES frames
 // (15) each, saved as a project and opened again by the project loader, as
 // the editor opens one; then produced through the real produce task and
-// compositor at 1920x1080, 30 fps, H.264 (x264 medium, CRF 23).  Beside it
-// the ffmpeg job: the same slideshow in one ffmpeg (each photo shrunk into
-// the frame, bicubic, with black bars), the same encoder settings.  Every
+// compositor at 1920x1080, 30 fps, H.264 (x264 medium, CRF 23, or the bit
+// rate VELMORA_BENCH_BITRATE in kb/s: the editor's own MP4 profile makes
+// 20000).  Beside it the ffmpeg job: the same slideshow in one ffmpeg (each
+// photo shrunk into the frame, bicubic, with black bars), the same encoder
+// settings.  Every
 // frame of both files is compared with ffmpeg's scaling of its photo to
 // the output size; each photo's least PSNR over its frames is printed, and
 // checked to be at least 35 dB, with the min and median over the photos,
@@ -339,8 +341,12 @@ int main(int argc, char** argv)
     const QString oursFile = dir.filePath(QStringLiteral("ours.mp4")), jobFile = dir.filePath(QStringLiteral("e.mp4"));
     const long atStart = statusMiB("VmRSS");
     const bool peakReset = resetPeak();
-    const bench::ProduceTiming ours =
-        bench::produceDocument(*job.document, bench::produceOutput(oursFile, "mp4", "h264", "aac", kWidth, kHeight));
+    const int bitRate = envInt("VELMORA_BENCH_BITRATE", 0);
+    ProduceOutputSettings output = bench::produceOutput(oursFile, "mp4", "h264", "aac", kWidth, kHeight);
+    output.videoBitRateKbps = bitRate;
+    std::printf("encoder: x264 medium, %s\n",
+                bitRate > 0 ? qPrintable(QStringLiteral("%1 kb/s").arg(bitRate)) : "CRF 23");
+    const bench::ProduceTiming ours = bench::produceDocument(*job.document, output);
     const long oursPeak = peakReset ? statusMiB("VmHWM") : -1;
     long ffmpegPeak = -1;
     const QStringList input = onePhoto ? QStringList{"-loop", "1", "-framerate", QStringLiteral("30/%1").arg(clipFrames),
@@ -351,7 +357,9 @@ int main(int argc, char** argv)
     const bench::ProduceTiming ffmpegJob = runFfmpeg(
         QStringList{"-v", "error", "-y", "-nostdin"} + input
             + QStringList{"-vf", kFit + QStringLiteral(",fps=30,format=yuv420p"), "-c:v", "libx264", "-preset",
-                          "medium", "-crf", "23", jobFile},
+                          "medium"}
+            + (bitRate > 0 ? QStringList{"-b:v", QStringLiteral("%1k").arg(bitRate)} : QStringList{"-crf", "23"})
+            + QStringList{jobFile},
         &ffmpegPeak);
     std::printf("ours         %s  wall %7.2f s  CPU %7.2f s  peak %ld MiB (%ld MiB as it began)\n",
                 ours.ok ? "ok    " : "FAILED", ours.wall, ours.cpu, oursPeak, atStart);
