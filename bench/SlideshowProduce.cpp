@@ -9,11 +9,16 @@
 // rate VELMORA_BENCH_BITRATE in kb/s: the editor's own MP4 profile makes
 // 20000).  Beside it the ffmpeg job: the same slideshow in one ffmpeg (each
 // photo shrunk into the frame, bicubic, with black bars), the same encoder
-// settings.  Every
-// frame of both files is compared with ffmpeg's scaling of its photo to
-// the output size; each photo's least PSNR over its frames is printed, and
-// checked to be at least 35 dB, with the min and median over the photos,
-// so the encoder's share of the difference shows in the job's figures.
+// settings.  Every frame of both files is compared with ffmpeg's scaling
+// of its photo to the output size, in the file's own pixel format
+// (yuv420p, as x264 and ffmpeg's psnr filter measure a file): each photo's
+// least PSNR over its frames is printed, and checked to be at least 35 dB,
+// with the min and median over the photos, so the encoder's share of the
+// difference shows in the job's figures.  Beside it the same comparison
+// through RGB, the file's frames and the photo's scaling both as rgb24:
+// that one also counts what 4:2:0 alone costs (the photo's colour at half
+// the output's size), which no 8-bit 4:2:0 file escapes; it is printed, not
+// checked.
 // VELMORA_BENCH_ONE_PHOTO=1 makes every clip show the first photo (the
 // reference is then that photo for every clip).  The produce's peak
 // resident memory (the kernel's high-water mark, reset as the produce
@@ -86,15 +91,18 @@ int envInt(const char* name, int fallback)
     return v > 0 ? v : fallback;
 }
 
-// The rgb24 frames an ffmpeg run writes to its output, one at a time: the
-// pipe holds back the rest, so no more than a frame is kept here.
+// The frames an ffmpeg run writes to its output (rgb24, or yuv420p's three
+// planes one after the other), one at a time: the pipe holds back the
+// rest, so no more than a frame is kept here.
 class FrameStream {
 public:
-    explicit FrameStream(const QStringList& args) : size_(qsizetype(kWidth) * kHeight * 3)
+    FrameStream(const QStringList& args, const QString& pixelFormat)
+        : size_(pixelFormat == QLatin1String("yuv420p") ? qsizetype(kWidth) * kHeight * 3 / 2
+                                                         : qsizetype(kWidth) * kHeight * 3)
     {
         p_.setStandardErrorFile(QProcess::nullDevice());
         p_.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-nostdin"} + args
-                                               + QStringList{"-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+                                               + QStringList{"-f", "rawvideo", "-pix_fmt", pixelFormat, "-"});
     }
     ~FrameStream()
     {
@@ -137,18 +145,23 @@ struct Scores {
 };
 
 // Every frame of the file against the still of its photo (clipFrames
-// frames each, in order): each photo's least PSNR over its frames, so that
-// a frame of the neighbour photo, a black frame or a late cut shows.
+// frames each, in order), in one pixel format: each photo's least PSNR
+// over its frames, so that a frame of the neighbour photo, a black frame
+// or a late cut shows.
 Scores compare(const QString& who, const QString& file, const QString& pattern, int photos, int clipFrames,
-               bool onePhoto)
+               bool onePhoto, const QString& pixelFormat)
 {
     Scores s;
-    FrameStream ours({"-i", file, "-fps_mode", "passthrough"});
+    FrameStream ours({"-i", file, "-fps_mode", "passthrough"}, pixelFormat);
+    const QString fit = kFit + QStringLiteral(",format=") + pixelFormat;
     // One photo: its still, looped as often as there are clips.
     FrameStream reference(onePhoto ? QStringList{"-loop", "1", "-framerate", "1", "-i", QString(pattern).replace(
                                                      QStringLiteral("%04d"), QStringLiteral("0001")),
-                                                 "-vf", kFit, "-frames:v", QString::number(photos)}
-                                   : QStringList{"-framerate", "1", "-start_number", "1", "-i", pattern, "-vf", kFit});
+                                                 "-vf", fit, "-frames:v", QString::number(photos)}
+                                   : QStringList{"-framerate", "1", "-start_number", "1", "-i", pattern, "-vf", fit},
+                          pixelFormat);
+    const QString label =
+        who + (pixelFormat == QLatin1String("yuv420p") ? QStringLiteral(" yuv") : QStringLiteral(" rgb"));
     for (int i = 0; i < photos; ++i) {
         const QByteArray still = reference.next();
         double least = std::numeric_limits<double>::infinity();
@@ -167,24 +180,33 @@ Scores compare(const QString& who, const QString& file, const QString& pattern, 
         if (least < 35) {
             ++s.below;
             if (s.below <= 10)
-                std::printf("%-12s photo %3d  WRONG  PSNR %6.2f dB at its frame %d%s\n", qPrintable(who), i + 1, least,
-                            worstFrame, lacking ? " (a frame or the still is missing)" : "");
+                std::printf("%-16s photo %3d  under 35 dB: %6.2f dB at its frame %d%s\n", qPrintable(label), i + 1,
+                            least, worstFrame, lacking ? " (a frame or the still is missing)" : "");
         }
     }
     // Each photo's least, ten to a line.
     for (int i = 0; i < photos; i += 10) {
-        std::printf("%-12s photos %3d-%3d:", qPrintable(who), i + 1, std::min(photos, i + 10));
+        std::printf("%-16s photos %3d-%3d:", qPrintable(label), i + 1, std::min(photos, i + 10));
         for (int k = i; k < std::min(photos, i + 10); ++k)
             std::printf(" %6.2f", s.db[std::size_t(k)]);
         std::printf("\n");
     }
     std::vector<double> sorted = s.db;
     std::sort(sorted.begin(), sorted.end());
-    std::printf("%-12s %d photos, %d frames each: least PSNR of a photo min %.2f dB, median %.2f dB; %d below 35 dB "
-                "(%s)\n",
-                qPrintable(who), photos, clipFrames, sorted.front(), sorted[sorted.size() / 2], s.below,
-                s.below == 0 ? "checked" : "WRONG");
+    std::printf("%-16s %d photos, %d frames each: least PSNR of a photo min %.2f dB, median %.2f dB; %d below 35 dB\n",
+                qPrintable(label), photos, clipFrames, sorted.front(), sorted[sorted.size() / 2], s.below);
     return s;
+}
+
+// Both comparisons of one file; the verdict is its own format's.
+Scores compareBoth(const QString& who, const QString& file, const QString& pattern, int photos, int clipFrames,
+                   bool onePhoto)
+{
+    const Scores rgb = compare(who, file, pattern, photos, clipFrames, onePhoto, QStringLiteral("rgb24"));
+    const Scores yuv = compare(who, file, pattern, photos, clipFrames, onePhoto, QStringLiteral("yuv420p"));
+    std::printf("%-16s in its own format %d of %d photos below 35 dB (%s); through RGB %d\n", qPrintable(who),
+                yuv.below, photos, yuv.below == 0 && !yuv.db.empty() ? "checked" : "WRONG", rgb.below);
+    return yuv;
 }
 
 bench::ProduceTiming runFfmpeg(const QStringList& args, long* peakMiB = nullptr)
@@ -373,9 +395,9 @@ int main(int argc, char** argv)
         bin->StopWorkers();
 
     if (ffmpegJob.ok)
-        compare(QStringLiteral("ffmpeg job"), jobFile, pattern, photos, clipFrames, onePhoto);
-    const Scores scores = ours.ok ? compare(QStringLiteral("ours"), oursFile, pattern, photos, clipFrames, onePhoto)
-                                 : Scores{};
+        compareBoth(QStringLiteral("ffmpeg job"), jobFile, pattern, photos, clipFrames, onePhoto);
+    const Scores scores =
+        ours.ok ? compareBoth(QStringLiteral("ours"), oursFile, pattern, photos, clipFrames, onePhoto) : Scores{};
     if (const char* keep = std::getenv("VELMORA_BENCH_KEEP"))
         for (const QString& file : {oursFile, jobFile})
             QFile::copy(file, QDir(QString::fromLocal8Bit(keep)).filePath(QFileInfo(file).fileName()));
