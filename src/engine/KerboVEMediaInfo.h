@@ -7,6 +7,8 @@
 
 namespace KerboVE {
 
+class KerboVEMediaSample;
+
 // Why a file gives no media information.
 namespace MediaOpenFailure {
 enum Enum {
@@ -30,6 +32,9 @@ public:
     virtual int32_t GetHeight() const = 0;
     virtual int32_t GetStride() const = 0;
     virtual int32_t GetBitsPerPixel() const = 0;
+    // The sample holding these rows: a reference taken on it keeps them
+    // past the stream's life, so a picture can show them without a copy.
+    virtual KerboVEMediaSample* GetSample() const = 0;
 
 protected:
     ~KerboVEVideoFrame() = default;

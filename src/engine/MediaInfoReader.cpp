@@ -154,6 +154,7 @@ public:
     int32_t GetHeight() const override { return sample_->GetHeight(); }
     int32_t GetStride() const override { return sample_->GetStride(); }
     int32_t GetBitsPerPixel() const override { return sample_->GetBitsPerPixel(); }
+    KerboVEMediaSample* GetSample() const override { return sample_.get(); }
 
 private:
     KerboVERef<KerboVEMediaSample> sample_;

@@ -37,13 +37,20 @@ CMediaItem::~CMediaItem() = default;
 
 bool CMediaItem::CheckFile()
 {
+    return CheckFileFacts(false);
+}
+
+bool CMediaItem::CheckFileFacts(bool opensNext)
+{
     if (IsProcessed())
         return false;
-    // Readable now; the file is not kept open, so large bins do not run out
-    // of file descriptors (decoders open it on demand).
+    // Readable now (or a regular file that the caller's own open tries);
+    // the file is not kept open, so large bins do not run out of file
+    // descriptors (decoders open it on demand).
     platform::FileFacts facts;
-    switch (platform::CheckReadableFile(fullPath, &facts)) {
+    switch (opensNext ? platform::LookAtFile(fullPath, &facts) : platform::CheckReadableFile(fullPath, &facts)) {
     case platform::FileCheck::Readable:
+    case platform::FileCheck::Regular:
         break;
     case platform::FileCheck::Missing:
         SetState(MediaState::Missing);
@@ -66,6 +73,14 @@ bool CMediaItem::CheckFile()
     // file a bin checks; what is shown and stored is converted to local.
     modificationTime = QDateTime::fromMSecsSinceEpoch(facts.modifiedMs, Qt::UTC);
     return true;
+}
+
+bool CMediaItem::CheckReadable()
+{
+    if (CheckFileFacts(false))
+        return true;
+    SetProcessed(true);
+    return false;
 }
 
 bool CMediaItem::Decode(bool probeFirst)

@@ -144,6 +144,16 @@ protected:
     void DrawRowName(QPainter& painter, int scroll) const;
     void DrawRowHighlight(QPainter& painter, int scroll) const;
 
+    // CheckFile's look at the file. opensNext: the caller opens the file
+    // itself straight after, and that open says whether it reads; the look
+    // then does not open it (see CheckReadable).
+    bool CheckFileFacts(bool opensNext);
+    // The whole check, with its open, where a look was not enough (the
+    // caller's own open failed, or none follows): false when the file is
+    // missing or does not read, the item then refused as CheckFile refuses
+    // it, and processed.
+    bool CheckReadable();
+
     // Ends a failed probe or decode: the state, the reason, and processed
     // set.  Without a reason, the state's own (missing, unreadable).
     bool Fail(int newState, int failure = -1);

@@ -48,11 +48,15 @@ void CVideoMediaItem::takeStreamDetails(KerboVE::KerboVEMediaInfo& media, KerboV
 
 bool CVideoMediaItem::CheckFile()
 {
-    if (!CMediaItem::CheckFile()) {
+    // The probe's open says whether the file reads: the check only looks.
+    if (!CheckFileFacts(true)) {
         SetProcessed(true);
         return false;
     }
     if (GetExtension() == QLatin1String("GIF") && fileSize > kLargeGifBytes) {
+        // Probed later: the whole check, with its open, now.
+        if (!CheckReadable())
+            return false;
         largeGif_.store(true);
         return true;
     }
@@ -62,7 +66,8 @@ bool CVideoMediaItem::CheckFile()
     const QSize box = MediaServices::ThumbnailBox();
     EngineMediaRef media = OpenEngineMedia(fullPath, false, &why, box);
     if (!media)
-        return Fail(MediaState::Unsupported, why);
+        // The file itself, or its content? The whole check says.
+        return why == MediaFailure::Unreadable && !CheckReadable() ? false : Fail(MediaState::Unsupported, why);
     KerboVE::KerboVEMediaVideoStream* video = media->GetVideoStream();
     why = unusable(*media, video);
     if (why != MediaFailure::None)

@@ -34,6 +34,13 @@ CDIBRef FromFrame(const std::uint8_t* rows, int width, int height, int stride, i
 
 CDIBRef FromVideoFrame(const KerboVE::KerboVEVideoFrame& frame)
 {
+    // Nothing writes to a probe's frame: where its rows lie as a picture's
+    // they are shown in place, the picture holding the frame's sample, and
+    // only others are copied (a copy, of tens of kilobytes, cost each
+    // imported clip an allocation and a pass over the bytes).
+    if (frame.GetBitsPerPixel() == 32 && frame.GetWidth() <= 16384 && frame.GetHeight() <= 16384)
+        if (CDIBRef borrowed = BorrowSampleRows(frame.GetSample()); !borrowed.IsEmpty())
+            return borrowed;
     return FromFrame(frame.GetData(), frame.GetWidth(), frame.GetHeight(), frame.GetStride(), frame.GetBitsPerPixel(),
                      true);
 }

@@ -17,6 +17,8 @@ namespace MediaPictures {
 // 32 bits or whose size or stride do not add up.
 pimage::CDIBRef FromFrame(const std::uint8_t* rows, int width, int height, int stride, int bitsPerPixel,
                           bool bottomUp);
+// A frame's rows as a picture: shown in place (the picture holding them)
+// where they lie as one, else copied as by FromFrame.
 pimage::CDIBRef FromVideoFrame(const KerboVE::KerboVEVideoFrame& frame);
 pimage::CDIBRef FromMediaSample(const KerboVE::KerboVEMediaSample& sample);
 

@@ -5,6 +5,55 @@
 #include "pimage/CDIBFactory.h"
 
 #include <cstring>
+#include <memory>
+
+namespace {
+
+// Lets go of the sample whose rows an image borrowed; its type tells such
+// a holder from any other.
+struct SampleRelease {
+    void operator()(const KerboVE::KerboVEMediaSample* s) const
+    {
+        const_cast<KerboVE::KerboVEMediaSample*>(s)->Release();
+    }
+};
+
+} // namespace
+
+pimage::CDIBRef BorrowSampleRows(KerboVE::KerboVEMediaSample* sample, bool tellOpaque)
+{
+    if (!sample || sample->GetKind() != KerboVE::SampleKind::Video || !sample->IsBottomUp())
+        return pimage::CDIBRef();
+    const int w = sample->GetWidth(), h = sample->GetHeight(), bits = sample->GetBitsPerPixel();
+    const std::int64_t stride = sample->GetStride();
+    if ((bits != 32 && bits != 8) || w <= 0 || h <= 0 || w > pimage::kMaxDIBSide || h > pimage::kMaxDIBSide
+        || stride != pimage::DIBStride(w, bits, bits == 32) || sample->GetLength() < stride * h)
+        return pimage::CDIBRef();
+    pimage::CDIBFactoryHandle factory = pimage::GetDIBFactoryHandle();
+    if (!factory)
+        return pimage::CDIBRef();
+    sample->AddRef();
+    const std::shared_ptr<const void> holder(static_cast<const KerboVE::KerboVEMediaSample*>(sample),
+                                             SampleRelease());
+    try {
+        auto* dib = new pimage::CDIB(w, h, bits, sample->GetBuffer(), stride, holder);
+        dib->SetKnownOpaque(tellOpaque && bits == 32 && sample->IsOpaque());
+        // The same frame handed over again (a still) gives the same image.
+        return factory->Register(dib);
+    } catch (const pimage::DIBAllocationError&) {
+        return pimage::CDIBRef();
+    }
+}
+
+const KerboVE::KerboVEMediaSample* SampleOfBorrowedRows(const pimage::CDIBRef& picture)
+{
+    if (picture.IsEmpty())
+        return nullptr;
+    const std::shared_ptr<const void>& holder = picture->GetHolder();
+    if (!holder || !std::get_deleter<SampleRelease>(holder))
+        return nullptr;
+    return static_cast<const KerboVE::KerboVEMediaSample*>(holder.get());
+}
 
 int LoadImageAsDib(const KerboVE::KerboVEMediaSample* sample, pimage::CDIBRef* out)
 {

@@ -7,10 +7,13 @@
 #include "media/MediaMessages.h"
 #include "media/MediaServices.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -196,6 +199,49 @@ TEST_F(MediaImport, ACheckedFileNamesTheFileItReaches)
         EXPECT_EQ(item->fileSize, std::uint64_t(target.size()));
         EXPECT_EQ(item->modificationTime, target.lastModified());
     }
+    manager->StopWorkers();
+}
+
+// A regular file under a video's name that does not open for reading is
+// refused as unreadable, whether or not a probe's open is what finds it.
+// Root reads every file whatever its permissions: there, the file is a link
+// to a write-only attribute of the kernel's, which no one opens for reading.
+TEST_F(MediaImport, AVideoThatDoesNotOpenForReadingIsUnreadable)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("locked.mp4"));
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(QFile::copy(Media().videoSilent, path));
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    } else {
+        QString writeOnly;
+        QDirIterator found(QStringLiteral("/sys/devices"), {QStringLiteral("rescan")}, QDir::Files | QDir::System,
+                           QDirIterator::Subdirectories);
+        while (writeOnly.isEmpty() && found.hasNext()) {
+            const QString candidate = found.next();
+            struct stat st {};
+            if (::stat(QFile::encodeName(candidate).constData(), &st) == 0 && S_ISREG(st.st_mode)
+                && (st.st_mode & 0777) == 0200)
+                writeOnly = candidate;
+        }
+        if (writeOnly.isEmpty() || !QFile::link(writeOnly, path) || QFile(path).open(QIODevice::ReadOnly))
+            GTEST_SKIP() << "no file here that root cannot read";
+    }
+    auto manager = std::make_shared<CMediaBinManager>();
+    MediaItemPtr item = manager->CreateMediaItem(path);
+    ASSERT_TRUE(item);
+    item->id = CMediaInfoManager::TakeMediaId();
+    EXPECT_FALSE(item->CheckFile());
+    EXPECT_EQ(item->GetState(), MediaState::Invalid);
+    EXPECT_EQ(item->GetFailure(), MediaFailure::Unreadable);
+    EXPECT_TRUE(item->IsProcessed());
+    QStringList failed;
+    MediaImportReport report;
+    EXPECT_FALSE(manager->ImportFiles({path}, &failed, 0, &report));
+    EXPECT_EQ(failed, QStringList{path});
+    ASSERT_EQ(report.refused.size(), 1u);
+    EXPECT_EQ(report.refused[0].failure, int(MediaFailure::Unreadable));
     manager->StopWorkers();
 }
 

@@ -1,9 +1,12 @@
 #include "MediaFixtures.h"
 #include "engine/IKerboVideoEngine.h"
+#include "engine/KerboVEMediaInfo.h"
 #include "media/CMediaBinManager.h"
 #include "media/CVideoMediaItem.h"
+#include "media/EngineMedia.h"
 #include "media/MediaFrameSource.h"
 #include "media/MediaMessages.h"
+#include "media/MediaPictures.h"
 #include "media/MediaServices.h"
 #include "model/elements/CTVideo.h"
 #include "model/IVideoFrameSource.h"
@@ -16,8 +19,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -373,6 +378,50 @@ TEST(VideoThumbnail, AnImportOpensEachVideoOnce)
     EXPECT_LT(middle.green(), 60);
     manager->SetMainWindow(nullptr);
     manager->StopWorkers();
+}
+
+// A probe's first frame becomes the item's picture: the frame's rows, pixel
+// for pixel, in the picture's bottom-first order, still there after the
+// stream and its description are gone and their memory has been taken
+// again. The clips give a picture whose rows lie as the frame's (96
+// wide) and one fitted 93 wide, whose rows do not.
+TEST(VideoThumbnail, AProbesFramePictureHoldsTheFramesRowsPastTheStream)
+{
+    pimage::CreateDIBFactory();
+    ASSERT_TRUE(Media().ok) << "ffmpeg could not make the fixtures";
+    const QSize box = MediaServices::ThumbnailBox();
+    for (const QString& path : {Media().videoSilent, Media().videoWithSound}) {
+        SCOPED_TRACE(path.toStdString());
+        EngineMediaRef media = OpenEngineMedia(path, false, nullptr, box);
+        ASSERT_TRUE(media);
+        KerboVE::KerboVEMediaVideoStream* video = media->GetVideoStream();
+        ASSERT_NE(video, nullptr);
+        const KerboVE::KerboVEVideoFrame* frame = video->GetFirstFrame();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(frame->GetBitsPerPixel(), 32);
+        const int w = frame->GetWidth(), h = frame->GetHeight();
+        std::vector<std::vector<std::uint8_t>> rows;
+        for (int y = 0; y < h; ++y)
+            rows.emplace_back(frame->GetData() + std::size_t(y) * frame->GetStride(),
+                              frame->GetData() + std::size_t(y) * frame->GetStride() + std::size_t(w) * 4);
+        const pimage::CDIBRef picture = MediaPictures::FromVideoFrame(*frame);
+        media = EngineMediaRef();
+        // Memory let go of is taken again at once, by blocks of its size
+        // filled with other bytes, and by other probes.
+        std::vector<std::vector<std::uint8_t>> others;
+        for (int i = 0; i < 16; ++i)
+            others.emplace_back(std::size_t(w) * 4 * std::size_t(h), std::uint8_t(0x5a));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(OpenEngineMedia(i % 2 ? Media().videoWithSound : Media().videoSilent, false, nullptr, box));
+        ASSERT_FALSE(picture.IsEmpty());
+        ASSERT_EQ(picture->GetWidth(), w);
+        ASSERT_EQ(picture->GetHeight(), h);
+        ASSERT_EQ(picture->GetBitCount(), 32);
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            differing += std::memcmp(picture->GetRow(y), rows[std::size_t(y)].data(), rows[std::size_t(y)].size()) != 0;
+        EXPECT_EQ(differing, 0) << "rows of " << h;
+    }
 }
 
 } // namespace

@@ -67,10 +67,17 @@ TEST(FileCheck, AnswersAsQtsChecksDidWithTheFactsOfTheFileReached)
         }
         if (c.answer != platform::FileCheck::Readable) {
             EXPECT_EQ(facts.size, 0u) << "no facts of a file not read";
+            EXPECT_EQ(platform::LookAtFile(c.path, &facts), c.answer);
             continue;
         }
         EXPECT_EQ(facts.size, 1234u);
         EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(facts.modifiedMs, Qt::UTC), target.lastModified());
+        // The look without the open finds the same, and only a regular file.
+        platform::FileFacts looked;
+        EXPECT_EQ(platform::LookAtFile(c.path, &looked), platform::FileCheck::Regular);
+        EXPECT_EQ(looked.link, facts.link);
+        EXPECT_EQ(looked.size, facts.size);
+        EXPECT_EQ(looked.modifiedMs, facts.modifiedMs);
     }
 }
 
@@ -87,6 +94,9 @@ TEST(FileCheck, AFileWithoutReadPermissionIsUnreadable)
     ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::WriteOwner));
     platform::FileFacts facts;
     EXPECT_EQ(platform::CheckReadableFile(file, &facts), platform::FileCheck::Unreadable);
+    EXPECT_EQ(facts.size, 0u) << "no facts of a file not read";
+    // Only an open tells: the look finds a regular file.
+    EXPECT_EQ(platform::LookAtFile(file, &facts), platform::FileCheck::Regular);
     const QString hidden = dir.filePath(QStringLiteral("closed"));
     ASSERT_TRUE(QDir().mkpath(hidden));
     ASSERT_TRUE(writeCheckedFile(hidden + QStringLiteral("/clip.mp4"), "x"));
