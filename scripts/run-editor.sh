@@ -3,5 +3,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
-"$top/scripts/build.sh" "$top/build" RelWithDebInfo
+# Configured as the test run builds the same tree (sources in batches), so
+# that the editor started here is the one the tests ran.
+"$top/scripts/build.sh" "$top/build" RelWithDebInfo -DVELMORA_UNITY=ON
 exec "$top/build/bin/velmora-editor" "$@"

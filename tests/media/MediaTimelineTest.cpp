@@ -8,6 +8,7 @@
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTAudio.h"
 #include "model/CTDocument.h"
+#include "model/IViewer.h"
 #include "model/elements/CTImage.h"
 #include "model/elements/CTVideo.h"
 #include "model/ProjectFileKeys.h"

@@ -6,6 +6,7 @@
 #include "composition/CompositionFixtures.h"
 #include "composition/GeneratedMedia.h"
 
+#include "composition/CD2DTransition.h"
 #include "composition/CMoImageLayer.h"
 #include "composition/EditableLayers.h"
 #include "core/CAdvancedOptions.h"

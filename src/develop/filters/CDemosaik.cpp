@@ -6,6 +6,7 @@
 #include "develop/filters/DemosaicSteps.h"
 #include "develop/filters/SharedOpenCLContext.h"
 
+#include "core/DebugTrace.h"
 #include "platform/Trace.h"
 #include "gfx/Parallel.h"
 #include "pimage/CDIBFactory.h"
