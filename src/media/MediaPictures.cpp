@@ -15,9 +15,15 @@ using pimage::CDIBRef;
 
 namespace MediaPictures {
 
+namespace {
+// The largest side of an engine frame taken as a picture, copied or shown
+// in place alike.
+constexpr int kMostFrameSide = 16384;
+} // namespace
+
 CDIBRef FromFrame(const std::uint8_t* rows, int width, int height, int stride, int bitsPerPixel, bool bottomUp)
 {
-    if (!rows || bitsPerPixel != 32 || width <= 0 || height <= 0 || width > 16384 || height > 16384
+    if (!rows || bitsPerPixel != 32 || width <= 0 || height <= 0 || width > kMostFrameSide || height > kMostFrameSide
         || stride < width * 4)
         return CDIBRef();
     pimage::CDIBFactoryHandle factory = pimage::GetDIBFactoryHandle();
@@ -38,7 +44,7 @@ CDIBRef FromVideoFrame(const KerboVE::KerboVEVideoFrame& frame)
     // they are shown in place, the picture holding the frame's sample, and
     // only others are copied (a copy, of tens of kilobytes, cost each
     // imported clip an allocation and a pass over the bytes).
-    if (frame.GetBitsPerPixel() == 32 && frame.GetWidth() <= 16384 && frame.GetHeight() <= 16384)
+    if (frame.GetBitsPerPixel() == 32 && frame.GetWidth() <= kMostFrameSide && frame.GetHeight() <= kMostFrameSide)
         if (CDIBRef borrowed = BorrowSampleRows(frame.GetSample()); !borrowed.IsEmpty())
             return borrowed;
     return FromFrame(frame.GetData(), frame.GetWidth(), frame.GetHeight(), frame.GetStride(), frame.GetBitsPerPixel(),
