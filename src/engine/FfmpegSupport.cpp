@@ -7,12 +7,14 @@
 extern "C" {
 #include <libavutil/display.h>
 #include <libavutil/error.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/opt.h>
 }
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <limits>
 #include <mutex>
@@ -166,6 +168,29 @@ bool knownByContent(const std::string& utf8)
     return av_probe_input_format3(&pd, 1, &score) && score > AVPROBE_SCORE_RETRY;
 }
 
+// The demuxer for a file of the ISO media family (MP4, MOV, M4A, 3GP):
+// an "ftyp" box first. FFmpeg's own probe picks the same one for these
+// bytes, but only after trying each of its few hundred demuxers on them,
+// which cost an import of small clips a tenth of its time. Whatever does
+// not begin so (JPEG 2000 and JPEG XL share the box) is probed as before.
+// readable: the start was read and io is back at it.
+const AVInputFormat* isoMediaDemuxer(AVIOContext* io, bool* readable)
+{
+    unsigned char head[12] = {};
+    const int got = avio_read(io, head, int(sizeof head));
+    // Still in the buffer just filled: the file is not read again.
+    *readable = got > 0 && avio_seek(io, 0, SEEK_SET) == 0;
+    if (!*readable || got != int(sizeof head))
+        return nullptr;
+    const uint32_t size = AV_RB32(head);
+    const auto is = [&](int at, const char* tag) { return std::memcmp(head + at, tag, 4) == 0; };
+    // An ID3 tag in front is skipped by FFmpeg's probe, and is no box.
+    if (size < 12 || !is(4, "ftyp") || std::memcmp(head, "ID3", 3) == 0 || is(8, "jp2 ") || is(8, "jpx ")
+        || is(8, "jxl "))
+        return nullptr;
+    return av_find_input_format("mov");
+}
+
 // Streams that may appear after the header (transport streams, raw
 // streams) or a video stream without its codec and size need the probe.
 bool headerDescribesVideo(AVFormatContext* ctx)
@@ -204,6 +229,7 @@ bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::
     startFfmpeg();
     ctx_.reset();
     failure_ = 0;
+    io_.reset();
     probed_ = true;
     g_filesOpened.fetch_add(1, std::memory_order_relaxed);
     AVFormatContext* ctx = avformat_alloc_context();
@@ -223,9 +249,23 @@ bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::
         av_dict_set(&opts, "analyzeduration", "2000000", 0);
     }
     const std::string utf8 = toUtf8(path);
-    int rc = avformat_open_input(&ctx, utf8.c_str(), nullptr, &opts);
+    // Opened here to look at its first bytes. A file that does not open or
+    // read is left to FFmpeg, whose own open then says why.
+    const AVInputFormat* format = nullptr;
+    AVIOContext* io = nullptr;
+    if (avio_open2(&io, utf8.c_str(), AVIO_FLAG_READ, &ctx->interrupt_callback, nullptr) >= 0) {
+        IoPtr opened(io);
+        bool readable = false;
+        format = isoMediaDemuxer(io, &readable);
+        if (readable) {
+            io_ = std::move(opened);
+            ctx->pb = io;
+        }
+    }
+    int rc = avformat_open_input(&ctx, utf8.c_str(), format, &opts);
     av_dict_free(&opts);
     if (rc < 0) {
+        io_.reset();
         if (error)
             *error = "cannot open " + utf8 + ": " + openErrorText(rc);
         failure_ = failureOf(rc, utf8);
@@ -245,6 +285,7 @@ bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::
             *error = "cannot read the streams of " + utf8 + ": " + openErrorText(rc);
         failure_ = rc == AVERROR_EXIT ? MediaOpenFailure::Unreadable : MediaOpenFailure::Damaged;
         ctx_.reset();
+        io_.reset();
         return false;
     }
     // The deadline covers opening only; the cancel flag stays bound to

@@ -30,6 +30,9 @@ namespace KerboVE::ff {
 struct FormatInputDeleter {
     void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
 };
+struct IoDeleter {
+    void operator()(AVIOContext* io) const { avio_closep(&io); }
+};
 struct CodecDeleter {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };
@@ -53,6 +56,7 @@ struct FifoDeleter {
 };
 
 using InputPtr = std::unique_ptr<AVFormatContext, FormatInputDeleter>;
+using IoPtr = std::unique_ptr<AVIOContext, IoDeleter>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
@@ -115,6 +119,9 @@ public:
 
 private:
     static int interrupted(void* self);
+    // The file as read, when this object opened it: the input reads through
+    // it, so it is closed after the input (declared first, destroyed last).
+    IoPtr io_;
     InputPtr ctx_;
     int failure_ = 0;
     bool probed_ = true;

@@ -4,6 +4,7 @@
 #include "MediaFixtures.h"
 
 #include "engine/AudioReader.h"
+#include "engine/FfmpegSupport.h"
 #include "engine/IKerboVideoEngine.h"
 #include "engine/MediaInfoReader.h"
 
@@ -271,6 +272,69 @@ TEST_F(AwkwardMediaTest, APictureUnderAVideoNameIsNoVideo)
     EXPECT_TRUE(d == kUnknownDuration || std::fabs(d - 1.0) < 0.2) << d;
 }
 
+QString emptyFile()
+{
+    const QString path = fixtures::folder() + "/empty.mp4";
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) ? path : QString();
+}
+
+// The file's bytes with the four at `at` replaced.
+QString withBytes(const QString& from, const QString& name, qsizetype at, const char* four)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = in.readAll();
+    bytes.replace(at, 4, four, 4);
+    const QString path = fixtures::folder() + "/" + name;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+// Containers are told by their content, whatever the name says, and the
+// ISO family is known from its first box without the names deciding:
+// look-alikes that share the box (JPEG 2000) and QuickTime files that
+// begin with another box still reach their own readers.
+TEST_F(AwkwardMediaTest, ContainersAreKnownByTheirContent)
+{
+    const QString mp4 = fixtures::cfrWithSound();
+    ASSERT_FALSE(mp4.isEmpty());
+    const QString source = "testsrc2=size=160x120:rate=25:duration=1";
+    const struct {
+        QString path;
+        const char* container; // the start of the reader's name
+        bool sound;
+    } cases[] = {
+        {mp4, "mov,", true},
+        {fixtures::make("mp4-named.avi", {"-i", mp4, "-c", "copy", "-f", "mp4"}), "mov,", true},
+        {fixtures::make("quicktime.mov", {"-f", "lavfi", "-i", source, "-c:v", "mpeg4"}), "mov,", false},
+        {fixtures::make("matroska-named.mp4", {"-i", mp4, "-c", "copy", "-f", "matroska"}), "matroska", true},
+        // The box's type changed: an unknown box first, the rest as it was.
+        {withBytes(mp4, "free-first.mp4", 4, "free"), "mov,", true},
+        {fixtures::make("picture.jp2", {"-f", "lavfi", "-i", "testsrc2=size=160x120", "-frames:v", "1", "-c:v",
+                                        "jpeg2000", "-format", "jp2", "-f", "image2"}),
+         "j2k_pipe", false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.path.isEmpty());
+        KerboVERef<KerboVEMediaInfo> i = info(c.path);
+        ASSERT_TRUE(i) << c.path.toStdString();
+        const std::string container = ff::toUtf8(i->GetContainerName());
+        EXPECT_EQ(container.rfind(c.container, 0), 0u) << c.path.toStdString() << ": " << container;
+        ASSERT_NE(i->GetVideoStream(), nullptr) << c.path.toStdString();
+        EXPECT_NE(i->GetVideoStream()->GetFirstFrame(), nullptr) << c.path.toStdString();
+        EXPECT_EQ(i->GetAudioStream() != nullptr, c.sound) << c.path.toStdString();
+    }
+    // The sound of an M4A file is found as before.
+    KerboVERef<KerboVEMediaInfo> sound = info(fixtures::soundOnly());
+    ASSERT_TRUE(sound);
+    ASSERT_NE(sound->GetAudioStream(), nullptr);
+    EXPECT_NEAR(sound->GetAudioStream()->GetDuration(), 2.0, 0.1);
+}
+
 } // namespace
 
 namespace {
@@ -282,6 +346,7 @@ TEST_F(AwkwardMediaTest, FailuresSayWhy)
         MediaOpenFailure::Enum why;
     } cases[] = {
         {fixtures::notMedia(), MediaOpenFailure::NotMedia},
+        {emptyFile(), MediaOpenFailure::NotMedia},
         {fixtures::truncated(), MediaOpenFailure::Damaged},
         {fixtures::folder() + "/missing.mp4", MediaOpenFailure::Unreadable},
         {fixtures::folder(), MediaOpenFailure::Unreadable},
