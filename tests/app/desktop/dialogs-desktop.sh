@@ -119,6 +119,9 @@ dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialo
 type_into_dialog "$dialog" "$picture"
 wait_no_window '^Add Media Files$' || fail "the import dialog stayed open"
 sleep 1
+# The keys that add the picture go to whichever window has the focus: on a
+# busy machine the window manager may not have handed it back yet.
+focus "$editor_window"
 # The project takes the picture's size.
 # shellcheck disable=SC2086
 onto_timeline $bin_item Return || fail "the match question stayed open"
