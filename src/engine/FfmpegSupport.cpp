@@ -204,6 +204,28 @@ bool headerDescribesVideo(AVFormatContext* ctx)
     return par->codec_id != AV_CODEC_ID_NONE && par->width > 0 && par->height > 0;
 }
 
+// The video stream that the probe may leave alone, or -1: an ISO file's
+// H.264 or HEVC stream whose sample table (read whole, not in fragments)
+// states its size, length, frame count, start and rate. The probe keeps a
+// stated rate and start, and these codecs carry no alpha, the one fact
+// only a decoded picture would add.
+int videoStatedWhole(AVFormatContext* ctx)
+{
+    if (!ctx->iformat || std::strncmp(ctx->iformat->name, "mov,", 4) != 0 || (ctx->ctx_flags & AVFMTCTX_NOHEADER))
+        return -1;
+    const int v = findVideoStream(ctx);
+    if (v < 0)
+        return -1;
+    const AVStream* st = ctx->streams[v];
+    const AVCodecParameters* par = st->codecpar;
+    const auto stated = [](AVRational r) { return r.num > 0 && r.den > 0; };
+    if ((par->codec_id != AV_CODEC_ID_H264 && par->codec_id != AV_CODEC_ID_HEVC) || par->width <= 0
+        || par->height <= 0 || st->nb_frames <= 0 || st->duration == AV_NOPTS_VALUE || st->duration <= 0
+        || st->start_time == AV_NOPTS_VALUE || !stated(st->r_frame_rate) || !stated(st->avg_frame_rate))
+        return -1;
+    return v;
+}
+
 // A block refused by the cap (or by the system) while reading the file's
 // own description: the file asks for what no media file needs.
 std::string openErrorText(int rc)
@@ -279,7 +301,24 @@ bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::
         hasDeadline_ = false;
         return true;
     }
+    // A stream left out is skipped as the probe reads past it.
+    const int left = limits.callerDecodesPicture ? videoStatedWhole(ctx) : -1;
+    const AVDiscard kept = left >= 0 ? ctx->streams[left]->discard : AVDISCARD_DEFAULT;
+    if (left >= 0)
+        ctx->streams[left]->discard = AVDISCARD_ALL;
     rc = avformat_find_stream_info(ctx, nullptr);
+    if (left >= 0) {
+        AVStream* st = ctx->streams[left];
+        st->discard = kept;
+        if (rc >= 0 && av_seek_frame(ctx, left, st->start_time, AVSEEK_FLAG_BACKWARD) < 0) {
+            // Not back at its first picture: probed whole instead.
+            ctx_.reset();
+            io_.reset();
+            OpenLimits whole = limits;
+            whole.callerDecodesPicture = false;
+            return open(path, whole, error);
+        }
+    }
     if (rc < 0) {
         if (error)
             *error = "cannot read the streams of " + utf8 + ": " + openErrorText(rc);

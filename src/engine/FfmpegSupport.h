@@ -101,6 +101,11 @@ struct OpenLimits {
     // container's header already describes its video stream. Stream and
     // file start times are then unknown.
     bool headerOnly = false;
+    // The caller decodes the video's first picture itself: a video stream
+    // whose header states all that is described of it is left out of the
+    // probe (which would decode a picture of its own), and the input is put
+    // back at its start. Every other stream is probed as before.
+    bool callerDecodesPicture = false;
 };
 class InputFile {
 public:

@@ -392,7 +392,9 @@ KerboVEMediaInfo* openMediaInfoWithFirstFrame(const std::u16string& path, bool q
     reader.setPreviewScaling(true);
     if (failure)
         *failure = MediaOpenFailure::None;
-    if (!reader.openDescribed(path, ff::OpenLimits{quick, quick ? kQuickTimeout : kFullTimeout}, error)) {
+    ff::OpenLimits limits{quick, quick ? kQuickTimeout : kFullTimeout};
+    limits.callerDecodesPicture = true;
+    if (!reader.openDescribed(path, limits, error)) {
         if (failure)
             *failure = MediaOpenFailure::Enum(reader.openFailure());
         return nullptr;

@@ -445,3 +445,102 @@ TEST_F(AwkwardMediaTest, TheFirstPictureIsTheSameWithoutTheProbe)
                 << path.toStdString() << " row " << y;
     }
 }
+
+// An import describes a file and decodes its first picture in one open;
+// where the header states the video whole, its probe decodes no picture of
+// its own. What it reports must be what a probed description reports, and
+// its picture the one a probed file shows first.
+TEST_F(AwkwardMediaTest, ADescriptionWithItsPictureIsTheProbedOne)
+{
+    const QString source = "testsrc2=size=160x120:rate=25:duration=1";
+    const struct {
+        QString path;
+        bool pictureLeftToCaller; // the probe decodes none of the video
+    } cases[] = {
+        {fixtures::cfrWithSound(), true},
+        {fixtures::rotated90(), true},
+        {fixtures::veryShort(), true},
+        {fixtures::make("bframes.mp4", {"-f", "lavfi", "-i", source, "-c:v", "libx264", "-bf", "3", "-pix_fmt",
+                                        "yuv420p"}),
+         true},
+        {fixtures::make("trimmed.mov", {"-ss", "0.52", "-i", fixtures::cfrWithSound(), "-c", "copy"}), true},
+        {fixtures::make("sound-late.mp4", {"-f", "lavfi", "-i", source, "-itsoffset", "0.4", "-f", "lavfi", "-i",
+                                           "sine=duration=1", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a",
+                                           "aac"}),
+         true},
+        // Frames at uneven times, as phones record them.
+        {fixtures::make("variable.mp4", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=30:duration=10", "-vf",
+                                         "select='lt(mod(n\\,30)\\,15)+eq(mod(n\\,30)\\,20)'", "-fps_mode", "vfr",
+                                         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
+         true},
+        {fixtures::make("ten-bit.mp4", {"-f", "lavfi", "-i", source, "-c:v", "libx264", "-pix_fmt", "yuv420p10le"}),
+         true},
+        {fixtures::make("hevc.mp4", {"-f", "lavfi", "-i", source, "-c:v", "libx265", "-preset", "ultrafast",
+                                     "-x265-params", "log-level=none", "-pix_fmt", "yuv420p"}),
+         true},
+        // Stated only in fragments, or without its size: probed as before.
+        {fixtures::make("fragments.mp4", {"-f", "lavfi", "-i", source, "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                                          "-movflags", "frag_keyframe+empty_moov"}),
+         false},
+        {fixtures::make("quicktime.mov", {"-f", "lavfi", "-i", source, "-c:v", "mpeg4"}), false},
+        {fixtures::vfr(), false},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.path.toStdString();
+        ASSERT_FALSE(c.path.isEmpty());
+        for (bool caller : {false, true}) {
+            ff::InputFile in;
+            ff::OpenLimits limits{true, std::chrono::seconds(5)};
+            limits.callerDecodesPicture = caller;
+            ASSERT_TRUE(in.open(u16(c.path), limits, nullptr)) << name;
+            const int v = ff::findVideoStream(in.get());
+            ASSERT_GE(v, 0) << name;
+            // An H.264 stream's pixel format is known once a picture is
+            // decoded (an HEVC decoder reads it from the header alone).
+            if (in->streams[v]->codecpar->codec_id == AV_CODEC_ID_H264) {
+                EXPECT_EQ(in->streams[v]->codecpar->format == AV_PIX_FMT_NONE, caller && c.pictureLeftToCaller)
+                    << name << (caller ? " left to the caller" : " probed");
+            }
+        }
+        KerboVERef<KerboVEMediaInfo> probed = info(c.path, false);
+        KerboVERef<KerboVEMediaInfo> withPicture = KerboVERef<KerboVEMediaInfo>::adopt(
+            engine()->OpenMediaInfoWithFirstFrame(u16(c.path), false, 0, 0));
+        ASSERT_TRUE(probed && withPicture) << name;
+        EXPECT_EQ(probed->GetContainerName(), withPicture->GetContainerName()) << name;
+        EXPECT_EQ(probed->GetDuration(), withPicture->GetDuration()) << name;
+        EXPECT_EQ(probed->GetRefusedFacts(), withPicture->GetRefusedFacts()) << name;
+        KerboVEMediaAudioStream* pa = probed->GetAudioStream();
+        KerboVEMediaAudioStream* wa = withPicture->GetAudioStream();
+        ASSERT_EQ(pa != nullptr, wa != nullptr) << name;
+        if (pa) {
+            EXPECT_EQ(pa->GetDuration(), wa->GetDuration()) << name;
+            EXPECT_EQ(pa->GetBitRate(), wa->GetBitRate()) << name;
+            EXPECT_EQ(pa->GetCodecName(), wa->GetCodecName()) << name;
+            EXPECT_EQ(pa->GetChannels(), wa->GetChannels()) << name;
+            EXPECT_EQ(pa->GetSampleRate(), wa->GetSampleRate()) << name;
+        }
+        KerboVEMediaVideoStream* pv = probed->GetVideoStream();
+        KerboVEMediaVideoStream* wv = withPicture->GetVideoStream();
+        ASSERT_TRUE(pv && wv) << name;
+        EXPECT_EQ(pv->GetDuration(), wv->GetDuration()) << name;
+        EXPECT_EQ(pv->GetBitRate(), wv->GetBitRate()) << name;
+        EXPECT_EQ(pv->GetCodecName(), wv->GetCodecName()) << name;
+        EXPECT_EQ(pv->GetWidth(), wv->GetWidth()) << name;
+        EXPECT_EQ(pv->GetHeight(), wv->GetHeight()) << name;
+        EXPECT_EQ(pv->GetFrameRate(), wv->GetFrameRate()) << name;
+        EXPECT_EQ(pv->IsVariableFrameRate(), wv->IsVariableFrameRate()) << name;
+        EXPECT_EQ(pv->HasAlpha(), wv->HasAlpha()) << name;
+        EXPECT_EQ(pv->GetRotation(), wv->GetRotation()) << name;
+        EXPECT_EQ(pv->IsStillPicture(), wv->IsStillPicture()) << name;
+        const KerboVEVideoFrame* first = pv->GetFirstFrame();
+        const KerboVEVideoFrame* taken = wv->GetFirstFrame();
+        ASSERT_TRUE(first && taken) << name;
+        ASSERT_EQ(first->GetWidth(), taken->GetWidth()) << name;
+        ASSERT_EQ(first->GetHeight(), taken->GetHeight()) << name;
+        for (int y = 0; y < first->GetHeight(); ++y)
+            ASSERT_EQ(std::memcmp(first->GetSample()->Row(y), taken->GetSample()->Row(y),
+                                  size_t(first->GetWidth()) * 4),
+                      0)
+                << name << " row " << y;
+    }
+}
