@@ -211,17 +211,15 @@ bool headerDescribesVideo(AVFormatContext* ctx)
 // only a decoded picture would add.
 int videoStatedWhole(AVFormatContext* ctx)
 {
-    if (!ctx->iformat || std::strncmp(ctx->iformat->name, "mov,", 4) != 0 || (ctx->ctx_flags & AVFMTCTX_NOHEADER))
+    if (!ctx->iformat || std::strncmp(ctx->iformat->name, "mov,", 4) != 0 || !headerDescribesVideo(ctx))
         return -1;
     const int v = findVideoStream(ctx);
-    if (v < 0)
-        return -1;
     const AVStream* st = ctx->streams[v];
-    const AVCodecParameters* par = st->codecpar;
+    const AVCodecID codec = st->codecpar->codec_id;
     const auto stated = [](AVRational r) { return r.num > 0 && r.den > 0; };
-    if ((par->codec_id != AV_CODEC_ID_H264 && par->codec_id != AV_CODEC_ID_HEVC) || par->width <= 0
-        || par->height <= 0 || st->nb_frames <= 0 || st->duration == AV_NOPTS_VALUE || st->duration <= 0
-        || st->start_time == AV_NOPTS_VALUE || !stated(st->r_frame_rate) || !stated(st->avg_frame_rate))
+    if ((codec != AV_CODEC_ID_H264 && codec != AV_CODEC_ID_HEVC) || st->nb_frames <= 0
+        || st->duration == AV_NOPTS_VALUE || st->duration <= 0 || st->start_time == AV_NOPTS_VALUE
+        || !stated(st->r_frame_rate) || !stated(st->avg_frame_rate))
         return -1;
     return v;
 }
