@@ -4,6 +4,7 @@
 #include "pimage/CImageFilter.h"
 #include "pimage/FilterClassTable.h"
 #include "pimage/ImageCaches.h"
+#include "common/ReferencePictures.h"
 
 #include <cstring>
 #include <random>
@@ -105,4 +106,38 @@ inline pimage::CDIBRef ExpectSameForAnyThreadCount(const std::function<pimage::C
     pimage::CImageFilter::SetProcessorCountForTests(0);
     omp_set_num_threads(omp_get_num_procs());
     return first;
+}
+
+// Every bit of an image as channels a reference PNG keeps: indexed and grey
+// pictures as grey, 5-bit channels widened to eight, blue-first rows turned
+// to red-first so the references show their true colours.
+inline testrefs::ChannelPicture channelsOf(const pimage::CDIBRef& d)
+{
+    const int bpp = d->GetBitCount(), w = d->GetWidth(), h = d->GetHeight();
+    const bool grey16 = bpp == 16 && d->IsGreyscale();
+    const int channels = bpp <= 8 || grey16 ? 1 : bpp == 32 || bpp == 64 ? 4 : 3;
+    const int bits = grey16 || bpp == 48 || bpp == 64 ? 16 : 8;
+    testrefs::ChannelPicture p(w, h, channels, bits);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = d->GetRow(y);
+        const auto* row16 = reinterpret_cast<const std::uint16_t*>(row);
+        for (int x = 0; x < w; ++x) {
+            if (bpp <= 8) {
+                p.at(x, y, 0) = row[x];
+            } else if (grey16) {
+                p.at(x, y, 0) = row16[x];
+            } else if (bpp == 16) {
+                const std::uint16_t v = row16[x];
+                const int fives[3] = {(v >> 10) & 31, (v >> 5) & 31, v & 31};
+                for (int c = 0; c < 3; ++c)
+                    p.at(x, y, c) = std::uint16_t((fives[c] << 3) | (fives[c] >> 2));
+            } else {
+                for (int c = 0; c < channels; ++c) {
+                    const int from = c < 3 ? 2 - c : 3;
+                    p.at(x, y, c) = bits == 16 ? row16[x * channels + from] : row[x * channels + from];
+                }
+            }
+        }
+    }
+    return p;
 }

@@ -6,7 +6,6 @@
 
 #include <omp.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -255,9 +254,10 @@ TEST_F(GaussianBlurTest, ACancelInTheFirstPassEndsTheBlur)
 } // namespace
 
 // The blur's fast road between a line's ends must give what its general
-// road gives there: fixed results over sizes narrower and wider than the
-// tent, both families, with and without renormalised ends, for every depth;
-// the last picture is large enough for its target to be made present first.
+// road gives there: pictures held to their references over sizes narrower
+// and wider than the tent, both families, with and without renormalised
+// ends, for every depth; the last picture is large enough for its target
+// to be made present first (held by three of its tiles).
 TEST_F(GaussianBlurTest, FixedResultsOverShortAndLongLines)
 {
     struct Case { int w, h, bpp; bool grey16; float radius; };
@@ -266,32 +266,19 @@ TEST_F(GaussianBlurTest, FixedResultsOverShortAndLongLines)
         {40, 33, 8, false, 1.0f},  {300, 17, 8, false, 5.0f}, {61, 45, 16, true, 5.0f},
         {300, 17, 16, true, 30.0f}, {1500, 1400, 16, true, 3.0f},
     };
-    const std::uint64_t expected[][4] = {
-        {0xc13ec3ee201ddc51ull, 0x9ad8e9ccf47c99faull, 0xb7519c93ca90eee9ull, 0x98b5246ea20efa83ull},
-        {0xa01efb323ca40c0full, 0x43a2c41beb3bc24bull, 0x9ffe1cf2c4ebe1b6ull, 0x4cb8bc6bfddad706ull},
-        {0xc8ea0268d337fb34ull, 0x6876d3fba3eb19deull, 0x8de5756325d92439ull, 0x10f3dcce280663f0ull},
-        {0xd37a1ea7b83f05ccull, 0xd37a1ea7b83f05ccull, 0x39d3810334d9c876ull, 0xc96b81eff67cf6d2ull},
-        {0x6d5e590ae96a3442ull, 0x28cde5aa512d3d24ull, 0x9980ffee07e74fc4ull, 0x85ae5e0950431033ull},
-        {0x55a12eae9d9d7db8ull, 0xd71c55cfe1c66a4eull, 0xafadee11a8abd36eull, 0x5c26df6a9f206fc8ull},
-        {0xef2945dcd18864f5ull, 0xb58241e6cd830b94ull, 0x006c536f34f83f2aull, 0xede4416996e5c598ull},
-        {0xc9a716156994d04bull, 0xc6f890f9d5f09c9eull, 0x2505c6fbfe1bc1adull, 0x90303938e977869dull},
-    };
-    int i = 0;
     for (const Case& c : cases) {
         CDIBRef image = noise(c.w, c.h, c.bpp, 7, c.grey16);
-        int k = 0;
         for (int integer : {0, 1})
             for (int renormalise : {0, 1}) {
                 CDIBRef out = blur(image, c.radius, integer, renormalise);
                 ASSERT_FALSE(out.IsEmpty());
-                const std::uint64_t sum = ImageChecksum(out);
-                if (std::getenv("VELMORA_PRINT_FIXED"))
-                    std::printf("%s0x%016llxull%s", k == 0 ? "{" : "", (unsigned long long)sum, k == 3 ? "},\n" : ", ");
-                else
-                    EXPECT_EQ(sum, expected[i][k]) << c.w << "x" << c.h << " " << c.bpp << " bits, integer " << integer
-                                                   << ", renormalised " << renormalise;
-                ++k;
+                testrefs::ChannelPicture shown = channelsOf(out);
+                if (shown.width > 512 || shown.height > 512)
+                    shown = testrefs::tilesOf(shown);
+                const QString name = QStringLiteral("blur-%1x%2-%3bits-radius%4-integer%5-renormalised%6")
+                                         .arg(c.w).arg(c.h).arg(c.bpp).arg(double(c.radius)).arg(integer).arg(renormalise);
+                EXPECT_TRUE(testrefs::matchesReference(shown, QStringLiteral(VELMORA_PIMAGE_REFERENCE_DIR "/blur"),
+                                                       QStringLiteral("pimage"), name, 1));
             }
-        ++i;
     }
 }
