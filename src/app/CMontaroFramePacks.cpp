@@ -209,7 +209,7 @@ void CMontaroFrame::InstallContentPacks(const QStringList& folders)
                 // Half an install is none: the moved files go again, and the user hears why.
                 if (IsInsideFolder(placed, CContentPackManager::OnlineContentsFolder()))
                     DeleteDirectoryTree(placed);
-                platform::trace(QStringLiteral("editor: content pack %1 removed again: %2").arg(placed, placedReason));
+                platform::traceWarning(QStringLiteral("editor: content pack %1 removed again: %2").arg(placed, placedReason));
                 showMessage(refusalText(placedRefusal, folder, placedReason), CCustomMsgBox::MsgBoxOk,
                             MessagePicture::Warning, this);
                 continue;

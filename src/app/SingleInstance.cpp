@@ -213,7 +213,8 @@ bool TakeOrHandOver(platform::LocalInstance& instance, const QString& socketName
     if (answer.isEmpty()) {
         // Nobody answered at all: this start runs on its own rather than
         // lose the request.
-        platform::trace(QStringLiteral("editor: no running editor answered on %1").arg(socketName));
+        platform::traceWarning(QStringLiteral("editor: no running editor answered on %1; this one runs on its own")
+                                   .arg(socketName));
         return false;
     }
     platform::trace(QStringLiteral("editor: handed over to the running editor, %1")

@@ -191,7 +191,7 @@ std::shared_ptr<CMoMultiLayerManager> BuildEditableLayers(const CTDocument& docu
                 }
                 manager->AddLayer(info, j, pending);
             } catch (const std::exception& ex) {
-                platform::trace(QStringLiteral("An element was left out of the canvas: %1").arg(QString::fromUtf8(ex.what())));
+                platform::traceWarning(QStringLiteral("An element was left out of the canvas: %1").arg(QString::fromUtf8(ex.what())));
             }
         }
     }

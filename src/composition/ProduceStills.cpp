@@ -134,7 +134,7 @@ pimage::CDIBRef ProduceStills::pictureOfPlanes(const Still& still, QSize size, P
     pimage::CDIBFactoryHandle factory = made ? pimage::GetDIBFactoryHandle() : pimage::CDIBFactoryHandle();
     pimage::CDIBRef picture = factory ? factory->GetDIB(size.width(), size.height(), 32) : pimage::CDIBRef();
     if (picture.IsEmpty()) {
-        platform::trace(QStringLiteral("A photo of the produce is read through its picture plug-in: %1: %2")
+        platform::traceWarning(QStringLiteral("A photo of the produce could not be read through its picture plug-in: %1: %2")
                             .arg(still.path, error.isEmpty() ? QStringLiteral("no picture for its planes") : error));
         return {};
     }

@@ -32,7 +32,7 @@ void CCanvasOptions::Load()
     for (const Field& f : {kCanvasOptionsFields[0], kCanvasOptionsFields[1]}) {
         int& value = this->*f.field;
         if (value < kSizeMin || value > kSizeMax) {
-            platform::trace(QStringLiteral("canvas options: stored %1 %2 is outside %3..%4; %5 is used")
+            platform::traceWarning(QStringLiteral("canvas options: stored %1 %2 is outside %3..%4; %5 is used")
                                 .arg(QString::fromLatin1(f.name))
                                 .arg(value)
                                 .arg(kSizeMin)

@@ -16,7 +16,7 @@ QRectF D2DRectFromRect(const QRect& rect)
 
 void ReportD2DError(std::int32_t result, const char* sourceFile, int line, const char* function)
 {
-    platform::trace(QStringLiteral("   *** D2D ERROR *** 0x%1 occurred in %2 at line %3 in function %4\n")
+    platform::traceFailure(QStringLiteral("   *** D2D ERROR *** 0x%1 occurred in %2 at line %3 in function %4\n")
                         .arg(QString::number(std::uint32_t(result), 16).toUpper(),
                              QString::fromUtf8(sourceFile ? sourceFile : ""), QString::number(line),
                              QString::fromUtf8(function ? function : "")));

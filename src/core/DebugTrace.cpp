@@ -16,7 +16,7 @@ bool ReportLastError(const QString& text)
     const int error = errno;
     if (error == 0)
         return false;
-    platform::trace(text + QStringLiteral(" : ") + QString::fromLocal8Bit(std::strerror(error)));
+    platform::traceWarning(text + QStringLiteral(" : ") + QString::fromLocal8Bit(std::strerror(error)));
     return true;
 }
 

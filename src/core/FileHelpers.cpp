@@ -85,7 +85,7 @@ bool LoadJsonFile(const QString& path, Json::Value* root, std::string* reason)
     }
     if (!ok) {
         if (root)
-            platform::trace(QStringLiteral("%1 skipped: %2").arg(path, QString::fromStdString(why)));
+            platform::traceWarning(QStringLiteral("%1 skipped: %2").arg(path, QString::fromStdString(why)));
         if (reason)
             *reason = why;
         return false;

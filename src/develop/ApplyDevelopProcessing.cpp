@@ -5,6 +5,7 @@
 #include "develop/stages/HalfSizeMosaic.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/DIBOperations.h"
+#include "platform/Trace.h"
 
 #include <QDebug>
 
@@ -75,7 +76,7 @@ CDIBRef develop(CDIBRef source, const DevelopEntryArgs& args, bool handedOver)
         // size, its radii scaled to match.
         source = HalveMosaic(source, request.RawInfo, &processor);
         if (source.IsEmpty()) {
-            qDebug("ApplyDevelopProcessing: the mosaic could not be halved");
+            platform::traceWarning(QStringLiteral("ApplyDevelopProcessing: the mosaic could not be halved"));
             return source;
         }
         request.Scale = args.scale * 0.5;
@@ -90,8 +91,9 @@ CDIBRef develop(CDIBRef source, const DevelopEntryArgs& args, bool handedOver)
     CDIBRef result = processor.Apply(source, &settings);
     if (result.IsEmpty()) {
         if (!processor.Refusal().isEmpty())
-            qDebug("ApplyDevelopProcessing: %s", qUtf8Printable(processor.Refusal()));
-        qDebug("ApplyDevelopProcessing: Failed!");
+            platform::traceWarning(QStringLiteral("ApplyDevelopProcessing: ") + processor.Refusal());
+        else
+            platform::traceWarning(QStringLiteral("ApplyDevelopProcessing: the develop failed"));
         return result;
     }
     // The processor handles alpha itself (no repair after its run): its run

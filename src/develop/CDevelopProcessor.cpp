@@ -5,6 +5,7 @@
 #include "pimage/CDIBFactory.h"
 #include "pimage/DIBOperations.h"
 #include "pimage/PixelFormatConversion.h"
+#include "platform/Trace.h"
 
 #include <cmath>
 #include <cstring>
@@ -482,7 +483,7 @@ CDIBRef CDevelopProcessor::RunTonePasses(CDIBRef image, const CDevelopParams& se
 void CDevelopProcessor::refuse(const QString& reason)
 {
     m_refusal = reason;
-    qWarning("CDevelopProcessor: %s", qUtf8Printable(reason));
+    platform::traceWarning(QStringLiteral("CDevelopProcessor: ") + reason);
 }
 
 CDIBRef CDevelopProcessor::RegionPiece(const CDIBRef& input, const CDevelopParams& settings, bool demosaic)

@@ -118,7 +118,7 @@ public:
         const int64_t index = std::isfinite(sample->GetTime()) ? std::llround(sample->GetTime() * fps_) : next_;
         if (index < next_) {
             ++slotTaken_;
-            platform::trace(QStringLiteral("engine encoder: the frame at %1 s is dropped, its slot is taken")
+            platform::traceWarning(QStringLiteral("engine encoder: the frame at %1 s is dropped, its slot is taken")
                                 .arg(sample->GetTime()));
             return false;
         }

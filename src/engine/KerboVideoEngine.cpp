@@ -49,7 +49,7 @@ public:
             *failure = MediaOpenFailure::None;
         KerboVEMediaInfo* info = openMediaInfoWithFirstFrame(path, !full, boxW, boxH, &error, failure);
         if (!info)
-            platform::trace(QString::fromStdString("engine: " + error));
+            platform::traceWarning(QString::fromStdString("engine: " + error));
         return info;
     }
 

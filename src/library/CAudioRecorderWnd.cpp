@@ -16,6 +16,7 @@
 #include "uicontrols/CRoundButton.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/CTipWindow.h"
+#include "platform/Trace.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,7 @@ public:
         std::vector<platform::AudioSource> all, microphones;
         QString why;
         if (!platform::listAudioSources(QString(), &all, &why))
-            qWarning("The sound server cannot list its inputs: %s", qUtf8Printable(why));
+            platform::traceWarning(QStringLiteral("The sound server cannot list its inputs: %1").arg(why));
         for (const platform::AudioSource& s : all)
             if (!s.isMonitor)
                 microphones.push_back(s);
@@ -82,7 +83,7 @@ public:
                          [onLevel](int level) { onLevel(level); }, Qt::DirectConnection);
         QString why;
         if (!meter_->open(QString(), source, &why)) {
-            qWarning("The level meter cannot listen to %s: %s", qUtf8Printable(source), qUtf8Printable(why));
+            platform::traceWarning(QStringLiteral("The level meter cannot listen to %1: %2").arg(source, why));
             meter_.reset();
             return false;
         }
@@ -103,7 +104,7 @@ public:
         libraries_ = std::make_unique<platform::RecorderLibraries>(folder_);
         QString why;
         if (!libraries_->loadAudio(&why)) {
-            qWarning("The recording library cannot be used: %s", qUtf8Printable(why));
+            platform::traceWarning(QStringLiteral("The recording library cannot be used: %1").arg(why));
             libraries_.reset();
             return false;
         }
@@ -127,7 +128,7 @@ public:
         };
         record_.DeviceLostQueryUser = const_cast<std::atomic<int>*>(aborted);
         if (libraries_->InitAudio(&record_) != 0) {
-            qWarning("The recording library refused the microphone");
+            platform::traceWarning(QStringLiteral("The recording library refused the microphone"));
             release();
             return false;
         }
@@ -149,7 +150,7 @@ public:
                          [changed] { changed(); }, Qt::DirectConnection);
         QString why;
         if (!watcher_.start(QString(), &why))
-            qWarning("Microphones that come or go are not noticed: %s", qUtf8Printable(why));
+            platform::traceWarning(QStringLiteral("Microphones that come or go are not noticed: %1").arg(why));
     }
 
     QString FinishRecording() override
@@ -462,7 +463,7 @@ bool CAudioRecorderLibrarySubWnd::saveRecording(const QString& recorded, const Q
         },
         &why);
     if (!saved)
-        qWarning("The recording was not saved to %s: %s", qUtf8Printable(target), qUtf8Printable(why));
+        platform::traceFailure(QStringLiteral("The recording was not saved to %1: %2").arg(target, why));
     return saved;
 }
 

@@ -73,7 +73,7 @@ std::optional<QString> stringOf(const Json::Value& root, const char* key)
 
 void logRefused(const QString& path, const QString& why)
 {
-    platform::trace(QStringLiteral("Content pack manifest %1 left out: %2").arg(path, why));
+    platform::traceWarning(QStringLiteral("Content pack manifest %1 left out: %2").arg(path, why));
 }
 
 bool copyTree(const fs::path& from, const fs::path& to, std::error_code& ec)

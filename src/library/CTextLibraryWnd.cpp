@@ -20,6 +20,7 @@
 #include "uicontrols/CCustomMsgBox.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/CTipWindow.h"
+#include "platform/Trace.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -411,8 +412,8 @@ bool CTextLibraryWnd::DeleteSelected()
     CTextStylePresetManager& m = CTextStylePresetManager::Instance();
     QString error;
     if (!m.DeleteCustom(preset, &error)) {
-        qWarning("The text style preset %s was not deleted: %s", qUtf8Printable(preset->style->name),
-                 qUtf8Printable(error));
+        platform::traceWarning(
+            QStringLiteral("The text style preset %1 was not deleted: %2").arg(preset->style->name, error));
         if (services_.showWarning)
             services_.showWarning(LoadLangString(QStringLiteral("Menu"),
                                                  QStringLiteral("IDS_TEXT_DELETE_FILE_ERROR_MSG"),

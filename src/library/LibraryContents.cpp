@@ -78,7 +78,7 @@ std::optional<LibraryEntry> ReadLibraryEntry(const QString& jsonPath, bool pack)
     // Types first: a value of another type never reaches the JSON reader's accessors.
     if (!path.isString() || !caption.isString() || !(thumbnail.isNull() || thumbnail.isString()) ||
         !(id.isNull() || id.isInt())) {
-        platform::trace(QStringLiteral("The library description %1 was left out: its values are of the wrong types")
+        platform::traceWarning(QStringLiteral("The library description %1 was left out: its values are of the wrong types")
                             .arg(jsonPath));
         return std::nullopt;
     }
@@ -89,7 +89,7 @@ std::optional<LibraryEntry> ReadLibraryEntry(const QString& jsonPath, bool pack)
     const QString picture = thumbnail.isString() ? QString::fromStdString(thumbnail.asString()) : QString();
     const auto mediaPath = pack ? ResolvePackPath(folder, media) : joinShipped(folder, media);
     if (!mediaPath) {
-        platform::trace(QStringLiteral("The library description %1 was left out: its media lies outside its folder")
+        platform::traceWarning(QStringLiteral("The library description %1 was left out: its media lies outside its folder")
                             .arg(jsonPath));
         return std::nullopt;
     }

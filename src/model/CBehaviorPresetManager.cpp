@@ -141,7 +141,7 @@ void CBehaviorPresetManager::LoadPackFile(const QString& path, std::int32_t pack
 BehaviorDataPtr CBehaviorPresetManager::ParsePreset(const Json::Value& root, const QString& folder)
 {
     if (!root.isObject() || !hasPresetShape(root)) {
-        platform::trace(QStringLiteral("A behaviour preset in %1 was left out: its values are not those of a preset")
+        platform::traceWarning(QStringLiteral("A behaviour preset in %1 was left out: its values are not those of a preset")
                             .arg(folder));
         return nullptr;
     }

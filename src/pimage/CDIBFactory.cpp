@@ -106,7 +106,7 @@ CDIBRef CDIBFactory::GetDIB(int width, int height, int bitsPerPixel, int colors,
                             .arg(height)
                             .arg(bitsPerPixel)
                             .arg(kb));
-        platform::trace(ReportDIBs());
+        platform::traceFailure(ReportDIBs());
         return CDIBRef();
     }
 }

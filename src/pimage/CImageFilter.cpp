@@ -200,7 +200,7 @@ CDIBRef CImageFilter::runOnce(const CDIBRef& working, const CDIBRef& source, con
 void CImageFilter::fail(const QString& reason)
 {
     lastError_ = reason;
-    platform::trace(QStringLiteral("image filter %1: %2").arg(GetFilterType()).arg(reason));
+    platform::traceWarning(QStringLiteral("image filter %1: %2").arg(GetFilterType()).arg(reason));
 }
 
 CDIBRef CImageFilter::Apply(const CDIBRef& source, const CFilterParams* params)

@@ -19,7 +19,7 @@ std::atomic<bool> gShown{false};
 
 void ReportD2DError(gfx::HRESULT hr, const char* file, int line, const char* function)
 {
-    platform::trace(QStringLiteral("   *** D2D ERROR *** 0x%1 occurred in %2 at line %3 in function %4")
+    platform::traceFailure(QStringLiteral("   *** D2D ERROR *** 0x%1 occurred in %2 at line %3 in function %4")
                         .arg(QString::number(std::uint32_t(hr), 16).toUpper())
                         .arg(QString::fromUtf8(file ? file : ""))
                         .arg(line)

@@ -54,7 +54,7 @@ gfx::BitmapPtr buildTexture(const CDirect2DContextWrapperPtr& wrapper, int n, st
         gfx::SizeU{std::uint32_t(width), std::uint32_t(height)}, data.data(), std::uint32_t(width * 16),
         gfx::DxgiFormat::R32G32B32A32_Float, gfx::AlphaMode::Ignore, gfx::BITMAP_OPTIONS_NONE, &bitmap);
     if (!gfx::Succeeded(hr)) {
-        platform::trace(QStringLiteral("HRESULT: %1").arg(hr));
+        platform::traceWarning(QStringLiteral("HRESULT: %1").arg(hr));
         return nullptr;
     }
     return bitmap;

@@ -199,6 +199,27 @@ void stopAtExit()
     StopProgramLog(2000);
 }
 
+QtMessageHandler g_previousQtHandler = nullptr;
+
+// Qt's warnings (a widget, a plug-in or a file Qt itself could not use) are
+// failures of this program too: they go to the log at their level, then
+// on to whoever printed them before.
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    // A line the log itself makes Qt say must not come round again.
+    static thread_local bool inside = false;
+    if (!inside && (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)) {
+        inside = true;
+        AppendToProgramLog(type == QtWarningMsg ? LogLevel::Warning : LogLevel::Failure,
+                           QStringLiteral("Qt: ") + message);
+        inside = false;
+    }
+    if (g_previousQtHandler)
+        g_previousQtHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 QByteArray formatLine(LogLevel level, const QString& text)
 {
     QString body = RedactSecrets(text).trimmed();
@@ -232,6 +253,8 @@ bool StartProgramLog(const ProgramLogSetup& given)
     LogWriter::startThread(log);
     static const bool registered = std::atexit(stopAtExit) == 0;
     (void)registered;
+    static const bool routed = (g_previousQtHandler = qInstallMessageHandler(onQtMessage), true);
+    (void)routed;
     std::lock_guard<std::mutex> lock(g_logMutex);
     g_log = log;
     g_path = log->path();
@@ -271,6 +294,8 @@ QString LogDetailsSentence()
 
 void AppendToProgramLog(LogLevel level, const QString& text)
 {
+    if (level == LogLevel::Debug)
+        return;
     if (const std::shared_ptr<LogWriter> log = currentLog())
         log->append(formatLine(level, text));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Trace.h"
+
 #include <QString>
 
 namespace platform {
@@ -24,7 +26,9 @@ struct ProgramLogSetup {
 QString DefaultLogFolder();
 
 // Starts the log for this process; a second call ends the first log.
-// False (the log stays off) when the folder cannot be made.
+// False (the log stays off) when the folder cannot be made.  From then on
+// Qt's warnings and worse are written to the log too (and, as before, to
+// stderr).
 bool StartProgramLog(const ProgramLogSetup& setup);
 // Writes what waits and ends the writer, waiting at most boundMs for it.
 // Also run at exit.
@@ -42,9 +46,8 @@ QString LogDetailsSentence();
 // credentials and the user part of URLs.
 QString RedactSecrets(const QString& text);
 
-enum class LogLevel { Warning, Failure };
-// Hands a line to the running log (nothing while it is off); does not
-// wait for the disk.  Any thread.
+// Hands a warning or a failure to the running log (nothing while it is
+// off, nor for a debug line); does not wait for the disk.  Any thread.
 void AppendToProgramLog(LogLevel level, const QString& text);
 
 } // namespace platform

@@ -20,10 +20,12 @@ bool traceEnabled()
     return enabled;
 }
 
-void trace(const QString& text)
+void logAt(LogLevel level, const QString& text)
 {
     if (TraceSink sink = g_sink.load())
         sink(text);
+    if (level != LogLevel::Debug)
+        AppendToProgramLog(level, text);
     if (!traceEnabled())
         return;
     const QByteArray bytes = text.toUtf8();
@@ -31,18 +33,6 @@ void trace(const QString& text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     if (!text.endsWith(u'\n'))
         std::fputc('\n', stderr);
-}
-
-void traceWarning(const QString& text)
-{
-    trace(text);
-    AppendToProgramLog(LogLevel::Warning, text);
-}
-
-void traceFailure(const QString& text)
-{
-    trace(text);
-    AppendToProgramLog(LogLevel::Failure, text);
 }
 
 void setTraceSink(TraceSink sink)

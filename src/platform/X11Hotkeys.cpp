@@ -70,7 +70,7 @@ X11Hotkeys::X11Hotkeys(const QString& display)
     if (!c || xcb_connection_has_error(c)) {
         if (c)
             xcb_disconnect(c);
-        trace(QStringLiteral("hotkeys: no X display; global hotkeys are unavailable"));
+        traceWarning(QStringLiteral("hotkeys: no X display; global hotkeys are unavailable"));
         return;
     }
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));

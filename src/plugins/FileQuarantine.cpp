@@ -35,12 +35,12 @@ std::vector<DecodeJournal::Entry> FileQuarantine::Init()
     std::vector<DecodeJournal::Entry> recovered = DecodeJournal::Recover();
     for (const DecodeJournal::Entry& e : recovered) {
         if (e.crashed) {
-            platform::trace(QStringLiteral("PIM: %1 was being decoded by %2 when the program crashed; quarantined")
+            platform::traceWarning(QStringLiteral("PIM: %1 was being decoded by %2 when the program crashed; quarantined")
                                 .arg(e.path, e.plugIn));
             Add(e.path, true);
             continue;
         }
-        platform::trace(QStringLiteral("PIM: %1 was being decoded by %2 when the program was stopped; it is "
+        platform::traceWarning(QStringLiteral("PIM: %1 was being decoded by %2 when the program was stopped; it is "
                                        "decoded apart from the program this time")
                             .arg(e.path, e.plugIn));
         std::lock_guard<std::mutex> lock(lock_);

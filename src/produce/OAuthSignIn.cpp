@@ -60,7 +60,7 @@ TokenAnswer postTokenForm(const OAuthService& service, QList<QPair<QByteArray, Q
         ReadJsonText(std::string_view(response.body.constData(), std::size_t(response.body.size())), root, errors) &&
         root.isObject();
     if (!parsed && response.ok())
-        platform::trace(QStringLiteral("The sign-in service's answer is not usable: ") + QString::fromStdString(errors));
+        platform::traceWarning(QStringLiteral("The sign-in service's answer is not usable: ") + QString::fromStdString(errors));
     if (!response.ok()) {
         const std::string why = parsed && root["error"].isString() ? root["error"].asString() : std::string();
         answer.error = why.empty() ? response.reason : QString::fromStdString(why);

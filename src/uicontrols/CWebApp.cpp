@@ -150,7 +150,7 @@ void CWebApp::onConnection()
         // after a while and never holds up the browser's redirect.
         auto request = std::make_shared<QByteArray>();
         platform::startReadTimer(s, readTimeoutMs_, [s] {
-            platform::trace(QStringLiteral("sign-in host: a connection sent no request in time"));
+            platform::traceWarning(QStringLiteral("sign-in host: a connection sent no request in time"));
             s->abort();
             s->deleteLater();
         });

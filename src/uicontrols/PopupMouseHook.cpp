@@ -116,7 +116,7 @@ bool InstallPopupMouseHook()
     if (!s.enabled || s.installed)
         return false;
     if (qApp == nullptr) {
-        platform::trace(QStringLiteral("popup mouse hook: no application to install into"));
+        platform::traceWarning(QStringLiteral("popup mouse hook: no application to install into"));
         return false;
     }
     auto* filter = new PopupHookFilter(qApp);

@@ -66,6 +66,24 @@ TEST_F(LogFixture, KeepsWarningsAndFailuresOnly)
     EXPECT_FALSE(readLog(logPath()).contains(QStringLiteral("after the end")));
 }
 
+// Qt's own warnings and worse are the program's too: they reach the log at
+// their level, and go on to stderr as before; its debug lines do not.
+TEST_F(LogFixture, TakesQtsWarningsAtTheirLevels)
+{
+    ASSERT_TRUE(start());
+    qDebug("a Qt debug line");
+    qWarning("QFile::open: a Qt warning");
+    qCritical("a Qt critical line");
+    platform::logAt(platform::LogLevel::Warning, QStringLiteral("by the levelled call"));
+    platform::logAt(platform::LogLevel::Debug, QStringLiteral("a levelled debug line"));
+    ASSERT_TRUE(platform::FlushProgramLog(5000));
+    const QString text = readLog(logPath());
+    EXPECT_TRUE(text.contains(QStringLiteral("WARNING Qt: QFile::open: a Qt warning\n"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("FAILURE Qt: a Qt critical line\n"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("WARNING by the levelled call\n"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("debug line"))) << qPrintable(text);
+}
+
 // A restarted program continues its file; a full file is rotated and only
 // a few older ones are kept, each within the size.
 TEST_F(LogFixture, ContinuesAndRotatesBySize)

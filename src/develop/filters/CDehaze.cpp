@@ -49,7 +49,7 @@ pimage::CDIBRef CDehaze::Run(const pimage::CDIBRef& source, const pimage::CFilte
         }
     }
     if (result.IsEmpty())
-        platform::trace(QStringLiteral("CDehaze: no picture from the dehaze effect (%1 x %2)").arg(width).arg(height));
+        platform::traceWarning(QStringLiteral("CDehaze: no picture from the dehaze effect (%1 x %2)").arg(width).arg(height));
     ReleaseInput();
     return result;
 }

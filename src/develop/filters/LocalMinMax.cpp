@@ -41,7 +41,7 @@ std::optional<std::int64_t> iniInteger(const platform::IniProfile& ini, const ch
         return std::nullopt;
     std::int64_t value = 0;
     if (!platform::parseNumber(QStringView(*text).trimmed(), &value)) {
-        platform::trace(QStringLiteral("local levels tuning: %1 is not a number, the default stays").arg(key));
+        platform::traceWarning(QStringLiteral("local levels tuning: %1 is not a number, the default stays").arg(key));
         return std::nullopt;
     }
     return value;
@@ -990,7 +990,7 @@ LocalLevelsTuning LoadLocalLevelsTuning()
         if (!value)
             continue;
         if (*value < k.low || *value > k.high) {
-            platform::trace(
+            platform::traceWarning(
                 QStringLiteral("local levels tuning: %1 = %2 is out of range, the default stays").arg(k.key).arg(*value));
             continue;
         }
@@ -998,7 +998,7 @@ LocalLevelsTuning LoadLocalLevelsTuning()
     }
     // A divisor of 2 with a minimum of 1 would never end: 1 -> 1.
     if (tuning.IterDivFac == 2 && tuning.IterMinRad < 2) {
-        platform::trace(QStringLiteral("local levels tuning: IterMinRad must be 2 with IterDivFac 2, 2 is used"));
+        platform::traceWarning(QStringLiteral("local levels tuning: IterMinRad must be 2 with IterDivFac 2, 2 is used"));
         tuning.IterMinRad = 2;
     }
     return tuning;

@@ -38,7 +38,7 @@ void storedDefaultRawSettingsLoad(const QString& name, StoredDefaults& entry)
         return;
     ++parses;
     if (!ReadDevelopSettings(value->text, entry.settings.get(), &entry.flags)) {
-        platform::trace(QStringLiteral("develop: the stored default raw settings \"%1\" do not parse").arg(name));
+        platform::traceWarning(QStringLiteral("develop: the stored default raw settings \"%1\" do not parse").arg(name));
         entry.flags.SetAll(0);
     }
 }

@@ -13,6 +13,7 @@
 #include "pimage/CPerspectiveCorrection.h"
 #include "pimage/ResizeDIB.h"
 #include "pimage/RightAngleTransforms.h"
+#include "platform/Trace.h"
 
 #include <QDebug>
 
@@ -275,10 +276,10 @@ RECT CDevelopProcessor::GeometryReverseTransformROI(const CDevelopParams& settin
         const auto started = std::chrono::steady_clock::now();
         setLensStep(&p, settings, request, S);
         if (p.lensModel)
-            qDebug("CDevelopProcessor::GeometryReverseTransformROI: lens model in %lld us",
-                   static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                              std::chrono::steady_clock::now() - started)
-                                              .count()));
+            platform::trace(QStringLiteral("CDevelopProcessor::GeometryReverseTransformROI: lens model in %1 us")
+                                .arg(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now() - started)
+                                         .count()));
         r = regionGeometryGrown(unite(r, pimage::DistortionSourceReach(p, S, r)), 1);
     }
     if (turn != 0) {
@@ -311,7 +312,7 @@ CDIBRef CDevelopProcessor::ApplyGeometryToRegion(const CDIBRef& piece, const CDe
     const RawDevelopInput& r = m_request;
     if (region->right - region->left != piece->GetWidth() || region->bottom - region->top != piece->GetHeight() ||
         region->left < 0 || region->top < 0 || region->right > fullSize->cx || region->bottom > fullSize->cy) {
-        qWarning("ApplyGeometryToRegion: the piece does not fit its place in the picture");
+        platform::traceWarning(QStringLiteral("ApplyGeometryToRegion: the piece does not fit its place in the picture"));
         return CDIBRef();
     }
     const bool editPreview = r.Mode == 3 && !r.FinalRender;
@@ -472,7 +473,7 @@ CDIBRef CDevelopProcessor::ApplyGeometryToRegion(const CDIBRef& piece, const CDe
     }
     if (!(*region == target)) {
         if (!contains(*region, target)) {
-            qWarning("ApplyGeometryToRegion: the piece does not cover the wanted rectangle");
+            platform::traceWarning(QStringLiteral("ApplyGeometryToRegion: the piece does not cover the wanted rectangle"));
             return CDIBRef();
         }
         const RECT cut{target.left - region->left, target.top - region->top, target.right - region->left,
@@ -512,7 +513,7 @@ CDIBRef CDevelopProcessor::RenderRegionGeometry(const CDevelopParams& settings, 
                  mulDiv(P.right, D.right, sizeC.cx), mulDiv(P.bottom, D.bottom, sizeC.cy)};
     }
     if (IsRectEmpty(G) || !contains(D, G)) {
-        qWarning("RenderRegionGeometry: the region lies outside the developed picture");
+        platform::traceWarning(QStringLiteral("RenderRegionGeometry: the region lies outside the developed picture"));
         return CDIBRef();
     }
     const bool whole = P == RECT{0, 0, sizeC.cx, sizeC.cy};

@@ -52,7 +52,7 @@ std::optional<std::int64_t> integerOf(const platform::IniProfile& ini, const cha
         return std::nullopt;
     std::int64_t value = 0;
     if (!platform::parseNumber(QStringView(*text).trimmed(), &value)) {
-        platform::trace(QStringLiteral("light curve tuning: %1 is not a number, the default stays").arg(key));
+        platform::traceWarning(QStringLiteral("light curve tuning: %1 is not a number, the default stays").arg(key));
         return std::nullopt;
     }
     return value;
@@ -83,7 +83,7 @@ LCETuning LoadLCETuning()
             continue;
         const double v = double(*value) * k.factor;
         if (v < k.low || v > k.high) {
-            platform::trace(QStringLiteral("light curve tuning: %1 = %2 is out of range, the default stays")
+            platform::traceWarning(QStringLiteral("light curve tuning: %1 = %2 is out of range, the default stays")
                                 .arg(k.key)
                                 .arg(*value));
             continue;
@@ -92,7 +92,7 @@ LCETuning LoadLCETuning()
     }
     if (const auto curves = integerOf(ini, "MOGNumCurves")) {
         if (*curves < 2 || *curves > kMaxCurves)
-            platform::trace(QStringLiteral("light curve tuning: MOGNumCurves = %1 is out of range, the default stays")
+            platform::traceWarning(QStringLiteral("light curve tuning: MOGNumCurves = %1 is out of range, the default stays")
                                 .arg(*curves));
         else
             tuning.MOGNumCurves = int(*curves);

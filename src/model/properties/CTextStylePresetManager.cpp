@@ -29,7 +29,7 @@ constexpr std::size_t kMaxPresetFileSize = 4 * 1024 * 1024;
 
 void skipped(const QString& path, const QString& why)
 {
-    platform::trace(QStringLiteral("Skipped the text style preset %1: %2").arg(path, why));
+    platform::traceWarning(QStringLiteral("Skipped the text style preset %1: %2").arg(path, why));
 }
 
 

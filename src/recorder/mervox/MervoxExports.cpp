@@ -8,6 +8,7 @@
 #include "outside/RecordingSettings.h"
 #include "platform/AudioSources.h"
 #include "platform/PulseContext.h"
+#include "platform/Trace.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -414,7 +415,7 @@ std::string defaultMonitorName()
 
 void fail(const char* what, const std::string& why)
 {
-    std::fprintf(stderr, "mervox: %s: %s\n", what, why.c_str());
+    platform::traceWarning(QStringLiteral("mervox: %1: %2").arg(QString::fromUtf8(what), QString::fromStdString(why)));
 }
 
 } // namespace
