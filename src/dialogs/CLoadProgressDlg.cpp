@@ -57,7 +57,15 @@ void LoadProgressLink::SetProgress(const QString& text, int percent)
             link.done_.notify_all();
         },
         Qt::QueuedConnection);
+    ++waiting_;
     done_.wait(lock, [&] { return call->done || dialog_ == nullptr; });
+    --waiting_;
+}
+
+int LoadProgressLink::WaitingReports() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_;
 }
 
 void LoadProgressLink::Close()

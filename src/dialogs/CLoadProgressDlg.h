@@ -22,14 +22,17 @@ public:
     void SetProgress(const QString& text, int percent);
     // Ends the dialog: the worker's last report.
     void Close();
+    // Reports that wait for the UI thread to show them.
+    int WaitingReports() const;
 
 private:
     friend class CLoadProgressDlg;
     struct Call;
 
-    std::mutex mutex_; // guards dialog_ and every call's done flag
+    mutable std::mutex mutex_; // guards dialog_, waiting_ and every call's done flag
     std::condition_variable done_;
     CLoadProgressDlg* dialog_ = nullptr; // cleared by the dialog before it goes
+    int waiting_ = 0;
 };
 
 // The modal dialog a worker drives while it loads a project or installs

@@ -26,9 +26,7 @@
 #include <QFile>
 
 #include <algorithm>
-#include <chrono>
 #include <set>
-#include <thread>
 
 namespace {
 
@@ -440,8 +438,13 @@ TEST_F(EditorRoad, StoppingTheServicesStopsTheWorkersOfTheOpenDocument)
             s.push_back(i->GetState());
         return s;
     };
+    // Stopping ends the workers: the queue takes nothing more, and what they
+    // posted before they ended is all there is.
+    EXPECT_FALSE(files->DecodeQueue().IsAccepting()) << "the decode workers were not stopped";
+    EXPECT_EQ(files->DecodeQueue().PendingCount(), 0);
+    QCoreApplication::processEvents();
     const std::vector<int> atStop = states();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QCoreApplication::processEvents();
     EXPECT_EQ(states(), atStop) << "a decode went on after the plug-ins were unloaded";
     EXPECT_FALSE(CTDocument::GetAppDocument()) << "the document outlived the services";
 }

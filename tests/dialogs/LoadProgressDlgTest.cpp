@@ -28,6 +28,20 @@ protected:
     QWidget owner;
 };
 
+// Polls a worker's state without running the UI thread's events, as long
+// as a loaded machine may take.
+template <class Condition>
+bool waitUntil(Condition condition)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // Runs `step` inside the dialog's modal loop, once it is ready.
 void whenReady(CLoadProgressDlg& dialog, std::function<void()> step)
 {
@@ -75,9 +89,9 @@ TEST_F(LoadProgress, AWorkersReportShowsBeforeTheCallReturns)
             link->SetProgress(QStringLiteral("Decoding media file a.mp4..."), 55);
             reported = true;
         });
-        // Without the UI thread's events the report cannot come back.
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        waitedForUi = !reported;
+        // Without the UI thread's events the report cannot come back: the
+        // worker waits for them.
+        waitedForUi = waitUntil([&] { return link->WaitingReports() == 1; }) && !reported;
         while (!reported)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         barWhenReturned = dialog.progressBar()->value();
@@ -154,7 +168,7 @@ TEST_F(LoadProgress, AWaitingReportEndsWhenTheDialogGoes)
         returned = true;
     });
     // The UI thread does not run events: the report waits for it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(waitUntil([&] { return link->WaitingReports() == 1; })) << "the report did not wait";
     EXPECT_FALSE(returned);
     dialog.reset();
     worker.join();

@@ -11,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 
 #include <tiffio.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -350,16 +353,28 @@ TEST(IsolatedDecoder, OneHelperServesPictureAfterPicture)
 // quarantined.
 TEST(IsolatedDecoder, AFileRewrittenUnderItsDecoderIsNotQuarantined)
 {
+    // The file is rewritten once its decoder has begun (the helper says so
+    // by a file), well inside the time the call is given.
+    QTemporaryDir marks;
+    const QString decoding = marks.filePath(QStringLiteral("decoding"));
+    qputenv("VELMORA_TEST_DECODING", QFile::encodeName(decoding));
     IsolatedTestHost host;
     ASSERT_NE(host.decoder, nullptr);
     const QString path = host.Picture("changing.ktst", 'H');
+    std::atomic<bool> loadReturned{false};
+    bool rewritten = false;
     std::thread rewrite([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        while (!QFile::exists(decoding) && !loadReturned)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        rewritten = !loadReturned;
         writeTestFile(path, ktstFile('H', 5, 3));
     });
     CDIBRef dib;
     EXPECT_FALSE(LoadImageFile(path, &dib, host.manager.get()));
+    loadReturned = true;
     rewrite.join();
+    qunsetenv("VELMORA_TEST_DECODING");
+    ASSERT_TRUE(rewritten) << "the decode never began";
     EXPECT_TRUE(host.decoder->LastIsolationFailure().contains("did not finish"));
     EXPECT_FALSE(host.manager->Quarantine().IsQuarantined(path));
 }

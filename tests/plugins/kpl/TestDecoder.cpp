@@ -3,9 +3,9 @@
 // throws from the page decode, mode 'A' aborts the process there, 'S'
 // faults (SIGSEGV) there and 'H' never returns from it; mode 'O' throws from
 // the open and 'X' faults there; mode 'Q' makes a two-page picture of the
-// format "QVMR"; mode 'W' decodes after a pause of 1.5 s, having first
-// made the file $VELMORA_TEST_DECODING names (so that a test knows the
-// decode is under way).
+// format "QVMR"; mode 'W' decodes after a pause of 1.5 s.  'H' and 'W'
+// first make the file $VELMORA_TEST_DECODING names, so that a test knows
+// the decode is under way.
 #include "plugins/PlugInAbi.h"
 
 #include <chrono>
@@ -190,14 +190,14 @@ KPL_EXPORT std::int32_t IDP_PageDecode(std::uint64_t handle, const PageDecodeReq
         std::abort();
     if (image.mode == 'S')
         std::raise(SIGSEGV);
-    while (image.mode == 'H')
-        ::pause();
-    if (image.mode == 'W') {
+    if (image.mode == 'H' || image.mode == 'W')
         if (const char* mark = std::getenv("VELMORA_TEST_DECODING"))
             if (std::FILE* f = std::fopen(mark, "w"))
                 std::fclose(f);
+    while (image.mode == 'H')
+        ::pause();
+    if (image.mode == 'W')
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    }
     const std::size_t stride = (std::size_t(image.width) * 3 + 3) & ~std::size_t(3);
     const std::size_t size = 40 + stride * std::size_t(image.height);
     auto* block = static_cast<std::uint8_t*>(std::calloc(1, size));
