@@ -89,6 +89,25 @@ wait_still() {
   return 1
 }
 
+# After typing: the area changed from the grab before-typing and then
+# stood still, so every key has been handled.
+typed_and_still() {
+  local name=$1 x0=$2 y0=$3 x1=$4 y1=$5
+  wait_area_change before-typing "$name" "$x0" "$y0" "$x1" "$y1" 10 || return 1
+  wait_still "$name" $(((x0 + x1) / 2)) $(((y0 + y1) / 2))
+}
+
+# Polls the player's time display until it shows something other than the
+# given reading.
+wait_player_time_not() {
+  local i
+  for i in $(seq 1 120); do
+    [ "$(player_time)" != "$1" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
 wait_window() {
   local id
   for _ in $(seq 1 600); do
@@ -125,9 +144,9 @@ save() {
   rm -f "$project"
   focus "$editor_window"
   # Out of the text boxes, which keep Ctrl+S for themselves: a click on the
-  # empty timeline.
+  # empty timeline (input is handled in its order: the focus has moved
+  # before the keys come).
   xdotool mousemove 1500 "$above_y" click 1
-  sleep 0.3
   xdotool key --clearmodifiers ctrl+s
   if [ ! -s "$project.saved-once" ]; then
     dialog=$(wait_window '^Save As$') || fail "Ctrl+S showed no save dialog"
@@ -138,8 +157,8 @@ save() {
     [ -s "$project" ] && break
     sleep 0.1
   done
+  # The file is renamed into place whole: once there, it is complete.
   [ -s "$project" ] || fail "the project was not saved"
-  sleep 0.3
   cp "$project" "$artifacts/journey-$1.vmpx"
 }
 
@@ -254,12 +273,13 @@ drag 230 179 $((origin_x + 40)) "$above_y"
 # edit box takes the click.
 wait_area_change text-tab text-pane "$origin_x" 700 1585 990 || fail "the dropped text style is not on the timeline"
 wait_still text-pane 690 518 || fail "the text pane never settled"
+# Input is handled in its order: the box has the focus before the keys come.
 xdotool mousemove 690 518 click 1
-sleep 0.3
 xdotool key --clearmodifiers ctrl+a
 before=$(player_time)
+grab before-typing
 xdotool type --delay 60 "Hello world"
-sleep 1.5
+typed_and_still text-typed 470 62 1590 540 || fail "the typed text never showed in the text pane"
 [ "$(player_time)" = "$before" ] || fail "typing in the text pane moved the player (Space played?)"
 shot text-typed
 save text-typed
@@ -277,8 +297,9 @@ xdotool mousemove 388 623 click 1
 wait_area_change captions-tab caption-added "$origin_x" 700 1585 990 || fail "the caption did not reach the timeline"
 shot caption-added
 before=$(player_time)
+grab before-typing
 xdotool type --delay 60 "Hello world"
-sleep 1.5
+typed_and_still caption-typed "$origin_x" 700 1585 990 || fail "the typed caption never showed"
 [ "$(player_time)" = "$before" ] || fail "typing in the caption moved the player (Space played?)"
 shot caption-typed
 save caption-typed
@@ -299,6 +320,7 @@ xdotool mousedown 1
 xdotool mousemove --sync 230 330
 xdotool mousemove --sync $(((230 + target_x) / 2)) $(((330 + track1_y) / 2))
 xdotool mousemove --sync "$target_x" "$track1_y"
+# The hand rests on the clip before it lets go: part of the gesture.
 sleep 0.4
 xdotool mouseup 1
 shot filter-flicked
@@ -314,11 +336,14 @@ echo "filter kinds on the first clip: $filters"
 # Nothing selected first, so that the canvas draws no handles on the picture.
 focus "$editor_window"
 xdotool mousemove 1500 "$above_y" click 1
-sleep 0.3
+at_start=$(player_time)
 xdotool mousemove $((x1 + 20)) 760 click 1
-sleep 0.5
+wait_player_time_not "$at_start" || fail "the click on the ruler did not move the playhead"
+at_click=$(player_time)
 xdotool key space
-sleep 2
+# Played until the time shown has moved on twice.
+wait_player_time_not "$at_click" || fail "Space did not play"
+wait_player_time_not "$(player_time)" || fail "the playback stopped by itself"
 xdotool key space
 # Stopped: the canvas shows one frame in two grabs in a row.
 wait_still played 1030 350 || fail "the canvas kept changing after playback stopped"
@@ -353,9 +378,12 @@ python3 -c "import sys; v=sys.argv[1]; sys.exit(0 if v == 'inf' or float(v) >= 3
 
 # --- Many tracks: the vertical scroll bar shows its thumb -------------------------
 focus "$editor_window"
-for _ in 1 2 3 4 5 6 7 8; do
+# Each click adds a track, seen in the track headers before the next click
+# (two clicks close together would be one double click).
+for i in 1 2 3 4 5 6 7 8; do
+  grab "before-track-$i"
   xdotool mousemove 69 750 click 1
-  sleep 0.3
+  wait_area_change "before-track-$i" "track-$i" 0 700 1599 990 10 || fail "click $i added no track"
 done
 # The bar runs down the right edge of the track area: a thumb is a run of
 # another colour between the two arrows, and nothing of it is black.
