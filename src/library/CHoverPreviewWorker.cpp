@@ -163,6 +163,8 @@ void CHoverPreviewWorker::play(const Request& request)
 {
     const std::unique_ptr<IHoverPreviewPlayer> player = makePlayer_();
     const bool opened = player && player->Open(request.path, request.size, kFrameRate, request.duration);
+    if (!opened)
+        failedOpens_.fetch_add(1);
 
     for (;;) {
         int pauseMs = kRetryPauseMs;

@@ -57,6 +57,8 @@ public:
     int CurrentIndex() const;
     // Frames delivered since the worker was made (tests and the benchmark).
     long long FramesDelivered() const { return delivered_.load(); }
+    // Clips that did not open, since the worker was made (tests).
+    long long FailedOpens() const { return failedOpens_.load(); }
 
 signals:
     void frameReady(int index);
@@ -79,6 +81,7 @@ private:
     Request wanted_;
     bool stopping_ = false;
     std::atomic<long long> delivered_{0};
+    std::atomic<long long> failedOpens_{0};
     HoverPreviewPlayerFactory makePlayer_;
     std::thread thread_;
 };

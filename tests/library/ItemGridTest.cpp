@@ -218,12 +218,15 @@ TEST_F(ItemGridTest, PreviewPlaysTheClipInTheThumbnailAndStopsWithoutWaiting)
     // The cell shows the clip, not the blue thumbnail.
     EXPECT_NE(picture.pixelColor(items[0]->thumbRect.center()), QColor(0, 0, 200));
 
-    // The next item has no clip: nothing crashes and no frame comes.
+    // The next item has no clip: nothing crashes and no frame comes once
+    // the worker has tried it.
+    const long long failed = worker->FailedOpens();
     QTest::mouseMove(grid.get(), centre(1));
     EXPECT_FALSE(items[0]->previewing.load());
     grid->OnMouseHover(centre(1));
     EXPECT_EQ(worker->CurrentIndex(), 1);
-    QTest::qWait(100);
+    ASSERT_TRUE(RunEventsUntil([&] { return worker->FailedOpens() > failed; }, 20000));
+    QApplication::processEvents();
     EXPECT_TRUE(items[1]->PreviewFrame().isNull());
 
     // Back to the first: it plays again after the previous clip ended.
