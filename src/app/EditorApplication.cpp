@@ -185,7 +185,38 @@ bool EditorApplication::Start(const QStringList& arguments)
     // The deferred start: the auto-save timer.
     frame_->RestartAutoSaveTimer();
     step(QStringLiteral("deferred start"));
+    startBoxes_.reset();
     return true;
+}
+
+bool DismissTopBox()
+{
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        return true;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        return true;
+    }
+    return false;
+}
+
+void EditorApplication::OnTerminationRequestWhileStarting()
+{
+    endWhileStarting_ = true;
+    DismissTopBox();
+    // The start goes on and may open another box after this one: each is
+    // closed in its turn until the start has returned.
+    if (!startBoxes_) {
+        startBoxes_ = std::make_unique<QTimer>();
+        startBoxes_->setInterval(50);
+        QObject::connect(startBoxes_.get(), &QTimer::timeout, [] { DismissTopBox(); });
+    }
+    startBoxes_->start();
 }
 
 void EditorApplication::OnTerminationRequest()
@@ -231,17 +262,7 @@ void EditorApplication::askToEnd()
     }
     // What is open is dismissed as its Cancel would, one at a time; the
     // question waits until their loops have returned and no load runs.
-    bool waiting = false;
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-        popup->close();
-        waiting = true;
-    } else if (QWidget* modal = QApplication::activeModalWidget()) {
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
-        waiting = true;
-    }
+    const bool waiting = DismissTopBox();
     if (waiting || QThread::currentThread()->loopLevel() > 1 || frame->IsLoading()) {
         QTimer::singleShot(50, frame, [this] { askToEnd(); });
         return;

@@ -15,6 +15,7 @@ class COptions;
 class CPreviewEngineHolder;
 class CSplashFactory;
 class DarkDialogPalette;
+class QTimer;
 
 // The steps of start-up that other parts of the shell fill (the crash
 // handler, the single instance, the recovery question, the pending pack
@@ -74,6 +75,13 @@ public:
     // ends normally.  An answer that does not come within the bound, or a
     // second request, ends the editor with the copy in place.
     void OnTerminationRequest();
+    // The same request while Start runs: the box the start has open (the
+    // recovery question, the refusal list of the command line's import,
+    // the missing-media question of its project) closes as its Cancel
+    // would, and so does each one the start opens after it.  The caller
+    // hands the request to OnTerminationRequest once Start has returned.
+    void OnTerminationRequestWhileStarting();
+    bool EndRequestedWhileStarting() const { return endWhileStarting_; }
     static constexpr std::chrono::milliseconds kEndAnswerBound{30000};
 
 private:
@@ -92,5 +100,12 @@ private:
     bool restart_ = false;
     bool handedOver_ = false;
     bool started_ = false;
+    bool endWhileStarting_ = false;
+    // Closes the start's boxes after an end request, while Start runs.
+    std::unique_ptr<QTimer> startBoxes_;
 };
+
+// Closes what is open on top: a pop-up, or a modal box or dialog as its
+// Cancel would.  False when nothing was open.
+bool DismissTopBox();
 

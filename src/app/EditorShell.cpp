@@ -104,7 +104,7 @@ QString GetRecoveryProjectPath()
     return QFileInfo(path).isFile() ? path : QString();
 }
 
-int AskRecoverLastProject(const RecoveryAsker& ask)
+int AskRecoverLastProject(const RecoveryAsker& ask, const std::function<bool()>& ending)
 {
     if (LockOptions<CAdvancedOptions>()->exitUnexpected == 0)
         return 0;
@@ -121,6 +121,10 @@ int AskRecoverLastProject(const RecoveryAsker& ask)
     message.sizeOption = 1;
     if (ask && ask(message) == dialogresult::IDYES)
         return 1;
+    // Nobody answered: the program is ending, and the copy is all there is
+    // of the last work.
+    if (ending && ending())
+        return kRecoveryKeptForNextStart;
     // Declined: the copy goes, so the next start asks nothing.
     QFile::remove(path);
     return 0;

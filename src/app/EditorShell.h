@@ -34,9 +34,12 @@ void FillCrashNotice(CCustomMsgBox& box, const QString& reportPath);
 // The auto-save copy left by a run that did not end normally, or empty.
 QString GetRecoveryProjectPath();
 // The start-up question: 1 when the user chose to recover.  Any other
-// answer deletes the copy.
+// answer deletes the copy, except that a question closed by an end request
+// (ending() true once it returns) keeps it for the next start: then
+// kRecoveryKeptForNextStart.
 using RecoveryAsker = std::function<int(const ProjectMessage& message)>;
-int AskRecoverLastProject(const RecoveryAsker& ask);
+inline constexpr int kRecoveryKeptForNextStart = 2;
+int AskRecoverLastProject(const RecoveryAsker& ask, const std::function<bool()>& ending = {});
 
 // ---- The deferred start ----
 // The command line's request, once the frame is shown: the recovery copy

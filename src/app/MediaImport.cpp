@@ -11,6 +11,7 @@
 #include "core/COptions.h"
 #include "document/CElementFactory.h"
 #include "document/CProject.h"
+#include "document/DocumentNotifications.h"
 #include "document/DocumentQueries.h"
 #include "document/LibraryDragPreviews.h"
 #include "media/CMediaBinManager.h"
@@ -331,5 +332,8 @@ void MediaImport::AddDraggedTextStyleToTimeline()
         return;
     document->SetPlayheadTime(elements.front()->GetBeginTime());
     document->RebuildAlignments();
+    // The player's time and knob, the canvas and the panes follow the
+    // playhead as they do after any other move of it.
+    NotifyCurrentTimeChanged(*document);
     document->BuildEngineComposition(0);
 }

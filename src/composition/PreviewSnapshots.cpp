@@ -2,7 +2,6 @@
 
 #include "composition/CMoEditablePreviewController.h"
 #include "composition/CMoImageLayer.h"
-#include "composition/EditableLayers.h"
 #include "core/COptions.h"
 #include "core/CWatermarkOptions.h"
 #include "document/CProject.h"
@@ -232,22 +231,18 @@ gfx::BitmapPtr RenderSnapshot(CMoLayerRenderer& renderer, const pimage::CDirect2
 
 int SaveCurrentFrame(const FrameSnapshotInput& input, const QString& path, CPlugInManager* manager)
 {
-    if (!input.fresh || input.canvas.isEmpty())
+    if (!input.renderer || !input.renderer->GetLayerManager() || input.canvas.isEmpty())
         return 0;
-    if (input.live) {
-        // Video layers show the frame the preview has already decoded.
-        const std::vector<MoLayerPtr> layers = input.live->GetLayersAtPlayhead();
-        for (std::size_t j = 0; j < layers.size(); ++j)
-            if (layers[j])
-                input.fresh->SetLayerImages(layers[j]->GetDIB(0), layers[j]->GetMaskDIB(), int(j), input.time);
-    }
     const pimage::CDirect2DContextWrapperPtr wrapper = pimage::CreateDirect2DDeviceContext();
     if (!wrapper)
         return 0;
-    CMoLayerRenderer renderer(input.compositor);
-    renderer.SetLayerManager(input.fresh);
-    const gfx::BitmapPtr frame = renderer.RenderFrame(wrapper, QRect(QPoint(0, 0), input.canvas), QPoint(0, 0), 1.0f,
-                                                      input.canvas, input.time, input.watermark, input.background);
+    // The canvas's own stack, which holds the pictures the preview put on
+    // screen for this time, composed as the canvas composes it.
+    wrapper->BeginDraw();
+    const gfx::BitmapPtr frame = input.renderer->RenderFrame(wrapper, QRect(QPoint(0, 0), input.canvas), QPoint(0, 0),
+                                                             1.0f, input.canvas, input.time, input.watermark,
+                                                             input.background);
+    wrapper->EndDraw();
     if (!frame)
         return 0;
     // The composed picture is bottom-up; the file is written upright.
@@ -258,14 +253,11 @@ int SaveCurrentFrame(CMoEditablePreviewController& controller, CTDocument& docum
 {
     const std::shared_ptr<CProject> project = CProject::Current();
     FrameSnapshotInput input;
-    EditableLayerSources sources;
     if (project) {
         input.canvas = QSize(project->canvasWidth, project->canvasHeight);
         input.background = colourOf(project->backgroundColor, 1.0f);
     }
-    sources.canvas = input.canvas;
-    input.fresh = BuildEditableLayers(document, sources);
-    input.live = controller.GetLayerManager();
+    input.renderer = controller.GetRenderer();
     input.time = document.GetPlayheadItem() ? document.GetPlayheadItem()->time : 0.0;
     {
         auto watermark = LockOptions<CWatermarkOptions>();

@@ -43,16 +43,15 @@ gfx::BitmapPtr RenderSnapshot(CMoLayerRenderer& renderer, const pimage::CDirect2
 gfx::BitmapPtr RenderTextEffectsSnapshot(CMoLayerRenderer& renderer, const pimage::CDirect2DContextWrapperPtr& wrapper,
                                          LayerKey key, QRect target, float scaleX, float scaleY, QSize project);
 
-// The frame picture the snapshot writes: a fresh stack of the current
-// frame whose layers take the live preview's decoded pictures.
+// The frame picture the snapshot writes: the frame the canvas shows, at
+// the project's size.
 struct FrameSnapshotInput {
-    LayerManagerPtr fresh;
-    LayerManagerPtr live; // may be null: the fresh stack's own pictures
+    // The canvas's renderer: its stack holds the pictures on screen.
+    std::shared_ptr<CMoLayerRenderer> renderer;
     QSize canvas{1920, 1080};
     gfx::ColorF background{0, 0, 0, 1};
     int watermark = 0;
     double time = 0;
-    CompositorOptions compositor;
 };
 // 1 when the frame was composed and written.
 int SaveCurrentFrame(const FrameSnapshotInput& input, const QString& path, CPlugInManager* manager = nullptr);

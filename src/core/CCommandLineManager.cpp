@@ -2,6 +2,7 @@
 
 #include "core/RawExtensions.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <cstring>
 
@@ -45,17 +46,21 @@ bool IsSupportedMediaExtension(const QString& extension)
         || listHas(video, extension);
 }
 
-void CCommandLineManager::Classify(CParameterInfo& request, const QString& commandLineText, const QStringList& arguments)
+void CCommandLineManager::Classify(CParameterInfo& request, const QString& commandLineText, const QStringList& arguments,
+                                   const QString& folder)
 {
+    // A relative name means the caller's folder, and nothing later may
+    // take it against another (a project saved elsewhere would name it so).
+    const QDir base(folder.isEmpty() ? QDir::currentPath() : folder);
     if (commandLineText.isEmpty())
         return;
     QStringList packs;
     QStringList media;
     QStringList missing;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& path = arguments[i];
-        if (path.isEmpty())
+        if (arguments[i].isEmpty())
             continue;
+        const QString path = QDir::cleanPath(base.absoluteFilePath(arguments[i]));
         const QString ext = extensionOf(path).toLower();
         const bool project =
             ext == QStringLiteral(".vmpx") || ext == QStringLiteral(".mtrpx") || ext == QStringLiteral(".mtrp");

@@ -32,8 +32,11 @@ public:
 
     // Sorts the existing paths of arguments[1..] into the request; the
     // paths of the kinds it takes that name no file are listed as missing.
-    // An empty command-line text leaves the request as it is.
-    static void Classify(CParameterInfo& request, const QString& commandLineText, const QStringList& arguments);
+    // Every path is made absolute against the folder (the process's
+    // current one when empty) before it is looked at.  An empty
+    // command-line text leaves the request as it is.
+    static void Classify(CParameterInfo& request, const QString& commandLineText, const QStringList& arguments,
+                         const QString& folder = QString());
 
     std::shared_ptr<CParameterInfo> request() const { return request_; }
     void setRequest(std::shared_ptr<CParameterInfo> request) { request_ = std::move(request); }

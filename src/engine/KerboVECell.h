@@ -59,8 +59,8 @@ public:
         gainData_ = data;
         gainKeep_ = std::move(keep);
     }
-    // The gain at a source time: 1 without a callback.
-    float GainAt(double sourceTime) const;
+    // The gain at a point of the volume envelope: 1 without a callback.
+    float GainAt(double envelopeTime) const;
     void SetFreezeFrames(std::vector<KerboVEFreezeFrame> frames) { freezes_ = std::move(frames); }
     const std::vector<KerboVEFreezeFrame>& GetFreezeFrames() const { return freezes_; }
     void SetMaskCell(KerboVECell* mask) { mask_ = KerboVERef<KerboVECell>::share(mask); }
@@ -82,6 +82,11 @@ public:
     // Where a timeline time falls in the media source, after speed and
     // freeze frames; a frozen stretch shows the frame at its start.
     double SourceTimeAt(double timelineTime) const;
+    // Where a timeline time falls on the element's volume envelope: the
+    // source's begin plus the time into the cell at its speed.  The
+    // envelope runs on through freeze frames, as the track draws it,
+    // where the source stands still.
+    double EnvelopeTimeAt(double timelineTime) const;
     // Whether the timeline time lies inside one of the freeze frames.
     bool IsFrozenAt(double timelineTime) const;
 

@@ -58,11 +58,11 @@ bool KerboVECellMedia::HasSound() const
     return type_ == CellMediaType::Sound || type_ == CellMediaType::PictureAndSound;
 }
 
-float KerboVECell::GainAt(double sourceTime) const
+float KerboVECell::GainAt(double envelopeTime) const
 {
     if (!gain_)
         return 1.0f;
-    const float g = gain_(sourceTime, gainData_);
+    const float g = gain_(envelopeTime, gainData_);
     return std::isfinite(g) && g > 0 ? g : 0.0f;
 }
 
@@ -97,6 +97,12 @@ double KerboVECell::SourceTimeAt(double t) const
     if (media_ && media_->GetSourceLength() > 0)
         source = std::min(source, media_->GetSourceBegin() + media_->GetSourceLength());
     return source;
+}
+
+double KerboVECell::EnvelopeTimeAt(double t) const
+{
+    const double speed = speed_ > 0 && std::isfinite(speed_) ? speed_ : 1.0;
+    return (media_ ? media_->GetSourceBegin() : 0.0) + (t - begin_) * speed;
 }
 
 void KerboVELayer::SetCells(const std::vector<KerboVECell*>& cells)

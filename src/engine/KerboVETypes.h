@@ -72,7 +72,7 @@ struct KerboVEFreezeFrame {
 };
 
 // Gain of a cell's sound at a time of its media source (1.0 = unchanged).
-using KerboVEAudioGainCallback = float (*)(double sourceTime, void* data);
+using KerboVEAudioGainCallback = float (*)(double envelopeTime, void* data);
 
 // How a job reports. Called on the thread that runs the job.
 class KerboVETranscoderCallback {

@@ -59,10 +59,10 @@ void TimelineAudioMixer::mix(int64_t first, int frames, std::vector<float>* out)
         buf_.clear();
         const int got = src.reader->read(n, &buf_);
         src.nextSample = c0 + n;
-        const double sourceAt0 = cell->SourceTimeAt(t0);
-        const double sourceAt1 = sourceAt0 + double(n) / rate_ * speed;
-        const float g0 = cell->GainAt(sourceAt0);
-        const float g1 = cell->GainAt(sourceAt1);
+        // The envelope is read in the timeline's time, which goes on
+        // through a freeze frame while the source stands still.
+        const float g0 = cell->GainAt(cell->EnvelopeTimeAt(t0));
+        const float g1 = cell->GainAt(cell->EnvelopeTimeAt(t0 + double(n) / rate_));
         float* dst = out->data() + size_t(c0 - first) * channels_;
         for (int i = 0; i < got; ++i) {
             const float g = g0 + (g1 - g0) * (float(i) / float(std::max(1, n)));

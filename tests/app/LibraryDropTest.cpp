@@ -1,6 +1,9 @@
 #include "EditorRoadFixture.h"
 
 #include "commands/CCommandHistory.h"
+#include "composition/CPlayerToolBarWnd.h"
+#include "composition/CPreviewStatic.h"
+#include "document/CProject.h"
 #include "library/CTransitionLibraryWnd.h"
 #include "library/LibraryDragOrigin.h"
 #include "model/CBehaviorPresetManager.h"
@@ -299,6 +302,15 @@ TEST_F(LibraryDrop, ATextStyleLandsAsATextOfThatStyleOnTheTrackAsOneStep)
     EXPECT_EQ(text->GetTextProperty()->GetStyle()->name, QStringLiteral("Shout"));
     EXPECT_EQ(text->GetTextProperty()->GetStyle()->content, QStringLiteral("Hey"));
     EXPECT_TRUE(doc().DragPreviewElements().empty());
+    // The playhead goes to the new text, and the player shows it there at
+    // once: its time and its knob.
+    const double at = text->GetBeginTime();
+    ASSERT_GE(at, 1.0);
+    EXPECT_DOUBLE_EQ(doc().GetPlayheadItem()->time, at);
+    CPlayerToolBarWnd* player = frame().findChild<CPlayerToolBarWnd*>();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->TimeStatic()->GetText(), CPlayerToolBarWnd::FormatPlayerTime(at));
+    EXPECT_EQ(player->CurrentState(false).position, int(at * GetProjectFrameRate() + 0.01));
     CCommandHistory::GetInstance().Undo();
     EXPECT_TRUE(texts().empty());
     presets.Clear();

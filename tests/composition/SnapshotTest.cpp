@@ -275,40 +275,37 @@ TEST(PreviewSnapshots, AnElementPictureIsItsLayerScaledAndUpright)
     EXPECT_FALSE(QFile::exists(none));
 }
 
-TEST(PreviewSnapshots, TheCurrentFrameShowsThePicturesThePreviewDecoded)
+TEST(PreviewSnapshots, TheCurrentFrameIsTheStackComposedAtTheTime)
 {
     Encoders e;
     StackDocument d;
     d.Clip(1, 0, 2);
+    d.Clip(1, 2, 4);
     const QSize canvas(64, 36);
-    auto fresh = std::make_shared<CMoMultiLayerManager>();
-    BuildStack(*fresh, *d.doc, [&](const CTElement&) { return SolidPicture(64, 36, QColor(255, 0, 0)); });
-    auto live = std::make_shared<CMoMultiLayerManager>();
-    BuildStack(*live, *d.doc, [&](const CTElement&) { return SolidPicture(64, 36, QColor(0, 0, 255)); });
-
+    auto stack = std::make_shared<CMoMultiLayerManager>();
+    BuildStack(*stack, *d.doc, [&](const CTElement& clip) {
+        return SolidPicture(64, 36, clip.GetBeginTime() < 1 ? QColor(255, 0, 0) : QColor(0, 0, 255));
+    });
     FrameSnapshotInput input;
-    input.fresh = fresh;
+    input.renderer = std::make_shared<CMoLayerRenderer>();
+    input.renderer->SetLayerManager(stack);
     input.canvas = canvas;
-    input.time = 0.5;
     input.background = gfx::ColorF{0, 1, 0, 1};
-    const QString own = e.home.file(QStringLiteral("own.png"));
-    ASSERT_EQ(SaveCurrentFrame(input, own, e.manager.get()), 1);
-    EXPECT_EQ(QImage(own).size(), canvas);
-    EXPECT_EQ(QImage(own).pixelColor(32, 18), QColor(255, 0, 0));
-
-    input.live = live;
-    const QString shown = e.home.file(QStringLiteral("shown.png"));
-    ASSERT_EQ(SaveCurrentFrame(input, shown, e.manager.get()), 1);
-    EXPECT_EQ(QImage(shown).pixelColor(32, 18), QColor(0, 0, 255));
-
-    // After the clip: the background alone; a name of no picture type writes nothing.
-    input.time = 3.0;
-    const QString after = e.home.file(QStringLiteral("after.png"));
-    ASSERT_EQ(SaveCurrentFrame(input, after, e.manager.get()), 1);
-    EXPECT_EQ(QImage(after).pixelColor(32, 18), QColor(0, 255, 0));
+    struct Case {
+        double time;
+        QColor colour;
+    } cases[] = {{0.5, QColor(255, 0, 0)}, {2.5, QColor(0, 0, 255)}, {5.0, QColor(0, 255, 0)}};
+    for (const Case& c : cases) {
+        input.time = c.time;
+        const QString path = e.home.file(QStringLiteral("at-%1.png").arg(c.time));
+        ASSERT_EQ(SaveCurrentFrame(input, path, e.manager.get()), 1) << c.time;
+        EXPECT_EQ(QImage(path).size(), canvas);
+        EXPECT_EQ(QImage(path).pixelColor(32, 18), c.colour) << c.time;
+    }
+    // A name of no picture type writes nothing; nor does a missing stack.
     EXPECT_EQ(SaveCurrentFrame(input, e.home.file(QStringLiteral("after.tif")), e.manager.get()), 0);
-    input.fresh = nullptr;
-    EXPECT_EQ(SaveCurrentFrame(input, after, e.manager.get()), 0);
+    input.renderer = nullptr;
+    EXPECT_EQ(SaveCurrentFrame(input, e.home.file(QStringLiteral("none.png")), e.manager.get()), 0);
 }
 
 TEST(SnapshotSaving, FilesTakeTheFirstFreeNumber)

@@ -60,6 +60,19 @@ TEST_F(CommandLineFixture, SortsPathsIntoOneRequest)
     EXPECT_EQ(r.kind, CParameterInfo::OpenProject); // existence is all that is tested
 }
 
+TEST_F(CommandLineFixture, RelativePathsAreTakenAgainstTheCallersFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(home.file("start/seeds")));
+    const QString picture = make("start/seeds/seed.png"), project = make("a.vmpx");
+    const QStringList arguments{"velmora-editor", "seeds/seed.png", "../a.vmpx", "./gone.mp4"};
+    CParameterInfo request;
+    CCommandLineManager::Classify(request, arguments.mid(1).join(u' '), arguments, home.file("start"));
+    EXPECT_EQ(request.kind, CParameterInfo::OpenProjectAndImport);
+    EXPECT_EQ(request.mediaFiles, QStringList{picture});
+    EXPECT_EQ(request.projectPath, project);
+    EXPECT_EQ(request.missingFiles, QStringList{home.file("start/gone.mp4")});
+}
+
 TEST_F(CommandLineFixture, EmptyCommandLineChangesNothing)
 {
     CParameterInfo request;

@@ -4,7 +4,11 @@
 #include "composition/GeneratedMedia.h"
 #include "composition/ReferenceClips.h"
 
+#include "commands/CommandRunHelpers.h"
 #include "core/CAdvancedOptions.h"
+#include "document/CElementFactory.h"
+#include "model/properties/CAudioProperty.h"
+#include "model/properties/CFreezeFrameProperty.h"
 #include "media/CMediaFrameCacheManager.h"
 #include "produce/CDlgProduceProcess.h"
 #include "produce/ProduceFrames.h"
@@ -606,4 +610,81 @@ TEST_F(RunFixture, EveryShippedProfileProducesItsFile)
         }
     }
     EXPECT_EQ(produced, 8);
+}
+
+namespace {
+
+// The loudness of a produced file's sound, mixed to one channel: the RMS
+// of each quarter second.
+std::vector<double> QuarterSecondLevels(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {"-v", "error", "-i", path, "-ac", "1", "-ar", "8000", "-f", "f32le", "-acodec", "pcm_f32le", "-"});
+    std::vector<double> levels;
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return levels;
+    const QByteArray all = p.readAllStandardOutput();
+    const auto* samples = reinterpret_cast<const float*>(all.constData());
+    const qsizetype count = all.size() / qsizetype(sizeof(float));
+    constexpr int kWindow = 2000;
+    for (qsizetype at = 0; at + kWindow <= count; at += kWindow) {
+        double sum = 0;
+        for (int i = 0; i < kWindow; ++i)
+            sum += double(samples[at + i]) * samples[at + i];
+        levels.push_back(std::sqrt(sum / kWindow));
+    }
+    return levels;
+}
+
+} // namespace
+
+// A freeze frame holds the picture and silences the sound, while the
+// volume envelope goes on along the track: a level set after the freeze
+// is heard from the freeze's end, not as many seconds later as it lasted.
+TEST_F(RunFixture, AVolumeEnvelopeAroundAFreezeFrameIsHeardAsTheTrackDrawsIt)
+{
+    const QString tone = media.Make(QStringLiteral("tone.mp4"),
+                                    {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=8", "-f", "lavfi",
+                                     "-i", "sine=f=440:d=8:r=48000", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+    ASSERT_FALSE(tone.isEmpty());
+    d = std::make_unique<StackDocument>(1, Services());
+    auto info = MakeVideoInfo(8, true);
+    info->fullPath = tone;
+    ElementPtr clip = CElementFactory::CreateMediaElement(d->doc, d->Track(1), info);
+    ASSERT_TRUE(clip);
+    clip->SetBeginTime(0);
+    clip->SetEndTime(8);
+    clip->SetSourceBegin(0);
+    clip->SetSourceEnd(8);
+    d->Track(1)->AddChild(clip);
+    // Three seconds frozen from 2 s: the clip ends at 11 s.
+    auto freeze = std::static_pointer_cast<CFreezeFrameProperty>(
+        CPropertyController::CreateProperty(clip->GetController(), PropertyTypeId::FreezeFrame));
+    freeze->SetTimes(2, 5);
+    ASSERT_TRUE(RunAddFreezeFrameCommand(d->doc, {{clip, freeze}}));
+    ASSERT_NEAR(clip->GetEndTime(), 11, 1e-6);
+    // The envelope has points at the freeze's edges; the segment after it
+    // is pulled down to 20 %.
+    CAudioProperty* audio = clip->GetController()->GetEnabledAudioProperty();
+    ASSERT_TRUE(audio && freeze->startPoint && freeze->endPoint);
+    freeze->endPoint->percent = 20;
+    audio->AddControlPoint(audio->MakeControlPoint(audio->TimelineToSourceTime(11), 20, 0, false));
+    audio->PointsChanged();
+    d->doc->SetProduceRange(0, 11);
+
+    const QString out = home.file(QStringLiteral("envelope.mp3"));
+    ASSERT_EQ(Produce(Output(out, "mp3", "", "mp3")), ProduceStatus::Complete);
+    const std::vector<double> levels = QuarterSecondLevels(out);
+    ASSERT_GE(levels.size(), 43u);
+    // The quarter seconds away from the changes: before the freeze, in it,
+    // just after it, and later.
+    const double full = levels[4];
+    ASSERT_GT(full, 0.1);
+    for (int q : {1, 2, 5, 6})
+        EXPECT_NEAR(levels[std::size_t(q)] / full, 1.0, 0.1) << "at " << q / 4.0 << " s";
+    for (int q : {9, 12, 18})
+        EXPECT_LT(levels[std::size_t(q)] / full, 0.05) << "frozen at " << q / 4.0 << " s";
+    for (int q : {21, 22, 24, 28, 32, 40})
+        EXPECT_NEAR(levels[std::size_t(q)] / full, 0.2, 0.05) << "at " << q / 4.0 << " s";
 }

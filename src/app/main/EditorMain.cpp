@@ -42,12 +42,18 @@ int main(int argc, char** argv)
     // while the editor is still starting is acted on once it has started.
     platform::TerminationSignals termination;
     EditorApplication* started = nullptr;
+    EditorApplication* running = nullptr;
     bool endRequested = false;
-    QObject::connect(&termination, &platform::TerminationSignals::requested, [&started, &endRequested] {
-        if (started)
+    QObject::connect(&termination, &platform::TerminationSignals::requested, [&started, &running, &endRequested] {
+        if (started) {
             started->OnTerminationRequest();
-        else
-            endRequested = true;
+            return;
+        }
+        // The boxes the start opens close at once; the end comes when it
+        // has returned.
+        endRequested = true;
+        if (running)
+            running->OnTerminationRequestWhileStarting();
     });
 
     int recoverAnswer = 0;
@@ -59,13 +65,15 @@ int main(int argc, char** argv)
     hooks.handOverToRunningEditor = [&instance, &recording](const CParameterInfo& request) {
         return HandOver::TakeOrHandOver(instance, HandOver::EditorSocketName(), request, recording);
     };
-    hooks.askRecovery = [&recoverAnswer] {
+    hooks.askRecovery = [&recoverAnswer, &running] {
         ProjectDialogs dialogs;
         recoverAnswer = AskRecoverLastProject(
-            [&dialogs](const ProjectMessage& message) { return dialogs.ShowMessage(nullptr, message); });
+            [&dialogs](const ProjectMessage& message) { return dialogs.ShowMessage(nullptr, message); },
+            [&running] { return running && running->EndRequestedWhileStarting(); });
+        if (recoverAnswer == kRecoveryKeptForNextStart && running)
+            running->KeepRecoveryCopy(GetRecoveryProjectPath());
         return recoverAnswer;
     };
-    EditorApplication* running = nullptr;
     hooks.runRequest = [&recoverAnswer, &running](CMontaroFrame& frame, const CParameterInfo& request) {
         const QString untaken = RunCommandLineRequest(frame, request, recoverAnswer);
         if (!untaken.isEmpty() && running)
@@ -73,6 +81,8 @@ int main(int argc, char** argv)
     };
     EditorApplication editor(std::move(hooks));
     running = &editor;
+    if (endRequested)
+        editor.OnTerminationRequestWhileStarting();
     if (!editor.Start(WithoutRecordingArgument(QApplication::arguments()))) {
         // A second start that handed its request over ends quietly.
         return editor.HandedOver() ? 0 : 1;

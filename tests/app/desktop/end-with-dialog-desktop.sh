@@ -20,16 +20,6 @@ on_private_display "$@"
 shot_prefix=end-with-dialog
 source "$(dirname "$0")/recovery-session.sh"
 
-# Polls for up to the given number of tenths of a second until the process
-# has ended.
-wait_end() {
-  for _ in $(seq 1 "$2"); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 make_clip() {
   ffmpeg -loglevel error -f lavfi -i "testsrc2=size=320x180:rate=30:duration=2" -pix_fmt yuv420p "$1"
 }

@@ -27,6 +27,16 @@ shot() {
     "$artifacts/$shot_prefix-$1.png" || true
 }
 
+# Polls for up to the given number of tenths of a second until the process
+# has ended.
+wait_end() {
+  for _ in $(seq 1 "$2"); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # One value of the editor's settings, as stored.
 setting() {
   sed -n "s/^$1=//p" "$settings"

@@ -1,0 +1,177 @@
+// The player's snapshot in the running editor: the picture written is the
+// frame the canvas shows, wherever the playhead stands.
+#include "EditorRoadFixture.h"
+
+#include "../media/MediaFixtures.h"
+
+#include "commands/CommandRunHelpers.h"
+#include "composition/CD2DTransition.h"
+#include "composition/CMoEditablePreviewController.h"
+#include "composition/CPlayerToolBarWnd.h"
+#include "composition/CanvasFrame.h"
+#include "composition/PreviewSnapshots.h"
+#include "document/CProject.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/controllers/CTransitionPropertyController.h"
+#include "model/properties/CTransitionProperty.h"
+#include "pimage/LayerComposition.h"
+#include "platform/Colorref.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+QString snapshotArtifacts()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/test-artifacts/app");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// A clip of one colour, made with ffmpeg's lavfi source.
+QString colourClip(const QString& path, const char* colour, int seconds)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {"-v", "error", "-y", "-f", "lavfi", "-i",
+             QStringLiteral("color=c=%1:s=160x90:r=30:d=%2").arg(QLatin1String(colour)).arg(seconds), "-pix_fmt",
+             "yuv420p", path});
+    return p.waitForFinished(60000) && p.exitCode() == 0 ? path : QString();
+}
+
+int largestDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 256;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    int most = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            most = std::max({most, std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+                             std::abs(qBlue(p[col]) - qBlue(q[col]))});
+    }
+    return most;
+}
+
+class SnapshotFrame : public EditorRoadTest {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        EditorRoadTest::SetUp();
+    }
+    CPlayerToolBarWnd* toolbar() { return frame().findChild<CPlayerToolBarWnd*>(); }
+    // The frame the canvas composes at the playhead, at the project's size.
+    std::shared_ptr<const ComposedCanvasFrame> canvasFrame()
+    {
+        CMoEditablePreviewController* controller = frame().PreviewController();
+        const std::shared_ptr<CProject> project = current();
+        CanvasFrameLayout layout;
+        layout.project = QSize(project->canvasWidth, project->canvasHeight);
+        layout.view = layout.project;
+        layout.canvas = QRect(QPoint(0, 0), layout.project);
+        layout.viewBack = Qt::black;
+        layout.background = platform::colorFromColorref(project->backgroundColor);
+        return ComposeCanvasFrame(*controller->GetRenderer(), pimage::CreateDirect2DDeviceContext(), layout,
+                                  doc().GetPlayheadItem()->time);
+    }
+};
+
+} // namespace
+
+TEST_F(SnapshotFrame, TheSnapshotIsTheCanvasFrameInLaterClipsATransitionAndAFreezeFrame)
+{
+    QDir().mkpath(home.file(QStringLiteral("colours")));
+    const QString red = colourClip(home.file(QStringLiteral("colours/red.mp4")), "red", 3);
+    const QString blue = colourClip(home.file(QStringLiteral("colours/blue.mp4")), "blue", 3);
+    const QString lime = colourClip(home.file(QStringLiteral("colours/lime.mp4")), "lime", 3);
+    ASSERT_FALSE(red.isEmpty() || blue.isEmpty() || lime.isEmpty());
+    importAndDecode({red, blue, lime});
+    ASSERT_TRUE(addToTimeline(red, 1, 0, 2));
+    const auto second = addToTimeline(blue, 1, 2, 4);
+    const auto third = addToTimeline(lime, 1, 4, 6);
+    ASSERT_TRUE(second && third);
+    // A connected fade of half a second each side of the second cut.
+    for (const auto& [element, which] : {std::pair{second.get(), 1}, std::pair{third.get(), 0}}) {
+        auto t = std::static_pointer_cast<CTransitionProperty>(CPropertyController::CreateProperty(
+            element->GetController(), PropertyTypeId::Transition, TransitionKind::Fade));
+        element->GetController()->GetTransitionController()->SetTransition(which, t);
+        t->SetDuration(0.5);
+        t->SetConnected(1);
+    }
+    // The third clip stands still for a second from 5 s.
+    auto freeze = std::static_pointer_cast<CFreezeFrameProperty>(
+        CPropertyController::CreateProperty(third->GetController(), PropertyTypeId::FreezeFrame));
+    freeze->SetTimes(5, 6);
+    ASSERT_TRUE(RunAddFreezeFrameCommand(frame().Document(), {{third, freeze}}));
+    ASSERT_NEAR(third->GetEndTime(), 7, 1e-6);
+
+    frame().CreatePanes();
+    frame().resize(1280, 800);
+    frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    CMoEditablePreviewController* controller = frame().PreviewController();
+    ASSERT_TRUE(controller && toolbar());
+    QSignalSpy rebuilt(&frame(), &CMontaroFrame::previewFrameReady);
+    doc().BuildEngineComposition(1);
+    ASSERT_TRUE(WaitUntil([&] { return !rebuilt.isEmpty(); }));
+
+    // What the canvas shows there, told by its middle pixel.
+    auto isBlue = [](QColor c) { return c.blue() > 200 && c.red() < 40 && c.green() < 40; };
+    auto isLime = [](QColor c) { return c.green() > 200 && c.red() < 40 && c.blue() < 40; };
+    auto isMix = [](QColor c) { return c.green() > 40 && c.blue() > 40 && c.red() < 40; };
+    struct Case {
+        double time;
+        const char* what;
+        std::function<bool(QColor)> shows;
+    } cases[] = {
+        {3.0, "inside the second clip", isBlue},
+        {4.0, "inside the fade", isMix},
+        {5.5, "inside the freeze frame", isLime},
+        {6.5, "after the freeze frame", isLime},
+        {2.5, "back inside the second clip", isBlue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = home.file(QStringLiteral("snapshot-%1.png").arg(c.time));
+        std::shared_ptr<const ComposedCanvasFrame> shown;
+        // A composition the timeline's edits still had queued may take the
+        // stack's place after the seek or between the canvas's picture and
+        // the snapshot: the playhead is then set again, as a user does.
+        for (int attempt = 0;; ++attempt) {
+            ASSERT_LT(attempt, 5) << "the preview's stack kept changing";
+            toolbar()->SyncToTime(c.time, false);
+            qsizetype compositions = rebuilt.size();
+            ASSERT_TRUE(WaitUntil([&] {
+                if (rebuilt.size() != compositions) {
+                    compositions = rebuilt.size();
+                    toolbar()->SyncToTime(c.time, false);
+                }
+                shown = canvasFrame();
+                return shown && c.shows(shown->picture.pixelColor(shown->picture.width() / 2,
+                                                                   shown->picture.height() / 2));
+            })) << "the canvas did not show the frame at " << c.time;
+            ASSERT_EQ(SaveCurrentFrame(*controller, doc(), path), 1);
+            if (controller->GetLayerManager()->StackGeneration() == shown->stack)
+                break;
+        }
+        const QImage saved(path);
+        const int difference = largestDifference(saved, shown->picture);
+        // The canvas turns its picture upright through a painter, which may
+        // round a pixel at a picture's edge by one step more.
+        if (difference > 2) {
+            saved.save(snapshotArtifacts() + QStringLiteral("/snapshot-%1-saved.png").arg(c.time));
+            shown->picture.save(snapshotArtifacts() + QStringLiteral("/snapshot-%1-canvas.png").arg(c.time));
+        }
+        EXPECT_LE(difference, 2) << "at " << c.time;
+    }
+}
