@@ -71,16 +71,16 @@ waitfor asan_build
 export "${asan_options[@]}"
 
 # ThreadSanitizer over the modules with threads: the engine, media, the
-# compositor and playback, capture, the recorder, document loading and the
-# plug-in host.  Only their test programs are built, and ctest runs just
+# compositor and playback, capture, the recorder, document loading, the
+# plug-in host and the render layer's row pool.  Only their test programs are built, and ctest runs just
 # theirs by label.  OpenMP's own runtime is not instrumented: its teams
 # run one thread here, so that its barriers are not taken for races.  The
 # programs the build runs to make artwork are instrumented too; what they
 # report is not under test, so they report nothing.
-tsan_modules=(engine media composition capture recorder document plugins)
+tsan_modules=(engine media composition capture recorder document plugins gfx)
 pass "ThreadSanitizer build, beside the AddressSanitizer tests"
 beside tsan_build env -u ASAN_OPTIONS -u UBSAN_OPTIONS -u LSAN_OPTIONS TSAN_OPTIONS=report_bugs=0 \
-  VELMORA_BUILD_TARGETS="${tsan_modules[*]/#/test_} tsan_queued_call_race" \
+  VELMORA_BUILD_TARGETS="${tsan_modules[*]/#/test_} tsan_checks" \
   "$top/scripts/build.sh" "$top/build-tsan" RelWithDebInfo -DVELMORA_WERROR=ON -DVELMORA_TSAN=ON \
   -DVELMORA_BENCH=OFF "$unity" "$by_suite"
 pass "AddressSanitizer tests"

@@ -9,11 +9,16 @@
 // of the hand-over still is, the sanitized build tells the sanitizer what
 // Qt does: each post releases the receiving thread's clock, and each
 // delivery on a thread acquires it.  The two entries by which our code
-// posts are taken over here and passed on to Qt's own.
+// posts are taken over here and passed on to Qt's own.  A queued signal is
+// posted inside Qt, past those entries: its emission releases the
+// sender's clock (Qt's signal spy hook) and the delivery of its call
+// acquires it.  A task of Qt's thread pool releases its future's clock as
+// it reports its end, and a wait for that future acquires it.
 #if defined(__SANITIZE_THREAD__)
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QFutureInterfaceBase>
 #include <QThread>
 #include <dlfcn.h>
 #include <sanitizer/tsan_interface.h>
@@ -26,10 +31,26 @@ inline void releaseTo(QObject* receiver)
         __tsan_release(thread);
 }
 
-inline bool acquireOnDelivery(void**)
+// The fields of Qt 6's QAbstractMetaCallEvent, the event of a queued call,
+// after those of QEvent: the signal, and the object that sent it.
+struct MetaCallEventFields : QEvent {
+    int signalId;
+    const QObject* sender;
+};
+
+inline bool acquireOnDelivery(void** data)
 {
     __tsan_acquire(QThread::currentThread());
+    const auto* event = static_cast<const QEvent*>(data[1]);
+    if (event && event->type() == QEvent::MetaCall)
+        if (const QObject* sender = static_cast<const MetaCallEventFields*>(event)->sender)
+            __tsan_acquire(const_cast<QObject*>(sender));
     return false;
+}
+
+inline void releaseOnEmission(QObject* sender, int, void**)
+{
+    __tsan_release(sender);
 }
 
 inline void* next(const char* name)
@@ -61,8 +82,26 @@ inline bool runsElsewhere(QObject* object, Qt::ConnectionType type)
     return type == Qt::AutoConnection && object->thread() != QThread::currentThread();
 }
 
+} // namespace tsanqt
+
+// Qt's own declaration (qobject_p.h): the hooks its signal emission calls.
+struct QSignalSpyCallbackSet {
+    typedef void (*BeginCallback)(QObject* caller, int signalOrMethodIndex, void** argv);
+    typedef void (*EndCallback)(QObject* caller, int signalOrMethodIndex);
+    BeginCallback signal_begin_callback, slot_begin_callback;
+    EndCallback signal_end_callback, slot_end_callback;
+};
+Q_CORE_EXPORT void qt_register_signal_spy_callbacks(QSignalSpyCallbackSet* callbackSet);
+
+namespace tsanqt {
+
 struct Registration {
-    Registration() { QInternal::registerCallback(QInternal::EventNotifyCallback, &acquireOnDelivery); }
+    Registration()
+    {
+        QInternal::registerCallback(QInternal::EventNotifyCallback, &acquireOnDelivery);
+        static QSignalSpyCallbackSet spies{&releaseOnEmission, nullptr, nullptr, nullptr};
+        qt_register_signal_spy_callbacks(&spies);
+    }
 };
 inline Registration registration;
 
@@ -74,6 +113,49 @@ void QCoreApplication::postEvent(QObject* receiver, QEvent* event, int priority)
     static const Post post = reinterpret_cast<Post>(tsanqt::next("_ZN16QCoreApplication9postEventEP7QObjectP6QEventi"));
     tsanqt::releaseTo(receiver);
     post(receiver, event, priority);
+}
+
+// Every copy of a future shares one state, the one the sanitizer's clock
+// of it is kept on.
+namespace tsanqt {
+inline void* futureKey(const QFutureInterfaceBase* future)
+{
+    return const_cast<QtPrivate::ResultStoreBase*>(&future->resultStoreBase());
+}
+} // namespace tsanqt
+
+// A task is made before it is started: its state reaches the pooled thread,
+// whose run begins by asking whether it was cancelled.
+void QFutureInterfaceBase::reportStarted()
+{
+    using Report = void (*)(QFutureInterfaceBase*);
+    static const Report report = reinterpret_cast<Report>(tsanqt::next("_ZN20QFutureInterfaceBase13reportStartedEv"));
+    __tsan_release(tsanqt::futureKey(this));
+    report(this);
+}
+
+bool QFutureInterfaceBase::isCanceled() const
+{
+    using Ask = bool (*)(const QFutureInterfaceBase*);
+    static const Ask ask = reinterpret_cast<Ask>(tsanqt::next("_ZNK20QFutureInterfaceBase10isCanceledEv"));
+    __tsan_acquire(tsanqt::futureKey(this));
+    return ask(this);
+}
+
+void QFutureInterfaceBase::reportFinished()
+{
+    using Report = void (*)(QFutureInterfaceBase*);
+    static const Report report = reinterpret_cast<Report>(tsanqt::next("_ZN20QFutureInterfaceBase14reportFinishedEv"));
+    __tsan_release(tsanqt::futureKey(this));
+    report(this);
+}
+
+void QFutureInterfaceBase::waitForFinished()
+{
+    using Wait = void (*)(QFutureInterfaceBase*);
+    static const Wait wait = reinterpret_cast<Wait>(tsanqt::next("_ZN20QFutureInterfaceBase15waitForFinishedEv"));
+    wait(this);
+    __tsan_acquire(tsanqt::futureKey(this));
 }
 
 bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type,
