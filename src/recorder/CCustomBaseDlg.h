@@ -16,6 +16,9 @@ constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
+// Closed without a button: Escape, the close picture or the window
+// manager's close (the message box's answer, where that differs from No).
+constexpr int IDCLOSE = 8;
 } // namespace dialogresult
 
 // The recorder's fixed dialog colours (0x00BBGGRR).

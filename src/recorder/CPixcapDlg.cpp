@@ -1430,11 +1430,16 @@ void CPixcapDlg::recoverNext()
                 .arg(QLocale().toString(r.started, QLocale::ShortFormat))
                 .arg(QString::number(double(r.bytes) / (1024.0 * 1024.0), 'f', 1));
         platform::trace(QStringLiteral("recorder: offering the unfinished recording %1").arg(r.video));
-        if (!services_.ui->Confirm(question)) {
-            // Ended before the user answered: offered again at the next start.
-            if (terminating_) {
+        const TranscribeUi::Answer answer = services_.ui->Ask(question);
+        if (answer != TranscribeUi::Answer::Ok) {
+            // Only Cancel deletes, as the question says: a box closed without
+            // an answer, or one the ending program closed, keeps the files,
+            // and the next start asks again.
+            if (terminating_ || answer == TranscribeUi::Answer::Closed) {
                 platform::trace(QStringLiteral("recorder: the unfinished recording %1 is kept").arg(r.video));
-                return;
+                if (terminating_)
+                    return;
+                continue;
             }
             RemoveWorkFolder(r.folder);
             platform::trace(QStringLiteral("recorder: the unfinished recording %1 was deleted").arg(r.video));

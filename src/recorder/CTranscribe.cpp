@@ -198,15 +198,21 @@ QString CaptureStopReasonText(int error, const QString& languageFile)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool QtTranscribeUi::Confirm(const QString& text)
+TranscribeUi::Answer QtTranscribeUi::Ask(const QString& text)
 {
-    if (boxes_)
-        return boxes_->ShowMessage(parent_, text, CMyMessageBox::OkCancel, CMyMessageBox::WarningIcon)
-               == dialogresult::IDOK;
-    CMyMessageBox box(parent_, languageFile_);
-    box.SetText(text);
-    box.SetStyle(CMyMessageBox::OkCancel, CMyMessageBox::WarningIcon);
-    return box.exec() == QDialog::Accepted;
+    int result = dialogresult::IDCLOSE;
+    if (boxes_) {
+        result = boxes_->ShowMessage(parent_, text, CMyMessageBox::OkCancel, CMyMessageBox::WarningIcon);
+    } else {
+        CMyMessageBox box(parent_, languageFile_);
+        box.SetText(text);
+        box.SetStyle(CMyMessageBox::OkCancel, CMyMessageBox::WarningIcon);
+        result = box.exec();
+    }
+    // Only the buttons answer: a box closed otherwise chose neither.
+    if (result == dialogresult::IDOK)
+        return Answer::Ok;
+    return result == dialogresult::IDCANCEL ? Answer::Cancel : Answer::Closed;
 }
 
 void QtTranscribeUi::ShowMessage(const QString& text)

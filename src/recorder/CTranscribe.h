@@ -36,8 +36,12 @@ namespace recorder {
 class TranscribeUi {
 public:
     virtual ~TranscribeUi() = default;
+    enum class Answer { Ok, Cancel, Closed };
     // OK (true) or Cancel.
     virtual bool Confirm(const QString& text) = 0;
+    // OK, Cancel, or neither: the question closed without an answer
+    // (Escape, its close picture, the window manager's close).
+    virtual Answer Ask(const QString& text) { return Confirm(text) ? Answer::Ok : Answer::Cancel; }
     virtual void ShowMessage(const QString& text) = 0;
     // The chosen file, or empty on Cancel.
     virtual QString ChooseSavePath(const QString& title, const QString& folder, const QString& fileName,
@@ -52,7 +56,8 @@ public:
         : parent_(parent), languageFile_(std::move(languageFile)), boxes_(boxes)
     {
     }
-    bool Confirm(const QString& text) override;
+    bool Confirm(const QString& text) override { return Ask(text) == Answer::Ok; }
+    Answer Ask(const QString& text) override;
     void ShowMessage(const QString& text) override;
     QString ChooseSavePath(const QString& title, const QString& folder, const QString& fileName,
                            const QString& filter) override;

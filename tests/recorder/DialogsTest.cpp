@@ -141,15 +141,19 @@ TEST_F(RecorderDialogs, MessageBoxButtonSetsAndTheirResults)
         box = make();
         PressKey(box.get(), Qt::Key_Return);
         EXPECT_EQ(box->result(), c.okResult) << c.set << " Enter";
+        // Escape, the close picture and the window manager's close choose
+        // neither button, in every set: not Cancel, not No.
         box = make();
         PressKey(box.get(), Qt::Key_Escape);
-        EXPECT_EQ(box->result(), c.cancelResult) << c.set << " Escape";
-        // The close button cancels in every set, also the Yes/No one.
+        EXPECT_EQ(box->result(), dialogresult::IDCLOSE) << c.set << " Escape";
         box = make();
         ASSERT_NE(box->closeButton(), nullptr);
         ClickWidget(box->closeButton());
-        EXPECT_EQ(box->result(), dialogresult::IDCANCEL) << c.set << " close";
+        EXPECT_EQ(box->result(), dialogresult::IDCLOSE) << c.set << " close";
         EXPECT_FALSE(box->isVisible());
+        box = make();
+        box->close();
+        EXPECT_EQ(box->result(), dialogresult::IDCLOSE) << c.set << " the window's close";
     }
 }
 

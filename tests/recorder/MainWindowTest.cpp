@@ -748,7 +748,7 @@ TEST_F(MainWindow, DriveWarningAndCaptionPromptComeBeforeRecording)
     };
     const Case cases[] = {
         {"Yes: change the folder first", dialogresult::IDYES, false, false, true, false, 0},
-        {"the box closed", dialogresult::IDCANCEL, false, false, true, false, 0},
+        {"the box closed", dialogresult::IDCLOSE, false, false, true, false, 0},
         {"No: record there all the same", dialogresult::IDNO, false, false, true, true, 0},
         {"the prompt's Cancel", dialogresult::IDNO, true, true, false, false, 1},
         {"the prompt's OK", dialogresult::IDNO, true, true, true, true, 1},
@@ -1035,7 +1035,7 @@ TEST_F(MainWindow, EndingWithABoxOpenClosesItSavesAndEnds)
         // Only so that a box left open fails the test instead of hanging it.
         QTimer::singleShot(30000, &box, [&box] { box.done(99); });
         boxResult = box.exec();
-        EXPECT_EQ(boxResult, dialogresult::IDCANCEL);
+        EXPECT_EQ(boxResult, dialogresult::IDCLOSE);
         QDeadlineTimer deadline(60000);
         while (!ended && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -1416,3 +1416,50 @@ TEST_F(MainWindow, TerminationSavesARecordingWithoutAskingThenCloses)
     }
 }
 
+
+// A recording left by a recorder that died is offered at the next start:
+// OK saves it, Cancel deletes it, and a question closed without an answer
+// (Escape, its close picture, the window manager's close) keeps its files,
+// so that the next start asks again.
+TEST_F(MainWindow, OnlyCancelDeletesAnUnfinishedRecording)
+{
+    using Answer = TranscribeUi::Answer;
+    struct Case {
+        const char* what;
+        Answer answer;
+        bool kept, saved;
+    };
+    const Case cases[] = {
+        {"closed", Answer::Closed, true, false},
+        {"Cancel", Answer::Cancel, false, false},
+        {"OK", Answer::Ok, false, true},
+    };
+    // A process id no process has: the recorder that made the folder is gone.
+    const QString folder = QDir(home.file("temp")).filePath("velmora-recorder-999999999");
+    const QString target = QDir(home.file("out")).filePath("Capture-1.mp4");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeTestFile(QDir(folder).filePath("~temp-20270101_1000_00.mp4"), QByteArray(4096, 'v'));
+        QFile::remove(target);
+        window.reset();
+        ui->questions.clear();
+        ui->askAnswer = c.answer;
+        CPixcapDlg& w = make();
+        w.OfferRecovery();
+        waitForIdle();
+        ASSERT_EQ(ui->questions.size(), 1);
+        EXPECT_TRUE(ui->questions.first().contains("Cancel deletes it.")) << ui->questions.first().toStdString();
+        EXPECT_EQ(QFileInfo::exists(folder), c.kept);
+        EXPECT_EQ(QFileInfo::exists(target), c.saved);
+    }
+    // What was kept is asked about again, once, at the next start.
+    ui->askAnswer = Answer::Closed;
+    writeTestFile(QDir(folder).filePath("~temp-20270101_1000_00.mp4"), QByteArray(4096, 'v'));
+    for (int start = 0; start < 2; ++start) {
+        window.reset();
+        ui->questions.clear();
+        make().OfferRecovery();
+        EXPECT_EQ(ui->questions.size(), 1) << "start " << start;
+        EXPECT_TRUE(QFileInfo::exists(folder));
+    }
+}
