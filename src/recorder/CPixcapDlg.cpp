@@ -1078,7 +1078,12 @@ void CPixcapDlg::OnDevicesChanged()
         microphoneLost_ = 1; // the sound library ends the microphone's file there
     if (state_ == Recording && gone) {
         deviceLost_ = true;
-        StopAndSave(true);
+        const QString why = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_MICROPHONE_LOST"),
+                                 QStringLiteral("the microphone \"%1\" was removed"))
+                                .arg(recordingMicrophoneName_);
+        if (controller_)
+            controller_->SetStopCause(why);
+        stoppedByItself(why, QString());
         return;
     }
     // The meter listens to the input the list now shows; one it already
@@ -1225,6 +1230,7 @@ void CPixcapDlg::startAfterCountdown()
         // once the list changes.
         c->SetMicrophoneDevice(microphones_[size_t(chosen)].index);
         recordingMicrophone_ = micList_->currentData().toString();
+        recordingMicrophoneName_ = micList_->currentText();
     }
     microphoneLost_ = 0;
     c->SetDeviceLostQuery(&CPixcapDlg::ReportDeviceLost, this);
@@ -1340,24 +1346,26 @@ void CPixcapDlg::onCaptureStopped()
 {
     if (!controller_ || (state_ != Recording && state_ != Paused))
         return;
-    const QString language = app_ ? app_->GetLanguageFile() : QString();
+    const std::int64_t refused = controller_->CaptureStopTickMs();
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    stoppedByItself(controller_->StopCause(),
+                    QStringLiteral(", %1 ms after the first refused frame").arg(refused > 0 ? now - refused : -1));
+}
+
+void CPixcapDlg::stoppedByItself(const QString& why, const QString& logDetail)
+{
     const QString warning = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_RECORDING_STOPPED"),
                                  QStringLiteral("The recording stopped: %1. What was recorded is being saved."))
-                                .arg(CaptureStopReasonText(controller_->CaptureStopReason(), language));
+                                .arg(why);
     status_->setText(warning);
     if (services_.notify)
         services_.notify(windowTitle(), warning);
     else
         platform::ShowDesktopNotification(windowTitle(), windowTitle(), warning);
-    const std::int64_t refused = controller_->CaptureStopTickMs();
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count();
-    platform::traceWarning(QStringLiteral("recorder: warned that the recording stopped (%1), %2 ms after the first refused "
-                                   "frame")
-                        .arg(warning)
-                        .arg(refused > 0 ? now - refused : -1));
-    // As after a lost device: a cancelled dialog still keeps the recording.
+    platform::traceWarning(QStringLiteral("recorder: warned that the recording stopped (%1)%2").arg(warning, logDetail));
+    // The recording cannot go on: a cancelled save dialog still keeps it.
     StopAndSave(true);
 }
 
@@ -1485,12 +1493,11 @@ void CPixcapDlg::onSaveProgress(int code, int percent)
     SetRecordState(Idle);
     if (code == SaveEnd::Done) {
         platform::trace(QStringLiteral("recorder: saved %1").arg(target));
-        if (controller_->CaptureStoppedByItself())
+        const QString cause = controller_->StopCause();
+        if (!cause.isEmpty())
             status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_STOPPED_SAVED"),
                                   QStringLiteral("The recording stopped: %1. What was recorded is saved as %2."))
-                                 .arg(CaptureStopReasonText(controller_->CaptureStopReason(),
-                                                            app_ ? app_->GetLanguageFile() : QString()),
-                                      target));
+                                 .arg(cause, target));
         else
             status_->setText(target);
         // The session is ending: nothing more is opened.

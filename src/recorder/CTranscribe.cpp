@@ -414,6 +414,7 @@ bool CTranscribe::prepareRecording()
     done_ = false;
     paused_ = false;
     lastError_.clear();
+    stopCause_.clear();
 
     // The libraries write only into a folder of this run's own, so cleaning
     // up never touches what the user keeps in the chosen folder.
@@ -647,11 +648,18 @@ QString CTranscribe::SaveFailureMessage() const
     const QString reason = SaveFailureReason();
     if (!reason.isEmpty())
         message += QLatin1Char('\n') + text("IDS_MESSAGE_SAVE_FAILED_REASON", "The reason: %1.").arg(reason);
-    if (captureStopped_)
-        message = text("IDS_MESSAGE_CAPTURE_STOPPED", "The recording stopped: %1.")
-                      .arg(CaptureStopReasonText(CaptureStopReason(), languageFile_)) +
-                  QLatin1Char('\n') + message;
+    const QString cause = StopCause();
+    if (!cause.isEmpty())
+        message = text("IDS_MESSAGE_CAPTURE_STOPPED", "The recording stopped: %1.").arg(cause) + QLatin1Char('\n') +
+                  message;
     return message;
+}
+
+QString CTranscribe::StopCause() const
+{
+    if (!stopCause_.isEmpty())
+        return stopCause_;
+    return captureStopped_ ? CaptureStopReasonText(CaptureStopReason(), languageFile_) : QString();
 }
 
 QString CTranscribe::TargetPath() const { return stringOf(record_.TargetPath); }

@@ -170,6 +170,11 @@ public:
     // its file took no more; 0 otherwise.
     int CaptureStopReason() const { return video_.StopReason.load(); }
     bool CaptureStoppedByItself() const { return captureStopped_; }
+    // Why the recording stopped without the user (its file took no more, or
+    // what the window told: its microphone went), for the user; empty when
+    // the user stopped it. Said with the save's outcome, a failure too.
+    QString StopCause() const;
+    void SetStopCause(const QString& why) { stopCause_ = why; }
     // The steady clock's milliseconds when the capture's file refused its
     // first frame (0: never).
     std::int64_t CaptureStopTickMs() const { return video_.StopTickMs.load(); }
@@ -246,6 +251,7 @@ private:
     QTimer timer_;
     QTimer stopWatch_; // notices a capture that stopped by itself
     bool captureStopped_ = false;
+    QString stopCause_;
     Clock clock_;
     std::chrono::steady_clock::time_point started_{}, pausedAt_{};
     std::chrono::steady_clock::duration pausedTotal_{};

@@ -1,6 +1,7 @@
 // The recorder's main window over the stand-in libraries.
 #include "RecorderTestSupport.h"
 #include "FakeWebcam.h"
+#include "PrivateSoundServer.h"
 #include "TranscribeSupport.h"
 #include "engine/MediaFixtures.h"
 
@@ -10,6 +11,7 @@
 #include "recorder/CPixaltoCaptureApp.h"
 #include "recorder/CAboutDlg.h"
 #include "recorder/CAnnotationOptions.h"
+#include "recorder/CDlgProduceProcess.h"
 #include "recorder/CMyMessageBox.h"
 #include "recorder/CPixcapDlg.h"
 #include "recorder/CGeneralSettingDlg.h"
@@ -35,7 +37,9 @@
 #include <QSpinBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -720,6 +724,79 @@ TEST_F(MainWindow, LosingTheRecordingMicrophoneStopsAndSaves)
     waitForIdle();
     EXPECT_EQ(w.State(), Idle);
     EXPECT_TRUE(QFileInfo::exists(QDir(home.file("out")).filePath("Capture-1.mp4")));
+}
+
+// The microphone of a running recording is unplugged (its source goes from
+// a real sound server): the recording stops and the window, the desktop's
+// notice and the log say why; the saved file's line, or the failed save's
+// box, says it again.
+TEST_F(MainWindow, AnUnpluggedMicrophoneStopsTheRecordingAndSaysWhy)
+{
+    PrivateSoundServer sound;
+    if (!sound.ready())
+        GTEST_SKIP() << sound.why().toStdString();
+    platform::ProgramLogSetup log;
+    log.program = QStringLiteral("velmora-recorder");
+    log.folder = home.file(QStringLiteral("state"));
+    ASSERT_TRUE(platform::StartProgramLog(log));
+    const QString picture = fixtures::make("unplugged.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
+                                                             "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const QString tone = fixtures::make("unplugged.wav", {"-f", "lavfi", "-i", "sine=duration=1:sample_rate=48000"});
+    ASSERT_FALSE(picture.isEmpty() || tone.isEmpty());
+    qputenv("VELMORA_FAKE_VIDEO", QFile::encodeName(picture));
+    // Sound no mixer reads: the save fails.
+    const QString noise = home.file(QStringLiteral("noise.wav"));
+    writeTestFile(noise, QByteArray(4096, 'n'));
+    for (const bool saves : {true, false}) {
+        SCOPED_TRACE(saves ? "saved" : "the save fails");
+        qputenv("VELMORA_FAKE_MIC", QFile::encodeName(saves ? tone : noise));
+        QStringList notices;
+        window.reset();
+        CPixcapDlg& w = make("complete", [&notices](MainWindowServices& s) {
+            s.microphones = {}; // the sound server's inputs
+            s.watchDevices = true;
+            s.notify = [&notices](const QString&, const QString& body) { notices.append(body); };
+        });
+        w.show();
+        w.microphoneSwitch()->setChecked(true);
+        const int mic = w.microphoneList()->findData(QStringLiteral("testmic"));
+        ASSERT_GE(mic, 0);
+        w.microphoneList()->setCurrentIndex(mic);
+        const QString name = w.microphoneList()->currentText();
+        w.OnRecord();
+        ASSERT_EQ(w.State(), Recording);
+        const auto module = sound.moduleIndex("module-remap-source", "testmic");
+        ASSERT_TRUE(module);
+        ASSERT_TRUE(sound.tool({"unload-module", QString::number(*module)}));
+        QDeadlineTimer deadline(20000);
+        while (w.State() == Recording && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_NE(w.State(), Recording) << "the recording went on without its microphone";
+        const QString why = QStringLiteral("the microphone \"%1\" was removed").arg(name);
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices.first().contains(why)) << notices.first().toStdString();
+        QPointer<CDlgProduceProcess> progress = w.progressDialog();
+        waitForIdle();
+        if (saves) {
+            const QString target = QDir(home.file("out")).filePath("Capture-1.mp4");
+            EXPECT_TRUE(QFileInfo::exists(target)) << w.statusLabel()->text().toStdString();
+            EXPECT_TRUE(w.statusLabel()->text().contains(why)) << w.statusLabel()->text().toStdString();
+            EXPECT_TRUE(w.statusLabel()->text().contains(target)) << w.statusLabel()->text().toStdString();
+        } else {
+            ASSERT_TRUE(progress);
+            EXPECT_TRUE(progress->failureText()->GetText().contains(why)) << progress->failureText()->GetText().toStdString();
+            progress->Close(false);
+        }
+        ASSERT_TRUE(sound.tool(PrivateSoundServer::testMicModule().prepend("load-module ").split(' ')));
+    }
+    ASSERT_TRUE(platform::FlushProgramLog(5000));
+    QFile file(platform::LogFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(file.readAll());
+    platform::StopProgramLog();
+    EXPECT_TRUE(logged.contains(QRegularExpression("WARNING recorder: warned that the recording stopped \\(.*the "
+                                                   "microphone .* was removed")))
+        << logged.toStdString();
 }
 
 TEST_F(MainWindow, WebcamSwitchWithoutACameraTurnsBackOff)
