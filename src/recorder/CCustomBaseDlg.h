@@ -53,6 +53,10 @@ public:
     // for tests that look at its state).
     void EnsureInitialised();
 
+    // Laid out and placed before its window first maps: a window manager
+    // places a window by what it was told when it mapped.
+    void setVisible(bool visible) override;
+
 public slots:
     // The close button, Escape and the window's close: Cancel.
     void reject() override;

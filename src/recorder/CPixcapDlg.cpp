@@ -1431,13 +1431,9 @@ void CPixcapDlg::recoverNext()
 {
     while (!recoveries_.isEmpty() && state_ == Idle && !quitAfterSave_ && !terminating_) {
         const UnfinishedRecording r = recoveries_.takeFirst();
-        const QString question =
-            text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_RECOVER_RECORDING"),
-                 QStringLiteral("A recording of %1 did not finish (%2 MB were recorded). Do you want to save it?\n"
-                                "Cancel deletes it."))
-                .arg(QLocale().toString(r.started, QLocale::ShortFormat))
-                .arg(QString::number(double(r.bytes) / (1024.0 * 1024.0), 'f', 1));
-        platform::trace(QStringLiteral("recorder: offering the unfinished recording %1").arg(r.video));
+        const QString question = RecoveryQuestion(r, app_->GetLanguageFile());
+        platform::trace(QStringLiteral("recorder: offering the unfinished recording %1: %2")
+                            .arg(r.video, QString(question).replace(QLatin1Char('\n'), QLatin1Char(' '))));
         const TranscribeUi::Answer answer = services_.ui->Ask(question);
         if (answer != TranscribeUi::Answer::Ok) {
             // Only Cancel deletes, as the question says: a box closed without

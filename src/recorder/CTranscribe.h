@@ -97,11 +97,18 @@ struct UnfinishedRecording {
     // When the recording began: the video's creation where the file
     // system keeps it, else its last write.
     QDateTime started;
+    // The recording finished but its save failed (its files were kept):
+    // then why, as the save said, where it was kept.
+    bool saveFailed = false;
+    QString saveFailure;
 };
 // The work folders in tempFolder left by recorders no longer running: the
 // ones whose video holds data are returned, the ones without are removed.
 // The folders of running recorders are left alone.
 QList<UnfinishedRecording> FindUnfinishedRecordings(const QString& tempFolder);
+// The question that offers a leftover recording: one that did not finish,
+// or one whose save failed, each as what it is.
+QString RecoveryQuestion(const UnfinishedRecording& leftover, const QString& languageFile = {});
 // Deletes a leftover work folder and what it holds.
 bool RemoveWorkFolder(const QString& folder);
 // Why the capture stopped by itself, for the user: a full disk, or the

@@ -85,3 +85,34 @@ wait_for "grep -q 'recorder: the unfinished recording .* was deleted' '$work/can
 [ ! -e "$leftover" ] || fail "Cancel left the recording's folder"
 stop_recorder
 echo "cancel: the recording deleted"
+
+# A kept recording whose save fails again (its sound is no sound): the
+# failure shows over the recorder's window.
+mkdir -p "$leftover"
+ffmpeg -loglevel error -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -c:v libx264 -pix_fmt yuv420p "$video"
+head -c 4096 /dev/urandom >"$leftover/~temp-20270101_1000_00-microphone.wav"
+offered failing
+eval "$(xdotool getwindowgeometry --shell "$window")"
+win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
+xdotool key --clearmodifiers Return
+wait_for "grep -q 'recorder: the save failed' '$work/failing.log'" 300 || fail "the save of the kept recording did not fail"
+sleep 0.5
+shot save-failed
+find_box
+echo "the recorder's window at $win_x,$win_y ${win_w}x$win_h, the failure at $box_x,$box_y ${box_w}x$box_h"
+centre_x=$((box_x + box_w / 2)) centre_y=$((box_y + box_h / 2))
+[ "$centre_x" -gt "$win_x" ] && [ "$centre_x" -lt $((win_x + win_w)) ] && [ "$centre_y" -gt "$win_y" ] &&
+  [ "$centre_y" -lt $((win_y + win_h)) ] || fail "the failure does not show over the recorder's window"
+stop_recorder
+[ -s "$video" ] || fail "the failed save lost the recording"
+# The next start offers it as a recording that was not saved, and why.
+offered unsaved
+grep 'offering the unfinished recording' "$work/unsaved.log" | grep -q 'could not be saved' ||
+  fail "the kept recording is not offered as one that was not saved"
+grep 'offering the unfinished recording' "$work/unsaved.log" | grep -q 'did not finish' &&
+  fail "the kept recording is offered as one that did not finish"
+xdotool key --clearmodifiers Escape
+wait_for "grep -q 'recorder: the unfinished recording .* is kept' '$work/unsaved.log'" 100 ||
+  fail "closing the question did not keep the unsaved recording"
+stop_recorder
+echo "a failed save: shown over the window, offered again as not saved"
