@@ -891,7 +891,7 @@ void CPixcapDlg::OnAbout()
 {
     CAboutDlg box(this, app_ ? app_->GetLanguageFile() : QString(),
                   app_ ? app_->GetProgramFolder() : QCoreApplication::applicationDirPath(),
-                  app_ ? QImage(app_->GetSkinFolder() + QStringLiteral("AboutDlg_Banner.png")) : QImage());
+                  app_ ? app_->GetAboutBannerImage() : QImage());
     box.DoModal();
 }
 

@@ -1010,6 +1010,35 @@ TEST_F(MainWindow, MenusHoldRecordToolsAndHelpWithTheirDefaultTexts)
     EXPECT_FALSE(w.isVisible());
 }
 
+// The about box's banner names the recorder: it is the recorder's own
+// picture, not the editor's, whose about box reads the same skin folder.
+TEST_F(MainWindow, TheAboutBannerIsTheRecordersOwn)
+{
+    CPixcapDlg& w = make();
+    QImage shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* box = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
+            shown = box->grab().toImage();
+            box->reject();
+        }
+    });
+    w.aboutAction()->trigger();
+    ASSERT_FALSE(shown.isNull());
+    const QString skin = app->GetSkinFolder();
+    const QImage recorders(skin + "Screen Capture/Screen_Capture_About_Banner.png");
+    const QImage editors(skin + "AboutDlg_Banner.png");
+    ASSERT_FALSE(recorders.isNull());
+    ASSERT_FALSE(editors.isNull());
+    SaveArtifact(shown, QStringLiteral("about-box"));
+    auto boxWith = [this](const QImage& banner) {
+        CAboutDlg box(nullptr, app->GetLanguageFile(), app->GetProgramFolder(), banner);
+        box.show();
+        return box.grab().toImage();
+    };
+    EXPECT_EQ(shown, boxWith(recorders));
+    EXPECT_NE(shown, boxWith(editors)) << "the banner is the editor's";
+}
+
 // Each state the window can be driven to, with what its menus allow.
 TEST_F(MainWindow, MenusFollowTheRecordState)
 {
