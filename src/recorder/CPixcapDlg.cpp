@@ -1074,13 +1074,23 @@ void CPixcapDlg::OnDevicesChanged()
     platform::trace(QStringLiteral("recorder: the sound inputs changed, %1 listed").arg(inputs.size()));
     applyMicrophones(std::move(inputs));
     const bool gone = !recordingMicrophone_.isEmpty() && micList_->findData(recordingMicrophone_) < 0;
+    const bool toldBefore = microphoneLost_.load() != 0;
     if ((state_ == Recording || state_ == Paused) && gone)
         microphoneLost_ = 1; // the sound library ends the microphone's file there
+    const QString why = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_MICROPHONE_LOST"),
+                             QStringLiteral("the microphone \"%1\" was removed"))
+                            .arg(recordingMicrophoneName_);
+    if (state_ == Paused && gone && !toldBefore) {
+        // A paused recording is not stopped: it goes on without the
+        // microphone, and the window says so.
+        const QString note = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_MICROPHONE_LOST_PAUSED"),
+                                  QStringLiteral("While paused, %1: the recording goes on without its sound."))
+                                 .arg(why);
+        status_->setText(note);
+        platform::traceWarning(QStringLiteral("recorder: ") + note);
+    }
     if (state_ == Recording && gone) {
         deviceLost_ = true;
-        const QString why = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_MICROPHONE_LOST"),
-                                 QStringLiteral("the microphone \"%1\" was removed"))
-                                .arg(recordingMicrophoneName_);
         if (controller_)
             controller_->SetStopCause(why);
         stoppedByItself(why, QString());

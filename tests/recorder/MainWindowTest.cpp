@@ -707,12 +707,16 @@ TEST_F(MainWindow, LosingTheRecordingMicrophoneStopsAndSaves)
     w.OnRecord();
     ASSERT_EQ(w.State(), Recording);
 
-    // Paused: only the list follows.
+    // Paused: the list follows, and the window says the recording goes on
+    // without the microphone.
     w.OnPause();
     mics = {{"pci", "Built-in", false}};
     w.OnDevicesChanged();
     EXPECT_EQ(w.State(), Paused);
     EXPECT_EQ(w.microphoneList()->count(), 1);
+    EXPECT_EQ(w.statusLabel()->text(),
+              QStringLiteral("While paused, the microphone \"USB Microphone\" was removed: the recording goes on "
+                             "without its sound."));
     w.OnResume();
     // Another input going leaves the recording alone.
     mics = {{"usb", "USB Microphone", false}};
