@@ -351,6 +351,32 @@ FfmpegRun recordFfmpeg(const std::vector<std::string>& grab, const std::vector<s
     return run;
 }
 
+// What the live encoder itself holds at this size: the peak of ffmpeg
+// encoding generated pictures with the live settings and the frame threads
+// the engine gives this rate (one for each fifteenth of a second), less
+// that of ffmpeg passing the same pictures on unencoded.
+long encoderAloneKb()
+{
+    const std::string size = std::to_string(screenWidth) + "x" + std::to_string(screenHeight);
+    std::vector<std::string> source = {"ffmpeg", "-y", "-f", "lavfi", "-i",
+                                       "color=c=gray:size=" + size + ":rate=" + std::to_string(frameRate) +
+                                           ",noise=alls=20:allf=t",
+                                       "-t", "3", "-pix_fmt", "yuv420p"};
+    std::vector<std::string> encoded = source;
+    for (const char* a : {"-c:v", "libx264", "-preset", kLivePreset, "-bf", "0", "-rc-lookahead", "0", "-x264-params",
+                          "sync-lookahead=0", "-threads"})
+        encoded.emplace_back(a);
+    encoded.push_back(std::to_string(std::clamp(frameRate / 15, 1, 8)));
+    for (const char* a : {"-f", "null", "-"})
+        encoded.emplace_back(a);
+    for (const char* a : {"-c:v", "wrapped_avframe", "-f", "null", "-"})
+        source.emplace_back(a);
+    runForCpu(encoded);
+    const long withEncoder = lastChildPeakKb;
+    runForCpu(source);
+    return std::max(0L, withEncoder - lastChildPeakKb);
+}
+
 } // namespace
 
 int main()
@@ -454,6 +480,8 @@ int main()
                 "its defaults %ld MB\n",
                 ours.peakKb / 1024, theirs.peakKb / 1024, defaults.peakKb / 1024);
     std::printf("        ours: %s\n", qPrintable(memoryAccount(ours)));
+    std::printf("        the live encoder alone at this size and rate (ffmpeg's x264, %d frame threads): %ld MB\n",
+                std::clamp(frameRate / 15, 1, 8), encoderAloneKb() / 1024);
 
     pattern.reset();
     server.terminate();
