@@ -7,7 +7,11 @@
 //
 // Memory: our peak is the most this process held while the recording ran
 // (its resident size, read every 10 ms, less what it held before the
-// recording was set up), ffmpeg's its own peak resident size.
+// recording was set up), ffmpeg's its own peak resident size. Ours is
+// accounted for at the peak: shared memory (the frame pool of whole
+// pictures the X server writes into), anonymous pages (the converted frames
+// waiting for the encoder, whose most and bound the library reports, and
+// the heap, nearly all of it the encoder's own frames) and file pages.
 //
 // Both run under the same load, made here: CAPTURE_BENCH_LOAD busy-loop
 // processes (by default one a core) at the ordinary priority, started
@@ -37,6 +41,8 @@
 #include <memory>
 #include <optional>
 #include <fcntl.h>
+#include <malloc.h>
+#include <mutex>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -85,14 +91,47 @@ long residentKb()
     return m.hasMatch() ? m.captured(1).toLong() : 0;
 }
 
-// The most this process holds while it lives, read every 10 ms.
+// What the resident memory is made of: anonymous pages (the heap, the
+// converted frames' mappings, stacks), shared memory (the frame pool the X
+// server writes into) and file pages (the program's libraries); the heap
+// in use as the allocator counts it (the encoder's frames among it).
+struct ResidentParts {
+    long anonKb = 0, shmemKb = 0, fileKb = 0, heapKb = 0;
+};
+
+ResidentParts residentParts()
+{
+    ResidentParts parts;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        const QString text = QString::fromLatin1(status.readAll());
+        auto field = [&text](const char* name) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("%1:\\s+(\\d+) kB").arg(QLatin1String(name))).match(text);
+            return m.hasMatch() ? m.captured(1).toLong() : 0L;
+        };
+        parts.anonKb = field("RssAnon");
+        parts.shmemKb = field("RssShmem");
+        parts.fileKb = field("RssFile");
+    }
+    const struct mallinfo2 heap = mallinfo2();
+    parts.heapKb = long((heap.uordblks + heap.hblkhd) / 1024);
+    return parts;
+}
+
+// The most this process holds while it lives, read every 10 ms, and what
+// it was made of then.
 class PeakResident {
 public:
     PeakResident() : thread_([this] {
         while (!stop_.load()) {
             const long now = residentKb();
-            if (now > peak_.load())
+            if (now > peak_.load()) {
+                const ResidentParts parts = residentParts();
+                const std::lock_guard<std::mutex> guard(lock_);
                 peak_.store(now);
+                parts_ = parts;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     })
@@ -106,10 +145,17 @@ public:
     PeakResident(const PeakResident&) = delete;
     PeakResident& operator=(const PeakResident&) = delete;
     long PeakKb() const { return peak_.load(); }
+    ResidentParts PeakParts() const
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        return parts_;
+    }
 
 private:
     std::atomic<bool> stop_{false};
     std::atomic<long> peak_{0};
+    mutable std::mutex lock_;
+    ResidentParts parts_;
     std::thread thread_;
 };
 
@@ -183,7 +229,18 @@ struct OurRun {
     QString late, poolFull, failed, refused, repeatLine, stepLine;
     double initMs = 0, captureCores = 0, processCores = 0, cpu = 0, wall = 0;
     long peakKb = 0; // above what the process held before
+    ResidentParts before, atPeak;
+    QString memoryLine; // the library's: its pool and its converted frames
 };
+
+// Where the peak went, in MB above what the process held before.
+QString memoryAccount(const OurRun& run)
+{
+    const auto mb = [](long kb) { return QString::number(double(kb) / 1024.0, 'f', 0); };
+    return QStringLiteral("peak %1 MB: anonymous %2 (the heap mapped %3), shared %4, files %5; library: %6")
+        .arg(mb(run.peakKb), mb(run.atPeak.anonKb - run.before.anonKb), mb(run.atPeak.heapKb - run.before.heapKb),
+             mb(run.atPeak.shmemKb - run.before.shmemKb), mb(run.atPeak.fileKb - run.before.fileKb), run.memoryLine);
+}
 
 OurRun recordOurs(const QString& folder)
 {
@@ -205,6 +262,7 @@ OurRun recordOurs(const QString& folder)
         rec.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
         std::fflush(stderr);
         const long before = residentKb();
+        run.before = residentParts();
         std::optional<PeakResident> peak;
         peak.emplace();
         const int savedErr = dup(2);
@@ -221,6 +279,7 @@ OurRun recordOurs(const QString& folder)
         run.wall = now(CLOCK_MONOTONIC) - wall0;
         run.cpu = now(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
         const long peakKb = peak->PeakKb();
+        run.atPeak = peak->PeakParts();
         peak.reset();
         run.peakKb = std::max(0L, peakKb - before);
         video = TestRecord::text(rec.video.TempVideoPath);
@@ -251,6 +310,7 @@ OurRun recordOurs(const QString& folder)
     run.repeatLine = repeats.captured(0);
     run.repeated = repeats.captured(1).toInt();
     run.stepLine = QRegularExpression(QStringLiteral("per frame: [^\n]*")).match(report).captured(0);
+    run.memoryLine = QRegularExpression(QStringLiteral("memory: ([^\n]*)")).match(report).captured(1);
     QFile::remove(video);
     return run;
 }
@@ -289,6 +349,32 @@ FfmpegRun recordFfmpeg(const std::vector<std::string>& grab, const std::vector<s
     run.drop = last.hasMatch() ? last.captured(2) : QStringLiteral("0");
     QFile::remove(QString::fromStdString(grabbed));
     return run;
+}
+
+// What the live encoder itself holds at this size: the peak of ffmpeg
+// encoding generated pictures with the live settings and the frame threads
+// the engine gives this rate (one for each fifteenth of a second), less
+// that of ffmpeg passing the same pictures on unencoded.
+long encoderAloneKb()
+{
+    const std::string size = std::to_string(screenWidth) + "x" + std::to_string(screenHeight);
+    std::vector<std::string> source = {"ffmpeg", "-y", "-f", "lavfi", "-i",
+                                       "color=c=gray:size=" + size + ":rate=" + std::to_string(frameRate) +
+                                           ",noise=alls=20:allf=t",
+                                       "-t", "3", "-pix_fmt", "yuv420p"};
+    std::vector<std::string> encoded = source;
+    for (const char* a : {"-c:v", "libx264", "-preset", kLivePreset, "-bf", "0", "-rc-lookahead", "0", "-x264-params",
+                          "sync-lookahead=0", "-threads"})
+        encoded.emplace_back(a);
+    encoded.push_back(std::to_string(std::clamp(frameRate / 15, 1, 8)));
+    for (const char* a : {"-f", "null", "-"})
+        encoded.emplace_back(a);
+    for (const char* a : {"-c:v", "wrapped_avframe", "-f", "null", "-"})
+        source.emplace_back(a);
+    runForCpu(encoded);
+    const long withEncoder = lastChildPeakKb;
+    runForCpu(source);
+    return std::max(0L, withEncoder - lastChildPeakKb);
 }
 
 } // namespace
@@ -348,8 +434,8 @@ int main()
         // Turn about, so both sides meet the same load over the runs.
         for (int r = 0; r < runs; ++r) {
             OurRun o = recordOurs(dir.path());
-            std::printf("run %d ours %d frames (late %s, pool full %s, slot taken %s, peak %ld MB); ", r + 1, o.frames,
-                        qPrintable(o.late), qPrintable(o.poolFull), qPrintable(o.refused), o.peakKb / 1024);
+            std::printf("run %d ours %d frames (late %s, pool full %s, slot taken %s, %s); ", r + 1, o.frames,
+                        qPrintable(o.late), qPrintable(o.poolFull), qPrintable(o.refused), qPrintable(memoryAccount(o)));
             if (r == 0 || o.frames - o.repeated > ours.frames - ours.repeated)
                 ours = o;
             FfmpegRun f = recordFfmpeg(grab, kLiveSettings, dir.path());
@@ -393,6 +479,9 @@ int main()
     std::printf("peak memory of the best runs: ours %ld MB above the process before it, ffmpeg %ld MB, ffmpeg at "
                 "its defaults %ld MB\n",
                 ours.peakKb / 1024, theirs.peakKb / 1024, defaults.peakKb / 1024);
+    std::printf("        ours: %s\n", qPrintable(memoryAccount(ours)));
+    std::printf("        the live encoder alone at this size and rate (ffmpeg's x264, %d frame threads): %ld MB\n",
+                std::clamp(frameRate / 15, 1, 8), encoderAloneKb() / 1024);
 
     pattern.reset();
     server.terminate();

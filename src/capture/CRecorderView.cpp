@@ -44,15 +44,29 @@ constexpr int kMaxFailedSteps = 50;
 // The longest stall whose missed slots the picture before fills, in
 // seconds; a longer one stays a gap.
 constexpr double kMaxRepeatedSeconds = 0.5;
-// What the frames waiting for the encoder may hold. A 4K frame is 12 MB
-// converted, so the bound keeps 21 of them, seven tenths of a second at 30
-// frames a second, on top of the balancing that slows the capture as the
-// queue fills; a 1080p recording keeps 50.
+// What the frames waiting for the encoder may hold as whole pictures.
 constexpr std::size_t kQueueBytes = std::size_t(256) << 20;
 // Whole pictures in the pool while frames are converted as they are queued:
 // the one being copied, the one held to the end of its slot, the one being
 // converted and one to spare.
 constexpr int kConvertSlots = 4;
+// What the pool and the converted frames waiting for the encoder hold
+// together at the most. Beside them the encoder keeps frames of its own (a
+// 4K one some 40 MB with its half-pixel planes, about 220 MB for a 4K
+// recording at 30 frames a second). A 4K recording's pool of four whole
+// pictures (133 MB) leaves room for ten converted frames (12 MB each, a
+// third of a second), on top of the balancing that slows the capture as
+// the queue fills, and keeps the recorder under 600 MB; a 1080p one keeps
+// its 50.
+constexpr std::size_t kRecordingBytes = std::size_t(256) << 20;
+
+// The converted frames' bound: what the pool leaves of the recording's
+// bytes, at least two frames (the queue's own floor).
+std::size_t ConvertedQueueBytes(std::uint32_t pictureBytes)
+{
+    const std::size_t pool = std::size_t(kConvertSlots) * pictureBytes;
+    return pool < kRecordingBytes ? kRecordingBytes - pool : 0;
+}
 // How long an idle worker waits for a frame before it looks at the flags.
 constexpr std::chrono::milliseconds kIdleWait{10};
 
@@ -207,7 +221,7 @@ CRecorderView::CRecorderView(RecordingSettings* settings, const CaptureServices&
       source_(services.screen ? services.screen : &screen_),
       injectedEncoder_(services.encoder),
       overlays_(settings),
-      queueBytes_(services.queueBytes ? services.queueBytes : kQueueBytes)
+      queueBytes_(services.queueBytes)
 {
 }
 
@@ -257,10 +271,10 @@ std::int32_t CRecorderView::Initialize()
     // planes gets them converted as they are queued, the others as they
     // were captured, as many as the bound holds.
     planar_ = settings_->UseEngineEncoder && (!injectedEncoder_ || injectedEncoder_->TakesPlanes()) &&
-              yuv_.Open(v->Width, v->Height, queueBytes_);
+              yuv_.Open(v->Width, v->Height, queueBytes_ ? queueBytes_ : ConvertedQueueBytes(frameSize_));
     const int poolSlots = planar_ ? kConvertSlots
-                              : int(std::clamp<std::uint64_t>(queueBytes_ / frameSize_, CFramePool::kFewestSlots,
-                                                              CFramePool::kSlots));
+                              : int(std::clamp<std::uint64_t>((queueBytes_ ? queueBytes_ : kQueueBytes) / frameSize_,
+                                                              CFramePool::kFewestSlots, CFramePool::kSlots));
     // Where the server can write into the pool itself, the pool is a memory
     // file it maps too, and each frame is copied from the screen once, into
     // its slot.
@@ -502,6 +516,8 @@ void CRecorderView::captureThread()
     engineEncoder_.reset();
     avi_.reset();
     source_->StopSharingFrameMemory();
+    const std::size_t poolBytes = pool_.Bytes();
+    const std::size_t queueBound = planar_ ? std::size_t(yuv_.Capacity()) * yuv_.FrameBytes() : 0;
     pool_.Close();
     yuv_.Close();
     // Nothing was written: the placeholder made with the name goes too, so
@@ -524,6 +540,8 @@ void CRecorderView::captureThread()
           mean(writeUs_, written_));
     Trace("copied from the screen straight into the pool: %lld of %lld", (long long)source_->CopiesInPlace(),
           (long long)grabbed_);
+    Trace("memory: pool %.1f MB, converted frames at most %.1f MB of %.1f MB", double(poolBytes) / 1048576.0,
+          double(queuedBytesPeak_.load()) / 1048576.0, double(queueBound) / 1048576.0);
     std::lock_guard<std::mutex> guard(endLock_);
     result_ = result;
     captureEnded_ = true;

@@ -71,7 +71,8 @@ struct CaptureServices {
     IScreenSource* screen = nullptr;
     IFrameEncoder* encoder = nullptr;
     // The bytes the frames waiting for the encoder may hold; 0, the
-    // recorder's own bound.
+    // recorder's own bound (for converted frames, what the pool leaves of
+    // the recording's bytes).
     std::size_t queueBytes = 0;
 };
 

@@ -67,6 +67,13 @@ void CCustomBaseDlg::OnSize(int, int)
                                   CDpiHelper::ScaleYStep(2), CDpiHelper::ScaleXStep(30), CDpiHelper::ScaleYStep(26));
 }
 
+void CCustomBaseDlg::setVisible(bool visible)
+{
+    if (visible)
+        EnsureInitialised();
+    QDialog::setVisible(visible);
+}
+
 void CCustomBaseDlg::showEvent(QShowEvent* event)
 {
     EnsureInitialised();

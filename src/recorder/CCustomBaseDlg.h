@@ -16,6 +16,9 @@ constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
+// Closed without a button: Escape, the close picture or the window
+// manager's close (the message box's answer, where that differs from No).
+constexpr int IDCLOSE = 8;
 } // namespace dialogresult
 
 // The recorder's fixed dialog colours (0x00BBGGRR).
@@ -49,6 +52,10 @@ public:
     // Runs once, before the dialog is first shown (also without showing it,
     // for tests that look at its state).
     void EnsureInitialised();
+
+    // Laid out and placed before its window first maps: a window manager
+    // places a window by what it was told when it mapped.
+    void setVisible(bool visible) override;
 
 public slots:
     // The close button, Escape and the window's close: Cancel.

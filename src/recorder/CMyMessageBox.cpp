@@ -153,6 +153,8 @@ bool CMyMessageBox::TextFits() const
     return inside && place.bottom() < buttonsTop && place.right() < width();
 }
 
+void CMyMessageBox::reject() { done(dialogresult::IDCLOSE); }
+
 void CMyMessageBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -172,7 +174,7 @@ void CMyMessageBox::keyPressEvent(QKeyEvent* event)
         done(okResult());
         return;
     case Qt::Key_Escape:
-        done(cancelResult());
+        reject();
         return;
     default:
         CCustomBaseDlg::keyPressEvent(event);

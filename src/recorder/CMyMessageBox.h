@@ -13,6 +13,8 @@ class CThemedButton;
 
 // The recorder's message box: a text beside a warning or error picture,
 // with OK and Cancel (set 1, the default), OK alone (2) or Yes and No (3).
+// Closed without a button (Escape, its close picture, the window manager's
+// close) it answers IDCLOSE: neither button was chosen.
 class CMyMessageBox : public CCustomBaseDlg {
     Q_OBJECT
 public:
@@ -36,6 +38,9 @@ public:
     CThemedButton* cancelButton() const { return cancel_; }
     QRect iconRect() const { return iconRect_; }
     int buttonSet() const { return buttonSet_; }
+
+public slots:
+    void reject() override;
 
 protected:
     void OnInitDialog() override;

@@ -51,8 +51,7 @@ CPixaltoCaptureApp::CPixaltoCaptureApp(CaptureAppSetup setup)
     : programFolder_(setup.programFolder.isEmpty() ? platform::programFolder() : setup.programFolder)
 {
     if (setup.services.skinFolder.isEmpty())
-        setup.services.skinFolder = QDir(programFolder_).filePath(QStringLiteral("theme")) +
-                                    QStringLiteral("/Dark/%1/").arg(CDpiHelper::GetDpiClassPercent());
+        setup.services.skinFolder = DefaultSkinFolder(programFolder_);
     options_ = std::make_unique<COptions>(setup.subkey, std::move(setup.services));
     driveList_ = std::make_unique<CDriveList>(std::move(setup.volumes), setup.sysfsRoot);
     driveList_->Refresh();
@@ -92,18 +91,30 @@ QString CPixaltoCaptureApp::GetSkinFolder() const
     return options_->services().skinFolder;
 }
 
+QString CPixaltoCaptureApp::DefaultSkinFolder(const QString& programFolder)
+{
+    return QDir(programFolder).filePath(QStringLiteral("theme")) +
+           QStringLiteral("/Dark/%1/").arg(CDpiHelper::GetDpiClassPercent());
+}
+
+SkinPicture CPixaltoCaptureApp::ReadSkinPicture(const QString& path, int frames)
+{
+    SkinPicture picture;
+    QImage image(path);
+    if (image.isNull())
+        return picture;
+    PremultiplyImageAlpha(image);
+    picture.bitmap = image;
+    picture.SetSize(image.width(), image.height());
+    picture.frameCount = frames;
+    picture.framesHorizontal = true;
+    return picture;
+}
+
 void CPixaltoCaptureApp::LoadSkinPictures()
 {
     auto load = [this](SkinPicture* picture, const char* file, int frames) {
-        *picture = SkinPicture{};
-        QImage image(GetSkinFolder() + QLatin1String(file));
-        if (image.isNull())
-            return;
-        PremultiplyImageAlpha(image);
-        picture->bitmap = image;
-        picture->SetSize(image.width(), image.height());
-        picture->frameCount = frames;
-        picture->framesHorizontal = true;
+        *picture = ReadSkinPicture(GetSkinFolder() + QLatin1String(file), frames);
     };
     load(&closeButton_, "Dialog_Close.png", 2);
     load(&comboArrow_, "ComboBox_Arrow.png", 3);
@@ -113,6 +124,11 @@ void CPixaltoCaptureApp::LoadSkinPictures()
     load(&sliderLeft_, "Screen Capture/Screen_Capture_Watermark_Slider_Left.png", 1);
     load(&sliderRight_, "Screen Capture/Screen_Capture_Watermark_Slider_Right.png", 1);
     load(&sliderHead_, "Screen Capture/Screen_Capture_Watermark_Slider_Head.png", 1);
+}
+
+QImage CPixaltoCaptureApp::GetAboutBannerImage() const
+{
+    return QImage(GetSkinFolder() + QStringLiteral("Screen Capture/Screen_Capture_About_Banner.png"));
 }
 
 QFont CPixaltoCaptureApp::GetSmallUiFont() const

@@ -85,6 +85,10 @@ public:
 
     // Reads the pictures the settings windows draw; missing files give none.
     void LoadSkinPictures();
+    // The skin's folder of this DPI class beside a program in programFolder.
+    static QString DefaultSkinFolder(const QString& programFolder);
+    // A picture of the skin, its alpha premultiplied; empty when unreadable.
+    static SkinPicture ReadSkinPicture(const QString& path, int frames);
     const SkinPicture& GetTwoStateButtonSkin() const { return closeButton_; }
     const SkinPicture& GetThreeStateButtonSkin() const { return comboArrow_; }
     const SkinPicture& GetFourStateButtonSkin() const { return positionButton_; }
@@ -93,6 +97,8 @@ public:
     const SkinPicture& GetSliderLeftImage() const { return sliderLeft_; }
     const SkinPicture& GetSliderRightImage() const { return sliderRight_; }
     const SkinPicture& GetSliderHeadImage() const { return sliderHead_; }
+    // The about box's banner: the recorder's own, which names the recorder.
+    QImage GetAboutBannerImage() const;
     // Tahoma, 14 pixels stepped by DPI, normal weight.
     QFont GetSmallUiFont() const;
 

@@ -891,7 +891,7 @@ void CPixcapDlg::OnAbout()
 {
     CAboutDlg box(this, app_ ? app_->GetLanguageFile() : QString(),
                   app_ ? app_->GetProgramFolder() : QCoreApplication::applicationDirPath(),
-                  app_ ? QImage(app_->GetSkinFolder() + QStringLiteral("AboutDlg_Banner.png")) : QImage());
+                  app_ ? app_->GetAboutBannerImage() : QImage());
     box.DoModal();
 }
 
@@ -1074,11 +1074,26 @@ void CPixcapDlg::OnDevicesChanged()
     platform::trace(QStringLiteral("recorder: the sound inputs changed, %1 listed").arg(inputs.size()));
     applyMicrophones(std::move(inputs));
     const bool gone = !recordingMicrophone_.isEmpty() && micList_->findData(recordingMicrophone_) < 0;
+    const bool toldBefore = microphoneLost_.load() != 0;
     if ((state_ == Recording || state_ == Paused) && gone)
         microphoneLost_ = 1; // the sound library ends the microphone's file there
+    const QString why = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_MICROPHONE_LOST"),
+                             QStringLiteral("the microphone \"%1\" was removed"))
+                            .arg(recordingMicrophoneName_);
+    if (state_ == Paused && gone && !toldBefore) {
+        // A paused recording is not stopped: it goes on without the
+        // microphone, and the window says so.
+        const QString note = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_MICROPHONE_LOST_PAUSED"),
+                                  QStringLiteral("While paused, %1: the recording goes on without its sound."))
+                                 .arg(why);
+        status_->setText(note);
+        platform::traceWarning(QStringLiteral("recorder: ") + note);
+    }
     if (state_ == Recording && gone) {
         deviceLost_ = true;
-        StopAndSave(true);
+        if (controller_)
+            controller_->SetStopCause(why);
+        stoppedByItself(why, QString());
         return;
     }
     // The meter listens to the input the list now shows; one it already
@@ -1225,6 +1240,7 @@ void CPixcapDlg::startAfterCountdown()
         // once the list changes.
         c->SetMicrophoneDevice(microphones_[size_t(chosen)].index);
         recordingMicrophone_ = micList_->currentData().toString();
+        recordingMicrophoneName_ = micList_->currentText();
     }
     microphoneLost_ = 0;
     c->SetDeviceLostQuery(&CPixcapDlg::ReportDeviceLost, this);
@@ -1340,24 +1356,26 @@ void CPixcapDlg::onCaptureStopped()
 {
     if (!controller_ || (state_ != Recording && state_ != Paused))
         return;
-    const QString language = app_ ? app_->GetLanguageFile() : QString();
+    const std::int64_t refused = controller_->CaptureStopTickMs();
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    stoppedByItself(controller_->StopCause(),
+                    QStringLiteral(", %1 ms after the first refused frame").arg(refused > 0 ? now - refused : -1));
+}
+
+void CPixcapDlg::stoppedByItself(const QString& why, const QString& logDetail)
+{
     const QString warning = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_RECORDING_STOPPED"),
                                  QStringLiteral("The recording stopped: %1. What was recorded is being saved."))
-                                .arg(CaptureStopReasonText(controller_->CaptureStopReason(), language));
+                                .arg(why);
     status_->setText(warning);
     if (services_.notify)
         services_.notify(windowTitle(), warning);
     else
         platform::ShowDesktopNotification(windowTitle(), windowTitle(), warning);
-    const std::int64_t refused = controller_->CaptureStopTickMs();
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count();
-    platform::traceWarning(QStringLiteral("recorder: warned that the recording stopped (%1), %2 ms after the first refused "
-                                   "frame")
-                        .arg(warning)
-                        .arg(refused > 0 ? now - refused : -1));
-    // As after a lost device: a cancelled dialog still keeps the recording.
+    platform::traceWarning(QStringLiteral("recorder: warned that the recording stopped (%1)%2").arg(warning, logDetail));
+    // The recording cannot go on: a cancelled save dialog still keeps it.
     StopAndSave(true);
 }
 
@@ -1423,18 +1441,19 @@ void CPixcapDlg::recoverNext()
 {
     while (!recoveries_.isEmpty() && state_ == Idle && !quitAfterSave_ && !terminating_) {
         const UnfinishedRecording r = recoveries_.takeFirst();
-        const QString question =
-            text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_RECOVER_RECORDING"),
-                 QStringLiteral("A recording of %1 did not finish (%2 MB were recorded). Do you want to save it?\n"
-                                "Cancel deletes it."))
-                .arg(QLocale().toString(r.started, QLocale::ShortFormat))
-                .arg(QString::number(double(r.bytes) / (1024.0 * 1024.0), 'f', 1));
-        platform::trace(QStringLiteral("recorder: offering the unfinished recording %1").arg(r.video));
-        if (!services_.ui->Confirm(question)) {
-            // Ended before the user answered: offered again at the next start.
-            if (terminating_) {
+        const QString question = RecoveryQuestion(r, app_->GetLanguageFile());
+        platform::trace(QStringLiteral("recorder: offering the unfinished recording %1: %2")
+                            .arg(r.video, QString(question).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        const TranscribeUi::Answer answer = services_.ui->Ask(question);
+        if (answer != TranscribeUi::Answer::Ok) {
+            // Only Cancel deletes, as the question says: a box closed without
+            // an answer, or one the ending program closed, keeps the files,
+            // and the next start asks again.
+            if (terminating_ || answer == TranscribeUi::Answer::Closed) {
                 platform::trace(QStringLiteral("recorder: the unfinished recording %1 is kept").arg(r.video));
-                return;
+                if (terminating_)
+                    return;
+                continue;
             }
             RemoveWorkFolder(r.folder);
             platform::trace(QStringLiteral("recorder: the unfinished recording %1 was deleted").arg(r.video));
@@ -1480,12 +1499,11 @@ void CPixcapDlg::onSaveProgress(int code, int percent)
     SetRecordState(Idle);
     if (code == SaveEnd::Done) {
         platform::trace(QStringLiteral("recorder: saved %1").arg(target));
-        if (controller_->CaptureStoppedByItself())
+        const QString cause = controller_->StopCause();
+        if (!cause.isEmpty())
             status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_STOPPED_SAVED"),
                                   QStringLiteral("The recording stopped: %1. What was recorded is saved as %2."))
-                                 .arg(CaptureStopReasonText(controller_->CaptureStopReason(),
-                                                            app_ ? app_->GetLanguageFile() : QString()),
-                                      target));
+                                 .arg(cause, target));
         else
             status_->setText(target);
         // The session is ending: nothing more is opened.

@@ -257,6 +257,9 @@ private:
     void onSaveProgress(int code, int percent);
     // The capture stopped by itself (its disk is full): told at once, saved.
     void onCaptureStopped();
+    // The recording stopped without the user (why, for the user): the
+    // window, the desktop's notice and the log say so, then it is saved.
+    void stoppedByItself(const QString& why, const QString& logDetail);
     void recoverNext();
     void showProgress();
     void onTick();
@@ -322,6 +325,7 @@ private:
     // look at the list.
     QTimer deviceEvents_;
     QString recordingMicrophone_; // the input the running recording reads
+    QString recordingMicrophoneName_; // as the list showed it
     platform::AudioDeviceWatcher watcher_;
     platform::AudioLevelMeter meter_;
     CMoVolumeSlider* level_ = nullptr;

@@ -4,6 +4,7 @@
 #include "engine/KerboVEOptions.h"
 #include "engine/KerboVEStreamInfo.h"
 #include "engine/RecordingSound.h"
+#include "platform/AtomicFile.h"
 #include "platform/Trace.h"
 #include "recorder/CMyMessageBox.h"
 #include "recorder/RecorderOptionGroups.h"
@@ -94,6 +95,9 @@ QString NextFreeFileName(const QString& folder, const QString& baseName)
 namespace {
 
 constexpr const char* kWorkFolderPrefix = "velmora-recorder-";
+// Beside a kept video whose save failed: why, in UTF-8.
+constexpr const char* kUnsavedSuffix = ".unsaved";
+constexpr qint64 kUnsavedNoteBytes = 4096;
 
 // Whether the process of that id is a recorder: the same program file.
 bool recorderRunning(qint64 pid)
@@ -136,7 +140,7 @@ QString soundWithData(const QDir& dir, const QString& pattern)
 bool holdsRecording(const QString& folder)
 {
     for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
-        if (f.size() > 44)
+        if (f.size() > 44 && !f.fileName().endsWith(QLatin1String(kUnsavedSuffix)))
             return true;
     return false;
 }
@@ -180,11 +184,41 @@ QList<UnfinishedRecording> FindUnfinishedRecordings(const QString& tempFolder)
             RemoveWorkFolder(r.folder);
             continue;
         }
+        QFile note(r.video + QLatin1String(kUnsavedSuffix));
+        if (note.open(QIODevice::ReadOnly)) {
+            r.saveFailed = true;
+            r.saveFailure = QString::fromUtf8(note.read(kUnsavedNoteBytes)).trimmed();
+        }
         r.microphone = soundWithData(dir, QStringLiteral("~temp-*-microphone.wav"));
         r.system = soundWithData(dir, QStringLiteral("~temp-*-system.wav"));
         found.append(r);
     }
     return found;
+}
+
+QString RecoveryQuestion(const UnfinishedRecording& leftover, const QString& languageFile)
+{
+    const QString section = QStringLiteral("PixaltoCapture");
+    const QString when = QLocale().toString(leftover.started, QLocale::ShortFormat);
+    const QString megabytes = QString::number(double(leftover.bytes) / (1024.0 * 1024.0), 'f', 1);
+    if (!leftover.saveFailed)
+        return LoadLanguageString(section, QStringLiteral("IDS_MESSAGE_RECOVER_RECORDING"),
+                                  QStringLiteral("A recording of %1 did not finish (%2 MB were recorded). Do you want "
+                                                 "to save it?\nCancel deletes it."),
+                                  languageFile)
+            .arg(when, megabytes);
+    QString question = LoadLanguageString(section, QStringLiteral("IDS_MESSAGE_RECOVER_UNSAVED"),
+                                          QStringLiteral("A recording of %1 could not be saved and was kept (%2 MB). "
+                                                         "Do you want to save it now?"),
+                                          languageFile)
+                           .arg(when, megabytes);
+    if (!leftover.saveFailure.isEmpty())
+        question += QLatin1Char('\n') + LoadLanguageString(section, QStringLiteral("IDS_MESSAGE_RECOVER_UNSAVED_REASON"),
+                                                           QStringLiteral("The save failed: %1"), languageFile)
+                                             .arg(leftover.saveFailure);
+    return question + QLatin1Char('\n') +
+           LoadLanguageString(section, QStringLiteral("IDS_MESSAGE_RECOVER_CANCEL"), QStringLiteral("Cancel deletes it."),
+                              languageFile);
 }
 
 QString CaptureStopReasonText(int error, const QString& languageFile)
@@ -198,15 +232,21 @@ QString CaptureStopReasonText(int error, const QString& languageFile)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool QtTranscribeUi::Confirm(const QString& text)
+TranscribeUi::Answer QtTranscribeUi::Ask(const QString& text)
 {
-    if (boxes_)
-        return boxes_->ShowMessage(parent_, text, CMyMessageBox::OkCancel, CMyMessageBox::WarningIcon)
-               == dialogresult::IDOK;
-    CMyMessageBox box(parent_, languageFile_);
-    box.SetText(text);
-    box.SetStyle(CMyMessageBox::OkCancel, CMyMessageBox::WarningIcon);
-    return box.exec() == QDialog::Accepted;
+    int result = dialogresult::IDCLOSE;
+    if (boxes_) {
+        result = boxes_->ShowMessage(parent_, text, CMyMessageBox::OkCancel, CMyMessageBox::WarningIcon);
+    } else {
+        CMyMessageBox box(parent_, languageFile_);
+        box.SetText(text);
+        box.SetStyle(CMyMessageBox::OkCancel, CMyMessageBox::WarningIcon);
+        result = box.exec();
+    }
+    // Only the buttons answer: a box closed otherwise chose neither.
+    if (result == dialogresult::IDOK)
+        return Answer::Ok;
+    return result == dialogresult::IDCANCEL ? Answer::Cancel : Answer::Closed;
 }
 
 void QtTranscribeUi::ShowMessage(const QString& text)
@@ -408,6 +448,7 @@ bool CTranscribe::prepareRecording()
     done_ = false;
     paused_ = false;
     lastError_.clear();
+    stopCause_.clear();
 
     // The libraries write only into a folder of this run's own, so cleaning
     // up never touches what the user keeps in the chosen folder.
@@ -641,11 +682,18 @@ QString CTranscribe::SaveFailureMessage() const
     const QString reason = SaveFailureReason();
     if (!reason.isEmpty())
         message += QLatin1Char('\n') + text("IDS_MESSAGE_SAVE_FAILED_REASON", "The reason: %1.").arg(reason);
-    if (captureStopped_)
-        message = text("IDS_MESSAGE_CAPTURE_STOPPED", "The recording stopped: %1.")
-                      .arg(CaptureStopReasonText(CaptureStopReason(), languageFile_)) +
-                  QLatin1Char('\n') + message;
+    const QString cause = StopCause();
+    if (!cause.isEmpty())
+        message = text("IDS_MESSAGE_CAPTURE_STOPPED", "The recording stopped: %1.").arg(cause) + QLatin1Char('\n') +
+                  message;
     return message;
+}
+
+QString CTranscribe::StopCause() const
+{
+    if (!stopCause_.isEmpty())
+        return stopCause_;
+    return captureStopped_ ? CaptureStopReasonText(CaptureStopReason(), languageFile_) : QString();
 }
 
 QString CTranscribe::TargetPath() const { return stringOf(record_.TargetPath); }
@@ -789,6 +837,15 @@ void CTranscribe::finish(int state, int code)
                 QFile::remove(p);
             }
         }
+        // The next start offers it as a recording that was not saved, with
+        // why, not as one that did not finish.
+        const QString video = stringOf(video_.TempVideoPath);
+        QString why;
+        if (sizeOf(video) > 0
+            && !platform::writeFileAtomically(video + QLatin1String(kUnsavedSuffix),
+                                              SaveFailureReason().left(int(kUnsavedNoteBytes / 4)).toUtf8(), &why))
+            platform::traceWarning(QStringLiteral("recorder: the kept recording %1 is not marked as unsaved: %2")
+                                       .arg(video, why));
     }
     saveState_.store(state);
     saving_ = false;

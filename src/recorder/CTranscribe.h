@@ -36,8 +36,12 @@ namespace recorder {
 class TranscribeUi {
 public:
     virtual ~TranscribeUi() = default;
+    enum class Answer { Ok, Cancel, Closed };
     // OK (true) or Cancel.
     virtual bool Confirm(const QString& text) = 0;
+    // OK, Cancel, or neither: the question closed without an answer
+    // (Escape, its close picture, the window manager's close).
+    virtual Answer Ask(const QString& text) { return Confirm(text) ? Answer::Ok : Answer::Cancel; }
     virtual void ShowMessage(const QString& text) = 0;
     // The chosen file, or empty on Cancel.
     virtual QString ChooseSavePath(const QString& title, const QString& folder, const QString& fileName,
@@ -52,7 +56,8 @@ public:
         : parent_(parent), languageFile_(std::move(languageFile)), boxes_(boxes)
     {
     }
-    bool Confirm(const QString& text) override;
+    bool Confirm(const QString& text) override { return Ask(text) == Answer::Ok; }
+    Answer Ask(const QString& text) override;
     void ShowMessage(const QString& text) override;
     QString ChooseSavePath(const QString& title, const QString& folder, const QString& fileName,
                            const QString& filter) override;
@@ -92,11 +97,18 @@ struct UnfinishedRecording {
     // When the recording began: the video's creation where the file
     // system keeps it, else its last write.
     QDateTime started;
+    // The recording finished but its save failed (its files were kept):
+    // then why, as the save said, where it was kept.
+    bool saveFailed = false;
+    QString saveFailure;
 };
 // The work folders in tempFolder left by recorders no longer running: the
 // ones whose video holds data are returned, the ones without are removed.
 // The folders of running recorders are left alone.
 QList<UnfinishedRecording> FindUnfinishedRecordings(const QString& tempFolder);
+// The question that offers a leftover recording: one that did not finish,
+// or one whose save failed, each as what it is.
+QString RecoveryQuestion(const UnfinishedRecording& leftover, const QString& languageFile = {});
 // Deletes a leftover work folder and what it holds.
 bool RemoveWorkFolder(const QString& folder);
 // Why the capture stopped by itself, for the user: a full disk, or the
@@ -165,6 +177,11 @@ public:
     // its file took no more; 0 otherwise.
     int CaptureStopReason() const { return video_.StopReason.load(); }
     bool CaptureStoppedByItself() const { return captureStopped_; }
+    // Why the recording stopped without the user (its file took no more, or
+    // what the window told: its microphone went), for the user; empty when
+    // the user stopped it. Said with the save's outcome, a failure too.
+    QString StopCause() const;
+    void SetStopCause(const QString& why) { stopCause_ = why; }
     // The steady clock's milliseconds when the capture's file refused its
     // first frame (0: never).
     std::int64_t CaptureStopTickMs() const { return video_.StopTickMs.load(); }
@@ -241,6 +258,7 @@ private:
     QTimer timer_;
     QTimer stopWatch_; // notices a capture that stopped by itself
     bool captureStopped_ = false;
+    QString stopCause_;
     Clock clock_;
     std::chrono::steady_clock::time_point started_{}, pausedAt_{};
     std::chrono::steady_clock::duration pausedTotal_{};

@@ -2,10 +2,12 @@
 
 #include "core/CDpiHelper.h"
 #include "platform/CrashHandler.h"
+#include "platform/Folders.h"
 #include "platform/ProgramLog.h"
 #include "platform/Trace.h"
 #include "recorder/CAboutDlg.h"
 #include "recorder/CMyMessageBox.h"
+#include "recorder/CPixaltoCaptureApp.h"
 #include "recorder/RecorderTexts.h"
 
 #include <QCoreApplication>
@@ -57,9 +59,16 @@ int RunRecorderCrashNotice(const QStringList& arguments)
     return 0;
 }
 
-void FillRecorderCrashNotice(CMyMessageBox& box, const QString& reportPath)
+void FillRecorderCrashNotice(CMyMessageBox& box, const QString& reportPath, const QString& skinFolder)
 {
     box.SetStyle(CMyMessageBox::OkOnly, CMyMessageBox::WarningIcon);
+    // Nothing of the recorder runs, but its skin lies beside it: the notice
+    // shows the warning picture its column is kept for, and its close
+    // picture.
+    const QString skin =
+        skinFolder.isEmpty() ? CPixaltoCaptureApp::DefaultSkinFolder(platform::programFolder()) : skinFolder;
+    box.SetWarningIcon(CPixaltoCaptureApp::ReadSkinPicture(skin + QStringLiteral("Msg_Warning.png"), 1).bitmap);
+    box.SetCloseButtonImage(CPixaltoCaptureApp::ReadSkinPicture(skin + QStringLiteral("Dialog_Close.png"), 2));
     // The report's and the log's paths do not break at spaces: the box is as
     // wide as its longest line, up to most of the screen, a longer path is
     // broken after one of its slashes, and the box is as tall as all of its

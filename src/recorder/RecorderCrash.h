@@ -15,7 +15,8 @@ QString RecorderCrashNoticeText(const QString& languageFile, const QString& repo
                                 const QString& logPath = {});
 // The notice mode: the message alone, nothing of the recorder.  Exit code.
 int RunRecorderCrashNotice(const QStringList& arguments);
-// The notice's box: the recorder's own message box with OK alone.
-void FillRecorderCrashNotice(CMyMessageBox& box, const QString& reportPath);
+// The notice's box: the recorder's own message box with OK alone and the
+// skin's warning picture (skinFolder empty: the skin beside the program).
+void FillRecorderCrashNotice(CMyMessageBox& box, const QString& reportPath, const QString& skinFolder = {});
 
 } // namespace recorder

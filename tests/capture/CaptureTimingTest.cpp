@@ -411,6 +411,35 @@ TEST(CaptureTiming, AStalledEncoderFindsTheFramesUpToTheQueuesBound)
     }
 }
 
+// The recorder's own bound for converted frames: with the pool's four whole
+// pictures they hold at most 256 MiB, so that a 4K recording stays under
+// 600 MB with the encoder's own frames, while a 1080p one keeps 50 frames.
+TEST(CaptureTiming, ThePoolAndTheConvertedFramesStayWithinTheRecordingsBytes)
+{
+    struct Case {
+        int w, h, capacity;
+    };
+    const Case cases[] = {{3840, 2160, 10}, {2560, 1440, 37}, {1920, 1080, 50}};
+    const Script script;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        QTemporaryDir dir;
+        TestRecord rec;
+        TestRecord::set(&rec.rec.TempFolder, dir.path());
+        rec.region(0, 0, c.w, c.h);
+        rec.video.FramesPerSecond = kFps;
+        RecordingEncoder encoder(script, true);
+        ScriptedClock clock(script, encoder, rec.video.State);
+        NumberedScreen screen(script, clock);
+        CRecorderView view(&rec.rec, CaptureServices{&clock, &screen, &encoder, 0});
+        ASSERT_EQ(view.Initialize(), VorcapOk);
+        EXPECT_EQ(view.QueueCapacity(), c.capacity);
+        const std::size_t picture = std::size_t(c.w) * std::size_t(c.h);
+        EXPECT_LE(4 * picture * 4 + std::size_t(view.QueueCapacity()) * picture * 3 / 2, std::size_t(256) << 20);
+        view.Release();
+    }
+}
+
 // A pause leaves no gap and nothing repeated: the stamps go on from where
 // it began.
 TEST(CaptureTiming, APauseLeavesNoGap)

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace recorder;
 
 namespace {
@@ -141,15 +143,19 @@ TEST_F(RecorderDialogs, MessageBoxButtonSetsAndTheirResults)
         box = make();
         PressKey(box.get(), Qt::Key_Return);
         EXPECT_EQ(box->result(), c.okResult) << c.set << " Enter";
+        // Escape, the close picture and the window manager's close choose
+        // neither button, in every set: not Cancel, not No.
         box = make();
         PressKey(box.get(), Qt::Key_Escape);
-        EXPECT_EQ(box->result(), c.cancelResult) << c.set << " Escape";
-        // The close button cancels in every set, also the Yes/No one.
+        EXPECT_EQ(box->result(), dialogresult::IDCLOSE) << c.set << " Escape";
         box = make();
         ASSERT_NE(box->closeButton(), nullptr);
         ClickWidget(box->closeButton());
-        EXPECT_EQ(box->result(), dialogresult::IDCANCEL) << c.set << " close";
+        EXPECT_EQ(box->result(), dialogresult::IDCLOSE) << c.set << " close";
         EXPECT_FALSE(box->isVisible());
+        box = make();
+        box->close();
+        EXPECT_EQ(box->result(), dialogresult::IDCLOSE) << c.set << " the window's close";
     }
 }
 
@@ -252,6 +258,41 @@ public:
         return QWidget::event(e);
     }
 };
+
+// A window manager places a window by what it was told when the window was
+// made: the recorder's dialogs (the save's progress and failure, the message
+// box) stand centred over their owner already then, not only once shown.
+TEST_F(RecorderDialogs, DialogsArePlacedOverTheirOwnerBeforeTheirWindowIsMade)
+{
+    struct PlaceAtBirth : QObject {
+        QWidget* watched = nullptr;
+        std::optional<QPoint> centre;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (o == watched && e->type() == QEvent::WinIdChange && !centre)
+                centre = watched->geometry().center();
+            return false;
+        }
+    };
+    QWidget owner;
+    owner.setGeometry(300, 200, 800, 600);
+    owner.show();
+    const QPoint over = owner.geometry().center();
+    CDlgProduceProcess progress(&owner);
+    CMyMessageBox box(&owner);
+    box.SetText(QStringLiteral("Saving Failed!"));
+    for (CCustomBaseDlg* dialog : {static_cast<CCustomBaseDlg*>(&progress), static_cast<CCustomBaseDlg*>(&box)}) {
+        PlaceAtBirth birth;
+        birth.watched = dialog;
+        dialog->installEventFilter(&birth);
+        dialog->open();
+        ASSERT_TRUE(birth.centre);
+        EXPECT_LE((*birth.centre - over).manhattanLength(), 2) << dialog->metaObject()->className();
+        EXPECT_LE((dialog->geometry().center() - over).manhattanLength(), 2) << dialog->metaObject()->className();
+        dialog->removeEventFilter(&birth);
+        dialog->done(dialogresult::IDOK);
+    }
+}
 
 TEST_F(RecorderDialogs, ProgressCancelAsksTheOwnerAndFinishCloses)
 {

@@ -1,6 +1,7 @@
 // The recorder's main window over the stand-in libraries.
 #include "RecorderTestSupport.h"
 #include "FakeWebcam.h"
+#include "PrivateSoundServer.h"
 #include "TranscribeSupport.h"
 #include "engine/MediaFixtures.h"
 
@@ -10,6 +11,7 @@
 #include "recorder/CPixaltoCaptureApp.h"
 #include "recorder/CAboutDlg.h"
 #include "recorder/CAnnotationOptions.h"
+#include "recorder/CDlgProduceProcess.h"
 #include "recorder/CMyMessageBox.h"
 #include "recorder/CPixcapDlg.h"
 #include "recorder/CGeneralSettingDlg.h"
@@ -35,7 +37,9 @@
 #include <QSpinBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -703,12 +707,16 @@ TEST_F(MainWindow, LosingTheRecordingMicrophoneStopsAndSaves)
     w.OnRecord();
     ASSERT_EQ(w.State(), Recording);
 
-    // Paused: only the list follows.
+    // Paused: the list follows, and the window says the recording goes on
+    // without the microphone.
     w.OnPause();
     mics = {{"pci", "Built-in", false}};
     w.OnDevicesChanged();
     EXPECT_EQ(w.State(), Paused);
     EXPECT_EQ(w.microphoneList()->count(), 1);
+    EXPECT_EQ(w.statusLabel()->text(),
+              QStringLiteral("While paused, the microphone \"USB Microphone\" was removed: the recording goes on "
+                             "without its sound."));
     w.OnResume();
     // Another input going leaves the recording alone.
     mics = {{"usb", "USB Microphone", false}};
@@ -720,6 +728,79 @@ TEST_F(MainWindow, LosingTheRecordingMicrophoneStopsAndSaves)
     waitForIdle();
     EXPECT_EQ(w.State(), Idle);
     EXPECT_TRUE(QFileInfo::exists(QDir(home.file("out")).filePath("Capture-1.mp4")));
+}
+
+// The microphone of a running recording is unplugged (its source goes from
+// a real sound server): the recording stops and the window, the desktop's
+// notice and the log say why; the saved file's line, or the failed save's
+// box, says it again.
+TEST_F(MainWindow, AnUnpluggedMicrophoneStopsTheRecordingAndSaysWhy)
+{
+    PrivateSoundServer sound;
+    if (!sound.ready())
+        GTEST_SKIP() << sound.why().toStdString();
+    platform::ProgramLogSetup log;
+    log.program = QStringLiteral("velmora-recorder");
+    log.folder = home.file(QStringLiteral("state"));
+    ASSERT_TRUE(platform::StartProgramLog(log));
+    const QString picture = fixtures::make("unplugged.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
+                                                             "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const QString tone = fixtures::make("unplugged.wav", {"-f", "lavfi", "-i", "sine=duration=1:sample_rate=48000"});
+    ASSERT_FALSE(picture.isEmpty() || tone.isEmpty());
+    qputenv("VELMORA_FAKE_VIDEO", QFile::encodeName(picture));
+    // Sound no mixer reads: the save fails.
+    const QString noise = home.file(QStringLiteral("noise.wav"));
+    writeTestFile(noise, QByteArray(4096, 'n'));
+    for (const bool saves : {true, false}) {
+        SCOPED_TRACE(saves ? "saved" : "the save fails");
+        qputenv("VELMORA_FAKE_MIC", QFile::encodeName(saves ? tone : noise));
+        QStringList notices;
+        window.reset();
+        CPixcapDlg& w = make("complete", [&notices](MainWindowServices& s) {
+            s.microphones = {}; // the sound server's inputs
+            s.watchDevices = true;
+            s.notify = [&notices](const QString&, const QString& body) { notices.append(body); };
+        });
+        w.show();
+        w.microphoneSwitch()->setChecked(true);
+        const int mic = w.microphoneList()->findData(QStringLiteral("testmic"));
+        ASSERT_GE(mic, 0);
+        w.microphoneList()->setCurrentIndex(mic);
+        const QString name = w.microphoneList()->currentText();
+        w.OnRecord();
+        ASSERT_EQ(w.State(), Recording);
+        const auto module = sound.moduleIndex("module-remap-source", "testmic");
+        ASSERT_TRUE(module);
+        ASSERT_TRUE(sound.tool({"unload-module", QString::number(*module)}));
+        QDeadlineTimer deadline(20000);
+        while (w.State() == Recording && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_NE(w.State(), Recording) << "the recording went on without its microphone";
+        const QString why = QStringLiteral("the microphone \"%1\" was removed").arg(name);
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices.first().contains(why)) << notices.first().toStdString();
+        QPointer<CDlgProduceProcess> progress = w.progressDialog();
+        waitForIdle();
+        if (saves) {
+            const QString target = QDir(home.file("out")).filePath("Capture-1.mp4");
+            EXPECT_TRUE(QFileInfo::exists(target)) << w.statusLabel()->text().toStdString();
+            EXPECT_TRUE(w.statusLabel()->text().contains(why)) << w.statusLabel()->text().toStdString();
+            EXPECT_TRUE(w.statusLabel()->text().contains(target)) << w.statusLabel()->text().toStdString();
+        } else {
+            ASSERT_TRUE(progress);
+            EXPECT_TRUE(progress->failureText()->GetText().contains(why)) << progress->failureText()->GetText().toStdString();
+            progress->Close(false);
+        }
+        ASSERT_TRUE(sound.tool(PrivateSoundServer::testMicModule().prepend("load-module ").split(' ')));
+    }
+    ASSERT_TRUE(platform::FlushProgramLog(5000));
+    QFile file(platform::LogFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(file.readAll());
+    platform::StopProgramLog();
+    EXPECT_TRUE(logged.contains(QRegularExpression("WARNING recorder: warned that the recording stopped \\(.*the "
+                                                   "microphone .* was removed")))
+        << logged.toStdString();
 }
 
 TEST_F(MainWindow, WebcamSwitchWithoutACameraTurnsBackOff)
@@ -748,7 +829,7 @@ TEST_F(MainWindow, DriveWarningAndCaptionPromptComeBeforeRecording)
     };
     const Case cases[] = {
         {"Yes: change the folder first", dialogresult::IDYES, false, false, true, false, 0},
-        {"the box closed", dialogresult::IDCANCEL, false, false, true, false, 0},
+        {"the box closed", dialogresult::IDCLOSE, false, false, true, false, 0},
         {"No: record there all the same", dialogresult::IDNO, false, false, true, true, 0},
         {"the prompt's Cancel", dialogresult::IDNO, true, true, false, false, 1},
         {"the prompt's OK", dialogresult::IDNO, true, true, true, true, 1},
@@ -933,6 +1014,35 @@ TEST_F(MainWindow, MenusHoldRecordToolsAndHelpWithTheirDefaultTexts)
     EXPECT_FALSE(w.isVisible());
 }
 
+// The about box's banner names the recorder: it is the recorder's own
+// picture, not the editor's, whose about box reads the same skin folder.
+TEST_F(MainWindow, TheAboutBannerIsTheRecordersOwn)
+{
+    CPixcapDlg& w = make();
+    QImage shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* box = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
+            shown = box->grab().toImage();
+            box->reject();
+        }
+    });
+    w.aboutAction()->trigger();
+    ASSERT_FALSE(shown.isNull());
+    const QString skin = app->GetSkinFolder();
+    const QImage recorders(skin + "Screen Capture/Screen_Capture_About_Banner.png");
+    const QImage editors(skin + "AboutDlg_Banner.png");
+    ASSERT_FALSE(recorders.isNull());
+    ASSERT_FALSE(editors.isNull());
+    SaveArtifact(shown, QStringLiteral("about-box"));
+    auto boxWith = [this](const QImage& banner) {
+        CAboutDlg box(nullptr, app->GetLanguageFile(), app->GetProgramFolder(), banner);
+        box.show();
+        return box.grab().toImage();
+    };
+    EXPECT_EQ(shown, boxWith(recorders));
+    EXPECT_NE(shown, boxWith(editors)) << "the banner is the editor's";
+}
+
 // Each state the window can be driven to, with what its menus allow.
 TEST_F(MainWindow, MenusFollowTheRecordState)
 {
@@ -1035,7 +1145,7 @@ TEST_F(MainWindow, EndingWithABoxOpenClosesItSavesAndEnds)
         // Only so that a box left open fails the test instead of hanging it.
         QTimer::singleShot(30000, &box, [&box] { box.done(99); });
         boxResult = box.exec();
-        EXPECT_EQ(boxResult, dialogresult::IDCANCEL);
+        EXPECT_EQ(boxResult, dialogresult::IDCLOSE);
         QDeadlineTimer deadline(60000);
         while (!ended && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -1416,3 +1526,50 @@ TEST_F(MainWindow, TerminationSavesARecordingWithoutAskingThenCloses)
     }
 }
 
+
+// A recording left by a recorder that died is offered at the next start:
+// OK saves it, Cancel deletes it, and a question closed without an answer
+// (Escape, its close picture, the window manager's close) keeps its files,
+// so that the next start asks again.
+TEST_F(MainWindow, OnlyCancelDeletesAnUnfinishedRecording)
+{
+    using Answer = TranscribeUi::Answer;
+    struct Case {
+        const char* what;
+        Answer answer;
+        bool kept, saved;
+    };
+    const Case cases[] = {
+        {"closed", Answer::Closed, true, false},
+        {"Cancel", Answer::Cancel, false, false},
+        {"OK", Answer::Ok, false, true},
+    };
+    // A process id no process has: the recorder that made the folder is gone.
+    const QString folder = QDir(home.file("temp")).filePath("velmora-recorder-999999999");
+    const QString target = QDir(home.file("out")).filePath("Capture-1.mp4");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeTestFile(QDir(folder).filePath("~temp-20270101_1000_00.mp4"), QByteArray(4096, 'v'));
+        QFile::remove(target);
+        window.reset();
+        ui->questions.clear();
+        ui->askAnswer = c.answer;
+        CPixcapDlg& w = make();
+        w.OfferRecovery();
+        waitForIdle();
+        ASSERT_EQ(ui->questions.size(), 1);
+        EXPECT_TRUE(ui->questions.first().contains("Cancel deletes it.")) << ui->questions.first().toStdString();
+        EXPECT_EQ(QFileInfo::exists(folder), c.kept);
+        EXPECT_EQ(QFileInfo::exists(target), c.saved);
+    }
+    // What was kept is asked about again, once, at the next start.
+    ui->askAnswer = Answer::Closed;
+    writeTestFile(QDir(folder).filePath("~temp-20270101_1000_00.mp4"), QByteArray(4096, 'v'));
+    for (int start = 0; start < 2; ++start) {
+        window.reset();
+        ui->questions.clear();
+        make().OfferRecovery();
+        EXPECT_EQ(ui->questions.size(), 1) << "start " << start;
+        EXPECT_TRUE(QFileInfo::exists(folder));
+    }
+}

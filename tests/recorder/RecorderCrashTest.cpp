@@ -52,7 +52,16 @@ TEST(RecorderCrashNotice, IsTheRecordersOwnBox)
     EXPECT_TRUE(box.okButton()->isVisible());
     EXPECT_FALSE(box.cancelButton()->isVisible());
     const QImage shot = box.grab().toImage();
-    EXPECT_EQ(shot.pixelColor(4, shot.height() - 4), platform::colorFromColorref(recorder::dialogcolour::kClient));
+    const QColor client = platform::colorFromColorref(recorder::dialogcolour::kClient);
+    EXPECT_EQ(shot.pixelColor(4, shot.height() - 4), client);
+    // The column kept for the icon shows the skin's warning picture.
+    int drawn = 0;
+    const QRect icon = box.iconRect();
+    ASSERT_FALSE(icon.isEmpty());
+    for (int y = icon.top(); y <= icon.bottom(); ++y)
+        for (int x = icon.left(); x <= icon.right(); ++x)
+            drawn += shot.pixelColor(x, y) != client;
+    EXPECT_GT(drawn, icon.width() * icon.height() / 8) << "the icon column is empty";
 
     // A long report path and the log's are shown whole: the text's label
     // holds every line, none cut at the side or the bottom.

@@ -419,6 +419,52 @@ TEST(SaveStep, UnfinishedRecordingsAreFoundAndSaved)
     EXPECT_FALSE(f.calls().contains("InitVideoRecorder")) << "nothing is recorded anew";
 }
 
+// A leftover is offered as what it is: a killed recorder's as a recording
+// that did not finish; one whose save failed as a recording that was not
+// saved, with why, until a save succeeds and its folder goes.
+TEST(SaveStep, ARecordingWhoseSaveFailedIsOfferedAsNotSaved)
+{
+    TranscribeFixture f;
+    const QString dead = QDir(f.temp()).filePath("velmora-recorder-999999999");
+    const QString video = QDir(dead).filePath("~temp-20260101_1200_00.mp4");
+    ASSERT_TRUE(QDir().mkpath(dead));
+    ASSERT_TRUE(QFile::copy(silentVideo(), video));
+    QList<UnfinishedRecording> found = FindUnfinishedRecordings(f.temp());
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_FALSE(found[0].saveFailed);
+    const QString killed = RecoveryQuestion(found[0]);
+    EXPECT_TRUE(killed.contains("did not finish")) << killed.toStdString();
+
+    const QString blocker = f.home.file(QStringLiteral("blocker"));
+    ASSERT_TRUE(writeTestFile(blocker, "x"));
+    for (const bool saves : {false, true}) {
+        SCOPED_TRACE(saves ? "saved" : "the save fails");
+        f.make();
+        f.controller->SetOutputFolder(saves ? f.output() : blocker + QStringLiteral("/out"));
+        ASSERT_TRUE(f.controller->AdoptUnfinished(found[0]));
+        SaveReports reports(f.controller.get());
+        ASSERT_TRUE(f.controller->SaveRecording(true));
+        ASSERT_EQ(reports.wait(), saves ? SaveEnd::Done : SaveEnd::Failed);
+        const QString reason = f.controller->SaveFailureReason();
+        f.controller.reset();
+        if (saves) {
+            EXPECT_FALSE(QFileInfo::exists(dead)) << "nothing is left to offer";
+            break;
+        }
+        found = FindUnfinishedRecordings(f.temp());
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found[0].video, video);
+        EXPECT_TRUE(found[0].saveFailed);
+        ASSERT_FALSE(reason.isEmpty());
+        EXPECT_EQ(found[0].saveFailure, reason);
+        const QString unsaved = RecoveryQuestion(found[0]);
+        EXPECT_FALSE(unsaved.contains("did not finish")) << unsaved.toStdString();
+        EXPECT_TRUE(unsaved.contains("could not be saved")) << unsaved.toStdString();
+        EXPECT_TRUE(unsaved.contains(reason)) << unsaved.toStdString();
+        EXPECT_TRUE(unsaved.endsWith("\nCancel deletes it.")) << unsaved.toStdString();
+    }
+}
+
 // A saved recording's work folder goes, but not while it still holds the
 // files of an earlier recording of the same run whose save failed.
 TEST(SaveStep, TheWorkFolderGoesWithoutTheFilesOfAFailedSave)

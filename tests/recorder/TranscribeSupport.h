@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Answers the controller's questions from a script and counts them.
@@ -21,6 +22,14 @@ public:
         questions.append(text);
         return confirmAnswer;
     }
+    // The scripted answer where one is set, else Confirm's.
+    Answer Ask(const QString& text) override
+    {
+        if (!askAnswer)
+            return TranscribeUi::Ask(text);
+        questions.append(text);
+        return *askAnswer;
+    }
     void ShowMessage(const QString& text) override { messages.append(text); }
     QString ChooseSavePath(const QString&, const QString& folder, const QString& fileName, const QString&) override
     {
@@ -30,6 +39,7 @@ public:
     }
 
     bool confirmAnswer = false;
+    std::optional<Answer> askAnswer;
     QString chosenPath;
     QStringList questions, messages, dialogFolders, offeredNames;
 };

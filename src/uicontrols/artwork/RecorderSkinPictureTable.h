@@ -27,4 +27,5 @@
     X(RegionMoveHandle, "Screen Capture/Screen_Capture_Region_Move.png", 1, true) \
     X(RegionSizeHandle, "Screen Capture/Screen_Capture_Region_Size.png", 1, true) \
     X(ProgramIcon, "Screen Capture/Screen_Capture_Icon.png", 1, true) \
+    X(AboutBanner, "Screen Capture/Screen_Capture_About_Banner.png", 1, true) \
     X(MenuChecked, "Menu_Checked.png", 1, true)

@@ -99,6 +99,7 @@ QSize baseFrameSize(const QString& base, int frames)
         {"AudioRecorder_CD_", 40, 40}, {"AudioRecorder_Volume_", 6, 10}, {"AudioRecorder_Record", 48, 48},
         {"AudioRecorder_Stop", 48, 48}, {"Behaviors_", 120, 68}, {"Msg_", 64, 64},
         {"Property_Switch", 32, 16}, {"App_Banner", 217, 430}, {"AboutDlg_Banner", 489, 90},
+        {"Screen_Capture_About_Banner", 489, 90},
         {"Layer_Property_Arrow_", 10, 6}, {"Clip_Speed_Resize", 8, 16}, {"CustomTooltip_", 16, 16},
         {"Color_Picker_Hue_Slider_Header", 12, 8}, {"Color_Picker_Eyedropper", 16, 16}, {"Tree_Node_", 16, 16}, {"Preview_", 16, 16},
         {"Dialog_Close", 16, 16}, {"Dialog_Undo", 16, 16}, {"CaptionEdit_Option", 16, 16},
@@ -923,7 +924,9 @@ QImage behaviorPicture(const QString& k, QSize size, double scale)
     return img;
 }
 
-void drawWordmark(QPainter& p, const QRectF& r, double markSize, bool tagline)
+// The mark and the name, with the program's kind below the name when
+// tagline is not empty.
+void drawWordmark(QPainter& p, const QRectF& r, double markSize, const QString& tagline)
 {
     const QRectF mark(r.left(), r.center().y() - markSize / 2, markSize, markSize);
     logoMark(p, mark);
@@ -934,16 +937,18 @@ void drawWordmark(QPainter& p, const QRectF& r, double markSize, bool tagline)
     p.setPen(Qt::white);
     const QRectF text(mark.right() + markSize * 0.3, r.top(), r.right() - mark.right(), r.height());
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, "Pixalto Velmora");
-    if (tagline) {
+    if (!tagline.isEmpty()) {
         QFont t("DejaVu Sans");
         t.setPixelSize(std::max(5, int(markSize * 0.22)));
         p.setFont(t);
         p.setPen(kGlyph);
-        p.drawText(text.adjusted(0, markSize * 0.75, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, "Video editor");
+        p.drawText(text.adjusted(0, markSize * 0.75, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, tagline);
     }
 }
 
-QImage bannerPicture(QSize size, double scale, bool about)
+// tagline: what the about box's banner names the program (the editor's or
+// the recorder's); the wide banner without one is the main window's.
+QImage bannerPicture(QSize size, double scale, bool about, const QString& tagline = QStringLiteral("Video editor"))
 {
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
@@ -976,7 +981,7 @@ QImage bannerPicture(QSize size, double scale, bool about)
         return img;
     }
     const double mark = size.height() * (about ? 0.45 : 0.6);
-    drawWordmark(p, QRectF(size.height() * 0.25, 0, size.width(), size.height()), mark, about);
+    drawWordmark(p, QRectF(size.height() * 0.25, 0, size.width(), size.height()), mark, about ? tagline : QString());
     return img;
 }
 
@@ -1082,6 +1087,10 @@ QImage specialPicture(const QString& base, QSize size, double scale, bool* handl
     if (k == "app_banner" || k == "aboutdlg_banner") {
         p.end();
         return bannerPicture(size, scale, k.startsWith("about"));
+    }
+    if (k == "screen_capture_about_banner") {
+        p.end();
+        return bannerPicture(size, scale, true, QStringLiteral("Video recorder"));
     }
     if (k.startsWith("layer_property_arrow")) {
         Pen g{p, r, kGlyph, 1};
@@ -1325,7 +1334,7 @@ QImage splashPicture(QSize size, double scale)
         p.drawRoundedRect(QRectF(x, y, size.width() * 0.11, size.height() * 0.16), 6 * scale, 6 * scale);
     }
     drawWordmark(p, QRectF(size.width() * 0.1, size.height() * 0.2, size.width() * 0.85, size.height() * 0.3),
-                 size.height() * 0.2, true);
+                 size.height() * 0.2, QStringLiteral("Video editor"));
     return img;
 }
 
@@ -1336,7 +1345,7 @@ QImage watermarkPicture(QSize size)
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(0.8);
-    drawWordmark(p, QRectF(size.height() * 0.1, 0, size.width(), size.height()), size.height() * 0.5, false);
+    drawWordmark(p, QRectF(size.height() * 0.1, 0, size.width(), size.height()), size.height() * 0.5, QString());
     return img;
 }
 
@@ -1526,7 +1535,7 @@ int main(int argc, char** argv)
             QPainter p(&logo);
             p.setRenderHint(QPainter::Antialiasing);
             p.setRenderHint(QPainter::TextAntialiasing);
-            drawWordmark(p, QRectF(8, 0, 413, 151), 64, true);
+            drawWordmark(p, QRectF(8, 0, 413, 151), 64, QStringLiteral("Video editor"));
         }
         failures += !save(logo, root + "/Product_Logo.png");
         // The recorder's launcher icon.

@@ -5,7 +5,8 @@
 # Its steps: fail (the logs of the work folder and a screen grab),
 # shot NAME (a grab named after shot_prefix) and wait_for CONDITION
 # [TENTHS], which a script may define again after sourcing it;
-# recorder_settings [LINES...] and start_recorder NAME [COMMAND...].
+# recorder_settings [LINES...], start_recorder NAME [COMMAND...] and
+# find_box.
 session_folders=("${session_folders[@]}")
 work=$(mktemp -d)
 pids=()
@@ -75,4 +76,16 @@ start_recorder() {
   pids+=($recorder_pid)
   wait_for "xdotool search --onlyvisible --name 'Video Recorder' >/dev/null 2>&1" || fail "the recorder did not start"
   window=$(xdotool search --onlyvisible --name 'Video Recorder' | head -n 1)
+}
+
+# A box of the recorder: the smallest visible window of its name, in box,
+# box_x, box_y, box_w and box_h.
+find_box() {
+  box=
+  for id in $(xdotool search --onlyvisible --name 'Video Recorder'); do
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    if [ -z "$box" ] || [ $((WIDTH * HEIGHT)) -lt $((box_w * box_h)) ]; then
+      box=$id box_x=$X box_y=$Y box_w=$WIDTH box_h=$HEIGHT
+    fi
+  done
 }

@@ -159,13 +159,7 @@ shot recovery-offer
 # The question shows its icon and the whole of its text, its last line
 # ("Cancel deletes it.") the fourth or later at the window's width: the
 # smallest window of the recorder's name is the box.
-box=
-for id in $(xdotool search --onlyvisible --name 'Video Recorder'); do
-  eval "$(xdotool getwindowgeometry --shell "$id")"
-  if [ -z "$box" ] || [ $((WIDTH * HEIGHT)) -lt $((box_w * box_h)) ]; then
-    box=$id box_x=$X box_y=$Y box_w=$WIDTH box_h=$HEIGHT
-  fi
-done
+find_box
 ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size 1280x720 -i "$DISPLAY" -frames:v 1 -f rawvideo \
   -pix_fmt rgb24 "$work/offer.rgb"
 read -r _ lines _ icon < <(python3 "$(dirname "$0")/message-box.py" "$work/offer.rgb" 1280 "$box_x" "$box_y" "$box_w" "$box_h")
