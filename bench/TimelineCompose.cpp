@@ -21,6 +21,7 @@
 #include "engine/IKerboVideoEngine.h"
 #include "engine/KerboVEMediaSample.h"
 #include "engine/KerboVEPlayer.h"
+#include "platform/UsableProcessors.h"
 
 #include "composition/CompositionFixtures.h"
 #include "composition/GeneratedMedia.h"
@@ -260,9 +261,9 @@ int main()
         return 1;
     }
     std::printf("Timeline of %.0f s at 1920x1080, 30 fps: two clips meeting at %.0f s (%s), "
-                "a 320x180 logo above; %u cores, load %.1f\n",
+                "a 320x180 logo above; %d of %u processors, load %.1f\n",
                 length, cut, std::getenv("VELMORA_BENCH_CUT") ? "a plain cut" : "a 1-s dissolve",
-                std::thread::hardware_concurrency(), bench::loadAverage());
+                platform::usableProcessors(), std::thread::hardware_concurrency(), bench::loadAverage());
     CVolumeManager::GetInstance();
     const bench::TimelinePictures expected(a, b, logo, length, cut, !std::getenv("VELMORA_BENCH_CUT"));
     Kept composed;
