@@ -145,7 +145,15 @@ Run runOurs(const QString& a, const QString& b, const QString& logo, double leng
             block = KerboVEPlayRecord();
     });
     KerboVEPlayRecord record;
-    while (player->NextVideoFrame(&record)) {
+    // Where the wall time goes: waiting for the player's pictures (their
+    // decode runs on the decoders' own threads) or composing them.
+    double fetching = 0, composing = 0;
+    for (double at = bench::now();; at = bench::now()) {
+        const bool more = player->NextVideoFrame(&record);
+        const double fetched = bench::now();
+        fetching += fetched - at;
+        if (!more)
+            break;
         KerboVEFrameInput input;
         input.time = record.time;
         for (auto& s : record.samples)
@@ -158,6 +166,7 @@ Run runOurs(const QString& a, const QString& b, const QString& logo, double leng
             out->Release();
         }
         record = KerboVEPlayRecord();
+        composing += bench::now() - fetched;
     }
     done = true;
     sound.join();
@@ -167,6 +176,7 @@ Run runOurs(const QString& a, const QString& b, const QString& logo, double leng
     // A neighbour frame its layer still held is not decoded again.
     std::printf("ours: %d neighbour frames of the dissolve decoded from their files\n",
                 context->renderer->BoundaryFramesDecoded());
+    std::printf("ours: %.2f s waiting for the player's pictures, %.2f s composing them\n", fetching, composing);
     delete hold;
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
     return run;

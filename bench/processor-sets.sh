@@ -30,7 +30,7 @@ run() {
     exit 1
   }
   # The bench's own figures (beside melt and ffmpeg), then the table.
-  grep -E ' ok |frames/s|ours/|webm ours' "$logs/$name.$set" || true
+  grep -E ' ok |frames/s|ours/|webm ours|waiting for' "$logs/$name.$set" || true
 }
 # wallcpu FILE PATTERN: "wall cpu" of the first line matching the pattern.
 wallcpu() {
