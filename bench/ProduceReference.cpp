@@ -51,6 +51,7 @@
 #include "model/properties/CTransitionProperty.h"
 #include "plugins/CPlugInManager.h"
 #include "produce/ProduceFrames.h"
+#include "platform/UsableProcessors.h"
 
 #include <QDir>
 #include <QFile>
@@ -371,12 +372,12 @@ int main(int argc, char** argv)
     }
     const QDir out(media.dir.path());
     std::printf("Timeline of %.0f s at %dx%d, 30 fps: two %s clips (B %s) meeting at %.0f s (%s), %s; video "
-                "x264 medium at %s, its own threads; %u cores, load %.1f\n",
+                "x264 medium at %s, its own threads; %d of %u processors, load %.1f\n",
                 length, W, H, qPrintable(sourceSize), green ? "saturated green with noise" : "bars", cut,
                 std::getenv("VELMORA_BENCH_CUT") ? "a plain cut" : "a 1-s dissolve",
                 withLogo ? "a 320x180 logo above" : "no logo",
                 qPrintable(kbps > 0 ? QStringLiteral("%1 kb/s").arg(kbps) : QStringLiteral("CRF 23")),
-                std::thread::hardware_concurrency(), bench::loadAverage());
+                platform::usableProcessors(), std::thread::hardware_concurrency(), bench::loadAverage());
     CVolumeManager::GetInstance();
 
     ReferenceTimeline timeline(a, b, logo, length, cut, size);
@@ -531,9 +532,9 @@ int main(int argc, char** argv)
     const Timing w = produce(timeline, output(webm, "webm", "vp8", "vorbis", 1920, 1080));
     // melt and the floor with the encoder settings of ours: VP8 at "good",
     // cpu-used 4, CRF 10 under a bit rate of a fifth of a bit per pixel
-    // and frame, half the cores (at most eight); Vorbis at 128 kb/s.
+    // and frame, half the processors (at most eight); Vorbis at 128 kb/s.
     const QString vb = QString::number(1920LL * 1080 * 30 / 5);
-    const QString vpxThreads = QString::number(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 8u));
+    const QString vpxThreads = QString::number(std::clamp(platform::usableProcessors() / 2, 1, 8));
     const Timing meltWebm = runProgram(
         "melt", meltTimeline + QStringList{QStringLiteral("avformat:%1").arg(out.filePath(QStringLiteral("m.webm"))),
                                            "vcodec=libvpx", "vb=" + vb, "crf=10", "deadline=good", "cpu-used=4",

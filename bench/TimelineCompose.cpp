@@ -21,6 +21,7 @@
 #include "engine/IKerboVideoEngine.h"
 #include "engine/KerboVEMediaSample.h"
 #include "engine/KerboVEPlayer.h"
+#include "platform/UsableProcessors.h"
 
 #include "composition/CompositionFixtures.h"
 #include "composition/GeneratedMedia.h"
@@ -144,7 +145,15 @@ Run runOurs(const QString& a, const QString& b, const QString& logo, double leng
             block = KerboVEPlayRecord();
     });
     KerboVEPlayRecord record;
-    while (player->NextVideoFrame(&record)) {
+    // Where the wall time goes: waiting for the player's pictures (their
+    // decode runs on the decoders' own threads) or composing them.
+    double fetching = 0, composing = 0;
+    for (double at = bench::now();; at = bench::now()) {
+        const bool more = player->NextVideoFrame(&record);
+        const double fetched = bench::now();
+        fetching += fetched - at;
+        if (!more)
+            break;
         KerboVEFrameInput input;
         input.time = record.time;
         for (auto& s : record.samples)
@@ -157,6 +166,7 @@ Run runOurs(const QString& a, const QString& b, const QString& logo, double leng
             out->Release();
         }
         record = KerboVEPlayRecord();
+        composing += bench::now() - fetched;
     }
     done = true;
     sound.join();
@@ -166,6 +176,7 @@ Run runOurs(const QString& a, const QString& b, const QString& logo, double leng
     // A neighbour frame its layer still held is not decoded again.
     std::printf("ours: %d neighbour frames of the dissolve decoded from their files\n",
                 context->renderer->BoundaryFramesDecoded());
+    std::printf("ours: %.2f s waiting for the player's pictures, %.2f s composing them\n", fetching, composing);
     delete hold;
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
     return run;
@@ -260,9 +271,9 @@ int main()
         return 1;
     }
     std::printf("Timeline of %.0f s at 1920x1080, 30 fps: two clips meeting at %.0f s (%s), "
-                "a 320x180 logo above; %u cores, load %.1f\n",
+                "a 320x180 logo above; %d of %u processors, load %.1f\n",
                 length, cut, std::getenv("VELMORA_BENCH_CUT") ? "a plain cut" : "a 1-s dissolve",
-                std::thread::hardware_concurrency(), bench::loadAverage());
+                platform::usableProcessors(), std::thread::hardware_concurrency(), bench::loadAverage());
     CVolumeManager::GetInstance();
     const bench::TimelinePictures expected(a, b, logo, length, cut, !std::getenv("VELMORA_BENCH_CUT"));
     Kept composed;

@@ -8,6 +8,7 @@
 #include "model/CMediaInfo.h"
 #include "model/elements/CTTrack.h"
 #include "platform/BoundedRead.h"
+#include "platform/FileCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -133,9 +134,20 @@ bool checkUsedPacks(const Json::Value& packs)
 
 void probe(CMediaInfo& item)
 {
-    if (!QFileInfo::exists(item.fullPath)) {
+    // A pipe, a device or a folder named as a clip is no clip: a demuxer's
+    // open of a pipe waits for a writer that may never come.
+    platform::FileFacts facts;
+    switch (platform::LookAtFile(item.fullPath, &facts)) {
+    case platform::FileCheck::Missing:
         item.state = MediaState::Missing;
         return;
+    case platform::FileCheck::NotAFile:
+    case platform::FileCheck::Unreadable:
+        item.state = MediaState::Invalid;
+        return;
+    case platform::FileCheck::Readable:
+    case platform::FileCheck::Regular:
+        break;
     }
     const QFileInfo info(item.fullPath);
     item.fileSize = std::uint64_t(info.size());

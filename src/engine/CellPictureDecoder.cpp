@@ -1,20 +1,13 @@
 #include "engine/CellPictureDecoder.h"
 
+#include "engine/ThreadCounts.h"
+
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace KerboVE {
 
 namespace {
-
-// Decoder threads of a cell: every layer decodes beside the others and
-// beside the compositor, and past eight frame threads an HD stream decodes
-// no faster, each costing its own hand-overs.
-int cellDecoderThreads()
-{
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-}
 
 // Pictures of a cell kept for reuse. A produced frame may be composed on
 // its decoded picture and wait for the encoder in it: as many as about

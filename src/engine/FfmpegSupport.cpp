@@ -3,6 +3,8 @@
 #include "engine/IKerboVideoEngine.h"
 #include "engine/KerboVEMediaInfo.h"
 #include "engine/KerboVEMediaSample.h"
+#include "engine/ThreadCounts.h"
+#include "platform/UsableProcessors.h"
 
 extern "C" {
 #include <libavutil/display.h>
@@ -15,7 +17,6 @@ extern "C" {
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -412,7 +413,7 @@ CodecPtr openDecoder(const AVStream* stream, std::string* error, int threads)
         return nullptr;
     }
     ctx->pkt_timebase = stream->time_base;
-    ctx->thread_count = threads;
+    ctx->thread_count = threads > 0 ? threads : std::min(platform::usableProcessors(), 16);
     const int rc = avcodec_open2(ctx.get(), codec, nullptr);
     if (rc < 0) {
         if (error)
@@ -509,16 +510,9 @@ AVChannelLayout defaultLayout(int channels)
 namespace {
 void keepBuffer(void*, uint8_t*) {}
 
-// One thread per megapixel: a 1080p conversion takes under a millisecond
-// on two, and waking eight for it cost more than it saved.
 int threadsFor(int w, int h)
 {
-    constexpr int64_t kPixelsPerThread = int64_t(1) << 20;
-    const int64_t wanted = (int64_t(std::max(w, 1)) * std::max(h, 1) + kPixelsPerThread - 1) / kPixelsPerThread;
-    // Read once: each call reads the system's processor list from a file,
-    // a cost every thumbnail and preview frame paid again.
-    static const int64_t most = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    return int(std::clamp<int64_t>(wanted, 1, most));
+    return conversionThreads(w, h);
 }
 
 // Frames over caller memory, for the threaded entry point.

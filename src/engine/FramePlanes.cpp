@@ -2,6 +2,9 @@
 
 #include "engine/KerboVETypes.h"
 #include "engine/VideoFrameReader.h"
+#include "platform/UsableProcessors.h"
+
+#include <algorithm>
 
 namespace KerboVE {
 
@@ -14,7 +17,7 @@ KerboVEMediaSample* DecodeFrameWithPlanes(const std::u16string& path, double t, 
     // run of frames at several times the produce's pace, where all the
     // cores' (eight) held 200 MB of 4K pictures beside the produce's own
     // decoders, at the dissolve that is the produce's busiest frame.
-    if (!reader.open(path, error, 4))
+    if (!reader.open(path, error, std::min(4, platform::usableProcessors())))
         return nullptr;
     if (reader.rotation() != 0) {
         if (error)

@@ -5,6 +5,7 @@
 #include "engine/TimelineAudioMixer.h"
 #include "engine/VideoFrameReader.h"
 #include "platform/LargeBlockMemory.h"
+#include "platform/UsableProcessors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +42,7 @@ double timelineEnd(const KerboVELayerList& layers)
 int produceDecoderThreads(int width, int height)
 {
     constexpr std::int64_t k4K = std::int64_t(3840) * 2160;
-    return std::int64_t(width) * height * 4 >= k4K * 3 ? 2 : 4;
+    return std::min(platform::usableProcessors(), std::int64_t(width) * height * 4 >= k4K * 3 ? 2 : 4);
 }
 
 } // namespace

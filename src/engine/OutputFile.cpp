@@ -2,6 +2,7 @@
 
 #include "engine/HardwareEncoders.h"
 #include "engine/PictureToYuv.h"
+#include "engine/ThreadCounts.h"
 #include "platform/Trace.h"
 
 extern "C" {
@@ -17,7 +18,6 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -259,7 +259,6 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
         enc->time_base = av_inv_q(frameRate_);
         enc->framerate = frameRate_;
         enc->sample_aspect_ratio = AVRational{1, 1};
-        enc->thread_count = 0;
         if (c.gif)
             enc->pix_fmt = AV_PIX_FMT_PAL8;
         else if (candidate->pix_fmts && candidate->id != AV_CODEC_ID_H264 && candidate->id != AV_CODEC_ID_HEVC)
@@ -268,6 +267,7 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
             enc->pix_fmt = (std::strstr(candidate->name, "qsv") ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P);
         AVDictionary* opts = nullptr;
         const std::string cn = candidate->name;
+        enc->thread_count = encoderThreadCount(cn, v.live, av_q2d(frameRate_));
         if (v.bitRate > 0) {
             enc->bit_rate = v.bitRate;
         } else if (cn == "libx264" || cn == "libx265") {
@@ -295,24 +295,15 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
             enc->max_b_frames = 0;
             av_dict_set(&opts, "rc-lookahead", "0", 0);
             av_dict_set(&opts, "x264-params", "sync-lookahead=0", 0);
-            const double fps = av_q2d(frameRate_);
-            const unsigned wanted = unsigned(std::max(1.0, std::floor(fps / 15.0)));
-            enc->thread_count = int(std::clamp(std::min(std::thread::hardware_concurrency(), wanted), 1u, 8u));
             liveHeldFrames_ = enc->thread_count - 1;
         } else if (v.live && cn == "libx265") {
             av_dict_set(&opts, "tune", "zerolatency", 0);
-            enc->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
         }
         if (cn == "libx265")
-            av_dict_set(&opts, "x265-params", "log-level=error", 0);
+            av_dict_set(&opts, "x265-params", ("log-level=error:pools=" + std::to_string(x265PoolThreads())).c_str(), 0);
         if (cn == "libvpx") {
             av_dict_set(&opts, "deadline", "good", 0);
             av_dict_set(&opts, "cpu-used", "4", 0);
-            // VP8's row threads wait for each other by spinning: one per
-            // core (the default) burns the cores it shares and made a 1080p
-            // produce ten times slower.  Half the cores, at most eight, keep
-            // the wall time of a full team at a fraction of its work.
-            enc->thread_count = int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 8u));
         }
         if (cn == "mpeg4")
             enc->gop_size = 12;

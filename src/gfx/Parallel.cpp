@@ -1,5 +1,7 @@
 #include "gfx/Parallel.h"
 
+#include "platform/UsableProcessors.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -33,7 +35,7 @@ thread_local bool insideRows = false;
 
 class RowPool {
 public:
-    RowPool() { resize(int(std::thread::hardware_concurrency())); }
+    RowPool() { resize(platform::usableProcessors()); }
     ~RowPool() { stopAll(); }
 
     void resize(int total)
@@ -242,9 +244,14 @@ bool runRowChunks(int count, int workers, int chunk, const std::function<bool(in
 
 void setWorkerCount(int count)
 {
-    const int n = count > 0 ? count : omp_get_num_procs();
+    const int n = count > 0 ? count : platform::usableProcessors();
     omp_set_num_threads(n);
     pool().resize(n);
+}
+
+void sizeOpenMpTeams()
+{
+    omp_set_num_threads(platform::usableProcessors());
 }
 
 int workerCount()

@@ -77,9 +77,15 @@ bool parallelRowsWithProgress(int count, Progress&& progress, RowFn&& fn)
     return !stop.load();
 }
 
-// Number of workers both kinds of row loop use, the caller included; 0
-// restores the default (all cores).
+// Number of workers both kinds of row loop use, the caller included, and
+// the OpenMP team size of the calling thread; 0 restores the default (the
+// processors this process may use).
 void setWorkerCount(int count);
 int workerCount();
+
+// Sizes the calling thread's OpenMP teams by the processors the process may
+// use: OpenMP counts the CPU set by itself, but not a cgroup's quota.  The
+// size is the calling thread's own; the programs call this at start.
+void sizeOpenMpTeams();
 
 } // namespace gfx

@@ -1,6 +1,7 @@
 #include "media/CMediaDecodeQueue.h"
 
 #include "platform/Trace.h"
+#include "platform/UsableProcessors.h"
 
 #include <algorithm>
 #include <exception>
@@ -22,7 +23,7 @@ CMediaDecodeQueue::CMediaDecodeQueue(Owner owner, int workers) : owner_(std::mov
 
 int CMediaDecodeQueue::DefaultWorkerCount()
 {
-    const int cores = int(std::thread::hardware_concurrency());
+    const int cores = platform::usableProcessors();
     return std::clamp(cores / 2, 1, 4);
 }
 

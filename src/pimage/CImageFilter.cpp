@@ -6,10 +6,10 @@
 #include "pimage/FilterClassTable.h"
 #include "pimage/PixelFormatConversion.h"
 #include "platform/Trace.h"
+#include "platform/UsableProcessors.h"
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 namespace pimage {
 
@@ -92,7 +92,7 @@ int CImageFilter::ProcessorCount()
 {
     if (const int forced = processorOverride.load())
         return forced;
-    return std::max(1, int(std::thread::hardware_concurrency()));
+    return platform::usableProcessors();
 }
 
 int CImageFilter::GetThreadCount() const

@@ -59,7 +59,8 @@ public:
     int GetThreadLimit() const { return threadLimit; }
 
     // Processor count that GetThreadCount starts from; 0 restores the
-    // machine's own (tests set it to split images into a given band count).
+    // processors the process may use (tests set it to split images into a
+    // given band count).
     static void SetProcessorCountForTests(int count);
     static int ProcessorCount();
 

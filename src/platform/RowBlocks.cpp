@@ -1,5 +1,7 @@
 #include "platform/RowBlocks.h"
 
+#include "platform/UsableProcessors.h"
+
 #include <algorithm>
 #include <system_error>
 #include <thread>
@@ -12,7 +14,7 @@ int rowBlockThreads(int count, int threads)
     if (count <= 0)
         return 0;
     if (threads <= 0)
-        threads = int(std::max(1u, std::thread::hardware_concurrency()));
+        threads = usableProcessors();
     return std::min(threads, count);
 }
 

@@ -9,7 +9,14 @@
 #include "model/properties/CLayerProperty.h"
 #include "model/properties/CTransitionProperty.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <future>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // The current generation with one element of each kind, and an older one.
@@ -126,4 +133,29 @@ TEST_F(ProjectFilesFixture, ReaderFuzzEntryOverAFixedCorpus)
     EXPECT_GT(loaded, 50) << "the corpus reaches the loader";
     for (const QByteArray& seed : seeds)
         EXPECT_TRUE(FuzzProjectReaderOnce(reinterpret_cast<const std::uint8_t*>(seed.constData()), size_t(seed.size())));
+}
+
+// A pipe named as a clip must not hold the reader: the bin checks what the
+// path is before a demuxer opens it (an open of a pipe waits for a writer).
+TEST_F(ProjectFilesFixture, ReaderFuzzEntryPassesOverAPipeNamedAsAClip)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QByteArray input(kOlder);
+    input.replace("\"a.mp4\"", "\"" + pipe.toUtf8() + "\"").replace("\"iszip\": 1", "\"iszip\": 0");
+    auto read = std::async(std::launch::async, [&input] {
+        return FuzzProjectReaderOnce(reinterpret_cast<const std::uint8_t*>(input.constData()), size_t(input.size()));
+    });
+    const bool finished = read.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    // Writers that come and go let a waiting open (and the reads after it)
+    // through, so that a failing run ends.
+    for (int i = 0; !finished && i < 600 && read.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready; ++i) {
+        const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    EXPECT_TRUE(finished) << "the reader waited on the pipe";
+    EXPECT_TRUE(read.get());
 }

@@ -4,6 +4,7 @@
 #include "app/MediaImport.h"
 #include "app/RecordingReceiver.h"
 #include "app/SingleInstance.h"
+#include "gfx/Parallel.h"
 #include "platform/LargeBlockMemory.h"
 #include "platform/LocalInstance.h"
 #include "platform/ProgramLog.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     // A file past the process's size limit fails its write, as on a full
     // disk, and is reported so, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    gfx::sizeOpenMpTeams();
     // A crashed editor's message, shown by a process of its own.
     if (IsCrashNoticeStart(QApplication::arguments()))
         return RunCrashNotice(QApplication::arguments());

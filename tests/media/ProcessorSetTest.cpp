@@ -1,0 +1,94 @@
+// The pools and codec thread counts follow the processors the process may
+// use: the test program runs itself again with a CPU set of two, and the
+// counts there must be those of two processors, not the machine's.
+#include "engine/ThreadCounts.h"
+#include "gfx/Parallel.h"
+#include "media/CMediaDecodeQueue.h"
+#include "pimage/CImageFilter.h"
+#include "platform/RowBlocks.h"
+#include "platform/UsableProcessors.h"
+
+#include <gtest/gtest.h>
+
+#include <omp.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr char kNarrowed[] = "VELMORA_TEST_NARROWED_PROCESSORS";
+
+// Runs in the child only, under the narrowed set.
+TEST(ProcessorSet, CountsInANarrowedProcess)
+{
+    const char* narrowed = std::getenv(kNarrowed);
+    if (!narrowed)
+        GTEST_SKIP() << "run by FollowTheAffinityMask";
+    const int n = platform::usableProcessors();
+    ASSERT_GE(n, 1);
+    ASSERT_LE(n, std::atoi(narrowed));
+
+    EXPECT_EQ(gfx::workerCount(), n);
+    EXPECT_EQ(omp_get_max_threads(), n);
+    EXPECT_EQ(pimage::CImageFilter::ProcessorCount(), n);
+    EXPECT_EQ(platform::rowBlockThreads(1000, 0), n);
+    EXPECT_EQ(CMediaDecodeQueue::DefaultWorkerCount(), std::max(1, n / 2));
+
+    EXPECT_EQ(KerboVE::encoderThreadCount("libvpx", false, 30), std::max(1, n / 2));
+    EXPECT_EQ(KerboVE::encoderThreadCount("libx264", false, 30), std::max(1, n * 3 / 2));
+    EXPECT_EQ(KerboVE::encoderThreadCount("libx264", true, 60), std::min(n, 4));
+    EXPECT_EQ(KerboVE::encoderThreadCount("libx265", true, 30), n);
+    EXPECT_EQ(KerboVE::encoderThreadCount("mpeg4", false, 30), n);
+    EXPECT_EQ(KerboVE::x265PoolThreads(), n);
+    EXPECT_EQ(KerboVE::cellDecoderThreads(), n);
+    EXPECT_EQ(KerboVE::conversionThreads(3840, 2160), n);
+}
+
+TEST(ProcessorSet, FollowTheAffinityMask)
+{
+    if (std::getenv(kNarrowed))
+        GTEST_SKIP();
+    cpu_set_t whole;
+    CPU_ZERO(&whole);
+    ASSERT_EQ(sched_getaffinity(0, sizeof whole, &whole), 0);
+    if (CPU_COUNT(&whole) < 4)
+        GTEST_SKIP() << "needs four processors to narrow to two";
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &whole)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+
+    // The child inherits the mask of the thread that starts it.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    env.push_back(std::string(kNarrowed) + "=2");
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe", filter = "--gtest_filter=ProcessorSet.CountsInANarrowedProcess";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, envp.data());
+    ASSERT_EQ(sched_setaffinity(0, sizeof whole, &whole), 0);
+    ASSERT_EQ(spawned, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the counts in a process on two processors (its output above)";
+}
+
+} // namespace
