@@ -283,6 +283,107 @@ TEST_F(JobsTest, LargeFramesEncodeThroughTheThreadedPath)
     EXPECT_GT(fixtures::psnr(*shrunk, ref), 25.0);
 }
 
+namespace {
+
+// Every frame of a file as ffmpeg's filters leave it, raw 8-bit 4:2:0.
+QByteArray rawFrames(const QString& path, const QString& filters)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-i", path, "-an", "-vf", filters + ",format=yuv420p",
+                       "-f", "rawvideo", "-"});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
+}
+
+double planesPsnr(const QByteArray& a, const QByteArray& b)
+{
+    if (a.isEmpty() || a.size() != b.size())
+        return 0;
+    double sum = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const double d = double(std::uint8_t(a[i])) - std::uint8_t(b[i]);
+        sum += d * d;
+    }
+    const double mse = sum / double(a.size());
+    return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The colour tags ffprobe reads from a file's video stream.
+QString colourTags(const QString& path)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                        "stream=color_space,color_transfer,color_primaries,color_range", "-of",
+                        "default=noprint_wrappers=1", path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed().split('\n').join(' ');
+}
+
+} // namespace
+
+// A clip is read by the matrix, range, primaries and transfer it states and
+// produced as BT.709 in limited range, tagged so: each produced frame
+// matches ffmpeg's own conversion of the same frame, the HDR clips through
+// the same zscale and tonemap filters (linear light, BT.709 primaries,
+// Hable's curve, BT.709).
+TEST_F(JobsTest, ProducedFramesKeepTheColoursTheirClipsState)
+{
+    const QString source = "testsrc2=size=1920x1080:rate=25:duration=0.4";
+    // More saturated than the test picture, where HDR and gamut tell.
+    const QString vivid = "hue=s=1.8";
+    const QStringList hevc10 = {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error",
+                                "-pix_fmt", "yuv420p10le", "-color_primaries", "bt2020", "-colorspace", "bt2020nc"};
+    const QStringList h264 = {"-c:v", "libx264", "-preset", "ultrafast", "-qp", "0"};
+    const QString toneMapped = "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=hable:desat=0,"
+                               "zscale=t=bt709:m=bt709:r=tv";
+    const QString toBt709 = "scale=out_color_matrix=bt709:out_range=tv";
+    const struct {
+        const char* name;
+        QStringList encode;
+        QString reference;
+    } cases[] = {
+        {"hlg.mp4", hevc10 + QStringList{"-color_trc", "arib-std-b67"}, toneMapped},
+        {"pq.mp4", hevc10 + QStringList{"-color_trc", "smpte2084"}, toneMapped},
+        {"bt601.mp4",
+         h264 + QStringList{"-vf", vivid + ",scale=out_color_matrix=bt601", "-pix_fmt", "yuv420p", "-colorspace",
+                            "smpte170m", "-color_primaries", "smpte170m", "-color_trc", "smpte170m"},
+         toBt709},
+        {"fullrange.mp4",
+         h264 + QStringList{"-vf", vivid + ",scale=out_color_matrix=bt709:out_range=pc", "-pix_fmt", "yuvj420p",
+                            "-colorspace", "bt709", "-color_range", "pc"},
+         toBt709},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args{"-f", "lavfi", "-i", source};
+        if (!c.encode.contains("-vf"))
+            args << "-vf" << vivid;
+        const QString clip = fixtures::make(QString("colour-") + c.name, args + c.encode);
+        ASSERT_FALSE(clip.isEmpty());
+        Timeline t;
+        t.base = KerboVERef<KerboVELayer>::adopt(CreateLayer());
+        KerboVERef<KerboVECell> cell = makeCell(clip, CellMediaType::Picture, 0, 0.4, 0);
+        t.base->SetCells({cell.get()});
+        auto option = mergeOption(out(c.name), t, nullptr, codecs::H264, 0, 10);
+        option->SetLength(0.4);
+        option->SetWidth(1920);
+        option->SetHeight(1080);
+        option->GetVideoInfo()->SetWidth(1920);
+        option->GetVideoInfo()->SetHeight(1080);
+        option->GetVideoInfo()->SetDisplayWidth(1920);
+        option->GetVideoInfo()->SetDisplayHeight(1080);
+        RecordingCallback cb;
+        ASSERT_TRUE(runner(&cb)->Run(option.get()));
+        EXPECT_EQ(colourTags(out(c.name)),
+                  "color_range=tv color_space=bt709 color_transfer=bt709 color_primaries=bt709");
+        const QByteArray expected = rawFrames(clip, c.reference);
+        ASSERT_EQ(expected.size(), qsizetype(10) * 1920 * 1080 * 3 / 2);
+        EXPECT_GE(planesPsnr(rawFrames(out(c.name), "null"), expected), 35.0);
+    }
+}
+
 TEST_F(JobsTest, SoundOnlyOutputs)
 {
     const struct {

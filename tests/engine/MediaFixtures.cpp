@@ -63,6 +63,13 @@ QString cfrWithSound()
                             "-shortest"});
 }
 
+QString cfrBt709()
+{
+    // The same stream, its header saying BT.709 (the engine's own colour).
+    return make("cfr709.mp4", {"-i", cfrWithSound(), "-c", "copy", "-bsf:v",
+                               "h264_metadata=colour_primaries=1:transfer_characteristics=1:matrix_coefficients=1"});
+}
+
 QString vfr()
 {
     // Frames at 0, 0.1, 0.15, 0.5, ... : setpts bends the times.
@@ -170,7 +177,7 @@ const DecodedFile* decodeAll(const QString& path)
     DecodedFile d;
     QByteArray out;
     if (!run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                         "stream=width,height:frame=best_effort_timestamp_time", "-of", "json", path},
+                         "stream=width,height,color_space:frame=best_effort_timestamp_time", "-of", "json", path},
              &out))
         return nullptr;
     const QJsonObject o = QJsonDocument::fromJson(out).object();
@@ -179,9 +186,15 @@ const DecodedFile* decodeAll(const QString& path)
     d.height = st.value("height").toInt();
     for (const QJsonValue& f : o.value("frames").toArray())
         d.times.push_back(f.toObject().value("best_effort_timestamp_time").toString().toDouble());
-    if (!run("ffmpeg", {"-hide_banner", "-loglevel", "error", "-i", path, "-fps_mode", "passthrough", "-f",
-                        "rawvideo", "-pix_fmt", "bgra", "-"},
-             &d.pixels))
+    // ffmpeg reads a stream that states no matrix as BT.601 at every size;
+    // players (and the engine) read one of 720 lines or more as BT.709.
+    const QString matrix = st.value("color_space").toString();
+    const bool readAsHd = (matrix.isEmpty() || matrix == "unknown") && d.height >= 720;
+    QStringList args{"-hide_banner", "-loglevel", "error", "-i", path, "-fps_mode", "passthrough"};
+    if (readAsHd)
+        args << "-vf" << "scale=in_color_matrix=bt709";
+    args << "-f" << "rawvideo" << "-pix_fmt" << "bgra" << "-";
+    if (!run("ffmpeg", args, &d.pixels))
         return nullptr;
     return &(cache[path] = std::move(d));
 }

@@ -19,6 +19,7 @@ QString make(const QString& name, const QStringList& args);
 
 // Common fixtures (160x120, small).
 QString cfrWithSound();      // 2 s, 25 fps, H.264 + AAC stereo 44.1 kHz, mp4
+QString cfrBt709();          // cfrWithSound tagged BT.709 in limited range
 QString vfr();               // 2 s of frames at uneven times, mkv
 QString rotated90();         // 1 s, "rotate" = 90, mp4
 QString veryShort();         // a single frame, mp4

@@ -1,22 +1,26 @@
-// A JPEG's own planes scaled to a drawn size: as ffmpeg's scale filter
-// gives them for each of the decoder's layouts, and refused (with a
+// A JPEG's own planes scaled to a drawn size, in the engine's own colour:
+// showing what ffmpeg's scale filter gives for each of the decoder's layouts, and refused (with a
 // reason) for what the produce must read the usual way.
 #include "MediaFixtures.h"
 
 #include "engine/PicturePlanes.h"
+#include "engine/YuvToBgra.h"
 
 #include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using namespace KerboVE;
 
 namespace {
 
-// ffmpeg's scaling of the file into yuv420p at the size.
+// ffmpeg's scaling of the file into yuv420p at the size (BT.601, a JPEG's
+// own matrix, in limited range).
 QByteArray ffmpegPlanes(const QString& path, int width, int height)
 {
     QProcess p;
@@ -28,20 +32,35 @@ QByteArray ffmpegPlanes(const QString& path, int width, int height)
     return p.readAllStandardOutput();
 }
 
-int worstDifference(const SourcePlanes& planes, const QByteArray& expected)
+// The colours of 4:2:0 planes w x h in the given matrix and range, top row
+// first.
+std::vector<std::uint8_t> colours(const std::uint8_t* const data[3], const int stride[3], int w, int h,
+                                  YuvColour colour)
+{
+    std::vector<std::uint8_t> rows(std::size_t(w) * h * 4);
+    convertYuv420ToBgra(data, stride, w, h, colour, rows.data(), w * 4, 0, h);
+    return rows;
+}
+
+// PSNR of the planes' colours (in the engine's own colour) against
+// ffmpeg's BT.601 planes of the same size.
+double colourPsnr(const SourcePlanes& planes, const QByteArray& expected)
 {
     const int w = planes.width, h = planes.height;
     if (expected.size() != w * h * 3 / 2)
-        return 256;
-    int worst = 0, at = 0;
-    for (int p = 0; p < 3; ++p) {
-        const int pw = p == 0 ? w : w / 2, ph = p == 0 ? h : h / 2;
-        for (int y = 0; y < ph; ++y)
-            for (int x = 0; x < pw; ++x, ++at)
-                worst = std::max(worst, std::abs(int(planes.data[p][std::ptrdiff_t(y) * planes.stride[p] + x])
-                                                 - int(std::uint8_t(expected[at]))));
-    }
-    return worst;
+        return 0;
+    const auto* e = reinterpret_cast<const std::uint8_t*>(expected.constData());
+    const std::uint8_t* const theirPlanes[3] = {e, e + w * h, e + w * h + w * h / 4};
+    const int theirStrides[3] = {w, w / 2, w / 2};
+    const std::vector<std::uint8_t> ours = colours(planes.data, planes.stride, w, h, kPlaneColour);
+    const std::vector<std::uint8_t> theirs =
+        colours(theirPlanes, theirStrides, w, h, YuvColour{YuvMatrix::Bt601, false});
+    double sum = 0;
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        if (i % 4 != 3)
+            sum += double(int(ours[i]) - int(theirs[i])) * (int(ours[i]) - int(theirs[i]));
+    const double mse = sum / (double(w) * h * 3);
+    return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
 } // namespace
@@ -59,7 +78,9 @@ TEST(PicturePlanes, JpegLayoutsScaleAsFfmpegScalesThem)
         ASSERT_TRUE(planes) << error;
         EXPECT_EQ(planes->width, 100);
         EXPECT_EQ(planes->height, 76);
-        EXPECT_LE(worstDifference(*planes, ffmpegPlanes(path, 100, 76)), 1);
+        // The trip through RGB into the other matrix re-samples the colour
+        // planes: testsrc2's sharp colour edges keep it from matching closer.
+        EXPECT_GE(colourPsnr(*planes, ffmpegPlanes(path, 100, 76)), 32.0);
     }
 }
 
