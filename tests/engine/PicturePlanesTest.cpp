@@ -3,17 +3,15 @@
 // reason) for what the produce must read the usual way.
 #include "MediaFixtures.h"
 
+#include "common/PlaneColours.h"
 #include "engine/PicturePlanes.h"
-#include "engine/YuvToBgra.h"
 
 #include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
-#include <vector>
 
 using namespace KerboVE;
 
@@ -32,16 +30,6 @@ QByteArray ffmpegPlanes(const QString& path, int width, int height)
     return p.readAllStandardOutput();
 }
 
-// The colours of 4:2:0 planes w x h in the given matrix and range, top row
-// first.
-std::vector<std::uint8_t> colours(const std::uint8_t* const data[3], const int stride[3], int w, int h,
-                                  YuvColour colour)
-{
-    std::vector<std::uint8_t> rows(std::size_t(w) * h * 4);
-    convertYuv420ToBgra(data, stride, w, h, colour, rows.data(), w * 4, 0, h);
-    return rows;
-}
-
 // PSNR of the planes' colours (in the engine's own colour) against
 // ffmpeg's BT.601 planes of the same size.
 double colourPsnr(const SourcePlanes& planes, const QByteArray& expected)
@@ -52,15 +40,9 @@ double colourPsnr(const SourcePlanes& planes, const QByteArray& expected)
     const auto* e = reinterpret_cast<const std::uint8_t*>(expected.constData());
     const std::uint8_t* const theirPlanes[3] = {e, e + w * h, e + w * h + w * h / 4};
     const int theirStrides[3] = {w, w / 2, w / 2};
-    const std::vector<std::uint8_t> ours = colours(planes.data, planes.stride, w, h, kPlaneColour);
-    const std::vector<std::uint8_t> theirs =
-        colours(theirPlanes, theirStrides, w, h, YuvColour{YuvMatrix::Bt601, false});
-    double sum = 0;
-    for (std::size_t i = 0; i < ours.size(); ++i)
-        if (i % 4 != 3)
-            sum += double(int(ours[i]) - int(theirs[i])) * (int(ours[i]) - int(theirs[i]));
-    const double mse = sum / (double(w) * h * 3);
-    return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+    return testing_colours::colourPsnr(
+        testing_colours::colours(planes.data, planes.stride, w, h, kPlaneColour),
+        testing_colours::colours(theirPlanes, theirStrides, w, h, YuvColour{YuvMatrix::Bt601, false}));
 }
 
 } // namespace

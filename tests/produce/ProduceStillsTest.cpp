@@ -1,6 +1,7 @@
 // A produce run's still pictures: decoded as the frames reach them, held
 // only while drawn, shared by the clips of one photo.
 #include "common/PhotoFixtures.h"
+#include "common/PlaneColours.h"
 #include "common/TempDir.h"
 #include "composition/ComposedPictures.h"
 #include "composition/CompositionFixtures.h"
@@ -264,16 +265,9 @@ double PhotoColourPsnr(const KerboVE::SourcePlanes& planes, const QRect& drawn, 
         planes.data[2] + std::ptrdiff_t(drawn.top() / 2) * planes.stride[2] + drawn.left() / 2};
     const std::uint8_t* const theirs[3] = {expected.Plane(0), expected.Plane(1), expected.Plane(2)};
     const int theirStrides[3] = {w, w / 2, w / 2};
-    std::vector<std::uint8_t> a(std::size_t(w) * h * 4), b(a.size());
-    KerboVE::convertYuv420ToBgra(ours, planes.stride, w, h, KerboVE::kPlaneColour, a.data(), w * 4, 0, h);
-    KerboVE::convertYuv420ToBgra(theirs, theirStrides, w, h, KerboVE::YuvColour{KerboVE::YuvMatrix::Bt601, false},
-                                 b.data(), w * 4, 0, h);
-    double sum = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (i % 4 != 3)
-            sum += double(int(a[i]) - int(b[i])) * (int(a[i]) - int(b[i]));
-    const double mse = sum / (double(w) * h * 3);
-    return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+    return testing_colours::colourPsnr(
+        testing_colours::colours(ours, planes.stride, w, h, KerboVE::kPlaneColour),
+        testing_colours::colours(theirs, theirStrides, w, h, KerboVE::YuvColour{KerboVE::YuvMatrix::Bt601, false}));
 }
 
 struct PlanesCase {
