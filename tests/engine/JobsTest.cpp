@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -380,7 +381,9 @@ TEST_F(JobsTest, ProducedFramesKeepTheColoursTheirClipsState)
                   "color_range=tv color_space=bt709 color_transfer=bt709 color_primaries=bt709");
         const QByteArray expected = rawFrames(clip, c.reference);
         ASSERT_EQ(expected.size(), qsizetype(10) * 1920 * 1080 * 3 / 2);
-        EXPECT_GE(planesPsnr(rawFrames(out(c.name), "null"), expected), 35.0);
+        const double psnr = planesPsnr(rawFrames(out(c.name), "null"), expected);
+        std::printf("%s: %.1f dB against ffmpeg's conversion\n", c.name, psnr);
+        EXPECT_GE(psnr, 35.0);
     }
 }
 
