@@ -377,7 +377,7 @@ TEST_F(JobsTest, ProducedFramesKeepTheColoursTheirClipsState)
         option->GetVideoInfo()->SetDisplayHeight(1080);
         RecordingCallback cb;
         ASSERT_TRUE(runner(&cb)->Run(option.get()));
-        EXPECT_EQ(colourTags(out(c.name)),
+        EXPECT_EQ(colourTags(out(c.name)).toStdString(),
                   "color_range=tv color_space=bt709 color_transfer=bt709 color_primaries=bt709");
         const QByteArray expected = rawFrames(clip, c.reference);
         ASSERT_EQ(expected.size(), qsizetype(10) * 1920 * 1080 * 3 / 2);
