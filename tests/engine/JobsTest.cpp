@@ -331,37 +331,9 @@ QString colourTags(const QString& path)
 // Hable's curve, BT.709).
 TEST_F(JobsTest, ProducedFramesKeepTheColoursTheirClipsState)
 {
-    const QString source = "testsrc2=size=1920x1080:rate=25:duration=0.4";
-    // More saturated than the test picture, where HDR and gamut tell.
-    const QString vivid = "hue=s=1.8";
-    const QStringList hevc10 = {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error",
-                                "-pix_fmt", "yuv420p10le", "-color_primaries", "bt2020", "-colorspace", "bt2020nc"};
-    const QStringList h264 = {"-c:v", "libx264", "-preset", "ultrafast", "-qp", "0"};
-    const QString toneMapped = "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=hable:desat=0,"
-                               "zscale=t=bt709:m=bt709:r=tv";
-    const QString toBt709 = "scale=out_color_matrix=bt709:out_range=tv";
-    const struct {
-        const char* name;
-        QStringList encode;
-        QString reference;
-    } cases[] = {
-        {"hlg.mp4", hevc10 + QStringList{"-color_trc", "arib-std-b67"}, toneMapped},
-        {"pq.mp4", hevc10 + QStringList{"-color_trc", "smpte2084"}, toneMapped},
-        {"bt601.mp4",
-         h264 + QStringList{"-vf", vivid + ",scale=out_color_matrix=bt601", "-pix_fmt", "yuv420p", "-colorspace",
-                            "smpte170m", "-color_primaries", "smpte170m", "-color_trc", "smpte170m"},
-         toBt709},
-        {"fullrange.mp4",
-         h264 + QStringList{"-vf", vivid + ",scale=out_color_matrix=bt709:out_range=pc", "-pix_fmt", "yuvj420p",
-                            "-colorspace", "bt709", "-color_range", "pc"},
-         toBt709},
-    };
-    for (const auto& c : cases) {
+    for (const fixtures::ColourClip& c : fixtures::colourClips()) {
         SCOPED_TRACE(c.name);
-        QStringList args{"-f", "lavfi", "-i", source};
-        if (!c.encode.contains("-vf"))
-            args << "-vf" << vivid;
-        const QString clip = fixtures::make(QString("colour-") + c.name, args + c.encode);
+        const QString clip = c.path();
         ASSERT_FALSE(clip.isEmpty());
         Timeline t;
         t.base = KerboVERef<KerboVELayer>::adopt(CreateLayer());
@@ -379,7 +351,7 @@ TEST_F(JobsTest, ProducedFramesKeepTheColoursTheirClipsState)
         ASSERT_TRUE(runner(&cb)->Run(option.get()));
         EXPECT_EQ(colourTags(out(c.name)).toStdString(),
                   "color_range=tv color_space=bt709 color_transfer=bt709 color_primaries=bt709");
-        const QByteArray expected = rawFrames(clip, c.reference);
+        const QByteArray expected = rawFrames(clip, c.reference(1920, 1080));
         ASSERT_EQ(expected.size(), qsizetype(10) * 1920 * 1080 * 3 / 2);
         const double psnr = planesPsnr(rawFrames(out(c.name), "null"), expected);
         std::printf("%s: %.1f dB against ffmpeg's conversion\n", c.name, psnr);

@@ -70,6 +70,52 @@ QString cfrBt709()
                                "h264_metadata=colour_primaries=1:transfer_characteristics=1:matrix_coefficients=1"});
 }
 
+const std::vector<ColourClip>& colourClips()
+{
+    // 1080p, more saturated than the test picture, where HDR and gamut tell.
+    static const std::vector<ColourClip> clips = [] {
+        const QString vivid = "hue=s=1.8";
+        const QStringList hevc10 = {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error",
+                                    "-pix_fmt", "yuv420p10le", "-color_primaries", "bt2020", "-colorspace", "bt2020nc"};
+        const QStringList h264 = {"-c:v", "libx264", "-preset", "ultrafast", "-qp", "0"};
+        // Linear light, BT.709 primaries, Hable's curve, BT.709.
+        const QString toneMapped = "zscale=w=%1:h=%2:t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,"
+                                   "tonemap=tonemap=hable:desat=0,zscale=t=bt709:m=bt709:r=tv";
+        const QString toBt709 = "scale=%1:%2:flags=bicubic:out_color_matrix=bt709:out_range=tv";
+        return std::vector<ColourClip>{
+            {"hlg.mp4", QStringList{"-vf", vivid} + hevc10 + QStringList{"-color_trc", "arib-std-b67"}, toneMapped, true},
+            {"pq.mp4", QStringList{"-vf", vivid} + hevc10 + QStringList{"-color_trc", "smpte2084"}, toneMapped, true},
+            {"bt601.mp4",
+             h264 + QStringList{"-vf", vivid + ",scale=out_color_matrix=bt601", "-pix_fmt", "yuv420p", "-colorspace",
+                                "smpte170m", "-color_primaries", "smpte170m", "-color_trc", "smpte170m"},
+             toBt709, false},
+            {"fullrange.mp4",
+             h264 + QStringList{"-vf", vivid + ",scale=out_color_matrix=bt709:out_range=pc", "-pix_fmt", "yuvj420p",
+                                "-colorspace", "bt709", "-color_range", "pc"},
+             toBt709, false},
+        };
+    }();
+    return clips;
+}
+
+QString ColourClip::path() const
+{
+    return make(QString("colour-") + name,
+                QStringList{"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=0.4"} + encode);
+}
+
+QString ColourClip::reference(int width, int height) const
+{
+    return conversion.arg(width).arg(height);
+}
+
+QString ColourClip::pictureReference(int width, int height) const
+{
+    if (hdr)
+        return reference(width, height) + ",format=yuv420p,scale=in_color_matrix=bt709:in_range=tv,format=bgra";
+    return QString("scale=%1:%2:flags=area,format=bgra").arg(width).arg(height);
+}
+
 QString vfr()
 {
     // Frames at 0, 0.1, 0.15, 0.5, ... : setpts bends the times.
