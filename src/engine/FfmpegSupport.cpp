@@ -552,6 +552,33 @@ int swsMatrix(YuvMatrix m)
 namespace {
 void keepBuffer(void*, uint8_t*) {}
 
+// One thread per megapixel: a 1080p conversion takes under a millisecond
+// on two, and waking eight for it cost more than it saved.
+int threadsFor(int w, int h)
+{
+    constexpr int64_t kPixelsPerThread = int64_t(1) << 20;
+    const int64_t wanted = (int64_t(std::max(w, 1)) * std::max(h, 1) + kPixelsPerThread - 1) / kPixelsPerThread;
+    // Read once: each call reads the system's processor list from a file,
+    // a cost every thumbnail and preview frame paid again.
+    static const int64_t most = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return int(std::clamp<int64_t>(wanted, 1, most));
+}
+
+// Frames over caller memory, for the threaded entry point.
+void wrap(AVFrame* f, const uint8_t* const data[4], const int stride[4], int w, int h, AVPixelFormat fmt)
+{
+    for (int i = 0; i < 4; ++i) {
+        f->data[i] = const_cast<uint8_t*>(data[i]);
+        f->linesize[i] = stride[i];
+    }
+    f->width = w;
+    f->height = h;
+    f->format = fmt;
+    f->buf[0] = av_buffer_create(f->data[0], 1, &keepBuffer, nullptr, 0);
+}
+} // namespace
+
+namespace {
 // Colour pictures coded as luma and chroma (not grey, RGB or a palette).
 bool colourYuv(AVPixelFormat f)
 {
@@ -578,31 +605,6 @@ void setColours(SwsContext* c, AVPixelFormat srcFmt, AVPixelFormat dstFmt, YuvCo
     const bool fullIn = yuvIn && (src.fullRange || jpegFormat(srcFmt));
     const bool fullOut = yuvOut && (dst.fullRange || jpegFormat(dstFmt));
     sws_setColorspaceDetails(c, in, fullIn, out, fullOut, 0, 1 << 16, 1 << 16);
-}
-
-// One thread per megapixel: a 1080p conversion takes under a millisecond
-// on two, and waking eight for it cost more than it saved.
-int threadsFor(int w, int h)
-{
-    constexpr int64_t kPixelsPerThread = int64_t(1) << 20;
-    const int64_t wanted = (int64_t(std::max(w, 1)) * std::max(h, 1) + kPixelsPerThread - 1) / kPixelsPerThread;
-    // Read once: each call reads the system's processor list from a file,
-    // a cost every thumbnail and preview frame paid again.
-    static const int64_t most = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    return int(std::clamp<int64_t>(wanted, 1, most));
-}
-
-// Frames over caller memory, for the threaded entry point.
-void wrap(AVFrame* f, const uint8_t* const data[4], const int stride[4], int w, int h, AVPixelFormat fmt)
-{
-    for (int i = 0; i < 4; ++i) {
-        f->data[i] = const_cast<uint8_t*>(data[i]);
-        f->linesize[i] = stride[i];
-    }
-    f->width = w;
-    f->height = h;
-    f->format = fmt;
-    f->buf[0] = av_buffer_create(f->data[0], 1, &keepBuffer, nullptr, 0);
 }
 } // namespace
 

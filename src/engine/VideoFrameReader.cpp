@@ -121,7 +121,7 @@ std::int64_t VideoFrameReader::decoderBytes() const
         return 0;
     const int picture = av_image_get_buffer_size(decoder_->pix_fmt, std::max(decoder_->width, 1),
                                                  std::max(decoder_->height, 1), 1);
-    const std::int64_t mapped = toneMap_ ? toneMap_->bytes() : 0;
+    const std::int64_t mapped = colourGraph_ ? colourGraph_->bytes() : 0;
     return std::int64_t(std::max(picture, 0)) * (2 * std::max(decoder_->thread_count, 1) + 4) + mapped;
 }
 int VideoFrameReader::rotation() const { return stream() ? ff::streamRotation(stream()) : 0; }
@@ -355,16 +355,16 @@ ff::FramePtr VideoFrameReader::scaledPlanes(const AVFrame* frame, int w, int h)
 
 const AVFrame* VideoFrameReader::sdrFrame(const AVFrame* frame, int w, int h)
 {
-    if (!ff::hdrTransfer(frame) || toneMapFailed_)
+    if (colourGraphFailed_ || !ColourGraph::needed(frame))
         return frame;
-    if (!toneMap_)
-        toneMap_ = std::make_unique<ToneMapGraph>();
+    if (!colourGraph_)
+        colourGraph_ = std::make_unique<ColourGraph>();
     std::string error;
-    if (const AVFrame* mapped = toneMap_->map(frame, w, h, &error))
+    if (const AVFrame* mapped = colourGraph_->map(frame, w, h, &error))
         return mapped;
     // Its code values are shown as they are rather than nothing.
-    toneMapFailed_ = true;
-    toneMap_.reset();
+    colourGraphFailed_ = true;
+    colourGraph_.reset();
     platform::traceWarning(QString::fromStdString("engine: " + error));
     return frame;
 }
@@ -420,7 +420,8 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
     if (!out)
         return nullptr;
     const bool flip = rotation == 0 && bottomUp;
-    // An HDR frame comes back as an SDR one of the picture's size.
+    // An HDR or wide-gamut frame comes back as an SDR BT.709 one of the
+    // picture's size.
     const AVFrame* const decoded = frame;
     if (!grey)
         frame = sdrFrame(frame, w, h);

@@ -2,7 +2,7 @@
 
 #include "engine/FfmpegSupport.h"
 #include "engine/KerboVEMediaSample.h"
-#include "engine/ToneMapGraph.h"
+#include "engine/ColourGraph.h"
 
 #include <memory>
 #include <string>
@@ -66,8 +66,8 @@ public:
 
     // The frame at t converted into a new sample: format 21 (BGRA) or 72
     // (grey) by the matrix and range the frame states, an HLG or PQ frame
-    // tone-mapped to SDR BT.709; fitted into boxW × boxH (0: full size, never
-    // enlarged),
+    // tone-mapped to SDR BT.709 and wider primaries brought into BT.709's;
+    // fitted into boxW × boxH (0: full size, never enlarged),
     // turned clockwise by rotation (0/90/180/270) when asked, memory rows
     // bottom-up when asked.
     // `reuse` (optional) is written into instead of a new sample when
@@ -83,7 +83,7 @@ public:
     // About what the open decoder holds in frames, from its frame size and
     // threads: a frame-threaded decoder keeps two pictures a thread besides
     // its references (measured: 4K 4:2:0 takes 90 MB with one thread, 250
-    // MB with eight); and an HDR clip's tone map.
+    // MB with eight); and the colour graph of an HDR or wide-gamut clip.
     std::int64_t decoderBytes() const;
     int rotation() const;
     double frameRate() const;
@@ -101,7 +101,8 @@ private:
     void keepPlanesOf(const AVFrame* frame, KerboVEMediaSample& out);
     bool convertThroughScratch(const AVFrame* frame, YuvColour colour, KerboVEMediaSample& out, int w, int h,
                                AVPixelFormat dstFmt, size_t rowBytes, bool flip);
-    // An HDR frame as an SDR one at w x h (tone-mapped), else the frame.
+    // A frame the scaler cannot show rightly (HDR, wide primaries) as an
+    // SDR BT.709 one at w x h, else the frame.
     const AVFrame* sdrFrame(const AVFrame* frame, int w, int h);
     // A 4:2:0 frame scaled to w x h in its own format; a new frame each
     // time, since the planes of the pictures made from it are kept.
@@ -139,8 +140,8 @@ private:
     bool timesInOrder_ = true; // every frame taken since the last seek had a later time
     ff::FrameScaler scaler_;
     ff::FramePtr scratch_; // what swscale writes into, with its own row padding
-    std::unique_ptr<ToneMapGraph> toneMap_; // made for the first HDR frame
-    bool toneMapFailed_ = false;             // told once
+    std::unique_ptr<ColourGraph> colourGraph_; // made for the first frame that needs it
+    bool colourGraphFailed_ = false;           // told once
 };
 
 // Fits w × h into a box with its aspect kept, never enlarging; 0-sized box

@@ -328,7 +328,7 @@ QString colourTags(const QString& path)
 // produced as BT.709 in limited range, tagged so: each produced frame
 // matches ffmpeg's own conversion of the same frame, the HDR clips through
 // the same zscale and tonemap filters (linear light, BT.709 primaries,
-// Hable's curve, BT.709).
+// Hable's curve, BT.709), the BT.2020 SDR one through zscale into BT.709.
 TEST_F(JobsTest, ProducedFramesKeepTheColoursTheirClipsState)
 {
     for (const fixtures::ColourClip& c : fixtures::colourClips()) {

@@ -85,6 +85,8 @@ const std::vector<ColourClip>& colourClips()
         return std::vector<ColourClip>{
             {"hlg.mp4", QStringList{"-vf", vivid} + hevc10 + QStringList{"-color_trc", "arib-std-b67"}, toneMapped, true},
             {"pq.mp4", QStringList{"-vf", vivid} + hevc10 + QStringList{"-color_trc", "smpte2084"}, toneMapped, true},
+            {"bt2020.mp4", QStringList{"-vf", vivid} + hevc10 + QStringList{"-color_trc", "bt2020-10"},
+             "zscale=w=%1:h=%2:p=bt709:t=bt709:m=bt709:r=tv", true},
             {"bt601.mp4",
              h264 + QStringList{"-vf", vivid + ",scale=out_color_matrix=bt601", "-pix_fmt", "yuv420p", "-colorspace",
                                 "smpte170m", "-color_primaries", "smpte170m", "-color_trc", "smpte170m"},
@@ -111,7 +113,7 @@ QString ColourClip::reference(int width, int height) const
 
 QString ColourClip::pictureReference(int width, int height) const
 {
-    if (hdr)
+    if (zscaled)
         return reference(width, height) + ",format=yuv420p,scale=in_color_matrix=bt709:in_range=tv,format=bgra";
     return QString("scale=%1:%2:flags=area,format=bgra").arg(width).arg(height);
 }

@@ -197,7 +197,8 @@ std::vector<uint8_t> filteredFrame(const QString& path, const QString& filters, 
 
 // Pictures shown of a clip (whole, and at half size as previews shrink
 // them) are its colours as its stream states them, HLG and PQ tone-mapped
-// to SDR: what ffmpeg's colour-managed conversion of the frame shows.
+// to SDR, BT.2020 primaries brought into BT.709's: what ffmpeg's
+// colour-managed conversion of the frame shows.
 TEST_F(VideoFramesTest, PicturesShowTheColoursTheirClipsState)
 {
     for (const fixtures::ColourClip& c : fixtures::colourClips()) {
