@@ -11,7 +11,7 @@ void ConvertPlanesToRows(const KerboVE::SourcePlanes& planes, std::uint8_t* top,
     constexpr int kRows = 32;
     gfx::parallelRows((h + kRows - 1) / kRows, [&](int i) {
         const int first = i * kRows;
-        KerboVE::convertYuv420ToBgra(planes.data, planes.stride, w, h, false, top, stride, first,
+        KerboVE::convertYuv420ToBgra(planes.data, planes.stride, w, h, KerboVE::kPlaneColour, top, stride, first,
                                      std::min(kRows, h - first));
     });
 }

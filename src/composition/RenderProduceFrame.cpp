@@ -226,7 +226,7 @@ PlanesPtr photoPlanes(ProduceFrameContext& c, const gfx::BitmapPtr& frame, doubl
         gfx::parallelRows((pairs + kPairs - 1) / kPairs, [&](int i) {
             const int pair = i * kPairs, count = std::min(kPairs, pairs - pair);
             KerboVE::convertBgraToYuv420(pixels, stride, w, h, into, planes->stride, pair, count);
-            KerboVE::convertYuv420ToBgra(from, planes->stride, w, h, false, pixels, stride, 2 * pair, 2 * count);
+            KerboVE::convertYuv420ToBgra(from, planes->stride, w, h, KerboVE::kPlaneColour, pixels, stride, 2 * pair, 2 * count);
         });
     };
     around(0, 0, W, top);

@@ -508,6 +508,49 @@ AVChannelLayout defaultLayout(int channels)
 }
 
 namespace {
+// The formats whose samples are full range by their kind.
+bool jpegFormat(int f)
+{
+    return f == AV_PIX_FMT_YUVJ420P || f == AV_PIX_FMT_YUVJ422P || f == AV_PIX_FMT_YUVJ444P ||
+           f == AV_PIX_FMT_YUVJ440P || f == AV_PIX_FMT_YUVJ411P;
+}
+} // namespace
+
+YuvColour frameColour(const AVFrame* frame)
+{
+    YuvColour c;
+    switch (frame->colorspace) {
+    case AVCOL_SPC_BT709: c.matrix = YuvMatrix::Bt709; break;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M: c.matrix = YuvMatrix::Bt601; break;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: c.matrix = YuvMatrix::Bt2020; break;
+    case AVCOL_SPC_FCC: c.matrix = YuvMatrix::Fcc; break;
+    case AVCOL_SPC_SMPTE240M: c.matrix = YuvMatrix::Smpte240; break;
+    default: c.matrix = frame->height >= 720 ? YuvMatrix::Bt709 : YuvMatrix::Bt601; break;
+    }
+    c.fullRange = jpegFormat(frame->format) || frame->color_range == AVCOL_RANGE_JPEG;
+    return c;
+}
+
+bool hdrTransfer(const AVFrame* frame)
+{
+    return frame->color_trc == AVCOL_TRC_ARIB_STD_B67 || frame->color_trc == AVCOL_TRC_SMPTE2084;
+}
+
+int swsMatrix(YuvMatrix m)
+{
+    switch (m) {
+    case YuvMatrix::Bt601: return SWS_CS_ITU601;
+    case YuvMatrix::Bt709: return SWS_CS_ITU709;
+    case YuvMatrix::Bt2020: return SWS_CS_BT2020;
+    case YuvMatrix::Fcc: return SWS_CS_FCC;
+    case YuvMatrix::Smpte240: return SWS_CS_SMPTE240M;
+    }
+    return SWS_CS_DEFAULT;
+}
+
+namespace {
 void keepBuffer(void*, uint8_t*) {}
 
 int threadsFor(int w, int h)
@@ -529,9 +572,39 @@ void wrap(AVFrame* f, const uint8_t* const data[4], const int stride[4], int w, 
 }
 } // namespace
 
+namespace {
+// Colour pictures coded as luma and chroma (not grey, RGB or a palette).
+bool colourYuv(AVPixelFormat f)
+{
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(f);
+    return d && d->nb_components >= 3 && !(d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL));
+}
+
+bool rgb(AVPixelFormat f)
+{
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(f);
+    return d && (d->flags & AV_PIX_FMT_FLAG_RGB);
+}
+
+// The scaler's matrices and ranges where a colour side meets another colour
+// side; grey outputs keep the scaler's own reading.
+void setColours(SwsContext* c, AVPixelFormat srcFmt, AVPixelFormat dstFmt, YuvColour src, YuvColour dst)
+{
+    const bool yuvIn = colourYuv(srcFmt), yuvOut = colourYuv(dstFmt);
+    if (!((yuvIn && (yuvOut || rgb(dstFmt))) || (rgb(srcFmt) && yuvOut)))
+        return;
+    // An RGB side's matrix is never used; its range is the scaler's own.
+    const int* in = sws_getCoefficients(swsMatrix(yuvIn ? src.matrix : dst.matrix));
+    const int* out = sws_getCoefficients(swsMatrix(yuvOut ? dst.matrix : src.matrix));
+    const bool fullIn = yuvIn && (src.fullRange || jpegFormat(srcFmt));
+    const bool fullOut = yuvOut && (dst.fullRange || jpegFormat(dstFmt));
+    sws_setColorspaceDetails(c, in, fullIn, out, fullOut, 0, 1 << 16, 1 << 16);
+}
+} // namespace
+
 bool FrameScaler::convertReduced(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH, int k,
                                  AVPixelFormat srcFmt, uint8_t* const dst[4], const int dstStride[4],
-                                 AVPixelFormat dstFmt)
+                                 AVPixelFormat dstFmt, YuvColour srcColour, YuvColour dstColour)
 {
     const int w = srcW / k, h = srcH / k, cw = w / 2;
     const int strides[4] = {w, cw, cw, 0};
@@ -576,22 +649,24 @@ bool FrameScaler::convertReduced(const uint8_t* const src[4], const int srcStrid
     }
     const uint8_t* const planes[4] = {reduced_[0].data(), reduced_[1].data(), reduced_[2].data(), nullptr};
     const AVPixelFormat mid = srcFmt == AV_PIX_FMT_YUVJ420P ? AV_PIX_FMT_YUVJ422P : AV_PIX_FMT_YUV422P;
-    return convert(planes, strides, w, h, mid, dst, dstStride, w, h, dstFmt);
+    return convert(planes, strides, w, h, mid, dst, dstStride, w, h, dstFmt, srcColour, dstColour);
 }
 
 bool FrameScaler::convert(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH,
                           AVPixelFormat srcFmt, uint8_t* const dst[4], const int dstStride[4], int dstW, int dstH,
-                          AVPixelFormat dstFmt)
+                          AVPixelFormat dstFmt, YuvColour srcColour, YuvColour dstColour)
 {
     // Previews at a half or a quarter of a 4:2:0 source whose sizes divide
     // evenly (the colour planes' blocks whole).
     if (preview_ && (srcFmt == AV_PIX_FMT_YUV420P || srcFmt == AV_PIX_FMT_YUVJ420P) && dstFmt != AV_PIX_FMT_GRAY8)
         for (int k : {2, 4})
             if (srcW % (2 * k) == 0 && srcH % k == 0 && dstW * k == srcW && dstH * k == srcH)
-                return convertReduced(src, srcStride, srcW, srcH, k, srcFmt, dst, dstStride, dstFmt);
+                return convertReduced(src, srcStride, srcW, srcH, k, srcFmt, dst, dstStride, dstFmt, srcColour,
+                                      dstColour);
     const int threads = mostThreads_ > 0 ? std::min(mostThreads_, threadsFor(dstW, dstH)) : threadsFor(dstW, dstH);
     if (!ctx_ || srcW != srcW_ || srcH != srcH_ || srcFmt != srcFmt_ || dstW != dstW_ || dstH != dstH_ ||
-        dstFmt != dstFmt_ || threads != threads_ || preview_ != ctxPreview_) {
+        dstFmt != dstFmt_ || threads != threads_ || preview_ != ctxPreview_ || !(srcColour == srcColour_) ||
+        !(dstColour == dstColour_)) {
         ctx_.reset(sws_alloc_context());
         if (!ctx_)
             return false;
@@ -611,6 +686,7 @@ bool FrameScaler::convert(const uint8_t* const src[4], const int srcStride[4], i
             ctx_.reset();
             return false;
         }
+        setColours(c, srcFmt, dstFmt, srcColour, dstColour);
         srcW_ = srcW;
         srcH_ = srcH;
         srcFmt_ = srcFmt;
@@ -619,6 +695,8 @@ bool FrameScaler::convert(const uint8_t* const src[4], const int srcStride[4], i
         dstFmt_ = dstFmt;
         threads_ = threads;
         ctxPreview_ = preview_;
+        srcColour_ = srcColour;
+        dstColour_ = dstColour;
     }
     if (threads == 1)
         return sws_scale(ctx_.get(), src, srcStride, 0, srcH, dst, dstStride) > 0;

@@ -14,6 +14,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "engine/YuvColour.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -180,6 +182,16 @@ double frameSeconds(const AVFrame* frame, AVRational base);
 
 AVChannelLayout defaultLayout(int channels);
 
+// The matrix and range a decoded frame's samples are coded in, as the frame
+// states them (the JPEG formats are full range); a frame that states no
+// matrix as players read one: BT.601 below 720 lines, BT.709 from 720 up.
+YuvColour frameColour(const AVFrame* frame);
+// The scaler's name (an SWS_CS_ value) of a matrix.
+int swsMatrix(YuvMatrix m);
+// The frame's transfer is one of high dynamic range (HLG, PQ): its code
+// values are no SDR picture and must be tone-mapped.
+bool hdrTransfer(const AVFrame* frame);
+
 // Converts whole pictures, large ones with slice threads. Strides may be
 // negative (bottom-up rows). One thread at a time.
 class FrameScaler {
@@ -194,8 +206,12 @@ public:
     // a picture converted once is better off with one.
     void setMostThreads(int most) { mostThreads_ = std::max(0, most); }
 
+    // YUV sides are read and written in the colours given (an RGB side has
+    // none): a source in another matrix or range than the output's is
+    // converted between them.
     bool convert(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH, AVPixelFormat srcFmt,
-                 uint8_t* const dst[4], const int dstStride[4], int dstW, int dstH, AVPixelFormat dstFmt);
+                 uint8_t* const dst[4], const int dstStride[4], int dstW, int dstH, AVPixelFormat dstFmt,
+                 YuvColour srcColour = kPlaneColour, YuvColour dstColour = kPlaneColour);
 
 private:
     // A preview at exactly a half (k = 2) or a quarter (k = 4) of a 4:2:0
@@ -203,13 +219,15 @@ private:
     // planes, already half size, over k x k / 2 blocks, into a 4:2:2 picture
     // of the output size that swscale turns into the output without scaling.
     bool convertReduced(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH, int k,
-                        AVPixelFormat srcFmt, uint8_t* const dst[4], const int dstStride[4], AVPixelFormat dstFmt);
+                        AVPixelFormat srcFmt, uint8_t* const dst[4], const int dstStride[4], AVPixelFormat dstFmt,
+                        YuvColour srcColour, YuvColour dstColour);
 
     SwsPtr ctx_;
     std::vector<uint8_t> reduced_[3]; // the 4:2:2 planes of convertReduced
     int srcW_ = 0, srcH_ = 0, dstW_ = 0, dstH_ = 0, threads_ = 0, mostThreads_ = 0;
     bool preview_ = false, ctxPreview_ = false;
     AVPixelFormat srcFmt_ = AV_PIX_FMT_NONE, dstFmt_ = AV_PIX_FMT_NONE;
+    YuvColour srcColour_, dstColour_;
 };
 
 } // namespace KerboVE::ff

@@ -23,10 +23,10 @@ struct SourceFrame {
     bool Holds(double t) const { return IsKnown() && t >= from && t < to; }
 };
 
-// The 8-bit 4:2:0 limited-range planes a picture was converted from (at its
-// own size, top row first), held by `keep`: an encoder that takes such
-// planes takes them as they are wherever the picture still shows what they
-// convert to.
+// The 8-bit 4:2:0 planes, BT.709 in limited range (kPlaneColour), a picture
+// was converted from (at its own size, top row first), held by `keep`: an
+// encoder that takes such planes takes them as they are wherever the picture
+// still shows what they convert to.
 struct SourcePlanes {
     const uint8_t* data[3] = {};
     int stride[3] = {};

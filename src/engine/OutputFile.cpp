@@ -99,6 +99,20 @@ const AVCodec* encoderFitting(const ContainerChoice& c, const char* name, const 
     return checkCodecFits(c, codec->id, error) ? codec : nullptr;
 }
 
+// A luma-and-chroma encoder says what its samples are: the engine's own
+// colour, BT.709 in limited range, which players would otherwise guess
+// from the size (BT.601 below 720 lines).
+void tagPlaneColour(AVCodecContext* enc)
+{
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(enc->pix_fmt);
+    if (!d || (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) || d->nb_components < 3)
+        return;
+    enc->color_range = AVCOL_RANGE_MPEG;
+    enc->colorspace = AVCOL_SPC_BT709;
+    enc->color_primaries = AVCOL_PRI_BT709;
+    enc->color_trc = AVCOL_TRC_BT709;
+}
+
 } // namespace
 
 void TemporaryOutput::begin(const std::u16string& target)
@@ -265,6 +279,7 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
             enc->pix_fmt = candidate->pix_fmts[0];
         else
             enc->pix_fmt = (std::strstr(candidate->name, "qsv") ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P);
+        tagPlaneColour(enc.get());
         AVDictionary* opts = nullptr;
         const std::string cn = candidate->name;
         enc->thread_count = encoderThreadCount(cn, v.live, av_q2d(frameRate_));
@@ -326,6 +341,10 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
     vframe_->format = gif_ ? AV_PIX_FMT_BGRA : venc_->pix_fmt;
     vframe_->width = venc_->width;
     vframe_->height = venc_->height;
+    vframe_->color_range = venc_->color_range;
+    vframe_->colorspace = venc_->colorspace;
+    vframe_->color_primaries = venc_->color_primaries;
+    vframe_->color_trc = venc_->color_trc;
     if (av_frame_get_buffer(vframe_.get(), 0) < 0) {
         *error = "out of memory";
         return false;

@@ -163,11 +163,12 @@ std::shared_ptr<const SourcePlanes> DecodeJpegPlanes(const std::u16string& path,
         *error = "out of memory";
         return nullptr;
     }
-    // Bicubic, as ffmpeg's scale filter: the range goes from full to
-    // limited in the same pass.
+    // Bicubic, as ffmpeg's scale filter: the matrix goes from a JPEG's
+    // BT.601 to the engine's own and the range from full to limited in the
+    // same pass.
     ff::FrameScaler scaler;
     if (!scaler.convert(decoded->data, decoded->linesize, decoded->width, decoded->height, format, scaled->data,
-                        scaled->linesize, storedW, storedH, AV_PIX_FMT_YUV420P)) {
+                        scaled->linesize, storedW, storedH, AV_PIX_FMT_YUV420P, YuvColour{YuvMatrix::Bt601, true})) {
         *error = "the JPEG's planes could not be scaled";
         return nullptr;
     }

@@ -14,12 +14,12 @@ namespace KerboVE {
 
 namespace {
 
-// BT.601 with the limited ranges (219 steps of luma, 224 of chroma), in
-// fixed point of 15 bits.
+// BT.709 with the limited ranges (219 steps of luma, 224 of chroma), in
+// fixed point of 15 bits: the engine's own colour (kPlaneColour).
 constexpr int kShift = 15;
-constexpr int kRY = 8414, kGY = 16519, kBY = 3208;
-constexpr int kRU = -4865, kGU = -9528, kBU = 14392;
-constexpr int kRV = 14392, kGV = -12061, kBV = -2332;
+constexpr int kRY = 5983, kGY = 20127, kBY = 2032;
+constexpr int kRU = -3298, kGU = -11094, kBU = 14392;
+constexpr int kRV = 14392, kGV = -13073, kBV = -1320;
 
 inline std::uint8_t lumaOf(const std::uint8_t* p)
 {

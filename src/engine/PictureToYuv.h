@@ -6,9 +6,9 @@
 namespace KerboVE {
 
 // Converts 32-bit BGRA rows (alpha ignored: composed frames are opaque) to
-// 8-bit 4:2:0 planes in BT.601 limited range, the encoders' usual intake.
-// Each chroma sample is the mean of its 2 x 2 block; at an odd right or
-// bottom edge the block holds the pixels there are.  `src` is the first row
+// 8-bit 4:2:0 planes in BT.709 limited range (kPlaneColour), the encoders'
+// usual intake.  Each chroma sample is the mean of its 2 x 2 block; at an
+// odd right or bottom edge the block holds the pixels there are.  `src` is the first row
 // in picture order and srcStride may be negative (bottom-up memory).  Rows
 // are taken in pairs: pairs firstPair .. firstPair + pairCount - 1, so that
 // callers may split a picture between threads.  Luma is within one step of
@@ -18,9 +18,9 @@ namespace KerboVE {
 void convertBgraToYuv420(const std::uint8_t* src, std::ptrdiff_t srcStride, int width, int height,
                          std::uint8_t* const dst[3], const int dstStride[3], int firstPair, int pairCount);
 
-// As convertBgraToYuv420, for a picture made from 8-bit 4:2:0 limited-range
-// planes of its size by convertYuv420ToBgra and drawn on since: each 2 x 2
-// block that still shows exactly what its samples convert to takes those
+// As convertBgraToYuv420, for a picture made from 8-bit 4:2:0 planes of its
+// size in the engine's own colour by convertYuv420ToBgra and drawn on since:
+// each 2 x 2 block that still shows exactly what its samples convert to takes those
 // samples as they are.  A trip through 8-bit BGRA moves about half the
 // samples of a decoded frame by a step or more (and clipped colours by
 // more), noise the encoder would spend its time and bits on; what was not

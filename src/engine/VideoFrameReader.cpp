@@ -1,6 +1,7 @@
 #include "engine/VideoFrameReader.h"
 
 #include "engine/YuvToBgra.h"
+#include "platform/Trace.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -120,7 +121,8 @@ std::int64_t VideoFrameReader::decoderBytes() const
         return 0;
     const int picture = av_image_get_buffer_size(decoder_->pix_fmt, std::max(decoder_->width, 1),
                                                  std::max(decoder_->height, 1), 1);
-    return std::int64_t(std::max(picture, 0)) * (2 * std::max(decoder_->thread_count, 1) + 4);
+    const std::int64_t mapped = colourGraph_ ? colourGraph_->bytes() : 0;
+    return std::int64_t(std::max(picture, 0)) * (2 * std::max(decoder_->thread_count, 1) + 4) + mapped;
 }
 int VideoFrameReader::rotation() const { return stream() ? ff::streamRotation(stream()) : 0; }
 
@@ -351,8 +353,24 @@ ff::FramePtr VideoFrameReader::scaledPlanes(const AVFrame* frame, int w, int h)
     return scaled;
 }
 
-bool VideoFrameReader::convertThroughScratch(const AVFrame* frame, KerboVEMediaSample& out, int w, int h,
-                                             AVPixelFormat dstFmt, size_t rowBytes, bool flip)
+const AVFrame* VideoFrameReader::sdrFrame(const AVFrame* frame, int w, int h)
+{
+    if (colourGraphFailed_ || !ColourGraph::needed(frame))
+        return frame;
+    if (!colourGraph_)
+        colourGraph_ = std::make_unique<ColourGraph>();
+    std::string error;
+    if (const AVFrame* mapped = colourGraph_->map(frame, w, h, &error))
+        return mapped;
+    // Its code values are shown as they are rather than nothing.
+    colourGraphFailed_ = true;
+    colourGraph_.reset();
+    platform::traceWarning(QString::fromStdString("engine: " + error));
+    return frame;
+}
+
+bool VideoFrameReader::convertThroughScratch(const AVFrame* frame, YuvColour colour, KerboVEMediaSample& out, int w,
+                                             int h, AVPixelFormat dstFmt, size_t rowBytes, bool flip)
 {
     if (!scratch_ || scratch_->width != w || scratch_->height != h || scratch_->format != dstFmt) {
         scratch_ = ff::makeFrame();
@@ -369,7 +387,7 @@ bool VideoFrameReader::convertThroughScratch(const AVFrame* frame, KerboVEMediaS
     if (av_frame_make_writable(scratch_.get()) < 0)
         return false;
     if (!scaler_.convert(frame->data, frame->linesize, frame->width, frame->height, AVPixelFormat(frame->format),
-                         scratch_->data, scratch_->linesize, w, h, dstFmt))
+                         scratch_->data, scratch_->linesize, w, h, dstFmt, colour))
         return false;
     for (int y = 0; y < h; ++y)
         std::memcpy(out.Row(flip ? h - 1 - y : y), scratch_->data[0] + size_t(y) * scratch_->linesize[0], rowBytes);
@@ -402,18 +420,28 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
     if (!out)
         return nullptr;
     const bool flip = rotation == 0 && bottomUp;
+    // An HDR or wide-gamut frame comes back as an SDR BT.709 one of the
+    // picture's size.
+    const AVFrame* const decoded = frame;
+    if (!grey)
+        frame = sdrFrame(frame, w, h);
     const AVPixelFormat srcFmt = AVPixelFormat(frame->format);
+    const YuvColour colour = ff::frameColour(frame);
+    // Planes in another colour than the engine's own are not kept: the
+    // encoder takes the picture, converted straight from them.
+    const bool keepHere = keepPlanes_ && rotation == 0 && h % 2 == 0 && srcFmt == AV_PIX_FMT_YUV420P &&
+                          colour == kPlaneColour;
     // Decoders' usual 4:2:0 at its own size is converted here, straight into
     // the sample; odd heights (which the scaler interpolates) and all else go
     // through the scaler.
     if (!grey && w == frame->width && h == frame->height && h % 2 == 0
         && (srcFmt == AV_PIX_FMT_YUV420P || srcFmt == AV_PIX_FMT_YUVJ420P)) {
         const std::ptrdiff_t stride = out->GetStride();
-        convertYuv420ToBgra(frame->data, frame->linesize, w, h, srcFmt == AV_PIX_FMT_YUVJ420P,
-                            flip ? out->Row(h - 1) : out->Row(0), flip ? -stride : stride, 0, h);
-        if (keepPlanes_ && srcFmt == AV_PIX_FMT_YUV420P && rotation == 0)
+        convertYuv420ToBgra(frame->data, frame->linesize, w, h, colour, flip ? out->Row(h - 1) : out->Row(0),
+                            flip ? -stride : stride, 0, h);
+        if (keepHere)
             keepPlanesOf(frame, *out);
-    } else if (!grey && keepPlanes_ && rotation == 0 && h % 2 == 0 && srcFmt == AV_PIX_FMT_YUV420P) {
+    } else if (!grey && keepHere) {
         // An encoder that takes 4:2:0 gets a scaled frame scaled in its own
         // format, as a plain scaler gives it: through 8-bit BGRA, saturated
         // colours outside its gamut would be clipped and reach the encoder
@@ -422,7 +450,7 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
         if (!scaled)
             return nullptr;
         const std::ptrdiff_t stride = out->GetStride();
-        convertYuv420ToBgra(scaled->data, scaled->linesize, w, h, false, flip ? out->Row(h - 1) : out->Row(0),
+        convertYuv420ToBgra(scaled->data, scaled->linesize, w, h, kPlaneColour, flip ? out->Row(h - 1) : out->Row(0),
                             flip ? -stride : stride, 0, h);
         keepPlanesOf(scaled.get(), *out);
     } else if (w % 32 == 0 && size_t(out->GetStride()) == rowBytes) {
@@ -435,9 +463,9 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
         const int stride = int(rowBytes);
         const int dstStride[4] = {flip ? -stride : stride, 0, 0, 0};
         if (!scaler_.convert(frame->data, frame->linesize, frame->width, frame->height,
-                             AVPixelFormat(frame->format), dst, dstStride, w, h, dstFmt))
+                             AVPixelFormat(frame->format), dst, dstStride, w, h, dstFmt, colour))
             return nullptr;
-    } else if (!convertThroughScratch(frame, *out, w, h, dstFmt, rowBytes, flip)) {
+    } else if (!convertThroughScratch(frame, colour, *out, w, h, dstFmt, rowBytes, flip)) {
         return nullptr;
     }
     if (rotation != 0) {
@@ -460,9 +488,9 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
         out = std::move(turnedSample);
     }
     // swscale gives full alpha to pictures from formats without it.
-    const AVPixFmtDescriptor* from = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    const AVPixFmtDescriptor* from = av_pix_fmt_desc_get(AVPixelFormat(decoded->format));
     out->SetOpaque(!grey && from && !(from->flags & AV_PIX_FMT_FLAG_ALPHA));
-    const double at = timeOf(frame);
+    const double at = timeOf(decoded);
     out->SetTime(std::isnan(at) ? 0.0 : at);
     return out.detach();
 }

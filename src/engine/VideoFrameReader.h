@@ -2,7 +2,9 @@
 
 #include "engine/FfmpegSupport.h"
 #include "engine/KerboVEMediaSample.h"
+#include "engine/ColourGraph.h"
 
+#include <memory>
 #include <string>
 
 namespace KerboVE {
@@ -63,7 +65,9 @@ public:
     bool decodesForwardTo(double t, double* distance = nullptr) const;
 
     // The frame at t converted into a new sample: format 21 (BGRA) or 72
-    // (grey), fitted into boxW × boxH (0: full size, never enlarged),
+    // (grey) by the matrix and range the frame states, an HLG or PQ frame
+    // tone-mapped to SDR BT.709 and wider primaries brought into BT.709's;
+    // fitted into boxW × boxH (0: full size, never enlarged),
     // turned clockwise by rotation (0/90/180/270) when asked, memory rows
     // bottom-up when asked.
     // `reuse` (optional) is written into instead of a new sample when
@@ -79,7 +83,7 @@ public:
     // About what the open decoder holds in frames, from its frame size and
     // threads: a frame-threaded decoder keeps two pictures a thread besides
     // its references (measured: 4K 4:2:0 takes 90 MB with one thread, 250
-    // MB with eight).
+    // MB with eight); and the colour graph of an HDR or wide-gamut clip.
     std::int64_t decoderBytes() const;
     int rotation() const;
     double frameRate() const;
@@ -95,8 +99,11 @@ private:
     // The decoder of the file's video stream, with every other stream skipped.
     bool openVideoDecoder(std::string* error, int threads);
     void keepPlanesOf(const AVFrame* frame, KerboVEMediaSample& out);
-    bool convertThroughScratch(const AVFrame* frame, KerboVEMediaSample& out, int w, int h, AVPixelFormat dstFmt,
-                               size_t rowBytes, bool flip);
+    bool convertThroughScratch(const AVFrame* frame, YuvColour colour, KerboVEMediaSample& out, int w, int h,
+                               AVPixelFormat dstFmt, size_t rowBytes, bool flip);
+    // A frame the scaler cannot show rightly (HDR, wide primaries) as an
+    // SDR BT.709 one at w x h, else the frame.
+    const AVFrame* sdrFrame(const AVFrame* frame, int w, int h);
     // A 4:2:0 frame scaled to w x h in its own format; a new frame each
     // time, since the planes of the pictures made from it are kept.
     ff::FramePtr scaledPlanes(const AVFrame* frame, int w, int h);
@@ -133,6 +140,8 @@ private:
     bool timesInOrder_ = true; // every frame taken since the last seek had a later time
     ff::FrameScaler scaler_;
     ff::FramePtr scratch_; // what swscale writes into, with its own row padding
+    std::unique_ptr<ColourGraph> colourGraph_; // made for the first frame that needs it
+    bool colourGraphFailed_ = false;           // told once
 };
 
 // Fits w × h into a box with its aspect kept, never enlarging; 0-sized box

@@ -12,7 +12,7 @@ namespace KerboVE {
 namespace {
 
 // Every term is (8 * (sample - offset) * coefficient) >> 16 in 16 bits, the
-// coefficients being the BT.601 factors times 2^13; the terms are added,
+// coefficients being the matrix's factors times 2^13; the terms are added,
 // then clamped to a byte, never rounded.
 struct Factors {
     std::int16_t y, yOffset, vr, ub, ug, vg;
@@ -23,13 +23,20 @@ constexpr std::int16_t toInt16(std::int64_t scaled16)
     return std::int16_t(std::clamp<std::int64_t>((scaled16 + (1 << 15)) >> 16, -32768, 32767));
 }
 
-constexpr Factors factorsFor(bool fullRange)
+constexpr Factors factorsFor(YuvColour colour)
 {
-    // BT.601 in 16-bit fixed point, for limited-range chroma: V to red, U to
-    // blue, U and V to green.
+    // The general scaler's factors in 16-bit fixed point, for limited-range
+    // chroma: V to red, U to blue, U and V to green.
     std::int64_t vr = 104597, ub = 132201, ug = -25675, vg = -53279;
+    switch (colour.matrix) {
+    case YuvMatrix::Bt601: break;
+    case YuvMatrix::Bt709: vr = 117489, ub = 138438, ug = -13975, vg = -34925; break;
+    case YuvMatrix::Bt2020: vr = 110013, ub = 140363, ug = -12277, vg = -42626; break;
+    case YuvMatrix::Fcc: vr = 104448, ub = 132798, ug = -24759, vg = -53109; break;
+    case YuvMatrix::Smpte240: vr = 117579, ub = 136230, ug = -16907, vg = -35559; break;
+    }
     std::int64_t y = 1 << 16, yOffset = 0;
-    if (fullRange) {
+    if (colour.fullRange) {
         vr = vr * 224 / 255;
         ub = ub * 224 / 255;
         ug = ug * 224 / 255;
@@ -42,8 +49,7 @@ constexpr Factors factorsFor(bool fullRange)
                    toInt16(ug << 13), toInt16(vg << 13)};
 }
 
-constexpr Factors kLimited = factorsFor(false);
-constexpr Factors kFull = factorsFor(true);
+constexpr Factors kPlanes = factorsFor(kPlaneColour);
 constexpr int kChromaOffset = 128 << 3;
 
 inline int highHalf(int a, int b)
@@ -232,11 +238,11 @@ void convertRow(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t
 } // namespace
 
 void convertYuv420ToBgra(const std::uint8_t* const src[3], const int srcStride[3], int width, int height,
-                         bool fullRange, std::uint8_t* dst, std::ptrdiff_t dstStride, int firstRow, int rowCount)
+                         YuvColour colour, std::uint8_t* dst, std::ptrdiff_t dstStride, int firstRow, int rowCount)
 {
     if (!src || !dst || width <= 0 || height <= 0 || firstRow < 0)
         return;
-    const Factors& f = fullRange ? kFull : kLimited;
+    const Factors f = colour == kPlaneColour ? kPlanes : factorsFor(colour);
     const int last = std::min(height, firstRow + std::max(0, rowCount));
     for (int row = firstRow; row < last; ++row)
         convertRow(src[0] + std::ptrdiff_t(row) * srcStride[0], src[1] + std::ptrdiff_t(row / 2) * srcStride[1],
@@ -252,7 +258,7 @@ void convertYuv420RowToBgra(const std::uint8_t* y, const std::uint8_t* u, const 
                             std::uint8_t* out)
 {
     if (y && u && v && out && width > 0)
-        convertRow(y, u, v, out, width, kLimited, false);
+        convertRow(y, u, v, out, width, kPlanes, false);
 }
 
 void compareYuv420RowWithBgra(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, int width,
@@ -263,13 +269,13 @@ void compareYuv420RowWithBgra(const std::uint8_t* y, const std::uint8_t* u, cons
     int x = 0;
 #if defined(__x86_64__)
     if (kYuvToBgraHasAvx2)
-        x = pixelsAvx2<Compared>(y, u, v, const_cast<std::uint8_t*>(row), width, kLimited, same);
+        x = pixelsAvx2<Compared>(y, u, v, const_cast<std::uint8_t*>(row), width, kPlanes, same);
 #endif
     // The rest a run at a time, through a run's room.
     std::uint8_t shown[16 * 4];
     for (; x < width; x += 16) {
         const int n = std::min(16, width - x);
-        pixelsPlain(y + x, u + x / 2, v + x / 2, shown, 0, n, kLimited);
+        pixelsPlain(y + x, u + x / 2, v + x / 2, shown, 0, n, kPlanes);
         same[x / 16] = std::memcmp(shown, row + 4 * x, std::size_t(4 * n)) == 0;
     }
 }

@@ -119,8 +119,8 @@ TEST(TransitionProduce, AProducedFileDissolvesBetweenTheClips)
 }
 
 // A dissolve of a clip cut from the middle of its file into another, both
-// of another flat colour in every frame: each produced frame of the fade
-// is, in the planes the files hold, its outgoing frame (the last of the
+// of another flat colour in every frame (BT.709, the produced file's own
+// matrix): each produced frame of the fade is, in the planes the files hold, its outgoing frame (the last of the
 // clip's source range once that has ended) and its incoming frame (the
 // clip's first before it begins) mixed by the fade's share at that frame.
 // A neighbour frame from the wrong time, a share a frame early or late, or
@@ -138,7 +138,7 @@ TEST(TransitionProduce, ADissolveMixesTheNeighbourFramesOfItsTimeInTheirOwnPlane
                                .arg(kW)
                                .arg(kH)
                                .arg(QLatin1String(lum), QLatin1String(cb), QLatin1String(cr)),
-                           "-pix_fmt", "yuv420p", "-c:v", "libx264", "-qp", "0"});
+                           "-pix_fmt", "yuv420p", "-c:v", "libx264", "-qp", "0", "-colorspace", "bt709"});
     };
     // Frames 40 .. 59 of the outgoing file rise by 6 steps a frame, the
     // incoming file's first ones fall by as much.

@@ -32,6 +32,15 @@ QString clipOfWidth(int width, int height)
                            "-pix_fmt", "yuv420p"});
 }
 
+// The same clip tagged BT.709 in limited range, the engine's own colour.
+QString bt709ClipOfWidth(int width, int height)
+{
+    const QString size = QString("%1x%2").arg(width).arg(height);
+    return fixtures::make(QString("width-%1-bt709.mkv").arg(size),
+                          {"-f", "lavfi", "-i", "testsrc=size=" + size + ":rate=10:duration=0.3", "-c:v", "ffv1",
+                           "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_range", "tv"});
+}
+
 // The frame at t scaled by the command (bicubic, as the engine fits into a
 // box), top-down BGRA.
 QByteArray commandFrame(const QString& path, double t, int w, int h)
@@ -205,14 +214,15 @@ TEST_F(FrameWidths, BottomUpSamplesHoldTheSamePictureOnBothRoads)
 // The planes a produce's picture keeps are the decoded frame's own: they
 // convert to the picture's rows, stay as they were while the reader decodes
 // on, and go when the picture is reused; pictures not converted from their
-// own frame's 4:2:0 planes at its size keep none.
+// own frame's 4:2:0 planes at its size, or from planes in another colour
+// than the engine's own, keep none.
 TEST_F(FrameWidths, PicturesKeepTheirOwnFramesPlanes)
 {
     const int w = 96, h = 30;
     VideoFrameReader reader;
     reader.setKeepSourcePlanes(true);
     std::string error;
-    ASSERT_TRUE(reader.open(u16(clipOfWidth(w, h)), &error)) << error;
+    ASSERT_TRUE(reader.open(u16(bt709ClipOfWidth(w, h)), &error)) << error;
     auto first = KerboVERef<KerboVEMediaSample>::adopt(reader.sampleAt(0.0, PixelFormat::BGRA32, w, h, 0, true));
     ASSERT_TRUE(first);
     const std::shared_ptr<const SourcePlanes> planes = first->GetSourcePlanes();
@@ -223,7 +233,7 @@ TEST_F(FrameWidths, PicturesKeepTheirOwnFramesPlanes)
     for (int y = 0; y < h; ++y)
         luma.insert(luma.end(), planes->data[0] + y * planes->stride[0], planes->data[0] + y * planes->stride[0] + w);
     std::vector<uint8_t> rows(size_t(w) * h * 4);
-    convertYuv420ToBgra(planes->data, planes->stride, w, h, false, rows.data(), w * 4, 0, h);
+    convertYuv420ToBgra(planes->data, planes->stride, w, h, kPlaneColour, rows.data(), w * 4, 0, h);
     for (int y = 0; y < h; ++y)
         ASSERT_EQ(std::memcmp(first->Row(h - 1 - y), rows.data() + size_t(y) * w * 4, size_t(w) * 4), 0) << y;
 
@@ -250,8 +260,16 @@ TEST_F(FrameWidths, PicturesKeepTheirOwnFramesPlanes)
     held->Release();
 
     VideoFrameReader plain;
-    ASSERT_TRUE(plain.open(u16(clipOfWidth(w, h)), &error)) << error;
+    ASSERT_TRUE(plain.open(u16(bt709ClipOfWidth(w, h)), &error)) << error;
     auto without = KerboVERef<KerboVEMediaSample>::adopt(plain.sampleAt(0.0, PixelFormat::BGRA32, w, h, 0, true));
     ASSERT_TRUE(without);
     EXPECT_FALSE(without->GetSourcePlanes());
+
+    // An untagged clip this small is BT.601.
+    VideoFrameReader sd;
+    sd.setKeepSourcePlanes(true);
+    ASSERT_TRUE(sd.open(u16(clipOfWidth(w, h)), &error)) << error;
+    auto other = KerboVERef<KerboVEMediaSample>::adopt(sd.sampleAt(0.0, PixelFormat::BGRA32, w, h, 0, true));
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->GetSourcePlanes());
 }

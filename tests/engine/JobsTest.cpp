@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -281,6 +282,81 @@ TEST_F(JobsTest, LargeFramesEncodeThroughTheThreadedPath)
     for (int y = 0; y < 120; ++y)
         std::memcpy(ref.data() + size_t(y) * 640, source->Row(119 - y), 640);
     EXPECT_GT(fixtures::psnr(*shrunk, ref), 25.0);
+}
+
+namespace {
+
+// Every frame of a file as ffmpeg's filters leave it, raw 8-bit 4:2:0.
+QByteArray rawFrames(const QString& path, const QString& filters)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-i", path, "-an", "-vf", filters + ",format=yuv420p",
+                       "-f", "rawvideo", "-"});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
+}
+
+double planesPsnr(const QByteArray& a, const QByteArray& b)
+{
+    if (a.isEmpty() || a.size() != b.size())
+        return 0;
+    double sum = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const double d = double(std::uint8_t(a[i])) - std::uint8_t(b[i]);
+        sum += d * d;
+    }
+    const double mse = sum / double(a.size());
+    return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The colour tags ffprobe reads from a file's video stream.
+QString colourTags(const QString& path)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                        "stream=color_space,color_transfer,color_primaries,color_range", "-of",
+                        "default=noprint_wrappers=1", path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed().split('\n').join(' ');
+}
+
+} // namespace
+
+// A clip is read by the matrix, range, primaries and transfer it states and
+// produced as BT.709 in limited range, tagged so: each produced frame
+// matches ffmpeg's own conversion of the same frame, the HDR clips through
+// the same zscale and tonemap filters (linear light, BT.709 primaries,
+// Hable's curve, BT.709), the BT.2020 SDR one through zscale into BT.709.
+TEST_F(JobsTest, ProducedFramesKeepTheColoursTheirClipsState)
+{
+    for (const fixtures::ColourClip& c : fixtures::colourClips()) {
+        SCOPED_TRACE(c.name);
+        const QString clip = c.path();
+        ASSERT_FALSE(clip.isEmpty());
+        Timeline t;
+        t.base = KerboVERef<KerboVELayer>::adopt(CreateLayer());
+        KerboVERef<KerboVECell> cell = makeCell(clip, CellMediaType::Picture, 0, 0.4, 0);
+        t.base->SetCells({cell.get()});
+        auto option = mergeOption(out(c.name), t, nullptr, codecs::H264, 0, 10);
+        option->SetLength(0.4);
+        option->SetWidth(1920);
+        option->SetHeight(1080);
+        option->GetVideoInfo()->SetWidth(1920);
+        option->GetVideoInfo()->SetHeight(1080);
+        option->GetVideoInfo()->SetDisplayWidth(1920);
+        option->GetVideoInfo()->SetDisplayHeight(1080);
+        RecordingCallback cb;
+        ASSERT_TRUE(runner(&cb)->Run(option.get()));
+        EXPECT_EQ(colourTags(out(c.name)).toStdString(),
+                  "color_range=tv color_space=bt709 color_transfer=bt709 color_primaries=bt709");
+        const QByteArray expected = rawFrames(clip, c.reference(1920, 1080));
+        ASSERT_EQ(expected.size(), qsizetype(10) * 1920 * 1080 * 3 / 2);
+        const double psnr = planesPsnr(rawFrames(out(c.name), "null"), expected);
+        std::printf("%s: %.1f dB against ffmpeg's conversion\n", c.name, psnr);
+        EXPECT_GE(psnr, 35.0);
+    }
 }
 
 TEST_F(JobsTest, SoundOnlyOutputs)

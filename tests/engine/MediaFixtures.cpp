@@ -63,6 +63,61 @@ QString cfrWithSound()
                             "-shortest"});
 }
 
+QString cfrBt709()
+{
+    // The same stream, its header saying BT.709 (the engine's own colour).
+    return make("cfr709.mp4", {"-i", cfrWithSound(), "-c", "copy", "-bsf:v",
+                               "h264_metadata=colour_primaries=1:transfer_characteristics=1:matrix_coefficients=1"});
+}
+
+const std::vector<ColourClip>& colourClips()
+{
+    // 1080p, more saturated than the test picture, where HDR and gamut tell.
+    static const std::vector<ColourClip> clips = [] {
+        const QString vivid = "hue=s=1.8";
+        const QStringList hevc10 = {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error",
+                                    "-pix_fmt", "yuv420p10le", "-color_primaries", "bt2020", "-colorspace", "bt2020nc"};
+        const QStringList h264 = {"-c:v", "libx264", "-preset", "ultrafast", "-qp", "0"};
+        // Linear light, BT.709 primaries, Hable's curve, BT.709.
+        const QString toneMapped = "zscale=w=%1:h=%2:t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,"
+                                   "tonemap=tonemap=hable:desat=0,zscale=t=bt709:m=bt709:r=tv";
+        const QString toBt709 = "scale=%1:%2:flags=bicubic:out_color_matrix=bt709:out_range=tv";
+        return std::vector<ColourClip>{
+            {"hlg.mp4", QStringList{"-vf", vivid} + hevc10 + QStringList{"-color_trc", "arib-std-b67"}, toneMapped, true},
+            {"pq.mp4", QStringList{"-vf", vivid} + hevc10 + QStringList{"-color_trc", "smpte2084"}, toneMapped, true},
+            {"bt2020.mp4", QStringList{"-vf", vivid} + hevc10 + QStringList{"-color_trc", "bt2020-10"},
+             "zscale=w=%1:h=%2:p=bt709:t=bt709:m=bt709:r=tv", true},
+            {"bt601.mp4",
+             h264 + QStringList{"-vf", vivid + ",scale=out_color_matrix=bt601", "-pix_fmt", "yuv420p", "-colorspace",
+                                "smpte170m", "-color_primaries", "smpte170m", "-color_trc", "smpte170m"},
+             toBt709, false},
+            {"fullrange.mp4",
+             h264 + QStringList{"-vf", vivid + ",scale=out_color_matrix=bt709:out_range=pc", "-pix_fmt", "yuvj420p",
+                                "-colorspace", "bt709", "-color_range", "pc"},
+             toBt709, false},
+        };
+    }();
+    return clips;
+}
+
+QString ColourClip::path() const
+{
+    return make(QString("colour-") + name,
+                QStringList{"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=0.4"} + encode);
+}
+
+QString ColourClip::reference(int width, int height) const
+{
+    return conversion.arg(width).arg(height);
+}
+
+QString ColourClip::pictureReference(int width, int height) const
+{
+    if (zscaled)
+        return reference(width, height) + ",format=yuv420p,scale=in_color_matrix=bt709:in_range=tv,format=bgra";
+    return QString("scale=%1:%2:flags=area,format=bgra").arg(width).arg(height);
+}
+
 QString vfr()
 {
     // Frames at 0, 0.1, 0.15, 0.5, ... : setpts bends the times.
@@ -170,7 +225,7 @@ const DecodedFile* decodeAll(const QString& path)
     DecodedFile d;
     QByteArray out;
     if (!run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                         "stream=width,height:frame=best_effort_timestamp_time", "-of", "json", path},
+                         "stream=width,height,color_space:frame=best_effort_timestamp_time", "-of", "json", path},
              &out))
         return nullptr;
     const QJsonObject o = QJsonDocument::fromJson(out).object();
@@ -179,9 +234,15 @@ const DecodedFile* decodeAll(const QString& path)
     d.height = st.value("height").toInt();
     for (const QJsonValue& f : o.value("frames").toArray())
         d.times.push_back(f.toObject().value("best_effort_timestamp_time").toString().toDouble());
-    if (!run("ffmpeg", {"-hide_banner", "-loglevel", "error", "-i", path, "-fps_mode", "passthrough", "-f",
-                        "rawvideo", "-pix_fmt", "bgra", "-"},
-             &d.pixels))
+    // ffmpeg reads a stream that states no matrix as BT.601 at every size;
+    // players (and the engine) read one of 720 lines or more as BT.709.
+    const QString matrix = st.value("color_space").toString();
+    const bool readAsHd = (matrix.isEmpty() || matrix == "unknown") && d.height >= 720;
+    QStringList args{"-hide_banner", "-loglevel", "error", "-i", path, "-fps_mode", "passthrough"};
+    if (readAsHd)
+        args << "-vf" << "scale=in_color_matrix=bt709";
+    args << "-f" << "rawvideo" << "-pix_fmt" << "bgra" << "-";
+    if (!run("ffmpeg", args, &d.pixels))
         return nullptr;
     return &(cache[path] = std::move(d));
 }

@@ -19,6 +19,23 @@ QString make(const QString& name, const QStringList& args);
 
 // Common fixtures (160x120, small).
 QString cfrWithSound();      // 2 s, 25 fps, H.264 + AAC stereo 44.1 kHz, mp4
+QString cfrBt709();          // cfrWithSound tagged BT.709 in limited range
+// 0.4 s clips of 1920x1080 at 25 fps that state their colours: HLG, PQ and
+// SDR in BT.2020 (HEVC 10-bit), BT.601, and full range (BT.709).
+struct ColourClip {
+    const char* name;
+    QStringList encode;
+    QString conversion; // with %1 and %2 for the size
+    bool zscaled; // ffmpeg converts it with zscale (HDR, wide primaries)
+    QString path() const;
+    // ffmpeg's filters that turn its frames into BT.709 in limited range at
+    // the size, colour-managed (the HDR ones tone-mapped).
+    QString reference(int width, int height) const;
+    // ffmpeg's filters that turn its frames into BGRA pictures of the size:
+    // the SDR ones straight by their tags, shrunk by area.
+    QString pictureReference(int width, int height) const;
+};
+const std::vector<ColourClip>& colourClips();
 QString vfr();               // 2 s of frames at uneven times, mkv
 QString rotated90();         // 1 s, "rotate" = 90, mp4
 QString veryShort();         // a single frame, mp4

@@ -1,8 +1,9 @@
-// A JPEG's own planes scaled to a drawn size: as ffmpeg's scale filter
-// gives them for each of the decoder's layouts, and refused (with a
+// A JPEG's own planes scaled to a drawn size, in the engine's own colour:
+// showing what ffmpeg's scale filter gives for each of the decoder's layouts, and refused (with a
 // reason) for what the produce must read the usual way.
 #include "MediaFixtures.h"
 
+#include "common/PlaneColours.h"
 #include "engine/PicturePlanes.h"
 
 #include <QFile>
@@ -16,7 +17,8 @@ using namespace KerboVE;
 
 namespace {
 
-// ffmpeg's scaling of the file into yuv420p at the size.
+// ffmpeg's scaling of the file into yuv420p at the size (BT.601, a JPEG's
+// own matrix, in limited range).
 QByteArray ffmpegPlanes(const QString& path, int width, int height)
 {
     QProcess p;
@@ -28,20 +30,19 @@ QByteArray ffmpegPlanes(const QString& path, int width, int height)
     return p.readAllStandardOutput();
 }
 
-int worstDifference(const SourcePlanes& planes, const QByteArray& expected)
+// PSNR of the planes' colours (in the engine's own colour) against
+// ffmpeg's BT.601 planes of the same size.
+double colourPsnr(const SourcePlanes& planes, const QByteArray& expected)
 {
     const int w = planes.width, h = planes.height;
     if (expected.size() != w * h * 3 / 2)
-        return 256;
-    int worst = 0, at = 0;
-    for (int p = 0; p < 3; ++p) {
-        const int pw = p == 0 ? w : w / 2, ph = p == 0 ? h : h / 2;
-        for (int y = 0; y < ph; ++y)
-            for (int x = 0; x < pw; ++x, ++at)
-                worst = std::max(worst, std::abs(int(planes.data[p][std::ptrdiff_t(y) * planes.stride[p] + x])
-                                                 - int(std::uint8_t(expected[at]))));
-    }
-    return worst;
+        return 0;
+    const auto* e = reinterpret_cast<const std::uint8_t*>(expected.constData());
+    const std::uint8_t* const theirPlanes[3] = {e, e + w * h, e + w * h + w * h / 4};
+    const int theirStrides[3] = {w, w / 2, w / 2};
+    return testing_colours::colourPsnr(
+        testing_colours::colours(planes.data, planes.stride, w, h, kPlaneColour),
+        testing_colours::colours(theirPlanes, theirStrides, w, h, YuvColour{YuvMatrix::Bt601, false}));
 }
 
 } // namespace
@@ -59,7 +60,9 @@ TEST(PicturePlanes, JpegLayoutsScaleAsFfmpegScalesThem)
         ASSERT_TRUE(planes) << error;
         EXPECT_EQ(planes->width, 100);
         EXPECT_EQ(planes->height, 76);
-        EXPECT_LE(worstDifference(*planes, ffmpegPlanes(path, 100, 76)), 1);
+        // The trip through RGB into the other matrix re-samples the colour
+        // planes: testsrc2's sharp colour edges keep it from matching closer.
+        EXPECT_GE(colourPsnr(*planes, ffmpegPlanes(path, 100, 76)), 32.0);
     }
 }
 

@@ -87,13 +87,14 @@ int largestDifference(const std::vector<std::uint8_t>& a, const std::vector<std:
 
 } // namespace
 
+// BT.709's limited-range values of the primaries, black, white and grey.
 TEST(PictureToYuv, KnownColoursInLimitedRange)
 {
     struct Case {
         std::uint8_t b, g, r, y, u, v;
     } cases[] = {
-        {0, 0, 0, 16, 128, 128},     {255, 255, 255, 235, 128, 128}, {0, 0, 255, 81, 90, 240},
-        {0, 255, 0, 145, 54, 34},    {255, 0, 0, 41, 240, 110},      {128, 128, 128, 126, 128, 128},
+        {0, 0, 0, 16, 128, 128},     {255, 255, 255, 235, 128, 128}, {0, 0, 255, 63, 102, 240},
+        {0, 255, 0, 173, 42, 26},    {255, 0, 0, 32, 240, 118},      {128, 128, 128, 126, 128, 128},
     };
     for (const Case& c : cases) {
         Bgra in(6, 4);
@@ -156,14 +157,15 @@ TEST(PictureToYuv, BottomUpRowsAndSplitPairsGiveTheSamePlanes)
     EXPECT_EQ(parts.v, whole.v);
 }
 
-// The plain arithmetic, one pixel at a time, for the vector loops to match.
+// The plain arithmetic (BT.709 in 15-bit fixed point), one pixel at a time,
+// for the vector loops to match.
 Yuv plainConversion(Bgra& in)
 {
     Yuv out(in.w, in.h);
     for (int y = 0; y < in.h; ++y)
         for (int x = 0; x < in.w; ++x) {
             const std::uint8_t* p = in.at(x, y);
-            out.y[std::size_t(y) * in.w + x] = std::uint8_t((8414 * p[2] + 16519 * p[1] + 3208 * p[0] + (16 << 15) + (1 << 14)) >> 15);
+            out.y[std::size_t(y) * in.w + x] = std::uint8_t((5983 * p[2] + 20127 * p[1] + 2032 * p[0] + (16 << 15) + (1 << 14)) >> 15);
         }
     for (int cy = 0; cy < out.ch; ++cy)
         for (int cx = 0; cx < out.cw; ++cx) {
@@ -175,8 +177,8 @@ Yuv plainConversion(Bgra& in)
             // A part block's mean, scaled to four pixels.
             b = b * 4 / n, g = g * 4 / n, r = r * 4 / n;
             const int s = 17, round = (128 << s) + (1 << (s - 1));
-            out.u[std::size_t(cy) * out.cw + cx] = std::uint8_t((-4865 * r - 9528 * g + 14392 * b + round) >> s);
-            out.v[std::size_t(cy) * out.cw + cx] = std::uint8_t((14392 * r - 12061 * g - 2332 * b + round) >> s);
+            out.u[std::size_t(cy) * out.cw + cx] = std::uint8_t((-3298 * r - 11094 * g + 14392 * b + round) >> s);
+            out.v[std::size_t(cy) * out.cw + cx] = std::uint8_t((14392 * r - 13073 * g - 1320 * b + round) >> s);
         }
     return out;
 }
@@ -196,8 +198,8 @@ TEST(PictureToYuv, WideStepsGiveThePlainBytes)
     }
 }
 
-// Against the general scaler it replaces: luma within one step anywhere,
-// chroma within one step on a smooth picture.
+// Against the general scaler it replaces, told BT.709: luma within one step
+// anywhere, chroma within one step on a smooth picture.
 TEST(PictureToYuv, MatchesTheGeneralScalerOnSmoothPictures)
 {
     for (auto [w, h] : {std::pair{1920, 1080}, std::pair{64, 36}}) {
@@ -208,6 +210,8 @@ TEST(PictureToYuv, MatchesTheGeneralScalerOnSmoothPictures)
         SwsContext* c = sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
                                        nullptr, nullptr);
         ASSERT_NE(c, nullptr);
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(c, bt709, 0, bt709, 0, 0, 1 << 16, 1 << 16);
         const std::uint8_t* src[4] = {in.rows.data(), nullptr, nullptr, nullptr};
         const int srcStride[4] = {w * 4, 0, 0, 0};
         std::uint8_t* dst[4] = {theirs.planes[0], theirs.planes[1], theirs.planes[2], nullptr};
@@ -240,7 +244,7 @@ TEST(PictureToYuv, KeptPlanesWhereNothingWasDrawn)
                 s = std::uint8_t(16 + (seed >> 16) % 225);
             }
         Bgra shown(c.w, c.h);
-        convertYuv420ToBgra(decoded.planes, decoded.strides, c.w, c.h, false, shown.rows.data(), c.w * 4, 0, c.h);
+        convertYuv420ToBgra(decoded.planes, decoded.strides, c.w, c.h, kPlaneColour, shown.rows.data(), c.w * 4, 0, c.h);
         // A drawn rectangle, one pixel of it the colour already there.
         const int x0 = std::min(3, c.w - 1), x1 = std::min(21, c.w), y0 = std::min(1, c.h - 1), y1 = std::min(4, c.h);
         for (int y = y0; y < y1; ++y)

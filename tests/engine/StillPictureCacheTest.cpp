@@ -164,7 +164,8 @@ TEST(StillPictureCache, ATwelveMegapixelPhotoOnAFullHdCanvasIsKeptAtItsDrawnSize
 // they hold, where the preview's decoder keeps them.
 TEST(CellPictures, WithoutSparesOnlyThePicturesInFlightAreHeld)
 {
-    const QString clip = fixtures::cfrWithSound();
+    // Planes in the engine's own colour, which pictures keep.
+    const QString clip = fixtures::cfrBt709();
     ASSERT_FALSE(clip.isEmpty());
     for (const bool spares : {false, true}) {
         CellPictureDecoder d(0, 0);

@@ -3,8 +3,11 @@
 
 #include "engine/IKerboVideoEngine.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 
 using namespace KerboVE;
@@ -178,6 +181,42 @@ TEST_F(VideoFramesTest, LargePicturesConvertTheSame)
 
 // Several threads on two files at once, as the frame-request workers,
 // the layer decode threads and the UI thread do.
+namespace {
+// Frame n of a file through ffmpeg's filters that end in top-down BGRA.
+std::vector<uint8_t> filteredFrame(const QString& path, const QString& filters, int n)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-i", path, "-an", "-vf",
+                       QString("select=eq(n\\,%1),").arg(n) + filters, "-frames:v", "1", "-f", "rawvideo", "-"});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    const QByteArray bytes = p.readAllStandardOutput();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+} // namespace
+
+// Pictures shown of a clip (whole, and at half size as previews shrink
+// them) are its colours as its stream states them, HLG and PQ tone-mapped
+// to SDR, BT.2020 primaries brought into BT.709's: what ffmpeg's
+// colour-managed conversion of the frame shows.
+TEST_F(VideoFramesTest, PicturesShowTheColoursTheirClipsState)
+{
+    for (const fixtures::ColourClip& c : fixtures::colourClips()) {
+        SCOPED_TRACE(c.name);
+        const QString clip = c.path();
+        ASSERT_FALSE(clip.isEmpty());
+        for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{960, 540}}) {
+            SCOPED_TRACE(w);
+            KerboVERef<KerboVEMediaSample> s = frame(clip, 0.2 + 1e-7, w, h);
+            ASSERT_TRUE(s);
+            ASSERT_EQ(s->GetWidth(), w);
+            const double psnr = fixtures::psnr(*s, filteredFrame(clip, c.pictureReference(w, h), 5));
+            std::printf("%s at %dx%d: %.1f dB against ffmpeg's conversion\n", c.name, w, h, psnr);
+            EXPECT_GE(psnr, 35.0);
+        }
+    }
+}
+
 TEST_F(VideoFramesTest, ConcurrentCallersGetTheirOwnFrames)
 {
     const QString a = fixtures::cfrWithSound();

@@ -1,3 +1,4 @@
+#include "engine/FfmpegSupport.h"
 #include "engine/YuvToBgra.h"
 
 #include <gtest/gtest.h>
@@ -56,12 +57,14 @@ struct Planes {
 
 // The general scaler's same-size picture, into rows padded for its whole
 // vector blocks; top-down, tightly packed on return.
-std::vector<std::uint8_t> scalerPicture(const Planes& p, bool fullRange)
+std::vector<std::uint8_t> scalerPicture(const Planes& p, YuvColour colour)
 {
-    const AVPixelFormat from = fullRange ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+    const AVPixelFormat from = colour.fullRange ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
     SwsContext* c = sws_getContext(p.w, p.h, from, p.w, p.h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!c)
         return {};
+    const int* table = sws_getCoefficients(ff::swsMatrix(colour.matrix));
+    sws_setColorspaceDetails(c, table, colour.fullRange, table, 0, 0, 1 << 16, 1 << 16);
     const int padded = (p.w + 63) / 64 * 64 * 4;
     std::vector<std::uint8_t> rows(std::size_t(padded) * p.h);
     std::uint8_t* dst[4] = {rows.data(), nullptr, nullptr, nullptr};
@@ -74,10 +77,10 @@ std::vector<std::uint8_t> scalerPicture(const Planes& p, bool fullRange)
     return packed;
 }
 
-std::vector<std::uint8_t> ourPicture(const Planes& p, bool fullRange)
+std::vector<std::uint8_t> ourPicture(const Planes& p, YuvColour colour)
 {
     std::vector<std::uint8_t> rows(std::size_t(p.w) * 4 * p.h);
-    convertYuv420ToBgra(p.data, p.strides, p.w, p.h, fullRange, rows.data(), p.w * 4, 0, p.h);
+    convertYuv420ToBgra(p.data, p.strides, p.w, p.h, colour, rows.data(), p.w * 4, 0, p.h);
     return rows;
 }
 
@@ -97,18 +100,22 @@ BgraDifference compareBgra(const std::vector<std::uint8_t>& a, const std::vector
 
 } // namespace
 
-// Every combination of Y, U and V, in both ranges, gives the scaler's
-// bytes within one code value.
+// Every combination of Y, U and V, in each matrix and both ranges, gives
+// the scaler's bytes (told the same matrix and range) within one code value.
 TEST(YuvToBgra, EveryTripleMatchesTheScaler)
 {
     Planes p(4096, 4096);
     p.everyTriple();
-    for (bool full : {false, true}) {
-        const std::vector<std::uint8_t> ours = ourPicture(p, full), theirs = scalerPicture(p, full);
+    const YuvColour colours[] = {{YuvMatrix::Bt601, false},  {YuvMatrix::Bt601, true},   {YuvMatrix::Bt709, false},
+                                 {YuvMatrix::Bt709, true},   {YuvMatrix::Bt2020, false}, {YuvMatrix::Fcc, false},
+                                 {YuvMatrix::Smpte240, false}};
+    for (const YuvColour colour : colours) {
+        const std::vector<std::uint8_t> ours = ourPicture(p, colour), theirs = scalerPicture(p, colour);
         ASSERT_EQ(ours.size(), theirs.size());
         const BgraDifference d = compareBgra(ours, theirs);
         const std::size_t pixel = d.at / 4;
-        EXPECT_LE(d.largest, 1) << (full ? "full" : "limited") << " range, channel " << d.at % 4 << " of Y "
+        EXPECT_LE(d.largest, 1) << "matrix " << int(colour.matrix) << (colour.fullRange ? " full" : " limited")
+                                << " range, channel " << d.at % 4 << " of Y "
                                 << int(p.y[pixel]) << " U " << int(p.u[(pixel / p.w / 2) * p.cw + pixel % p.w / 2])
                                 << " V " << int(p.v[(pixel / p.w / 2) * p.cw + pixel % p.w / 2]);
         for (std::size_t i = 3; i < ours.size(); i += 4)
@@ -125,11 +132,11 @@ TEST(YuvToBgra, WidthsStepsAndRowOrder)
     for (int w : {1, 2, 7, 15, 16, 17, 31, 32, 33, 47, 48, 61, 63, 64, 65, 1918, 1920}) {
         Planes p(w, 6);
         p.noise(unsigned(w) * 7u + 1u);
-        const std::vector<std::uint8_t> theirs = scalerPicture(p, false);
+        const std::vector<std::uint8_t> theirs = scalerPicture(p, kPlaneColour);
         // One guard pixel after each row.
         const std::size_t row = std::size_t(w) * 4, stride = row + 4;
         std::vector<std::uint8_t> guarded(stride * p.h, 0xA5);
-        convertYuv420ToBgra(p.data, p.strides, w, p.h, false, guarded.data(), std::ptrdiff_t(stride), 0, p.h);
+        convertYuv420ToBgra(p.data, p.strides, w, p.h, kPlaneColour, guarded.data(), std::ptrdiff_t(stride), 0, p.h);
         std::vector<std::uint8_t> ours(row * p.h);
         for (int y = 0; y < p.h; ++y) {
             std::copy_n(guarded.data() + y * stride, row, ours.data() + y * row);
@@ -139,11 +146,11 @@ TEST(YuvToBgra, WidthsStepsAndRowOrder)
         EXPECT_LE(compareBgra(ours, theirs).largest, 1) << "width " << w;
 
         std::vector<std::uint8_t> flipped(row * p.h);
-        convertYuv420ToBgra(p.data, p.strides, w, p.h, false, flipped.data() + (p.h - 1) * row,
+        convertYuv420ToBgra(p.data, p.strides, w, p.h, kPlaneColour, flipped.data() + (p.h - 1) * row,
                             -std::ptrdiff_t(row), 0, p.h);
         std::vector<std::uint8_t> parts(row * p.h);
         for (auto [first, count] : {std::pair{0, 3}, std::pair{3, 1}, std::pair{4, 100}})
-            convertYuv420ToBgra(p.data, p.strides, w, p.h, false, parts.data(), std::ptrdiff_t(row), first, count);
+            convertYuv420ToBgra(p.data, p.strides, w, p.h, kPlaneColour, parts.data(), std::ptrdiff_t(row), first, count);
         for (int y = 0; y < p.h; ++y) {
             EXPECT_TRUE(std::equal(flipped.begin() + (p.h - 1 - y) * row, flipped.begin() + (p.h - y) * row,
                                    ours.begin() + y * row))

@@ -316,15 +316,16 @@ TEST_F(RunFixture, TheTimelineIsProducedToEachFormat)
               (QStringList{"clip.mp4", "clip.webm", "forever.gif", "sound.mp3", "three.gif"}));
 }
 
-// Footage drawn smaller than its size, with saturated colours the 8-bit
-// RGB of the composition cannot hold: the produced frames are the source
+// Footage drawn smaller than its size (BT.709, the produced file's own
+// matrix), with saturated colours the 8-bit RGB of the composition cannot
+// hold: the produced frames are the source
 // as a plain scaler gives it, not a paler copy.
 TEST_F(RunFixture, ASaturatedClipDrawnSmallerKeepsItsColours)
 {
     const QString saturated = media.Make(
         QStringLiteral("green.mp4"),
         {"-f", "lavfi", "-i", "color=c=0x10e020:size=640x360:rate=30:duration=1,noise=alls=60", "-pix_fmt",
-         "yuv420p", "-c:v", "libx264", "-qp", "0"});
+         "yuv420p", "-c:v", "libx264", "-qp", "0", "-colorspace", "bt709"});
     ASSERT_FALSE(saturated.isEmpty());
     d = std::make_unique<StackDocument>(1, Services());
     d->Clip(1, 0, 1, ElementTypeCode::Video, saturated);
@@ -341,8 +342,8 @@ TEST_F(RunFixture, ASaturatedClipDrawnSmallerKeepsItsColours)
         EXPECT_GE(SamplePsnr(produced[n], scaled[n]), 40.0) << "frame " << n;
 }
 
-// A dissolve between two clips that fill the frame, one of saturated
-// colours the 8-bit RGB of the composition cannot hold: its frames are
+// A dissolve between two clips (BT.709) that fill the frame, one of
+// saturated colours the 8-bit RGB of the composition cannot hold: its frames are
 // the mix an ffmpeg job makes of the same clips, scaled alike, not a paler
 // one.  Once at the clips' own size, once drawn smaller than it.
 TEST_F(RunFixture, ADissolveKeepsTheColoursOfBothClips)
@@ -357,11 +358,11 @@ TEST_F(RunFixture, ADissolveKeepsTheColoursOfBothClips)
         const QString saturated =
             media.Make(QStringLiteral("green-%1.mp4").arg(size),
                        {"-f", "lavfi", "-i", QStringLiteral("color=c=0x10e020:size=%1:rate=30:duration=1,noise=alls=60").arg(size),
-                        "-pix_fmt", "yuv420p", "-c:v", "libx264", "-qp", "0"});
+                        "-pix_fmt", "yuv420p", "-c:v", "libx264", "-qp", "0", "-colorspace", "bt709"});
         const QString ordinary = media.Make(
             QStringLiteral("ordinary-%1.mp4").arg(size),
             {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1:rate=30:duration=1").arg(size), "-pix_fmt",
-             "yuv420p", "-c:v", "libx264", "-qp", "0"});
+             "yuv420p", "-c:v", "libx264", "-qp", "0", "-colorspace", "bt709"});
         ASSERT_FALSE(saturated.isEmpty());
         ASSERT_FALSE(ordinary.isEmpty());
         frames = std::make_shared<CMediaFrameCacheManager>(1.0e8, 4);

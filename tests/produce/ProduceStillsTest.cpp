@@ -1,6 +1,7 @@
 // A produce run's still pictures: decoded as the frames reach them, held
 // only while drawn, shared by the clips of one photo.
 #include "common/PhotoFixtures.h"
+#include "common/PlaneColours.h"
 #include "common/TempDir.h"
 #include "composition/ComposedPictures.h"
 #include "composition/CompositionFixtures.h"
@@ -251,6 +252,24 @@ Yuv420 FfmpegPlanes(const QString& path, const QString& filters, QSize size)
     return out;
 }
 
+// PSNR of the colours of the photo's part of the frame's planes (the
+// engine's own colour) against ffmpeg's BT.601 planes of it.  The trip
+// through RGB into the other matrix re-samples the colour planes, which
+// the test picture's sharp colour edges show.
+double PhotoColourPsnr(const KerboVE::SourcePlanes& planes, const QRect& drawn, const Yuv420& expected)
+{
+    const int w = drawn.width(), h = drawn.height();
+    const std::uint8_t* const ours[3] = {
+        planes.data[0] + std::ptrdiff_t(drawn.top()) * planes.stride[0] + drawn.left(),
+        planes.data[1] + std::ptrdiff_t(drawn.top() / 2) * planes.stride[1] + drawn.left() / 2,
+        planes.data[2] + std::ptrdiff_t(drawn.top() / 2) * planes.stride[2] + drawn.left() / 2};
+    const std::uint8_t* const theirs[3] = {expected.Plane(0), expected.Plane(1), expected.Plane(2)};
+    const int theirStrides[3] = {w, w / 2, w / 2};
+    return testing_colours::colourPsnr(
+        testing_colours::colours(ours, planes.stride, w, h, KerboVE::kPlaneColour),
+        testing_colours::colours(theirs, theirStrides, w, h, KerboVE::YuvColour{KerboVE::YuvMatrix::Bt601, false}));
+}
+
 struct PlanesCase {
     const char* what;
     QSize stored;      // the JPEG's own size
@@ -365,28 +384,27 @@ TEST(ProduceStills, AJpegDrawnAloneReachesTheEncoderInItsOwnPlanes)
             ASSERT_EQ(planes->height, kFrameH);
             const Yuv420 expected = FfmpegPlanes(path, QString::fromLatin1(c.reference), c.drawn.size());
             ASSERT_FALSE(expected.bytes.isEmpty());
-            // The photo's samples as ffmpeg scales them; black around it.
-            int worst = 0, bars = 0;
+            // The photo's colours as ffmpeg scales it (its BT.601 planes
+            // shown as such, the frame's in the engine's own colour); black
+            // around it.
+            int bars = 0;
             for (int p = 0; p < 3; ++p) {
                 const int k = p == 0 ? 1 : 2;
                 for (int y = 0; y < kFrameH / k; ++y)
                     for (int x = 0; x < kFrameW / k; ++x) {
                         const int got = planes->data[p][std::ptrdiff_t(y) * planes->stride[p] + x];
                         const QPoint at(x - c.drawn.left() / k, y - c.drawn.top() / k);
-                        if (at.x() >= 0 && at.y() >= 0 && at.x() < c.drawn.width() / k
-                            && at.y() < c.drawn.height() / k)
-                            worst = std::max(worst, std::abs(got - int(expected.Plane(p)[at.y() * (c.drawn.width() / k)
-                                                                                         + at.x()])));
-                        else
+                        if (at.x() < 0 || at.y() < 0 || at.x() >= c.drawn.width() / k
+                            || at.y() >= c.drawn.height() / k)
                             bars = std::max(bars, std::abs(got - (p == 0 ? 16 : 128)));
                     }
             }
-            EXPECT_LE(worst, 1);
+            EXPECT_GE(PhotoColourPsnr(*planes, c.drawn, expected), 32.0);
             EXPECT_EQ(bars, 0);
             // The frame's pixels are what the planes convert to.
             std::vector<std::uint8_t> converted(std::size_t(kFrameW) * kFrameH * 4);
-            KerboVE::convertYuv420ToBgra(planes->data, planes->stride, kFrameW, kFrameH, false, converted.data(),
-                                         kFrameW * 4, 0, kFrameH);
+            KerboVE::convertYuv420ToBgra(planes->data, planes->stride, kFrameW, kFrameH, KerboVE::kPlaneColour,
+                                         converted.data(), kFrameW * 4, 0, kFrameH);
             int differing = 0;
             for (int y = 0; y < kFrameH; ++y)
                 differing += std::memcmp(frame->Row(kFrameH - 1 - y), converted.data() + std::size_t(y) * kFrameW * 4,
