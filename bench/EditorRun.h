@@ -90,10 +90,14 @@ inline TreeMemory sampleTree(qint64 root)
         const qint64 pid = walk.back();
         walk.pop_back();
         const QByteArray& name = names[pid];
-        if (name != "time" && name != "timeout")
-            if (const long kib = processPssKiB(QString::number(pid)); kib > 0)
-                // The kernel keeps 15 characters of a program's name.
-                (name.startsWith("velmora-picture") ? (++m.helpers, m.helpersKiB) : m.editorKiB) += kib;
+        const long kib = name == "time" || name == "timeout" ? 0 : processPssKiB(QString::number(pid));
+        // The kernel keeps 15 characters of a program's name.
+        if (kib > 0 && name.startsWith("velmora-picture")) {
+            m.helpersKiB += kib;
+            ++m.helpers;
+        } else if (kib > 0) {
+            m.editorKiB += kib;
+        }
         for (qint64 child : children[pid])
             walk.push_back(child);
     }
