@@ -1,17 +1,21 @@
 // The editor's peak resident memory while it opens a project of real-sized
 // pictures and settles: slideshows of 12-megapixel JPEGs (one photo many
 // times, and as many different photos), 10,000 clips of a 320x180 PNG, 200
-// clips cut from five 4K H.264 files and 100 clips of a 24-megapixel DNG.
+// clips cut from five 4K H.264 files, 100 clips of a 24-megapixel DNG and
+// 100 clips of as many different ones.
 // Each project is written here, then opened by the real velmora-editor
 // (offscreen, private settings) under /usr/bin/time, which gives the peak;
+// beside it, the peak of the editor and its picture decoder helpers
+// together (their proportional sets, sampled at once);
 // the editor is asked to end after VELMORA_BENCH_SETTLE seconds (25).
 // Printed beside each: the same editor opening 100 clips of a 64x36 picture,
 // the figure the big-project bench was tuned on.  Also the seconds from the
 // editor's start until the project is in its window (the editor's trace
 // says when).  VELMORA_BENCH_ROUNDS rounds (5), min and median;
 // VELMORA_BENCH_CASES names the cases to run (comma-separated; default all
-// but "table"), VELMORA_EDITOR another editor to run, VELMORA_BENCH_KEEP a
-// folder to keep the projects in.  The "table" case: projects of N
+// but "table" and "dng100", whose photos take 4.8 GB), VELMORA_EDITOR
+// another editor to run, VELMORA_BENCH_KEEP a folder to keep the projects
+// in.  The "table" case: projects of N
 // different photos of M megapixels, one clip each, for N in
 // VELMORA_BENCH_TABLE_COUNTS (10,50,200,1000) and M in
 // VELMORA_BENCH_TABLE_MP (3,12,24); the photos of one size are made by
@@ -179,6 +183,10 @@ QStringList writePhotoSet(const QString& dir, const QString& name, QSize size, i
 struct Run {
     long peakMiB = -1;
     double windowSeconds = -1; // until the project was in its window; -1: never said
+    // The editor and its picture decoder helpers together, sampled at once
+    // every tenth of a second: the peak of the sum, and the helpers' own.
+    long treePeakMiB = -1, helpersPeakMiB = -1;
+    int mostHelpers = 0;
 };
 
 // The editor's private folders under work (emptied first), on the platform.
@@ -203,8 +211,16 @@ Run editorPeak(const QString& project, const QString& work, int settle)
     Run run;
     QByteArray err, line;
     const double end = start + settle + 60;
+    double sampled = 0;
     while (editor.state() != QProcess::NotRunning && bench::now() < end) {
         editor.waitForReadyRead(50);
+        if (bench::now() - sampled >= 0.1) {
+            sampled = bench::now();
+            const bench::TreeMemory m = bench::sampleTree(editor.processId());
+            run.treePeakMiB = std::max(run.treePeakMiB, m.TotalKiB() / 1024);
+            run.helpersPeakMiB = std::max(run.helpersPeakMiB, m.helpersKiB / 1024);
+            run.mostHelpers = std::max(run.mostHelpers, m.helpers);
+        }
         const QByteArray more = editor.readAllStandardError();
         err += more;
         if (run.windowSeconds < 0 && err.contains("The project is in its window"))
@@ -226,24 +242,39 @@ Run editorPeak(const QString& project, const QString& work, int settle)
 struct Figures {
     long min = -1, median = -1;
     double windowMin = -1, windowMedian = -1;
+    long treeMedian = -1, helpersMedian = -1;
+    int mostHelpers = 0;
 };
 
 Figures peaks(const QString& project, const QString& work, int rounds, int settle)
 {
-    std::vector<long> all;
+    std::vector<long> all, trees, helpers;
     std::vector<double> windows;
+    int mostHelpers = 0;
     for (int r = 0; r < rounds; ++r) {
         const Run run = editorPeak(project, work, settle);
         if (run.peakMiB >= 0)
             all.push_back(run.peakMiB);
+        mostHelpers = std::max(mostHelpers, run.mostHelpers);
+        if (run.treePeakMiB >= 0) {
+            trees.push_back(run.treePeakMiB);
+            helpers.push_back(run.helpersPeakMiB);
+        }
         if (run.windowSeconds >= 0)
             windows.push_back(run.windowSeconds);
     }
     Figures f;
+    f.mostHelpers = mostHelpers;
     if (!windows.empty()) {
         std::sort(windows.begin(), windows.end());
         f.windowMin = windows.front();
         f.windowMedian = windows[windows.size() / 2];
+    }
+    if (!trees.empty()) {
+        std::sort(trees.begin(), trees.end());
+        std::sort(helpers.begin(), helpers.end());
+        f.treeMedian = trees[trees.size() / 2];
+        f.helpersMedian = helpers[helpers.size() / 2];
     }
     if (all.empty())
         return f;
@@ -255,10 +286,13 @@ Figures peaks(const QString& project, const QString& work, int rounds, int settl
 
 void print(const char* what, const Figures& f, const Figures& reference)
 {
-    std::printf("%-52s peak min %6ld MiB, median %6ld MiB; in its window after min %5.1f s, median %5.1f s   "
-                "(100 clips of 64x36: min %ld, median %ld MiB; %.1f s, %.1f s)  load %.1f\n",
-                what, f.min, f.median, f.windowMin, f.windowMedian, reference.min, reference.median,
-                reference.windowMin, reference.windowMedian, bench::loadAverage());
+    std::printf("%-52s peak min %6ld MiB, median %6ld MiB; with its helpers median %6ld MiB (helpers alone %ld, "
+                "at most %d at once); "
+                "in its window after min %5.1f s, median %5.1f s   "
+                "(100 clips of 64x36: min %ld, median %ld MiB, with helpers %ld; %.1f s, %.1f s)  load %.1f\n",
+                what, f.min, f.median, f.treeMedian, f.helpersMedian, f.mostHelpers, f.windowMin, f.windowMedian, reference.min,
+                reference.median, reference.treeMedian, reference.windowMin, reference.windowMedian,
+                bench::loadAverage());
 }
 
 int envListed(const char* name, const QList<int>& fallback, QList<int>* out)
@@ -552,7 +586,8 @@ int main(int argc, char** argv)
     const QString dir = keep.isEmpty() ? home.path() : keep;
     QDir().mkpath(dir);
     const auto want = [&](const char* name) {
-        return (wanted.isEmpty() && std::string(name) != "table") || wanted.contains(QLatin1String(name));
+        return (wanted.isEmpty() && std::string(name) != "table" && std::string(name) != "dng100")
+            || wanted.contains(QLatin1String(name));
     };
 
     std::vector<Case> cases;
@@ -596,6 +631,20 @@ int main(int argc, char** argv)
             return 1;
         }
         cases.push_back({"dng", "100 clips of one 6000x4000 DNG", 100, 1, {dng}});
+    }
+    if (want("dng100")) {
+        // Each its own photo: another white balance as shot.
+        DngFixture f = BenchPhotoFixture(6000, 4000);
+        QStringList dngs;
+        for (int i = 0; i < 100; ++i) {
+            dngs << dir + QStringLiteral("/photo%1.dng").arg(i);
+            f.asShotNeutral[0] = 0.45 + 0.001 * i;
+            if (!WriteDng(dngs.back(), f)) {
+                std::fprintf(stderr, "could not write the DNGs\n");
+                return 1;
+            }
+        }
+        cases.push_back({"dng100", "100 clips of 100 different 6000x4000 DNGs", 100, 1, dngs});
     }
 
     for (Case& c : cases)

@@ -1,7 +1,6 @@
 #include "composition/TimelineRenderers.h"
 
 #include "composition/EditableLayers.h"
-#include "engine/PictureScaling.h"
 #include "model/CTDocument.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTMedia.h"
@@ -88,30 +87,14 @@ pimage::CDIBRef ReducedPicture(const QString& path, QSize size, CPlugInManager* 
     const double k = std::min(double(size.width()) / w, double(size.height()) / h);
     const int dw = std::clamp(int(std::lround(w * k)), 1, size.width());
     const int dh = std::clamp(int(std::lround(h * k)), 1, size.height());
-    const int format = full->GetPixelFormat();
-    // Other depths (16 bits a channel, palettes) keep the picture
-    // library's fit.
-    if (format != pimage::PF_BGR24 && format != pimage::PF_BGRA32) {
-        full.Reset();
-        return FittedPicture(path, QSize(dw, dh), plugins, error);
-    }
     // The picture library's reductions place each output pixel at the
     // start of its box of source pixels, not at its centre: a 12-megapixel
-    // photo in an HD frame came out moved by part of a pixel and
-    // aliased.  The video scaler weighs every source pixel by where its
-    // centre falls, as the files the produce is compared with are made.
-    pimage::CDIBFactoryHandle factory = pimage::GetDIBFactoryHandle();
-    pimage::CDIBRef reduced = factory ? factory->GetDIB(dw, dh, 32) : pimage::CDIBRef();
-    const auto stride = [](const pimage::CDIBRef& d) {
-        return d->GetHeight() > 1 ? std::ptrdiff_t(d->GetRow(1) - d->GetRow(0)) : std::ptrdiff_t(d->GetStride());
-    };
-    if (reduced.IsEmpty()
-        || !KerboVE::scalePictureToBgra(full->GetRow(0), stride(full), w, h, format == pimage::PF_BGR24 ? 3 : 4,
-                                        reduced->GetRow(0), stride(reduced), dw, dh)) {
-        if (error)
-            *error = QStringLiteral("the picture could not be reduced to %1 x %2").arg(dw).arg(dh);
-        return {};
-    }
+    // photo in an HD frame came out moved by part of a pixel and aliased.
+    // The video scaler weighs every source pixel by where its centre falls,
+    // as the files the produce is compared with are made, at every depth.
+    pimage::CDIBRef reduced = ScaleDibToBgra(full, QSize(dw, dh));
+    if (reduced.IsEmpty() && error)
+        *error = QStringLiteral("the picture could not be reduced to %1 x %2").arg(dw).arg(dh);
     return reduced;
 }
 

@@ -64,6 +64,16 @@ int CImageMediaItem::pictureFailure(int otherwise) const
     return plugIns && plugIns->Quarantine().IsQuarantined(fullPath) ? MediaFailure::PictureQuarantined : otherwise;
 }
 
+int CImageMediaItem::decodeFailure() const
+{
+    switch (image_->LastError()) {
+    case kDecoderDataDamaged: return pictureFailure(MediaFailure::PictureDamaged);
+    case kDecoderOutOfMemory: return pictureFailure(MediaFailure::PictureTooLarge);
+    case kDecoderUnsupportedFeature: return pictureFailure(MediaFailure::PictureFeature);
+    default: return pictureFailure(MediaFailure::PictureUnreadable);
+    }
+}
+
 bool CImageMediaItem::Decode(bool probeFirst)
 {
     // The probe first, or the mark of a decode in progress.
@@ -78,7 +88,7 @@ bool CImageMediaItem::Decode(bool probeFirst)
     request.maxHeight = box.height();
     pimage::CDIBRef picture;
     if (!DecodeImageToDib(image_, &picture, request) || picture.IsEmpty())
-        return thumbnailFailed(pictureFailure(MediaFailure::PictureUnreadable));
+        return thumbnailFailed(decodeFailure());
     pimage::CDIBRef thumbnail = MediaPictures::FitIntoBox(picture, box);
     if (thumbnail.IsEmpty())
         return thumbnailFailed(MediaFailure::PictureUnreadable);
@@ -94,10 +104,10 @@ bool CImageMediaItem::Decode(bool probeFirst)
 
 bool CImageMediaItem::thumbnailFailed(int failure)
 {
-    // The decode runs on a worker after the probe said the file was fine
-    // (a project's load probes only): the file went away or its pixels do
-    // not read.  The bin shows the missing or invalid picture; the log
-    // keeps why.
+    // The decode runs after the probe said the file was fine: the file went
+    // away or its pixels do not read.  An import refuses the file with the
+    // reason; a project's item (its load probes only) shows the missing or
+    // invalid picture, the reason in its tooltip, and the log keeps it.
     const int state = VanishedOrUnsupported();
     Fail(state, failure);
     platform::traceWarning(QStringLiteral("media bin: no thumbnail of %1: %2 (decoder error %3)")

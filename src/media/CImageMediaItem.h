@@ -13,6 +13,9 @@ public:
 
     bool CheckFile() override;
     bool Decode(bool probeFirst) override;
+    // The probe and the thumbnail's decode: a picture whose header reads
+    // and whose pixels do not is refused with the decoder's reason.
+    bool CheckFileForImport() override { return CheckFile() && RunDecode(false); }
     // The probe reads the picture's size; only the thumbnail needs the
     // pixels, and a large photo's take most of a load's time.
     bool DecodesAfterLoad() const override { return true; }
@@ -34,6 +37,8 @@ private:
     bool readPageFacts(IImage& image);
     // The failure of a picture that does not read: quarantined, or the one given.
     int pictureFailure(int otherwise) const;
+    // The failure of a decode that the decoder refused with its error code.
+    int decodeFailure() const;
     // Marks the item failed (missing when the file is gone) and logs why;
     // false.
     bool thumbnailFailed(int failure);

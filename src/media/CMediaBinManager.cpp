@@ -205,7 +205,7 @@ MediaItemPtr CMediaBinManager::CreateMediaItem(const QString& path)
 }
 
 void CMediaBinManager::MakeItems(const QStringList& paths, int priority, std::vector<MediaItemPtr>* items,
-                                 QStringList* failed, MediaImportReport* report)
+                                 QStringList* failed, MediaImportReport* report, bool decodeFirst)
 {
     std::vector<MediaItemPtr> made(size_t(paths.size()));
     for (qsizetype i = 0; i < paths.size(); ++i) {
@@ -213,25 +213,26 @@ void CMediaBinManager::MakeItems(const QStringList& paths, int priority, std::ve
         if (made[size_t(i)])
             made[size_t(i)]->id = TakeMediaId();
     }
-    // Each check probes its file; they are independent, so a few run side
-    // by side while the caller waits.  Results are taken in the paths' order.
+    // Each check probes its file (and an import's decodes its picture);
+    // they are independent, so a few run side by side on workers, as many
+    // as the decode queue has, while the caller (the UI thread) waits.
+    // Results are taken in the paths' order.
     std::vector<char> good(made.size(), 0);
     std::atomic<size_t> next{0};
     const auto check = [&] {
         for (size_t i = next++; i < made.size(); i = next++) {
             try {
                 if (made[i])
-                    good[i] = made[i]->CheckFile() ? 1 : 0;
+                    good[i] = (decodeFirst ? made[i]->CheckFileForImport() : made[i]->CheckFile()) ? 1 : 0;
             } catch (const std::exception&) {
                 good[i] = 0; // refused like a file that does not read
             }
         }
     };
-    const int helpers = std::min(CMediaDecodeQueue::DefaultWorkerCount(), int(made.size())) - 1;
+    const int workers = std::min(CMediaDecodeQueue::DefaultWorkerCount(), int(made.size()));
     std::vector<std::thread> threads;
-    for (int t = 0; t < helpers; ++t)
+    for (int t = 0; t < workers; ++t)
         threads.emplace_back(check);
-    check();
     for (std::thread& t : threads)
         t.join();
 
@@ -257,7 +258,7 @@ bool CMediaBinManager::ImportFiles(const QStringList& paths, QStringList* failed
                                    MediaImportReport* report)
 {
     std::vector<MediaItemPtr> items;
-    MakeItems(paths, priority, &items, failed, report);
+    MakeItems(paths, priority, &items, failed, report, true);
     if (items.empty())
         return false;
     post(media::msg::WM_MEDIA_FILES_IMPORTED);

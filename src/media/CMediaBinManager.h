@@ -73,11 +73,13 @@ public:
     MediaItemPtr CreateMediaItem(const QString& path);
     // New checked items with ids; failed paths are those whose check fails
     // and those of kinds the bin does not take.  The report (optional) gets
-    // each of them with its reason.
+    // each of them with its reason.  With decodeFirst the check is the
+    // import's (CMediaItem::CheckFileForImport): pictures are decoded too.
     void MakeItems(const QStringList& paths, int priority, std::vector<MediaItemPtr>* items, QStringList* failed,
-                   MediaImportReport* report = nullptr);
-    // Makes the items and adds them through an undoable command; true when
-    // any was added.
+                   MediaImportReport* report = nullptr, bool decodeFirst = false);
+    // Makes the items (decoding the pictures, so that one whose pixels do
+    // not read is refused with its reason) and adds them through an
+    // undoable command; true when any was added.
     bool ImportFiles(const QStringList& paths, QStringList* failed, int priority = 0,
                      MediaImportReport* report = nullptr);
     void AddLibraryFiles(const QStringList& paths, QStringList* failed, const std::map<QString, QString>& captions,

@@ -111,7 +111,13 @@ QString CMediaItem::GetTooltipText() const
             ? LoadLangString(section, QStringLiteral("IDS_MEDIA_INFO_FILE_MISSING"), QStringLiteral("File not found."))
             : LoadLangString(section, QStringLiteral("IDS_MEDIA_INFO_FILE_UNSUPPORTED"),
                              QStringLiteral("File not supported."));
-        return nameLabel + QStringLiteral("  ") + fileName + u'\n' + note;
+        // Why, as an import would have said it: a project's file is not
+        // refused, it shows as an unusable item.
+        const int failure = GetFailure();
+        QString why = failure > MediaFailure::None && state != MediaState::Missing ? MediaFailureText(failure) : QString();
+        if (!why.isEmpty())
+            why = u'\n' + why.left(1).toUpper() + why.mid(1) + u'.';
+        return nameLabel + QStringLiteral("  ") + fileName + u'\n' + note + why;
     }
 
     struct Line {

@@ -50,6 +50,12 @@ public:
         std::lock_guard<std::mutex> lock(decodeMutex_);
         return Decode(probeFirst);
     }
+    // The check an import makes before it takes the file: the probe, and
+    // for the kinds whose probe reads a header only, the decode the bin
+    // would make next, so that a file that cannot be shown is refused with
+    // its reason, not taken and shown as an invalid tile.  On the import's
+    // workers.
+    virtual bool CheckFileForImport() { return CheckFile(); }
     // Whether a project's load only probes the file and leaves the decode
     // (the thumbnail) to the bin's decode queue: the project is shown while
     // the thumbnails are made.  The kinds whose probe is most of the work

@@ -40,6 +40,15 @@ QString MediaFailureText(int failure)
     case MediaFailure::BadLength:
         return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_BAD_LENGTH"),
                               QStringLiteral("damaged: its length is impossible"));
+    case MediaFailure::PictureDamaged:
+        return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_PICTURE_DAMAGED"),
+                              QStringLiteral("damaged: its picture data does not decode"));
+    case MediaFailure::PictureTooLarge:
+        return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_PICTURE_TOO_LARGE"),
+                              QStringLiteral("too large to decode: there was not enough memory"));
+    case MediaFailure::PictureFeature:
+        return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_PICTURE_FEATURE"),
+                              QStringLiteral("uses a kind of picture the decoder does not read"));
     case MediaFailure::NotTaken:
         return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_NOT_TAKEN"),
                               QStringLiteral("this kind of file is not supported"));

@@ -22,7 +22,10 @@ enum : int {
     BadPictureSize = 10,    // the picture's stated size cannot be (negative, of no width, too large)
     BadSoundFormat = 11,    // the sound's sample rate or channel count is missing or cannot be
     BadLength = 12,         // the stated length cannot be (negative, years long)
-    NotTaken = 13           // of a kind the bin does not take (.mkv, .webm, .flac)
+    NotTaken = 13,          // of a kind the bin does not take (.mkv, .webm, .flac)
+    PictureDamaged = 14,    // a picture whose header reads and whose pixels do not decode
+    PictureTooLarge = 15,   // a picture the decoder had no memory for
+    PictureFeature = 16     // a picture that uses what the decoder does not read
 };
 }
 

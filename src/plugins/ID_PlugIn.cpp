@@ -5,6 +5,8 @@
 #include "plugins/IsolatedDecoderProtocol.h"
 #include "plugins/IsolatedDecoderSession.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -16,6 +18,14 @@ constexpr std::uint64_t kIsolatedHandleTag = std::uint64_t(0x4953) << 48;
 // next looked at.
 constexpr std::size_t kMaxIdleHelpers = 4;
 constexpr std::int64_t kIdleHelperMs = 60000;
+// Helpers alive at once, busy or idle: each holds the last page it decoded
+// (a 24-megapixel raw photo's is 192 MB) until the next one, and four of
+// them beside the editor opening 100 different raw photos held 0.9 GB.  A
+// helper fills a page in a fraction of the time the editor then takes to
+// develop it, so two keep the decodes going.  An open that finds them all
+// busy waits for one, at most this long, then starts one more.
+constexpr int kMostHelpers = 2;
+constexpr std::int64_t kMostHelperWaitMs = 10000;
 } // namespace
 
 ID_PlugIn::~ID_PlugIn()
@@ -115,8 +125,9 @@ std::shared_ptr<IsolatedDecoderSession> ID_PlugIn::takeHelper(QString* why)
     const int timeoutMs = manager_->IsolatedCallTimeoutMs();
     std::vector<IdleHelper> ending; // ended outside the lock
     std::shared_ptr<IsolatedDecoderSession> session;
-    {
-        std::lock_guard<std::mutex> lock(openMutex_);
+    const std::int64_t waitUntil = isolation::MonotonicMs() + kMostHelperWaitMs;
+    for (;;) {
+        std::unique_lock<std::mutex> lock(openMutex_);
         const std::int64_t now = isolation::MonotonicMs();
         // The newest first: the oldest are the ones to expire.
         while (!idle_.empty() && !session) {
@@ -136,13 +147,32 @@ std::shared_ptr<IsolatedDecoderSession> ID_PlugIn::takeHelper(QString* why)
             } else {
                 ++it;
             }
+        if (session)
+            return session;
+        // The helpers of this decoder still alive: the ones ending here are
+        // let go of first, outside the lock.
+        live_.erase(std::remove_if(live_.begin(), live_.end(),
+                                   [](const std::weak_ptr<IsolatedDecoderSession>& w) { return w.expired(); }),
+                    live_.end());
+        if (!ending.empty()) {
+            lock.unlock();
+            ending.clear();
+            continue;
+        }
+        // A helper being started counts from here, so that opens side by
+        // side do not each start one.
+        if (int(live_.size()) + launching_ < kMostHelpers || now >= waitUntil) {
+            ++launching_;
+            break;
+        }
+        helperKept_.wait_for(lock, std::chrono::milliseconds(std::min<std::int64_t>(50, waitUntil - now)));
     }
-    if (session)
-        return session;
     session = IsolatedDecoderSession::Launch(helperPath, Path(), *manager_->GetInitBlock(), timeoutMs, why);
+    std::lock_guard<std::mutex> lock(openMutex_);
+    --launching_;
     if (session) {
-        std::lock_guard<std::mutex> lock(openMutex_);
         ++helperStarts_;
+        live_.push_back(session);
     }
     return session;
 }
@@ -152,12 +182,15 @@ void ID_PlugIn::keepHelper(std::shared_ptr<IsolatedDecoderSession> session)
     if (!session || !manager_ || !session->IsReusable())
         return;
     IdleHelper h{std::move(session), isolation::MonotonicMs()};
-    std::lock_guard<std::mutex> lock(openMutex_);
-    idle_.push_back(std::move(h));
-    if (idle_.size() > kMaxIdleHelpers) {
-        h = std::move(idle_.front()); // ended after the lock, with h
-        idle_.erase(idle_.begin());
+    {
+        std::lock_guard<std::mutex> lock(openMutex_);
+        idle_.push_back(std::move(h));
+        if (idle_.size() > kMaxIdleHelpers) {
+            h = std::move(idle_.front()); // ended after the lock, with h
+            idle_.erase(idle_.begin());
+        }
     }
+    helperKept_.notify_one();
 }
 
 void ID_PlugIn::isolationFailed(const std::shared_ptr<IsolatedDecoderSession>& session, const QString& what,

@@ -2,6 +2,7 @@
 
 #include "plugins/PlugIn.h"
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <vector>
@@ -91,7 +92,7 @@ private:
     template <typename Call>
     std::int32_t isolatedCall(std::uint64_t handle, const std::shared_ptr<IsolatedDecoderSession>& session, Call call);
 
-    mutable std::mutex openMutex_; // guards open_, sessions_, nextIsolated_, isolationFailure_, idle_, helperStarts_
+    mutable std::mutex openMutex_; // guards open_, sessions_, nextIsolated_, isolationFailure_, idle_, live_, launching_, helperStarts_
     std::map<std::uint64_t, int> open_;    // open image handle to its journal id (0: none)
     std::map<std::uint64_t, std::shared_ptr<IsolatedDecoderSession>> sessions_; // the isolated ones among them
     std::uint64_t nextIsolated_ = 1;
@@ -101,6 +102,10 @@ private:
         std::int64_t since; // on the monotonic clock, ms
     };
     std::vector<IdleHelper> idle_; // the helpers waiting for an image, oldest first
+    // Every helper started and not yet ended (busy, idle or ending).
+    std::vector<std::weak_ptr<IsolatedDecoderSession>> live_;
+    int launching_ = 0; // helpers being started, not yet in live_
+    std::condition_variable helperKept_; // a helper went back to idle_
     int helperStarts_ = 0;
     std::atomic<int> opening_{0};          // opens in progress
     std::atomic<bool> isolated_{false};

@@ -1,5 +1,6 @@
 #include "plugins/ImageLoading.h"
 
+#include "engine/PictureScaling.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/PixelFormatConversion.h"
 #include "pimage/ScaleDIB.h"
@@ -10,6 +11,7 @@
 #include "plugins/ID_PlugIn.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -156,6 +158,66 @@ bool FitDibToSize(CDIBRef image, CDIBRef* out, QSize* size)
             return false;
     }
     return ScaleDIB(image, *out, size->width(), size->height(), 1) != 0 && !out->IsEmpty();
+}
+
+namespace {
+
+// The distance from one row to the next in picture order (negative for a
+// bottom-up block).
+std::ptrdiff_t rowStep(const CDIBRef& dib)
+{
+    return dib->GetHeight() > 1 ? std::ptrdiff_t(dib->GetRow(1) - dib->GetRow(0)) : std::ptrdiff_t(dib->GetStride());
+}
+
+// Whether an 8-bit picture's table is the grey ramp, each index its own
+// level.
+bool isGreyRamp(const CDIBRef& dib)
+{
+    const RGBQUAD* table = dib->GetColorTable();
+    if (!table || dib->GetColorCount() != 256)
+        return false;
+    for (int i = 0; i < 256; ++i)
+        if (table[i].rgbRed != i || table[i].rgbGreen != i || table[i].rgbBlue != i)
+            return false;
+    return true;
+}
+
+} // namespace
+
+CDIBRef ScaleDibToBgra(const CDIBRef& imageIn, QSize size)
+{
+    if (imageIn.IsEmpty() || size.isEmpty())
+        return CDIBRef();
+    using KerboVE::PictureRowLayout;
+    CDIBRef image = imageIn;
+    PictureRowLayout layout = PictureRowLayout::Bgr24;
+    switch (image->GetPixelFormat()) {
+    case PF_BGR24: layout = PictureRowLayout::Bgr24; break;
+    case PF_BGRA32: layout = PictureRowLayout::Bgra32; break;
+    case PF_GREY16: layout = PictureRowLayout::Grey16; break;
+    case PF_RGBA64: layout = PictureRowLayout::Rgba64; break;
+    default:
+        if (image->GetBitCount() == 8 && isGreyRamp(image)) {
+            layout = PictureRowLayout::Grey8;
+            break;
+        }
+        // The scaler takes a colour table's entries to 8-bit luma and
+        // chroma before it scales (a palette picture came out 39 dB from
+        // the same pixels in colour): tables and packed low depths are
+        // widened first.
+        image = ConvertDIBPixelFormat(image, PF_BGR24);
+        if (image.IsEmpty())
+            return CDIBRef();
+        break;
+    }
+    CDIBFactoryHandle factory = GetDIBFactoryHandle();
+    CDIBRef scaled = factory ? factory->GetDIB(size.width(), size.height(), 32) : CDIBRef();
+    if (scaled.IsEmpty())
+        return CDIBRef();
+    const KerboVE::PictureRows rows{image->GetRow(0), rowStep(image), image->GetWidth(), image->GetHeight(), layout};
+    if (!KerboVE::scalePictureToBgra(rows, scaled->GetRow(0), rowStep(scaled), size.width(), size.height()))
+        return CDIBRef();
+    return scaled;
 }
 
 namespace {

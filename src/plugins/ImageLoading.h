@@ -22,6 +22,10 @@ int RunImageDecode(const IImageRef& image, const DecodeRequest& request, int* ex
 // it produced back; pictures with alpha keep it (as 32-bit), others become
 // 24-bit.
 bool FitDibToSize(pimage::CDIBRef image, pimage::CDIBRef* out, QSize* size);
+// The image, of any pixel format, scaled to exactly `size` as BGRA with the
+// video scaler's bicubic (KerboVE::scalePictureToBgra): the filter the
+// files a produce is compared with are made with.  Empty when it cannot be.
+pimage::CDIBRef ScaleDibToBgra(const pimage::CDIBRef& image, QSize size);
 // Reduces any image to a size by area averaging, into 24-bit colour or,
 // for grey sources, 8-bit grey.
 pimage::CDIBRef ReduceDIB(const pimage::CDIBRef& image, QSize size, bool sharpen);

@@ -225,6 +225,12 @@ struct EncodeRequest {
     std::int32_t reserved;
 };
 
+// Result codes of our decoders' calls beside 0 that say why a picture did
+// not decode (the host tells the user).
+constexpr std::int32_t kDecoderDataDamaged = -5;
+constexpr std::int32_t kDecoderOutOfMemory = -8;
+constexpr std::int32_t kDecoderUnsupportedFeature = -11;
+
 // Action set of an error handler.
 constexpr std::int32_t kErrorActionReport = 1;
 constexpr std::int32_t kErrorActionDisableAndSave = 2;

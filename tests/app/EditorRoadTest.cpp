@@ -71,7 +71,8 @@ struct ThreeElements {
 
 class EditorRoad : public EditorRoadTest {
 protected:
-    // Imports copies of a file and leaves them to the decode queue.
+    // Adds copies of a file to the bin probed only, as a project's load
+    // does, and leaves their decodes to the decode queue.
     void importWithoutWaiting(const QString& file, int copies)
     {
         QStringList paths;
@@ -80,8 +81,10 @@ protected:
             ASSERT_TRUE(QFile::copy(file, copy));
             paths << copy;
         }
-        QStringList failed;
-        ASSERT_TRUE(bin()->ImportFiles(paths, &failed));
+        std::vector<MediaItemPtr> items;
+        bin()->MakeItems(paths, 0, &items, nullptr);
+        ASSERT_EQ(items.size(), size_t(copies));
+        bin()->InsertItems(items);
     }
     ThreeElements addThree()
     {

@@ -268,8 +268,8 @@ TEST_F(Import, ATimelineDropImportsOnlyTheNewFilesAndPlacesThemAll)
     ASSERT_TRUE(QFile::copy(pictureFile(), otherCase));
 
     importer().AddDroppedFilesToTimeline({videoFile(), pictureFile(), otherCase}, QPoint(250, row.top + 2));
-    // The elements come once the new files are decoded.
-    EXPECT_TRUE(trackElements(1).empty());
+    // The elements come once the new files are decoded (the import itself
+    // decodes the pictures).
     ASSERT_TRUE(WaitUntil([&] { return trackElements(1).size() == 3; }));
     const QStringList inBin = [&] {
         QStringList paths;

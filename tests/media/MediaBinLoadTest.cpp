@@ -543,7 +543,8 @@ TEST(MediaBinLoad, PhotosAreShownBeforeTheirThumbnailsAreDecoded)
     }
     EXPECT_EQ(load.decodes->load(), int(photos.size()));
     EXPECT_TRUE(TraceLines::naming(gone).join(QString()).contains(MediaFailureText(MediaFailure::Missing)));
-    EXPECT_TRUE(TraceLines::naming(cut).join(QString()).contains(MediaFailureText(MediaFailure::PictureUnreadable)));
+    EXPECT_TRUE(TraceLines::naming(cut).join(QString()).contains(MediaFailureText(MediaFailure::PictureDamaged)))
+        << TraceLines::naming(cut).join(u'\n').toStdString();
     loaded->SetOwnerWindow(nullptr);
 }
 

@@ -314,7 +314,8 @@ TEST_F(MediaItemPaint, TooltipsAlignTheValuesOfEachKindsLines)
     EXPECT_TRUE(picture->GetTooltipText().endsWith(QLatin1String("\nDimensions:\t64x48")));
     EXPECT_TRUE(picture->GetTooltipText().contains(QLatin1String("File Size:\t") + FormatFileSize(picture->fileSize, false) + u'\n'));
 
-    // A file that is not there or cannot be read: the name and one note.
+    // A file that is not there or cannot be read: the name, one note and
+    // why.
     auto missing = std::make_shared<CVideoMediaItem>(Media().missing);
     auto folder = std::make_shared<CVideoMediaItem>(Media().folder);
     auto garbage = std::make_shared<CVideoMediaItem>(Media().garbageMp4);
@@ -322,8 +323,8 @@ TEST_F(MediaItemPaint, TooltipsAlignTheValuesOfEachKindsLines)
     folder->CheckFile();
     garbage->CheckFile();
     EXPECT_EQ(missing->GetTooltipText(), "Name:  missing.mp4\nFile not found.");
-    EXPECT_EQ(folder->GetTooltipText(), "Name:  folder.mp4\nFile not supported.");
-    EXPECT_EQ(garbage->GetTooltipText(), "Name:  garbage.mp4\nFile not supported.");
+    EXPECT_EQ(folder->GetTooltipText(), "Name:  folder.mp4\nFile not supported.\nCannot be read.");
+    EXPECT_EQ(garbage->GetTooltipText(), "Name:  garbage.mp4\nFile not supported.\nNot a media file.");
 
     // While decoding, the lines show what the probe found so far.
     auto probing = std::make_shared<CImageMediaItem>(Media().png);

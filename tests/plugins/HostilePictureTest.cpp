@@ -521,8 +521,8 @@ TEST(HostilePictures, IndexesPastTheColourTableShowItsFirstColour)
 
 // libheif checks the output size a grid declares only when it decodes the
 // grid: a picture that states a small size and declares an output beyond
-// every limit is refused by its probe, as an import asks it, not found
-// undecodable later. A grid that fits loads.
+// every limit, or one its tiles do not cover, is refused by its probe, as
+// an import asks it, not found undecodable later. A grid that fits loads.
 TEST(HostilePictures, AGridBeyondTheLimitsIsRefusedByItsProbe)
 {
     OurPlugIns host;
@@ -533,7 +533,9 @@ TEST(HostilePictures, AGridBeyondTheLimitsIsRefusedByItsProbe)
         bool loads;
     };
     for (const Case& c : {Case{"fits.heic", 64, 64, true}, Case{"oversized.heic", 40000, 40000, false},
-                          Case{"too-wide.heic", 20000, 64, false}}) {
+                          Case{"too-wide.heic", 20000, 64, false},
+                          // Within the limits, but one tile cannot cover it.
+                          Case{"one-tile.heic", 16000, 16000, false}}) {
         const QString path = host.home.file(c.name);
         if (!fixtures::writeHeicGrid(path, tile, c.width, c.height))
             GTEST_SKIP() << "needs an HEVC encoder for the fixture";

@@ -218,6 +218,40 @@ TEST(IsolatedDecoder, AnIdleHelperGivesItsPageBlockBack)
     EXPECT_EQ(raw->HelperStarts(), 1);
 }
 
+// Decodes side by side share a few helpers, each of which holds its last
+// page: six at once start no more than two, and every page comes whole.
+TEST(IsolatedDecoder, DecodesSideBySideShareTwoHelpers)
+{
+    PlugInHost host;
+    StartImagePlugIns(*host.manager);
+    ID_PlugIn* raw = decoderNamed(*host.manager, kRawDecoderFileName);
+    ASSERT_NE(raw, nullptr);
+    constexpr int kDecodes = 6;
+    QStringList paths;
+    for (int i = 0; i < kDecodes; ++i) {
+        paths << host.home.file(QStringLiteral("photo%1.dng").arg(i));
+        ASSERT_TRUE(WriteDng(paths.back(), BayerPatchFixture(1536, 1024, 16 + i)));
+    }
+    raw->SetIsolated(true);
+    std::atomic<int> ready{0};
+    std::vector<int> widths(kDecodes, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kDecodes; ++i)
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready.load() < kDecodes)
+                std::this_thread::yield();
+            const CDIBRef page = rawPage(raw, paths[i]);
+            widths[size_t(i)] = page.IsEmpty() ? 0 : page->GetWidth();
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 0; i < kDecodes; ++i)
+        EXPECT_EQ(widths[size_t(i)], 1536) << paths[i].toStdString();
+    EXPECT_LE(raw->HelperStarts(), 2);
+    EXPECT_TRUE(raw->LastIsolationFailure().isEmpty()) << raw->LastIsolationFailure().toStdString();
+}
+
 // What a decoder does inside its helper reaches the host as it would from
 // the plug-in itself: the raw decoder's mosaic with its raw information
 // (developed by the host to the same picture), and a TIFF streamed in rows.

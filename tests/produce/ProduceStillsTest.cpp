@@ -270,6 +270,23 @@ double PhotoColourPsnr(const KerboVE::SourcePlanes& planes, const QRect& drawn, 
         testing_colours::colours(theirs, theirStrides, w, h, KerboVE::YuvColour{KerboVE::YuvMatrix::Bt601, false}));
 }
 
+// The produce's frame context of the document's first two seconds, each
+// picture placed in the frame by the canvas, as the editor does once the
+// project is shown.
+std::shared_ptr<ProduceFrameContext> PlacedProduceContext(StackDocument& d, CPlugInManager& plugins,
+                                                          bool watermark = false)
+{
+    d.doc->SetProduceRange(0, 2);
+    EditableLayerSources layers;
+    layers.canvas = QSize(kFrameW, kFrameH);
+    BuildEditableLayers(*d.doc, layers);
+    ProduceRendererSetup setup;
+    setup.renderer.canvas = QSize(kFrameW, kFrameH);
+    setup.renderer.plugins = &plugins;
+    setup.watermark = watermark ? 1 : 0;
+    return MakeProduceFrameContext(*d.doc, setup);
+}
+
 struct PlanesCase {
     const char* what;
     QSize stored;      // the JPEG's own size
@@ -350,19 +367,7 @@ TEST(ProduceStills, AJpegDrawnAloneReachesTheEncoderInItsOwnPlanes)
             over->SetEndTime(1.5);
             d.Track(1)->AddChild(over);
         }
-        d.doc->SetProduceRange(0, 2);
-        // The canvas places each picture in the frame, as the editor does
-        // once the project is shown.
-        {
-            EditableLayerSources layers;
-            layers.canvas = QSize(kFrameW, kFrameH);
-            BuildEditableLayers(*d.doc, layers);
-        }
-        ProduceRendererSetup setup;
-        setup.renderer.canvas = QSize(kFrameW, kFrameH);
-        setup.renderer.plugins = &plugins;
-        setup.watermark = c.watermark ? 1 : 0;
-        auto context = MakeProduceFrameContext(*d.doc, setup);
+        auto context = PlacedProduceContext(d, plugins, c.watermark);
         auto hold = std::make_unique<std::shared_ptr<ProduceFrameContext>>(context);
         // Before the overlay, under it, after it.
         for (const double t : {0.2, 1.0, 1.8}) {
@@ -413,5 +418,69 @@ TEST(ProduceStills, AJpegDrawnAloneReachesTheEncoderInItsOwnPlanes)
             EXPECT_EQ(differing, 0) << "rows differ from the planes' conversion";
         }
     }
+    CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
+}
+
+namespace {
+
+// ffmpeg's fit of a picture file: scaled to the size (the scale filter's
+// bicubic) into top-down BGRA rows.
+QByteArray FfmpegBgra(const QString& path, QSize size)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {"-v", "error", "-i", path, "-vf",
+             QStringLiteral("scale=%1:%2:flags=bicubic").arg(size.width()).arg(size.height()), "-pix_fmt", "bgra",
+             "-f", "rawvideo", "-"});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    const QByteArray bytes = p.readAllStandardOutput();
+    return bytes.size() == size.width() * size.height() * 4 ? bytes : QByteArray();
+}
+
+} // namespace
+
+// A grey photo drawn smaller (its planes are not the encoder's) comes out
+// of the produce as ffmpeg fits it, as a colour one does: not stair-stepped
+// by a reduction that starts each pixel at the corner of its box.
+TEST(ProduceStills, AGreyPhotoDrawnSmallerIsProducedAsFfmpegFitsIt)
+{
+    StillsProgram program;
+    GeneratedMedia& media = program.media;
+    CTDocument::SetProjectCanvasValues(ProjectCanvasValues{kFrameW, kFrameH, 1.0f});
+    // Fine detail: the test pattern, 1,280 x 960 into 120 x 90.
+    const QString pattern = media.Make(QStringLiteral("pattern.png"),
+                                       {"-f", "lavfi", "-i", "testsrc2=size=1280x960", "-frames:v", "1"});
+    ASSERT_FALSE(pattern.isEmpty());
+    const QString path = media.dir.filePath(QStringLiteral("grey.jpg"));
+    ASSERT_TRUE(QImage(pattern).convertToFormat(QImage::Format_Grayscale8).save(path, "JPG", 95));
+    StackDocument d(1);
+    ElementPtr photo = CElementFactory::CreateMediaElement(d.doc, d.Track(1), StillPictureMedia(path, {1280, 960}));
+    ASSERT_TRUE(photo);
+    photo->SetBeginTime(0);
+    photo->SetEndTime(2);
+    d.Track(1)->AddChild(photo);
+    auto hold = std::make_unique<std::shared_ptr<ProduceFrameContext>>(PlacedProduceContext(d, program.plugins));
+    KerboVE::KerboVEFrameInput input;
+    input.time = 1.0;
+    KerboVE::KerboVEMediaSample* made = nullptr;
+    ASSERT_EQ(RenderProduceFrame(KerboVE::EngineModel::Preview, &made, &input, kFrameW, kFrameH, hold.get()), 0);
+    ASSERT_TRUE(made);
+    const auto frame = KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>::adopt(made);
+    const QRect drawn(20, 0, 120, 90);
+    const QByteArray expected = FfmpegBgra(path, drawn.size());
+    ASSERT_FALSE(expected.isEmpty());
+    double sum = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        const std::uint8_t* got = frame->Row(kFrameH - 1 - (drawn.top() + y)) + 4 * drawn.left();
+        const auto* want = reinterpret_cast<const std::uint8_t*>(expected.constData()) + 4 * drawn.width() * y;
+        for (int x = 0; x < drawn.width() * 4; ++x)
+            if (x % 4 != 3)
+                sum += double(got[x] - want[x]) * double(got[x] - want[x]);
+    }
+    const double mse = sum / (3.0 * drawn.width() * drawn.height());
+    const double psnr = mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
+    std::printf("a grey photo drawn smaller: %.1f dB against ffmpeg's fit\n", psnr);
+    EXPECT_GE(psnr, 40.0);
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
 }

@@ -197,10 +197,10 @@ private:
 // Result codes our decoders give beside 0.
 constexpr std::int32_t kErrBadHandle = -2;
 constexpr std::int32_t kErrNotMine = -3;
-constexpr std::int32_t kErrCorrupt = -5;
-constexpr std::int32_t kErrNoMemory = -8;
+constexpr std::int32_t kErrCorrupt = kDecoderDataDamaged;
+constexpr std::int32_t kErrNoMemory = kDecoderOutOfMemory;
 constexpr std::int32_t kErrBadPage = -9;
-constexpr std::int32_t kErrUnsupported = -11;
+constexpr std::int32_t kErrUnsupported = kDecoderUnsupportedFeature;
 
 template <typename Image>
 template <typename Fn>

@@ -3,6 +3,8 @@
 
 #include <libheif/heif.h>
 
+#include <optional>
+
 using namespace kpl;
 
 namespace {
@@ -68,21 +70,27 @@ bool nextBox(Reader& r, std::uint32_t* type, Reader* payload)
     return true;
 }
 
-// The output size each grid item of the file declares. libheif checks a
-// grid's size only when it decodes it: a probe that took the picture's
-// stated size would accept a picture that can never be decoded. Read from
-// the boxes as stored; a box that does not read leaves its grids out.
-std::map<heif_item_id, std::pair<std::int64_t, std::int64_t>> gridSizes(const std::uint8_t* data,
-                                                                        std::uint64_t size)
+// What a grid item of the file declares: its output size, and whether the
+// tiles it names cover that size.  libheif checks a grid's size only when it
+// decodes it: a probe that took the picture's stated size would accept a
+// picture that can never be decoded.
+struct GridFacts {
+    std::int64_t width = 0, height = 0;
+    bool covered = true;
+};
+
+// The grids' facts, read from the boxes as stored; a box that does not read
+// leaves its grids out (or their tiles unchecked).
+std::map<heif_item_id, GridFacts> gridFacts(const std::uint8_t* data, std::uint64_t size)
 {
-    std::map<heif_item_id, std::pair<std::int64_t, std::int64_t>> sizes;
+    std::map<heif_item_id, GridFacts> facts;
     Reader file{data, size, 0, false}, meta;
     std::uint32_t type = 0;
     bool found = false;
     while (!found && nextBox(file, &type, &meta))
         found = type == boxType("meta");
     if (!found)
-        return sizes;
+        return facts;
     meta.get(4); // version and flags
     std::vector<heif_item_id> grids;
     struct Place {
@@ -90,6 +98,12 @@ std::map<heif_item_id, std::pair<std::int64_t, std::int64_t>> gridSizes(const st
         std::uint64_t offset = 0, length = 0;
     };
     std::map<heif_item_id, Place> places;
+    // The tiles each grid names, the properties each item has (1-based
+    // indexes into the container) and the sizes those properties state.
+    std::map<heif_item_id, std::vector<heif_item_id>> tiles;
+    std::map<heif_item_id, std::vector<std::uint64_t>> properties;
+    std::map<std::uint64_t, std::pair<std::int64_t, std::int64_t>> sizes;
+    bool tilesRead = true;
     Reader box, idat;
     while (nextBox(meta, &type, &box)) {
         if (type == boxType("iinf")) {
@@ -138,8 +152,57 @@ std::map<heif_item_id, std::pair<std::int64_t, std::int64_t>> gridSizes(const st
             }
         } else if (type == boxType("idat")) {
             idat = box;
+        } else if (type == boxType("iref")) {
+            const int idSize = box.get(1) == 0 ? 2 : 4;
+            box.get(3);
+            Reader reference;
+            while (nextBox(box, &type, &reference)) {
+                const auto from = heif_item_id(reference.get(idSize));
+                const std::uint64_t count = reference.get(2);
+                std::vector<heif_item_id> to;
+                for (std::uint64_t i = 0; i < count && !reference.bad; ++i)
+                    to.push_back(heif_item_id(reference.get(idSize)));
+                if (reference.bad)
+                    tilesRead = false;
+                else if (type == boxType("dimg"))
+                    tiles[from] = std::move(to);
+            }
+        } else if (type == boxType("iprp")) {
+            Reader part;
+            while (nextBox(box, &type, &part)) {
+                if (type == boxType("ipco")) {
+                    Reader property;
+                    for (std::uint64_t index = 1; nextBox(part, &type, &property); ++index)
+                        if (type == boxType("ispe")) {
+                            property.get(4);
+                            const auto w = std::int64_t(property.get(4)), h = std::int64_t(property.get(4));
+                            if (!property.bad)
+                                sizes[index] = {w, h};
+                        }
+                } else if (type == boxType("ipma")) {
+                    const std::uint64_t version = part.get(1), flags = part.get(3);
+                    const std::uint64_t count = part.get(4);
+                    for (std::uint64_t i = 0; i < count && !part.bad; ++i) {
+                        const auto id = heif_item_id(part.get(version < 1 ? 2 : 4));
+                        const std::uint64_t associations = part.get(1);
+                        for (std::uint64_t a = 0; a < associations && !part.bad; ++a)
+                            properties[id].push_back((flags & 1) ? part.get(2) & 0x7FFF : part.get(1) & 0x7F);
+                    }
+                    if (part.bad)
+                        tilesRead = false;
+                }
+            }
         }
     }
+    const auto sizeOf = [&](heif_item_id id) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
+        const auto listed = properties.find(id);
+        if (listed == properties.end())
+            return std::nullopt;
+        for (std::uint64_t index : listed->second)
+            if (const auto stated = sizes.find(index); stated != sizes.end())
+                return stated->second;
+        return std::nullopt;
+    };
     for (heif_item_id id : grids) {
         const auto place = places.find(id);
         if (place == places.end())
@@ -151,19 +214,32 @@ std::map<heif_item_id, std::pair<std::int64_t, std::int64_t>> gridSizes(const st
                     std::min(place->second.length, within.size - place->second.offset), 0, false};
         grid.get(1); // version
         const int field = (grid.get(1) & 1) ? 4 : 2;
-        grid.get(2); // rows and columns, less one each
-        const auto w = std::int64_t(grid.get(field)), h = std::int64_t(grid.get(field));
-        if (!grid.bad)
-            sizes[id] = {w, h};
+        const auto rows = std::int64_t(grid.get(1)) + 1, columns = std::int64_t(grid.get(1)) + 1;
+        GridFacts f;
+        f.width = std::int64_t(grid.get(field));
+        f.height = std::int64_t(grid.get(field));
+        if (grid.bad)
+            continue;
+        // Every tile is of one size and the rows and columns of them reach
+        // the output's edges: a grid of too few tiles, or of tiles too small,
+        // leaves a picture libheif refuses to decode.
+        if (tilesRead) {
+            const auto named = tiles.find(id);
+            const std::size_t count = named == tiles.end() ? 0 : named->second.size();
+            const auto tile = count ? sizeOf(named->second.front()) : std::nullopt;
+            f.covered = std::int64_t(count) == rows * columns
+                && (!tile || (tile->first * columns >= f.width && tile->second * rows >= f.height));
+        }
+        facts[id] = f;
     }
-    return sizes;
+    return facts;
 }
 
 struct HeicImage {
     std::mutex mutex; // serialises the calls on one image
     heif_context* context = nullptr;
     std::vector<heif_item_id> ids;
-    std::map<heif_item_id, std::pair<std::int64_t, std::int64_t>> grids;
+    std::map<heif_item_id, GridFacts> grids;
     ~HeicImage()
     {
         if (context)
@@ -210,15 +286,15 @@ bool openPage(HeicImage& image, std::uint32_t page, PageHandle* out)
 }
 
 // Whether the page can be decoded at all: a grid whose declared output
-// size libheif's limit (or ours) refuses is damaged, whatever size the
-// picture states.
+// size libheif's limit (or ours) refuses, or whose tiles do not cover it,
+// is damaged, whatever size the picture states.
 bool gridDecodes(const HeicImage& image, std::uint32_t page)
 {
     const auto grid = image.grids.find(image.ids[page]);
     if (grid == image.grids.end())
         return true;
-    const auto [w, h] = grid->second;
-    return SizeIsSane(w, h) && w <= kMaxHeifSide && h <= kMaxHeifSide;
+    const GridFacts& f = grid->second;
+    return f.covered && SizeIsSane(f.width, f.height) && f.width <= kMaxHeifSide && f.height <= kMaxHeifSide;
 }
 
 } // namespace
@@ -257,7 +333,7 @@ KPL_EXPORT std::int32_t IDP_OpenImageW(const ImageOpenRecord* request, std::uint
         return kErrCorrupt;
     image->ids.resize(size_t(count));
     heif_context_get_list_of_top_level_image_IDs(image->context, image->ids.data(), count);
-    image->grids = gridSizes(data, size);
+    image->grids = gridFacts(data, size);
     *handle = images().Add(std::move(image));
     return 0;
 }
