@@ -66,6 +66,7 @@ const RoadCase kRoadCases[] = {
     {"JPEG, EXIF 6", "jpg", 6, QSize(640, 960)},  {"JPEG, EXIF 8", "jpg", 8, QSize(640, 960)},
     {"HEIC", "heic", 0, QSize(960, 640)},         {"portrait HEIC", "heic", 0, QSize(640, 960)},
     {"PNG", "png", 0, QSize(960, 640)},           {"WebP", "webp", 0, QSize(960, 640)},
+    {"TIFF", "tif", 0, QSize(640, 960)},
 };
 
 // Writes the case's file; false (with the reason) where it cannot be made.
@@ -81,12 +82,15 @@ bool WriteRoadPicture(const RoadCase& c, GeneratedMedia& media, QString* path, Q
         *why = QStringLiteral("libheif has no HEVC encoder here");
         return fixtures::writeHeic(*path, upright);
     }
-    if (suffix == QLatin1String("webp")) {
-        const QString png = media.dir.filePath(QStringLiteral("webp-source.png"));
-        *why = QStringLiteral("ffmpeg could not write a WebP");
+    // Formats Qt does not write here are converted by ffmpeg.
+    if (suffix == QLatin1String("webp") || suffix == QLatin1String("tif")) {
+        const QString png = media.dir.filePath(QStringLiteral("%1-source.png").arg(suffix));
+        *why = QStringLiteral("ffmpeg could not write the file");
         if (!upright.save(png, "PNG"))
             return false;
-        *path = media.Make(QFileInfo(*path).fileName(), {"-i", png, "-c:v", "libwebp", "-lossless", "1"});
+        const QStringList codec = suffix == QLatin1String("webp") ? QStringList{"-c:v", "libwebp", "-lossless", "1"}
+                                                                  : QStringList{};
+        *path = media.Make(QFileInfo(*path).fileName(), QStringList{"-i", png} + codec);
         return !path->isEmpty();
     }
     // The file keeps the picture as a camera stores it: turned back by
