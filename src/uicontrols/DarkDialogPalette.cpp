@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <algorithm>
@@ -29,6 +30,9 @@ DarkDialogPalette::DarkDialogPalette(QObject* parent) : QObject(parent)
     // the palette nor follow the program's scale: the toolkit's own ones,
     // which both programs can dress.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    // The toolkit's own tips (a greyed menu entry's reason) in the same
+    // colours as the program's own tip windows.
+    QToolTip::setPalette(Palette());
 }
 
 QPalette DarkDialogPalette::Palette()

@@ -10,6 +10,7 @@ class QFileDialog;
 // in the program's dark colours: while installed on the application it
 // gives every such dialog the dark palette as the dialog is polished,
 // whichever code opened it, and sizes file dialogs to the screen's scale.
+// Made once, it also gives the toolkit's tips (a menu entry's) the palette.
 class DarkDialogPalette : public QObject {
     Q_OBJECT
 public:

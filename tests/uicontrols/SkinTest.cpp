@@ -6,6 +6,8 @@
 #include "uicontrols/DarkDialogPalette.h"
 
 #include <QFileDialog>
+#include <QApplication>
+#include <QToolTip>
 #include <QFontMetricsF>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -343,4 +345,22 @@ TEST(DarkDialogs, TheToolkitsBoxesAndChoosersTakeTheDarkPalette)
     QCoreApplication::processEvents();
     EXPECT_NE(plain.palette().color(QPalette::Window), window) << "other windows keep their own";
     QCoreApplication::instance()->removeEventFilter(&dark);
+}
+
+// A greyed menu entry's reason is shown by the toolkit's tip: dark as the
+// program's own tips, not the light stock one.
+TEST(DarkDialogs, TheToolkitsTipsAreDark)
+{
+    SkinAtDpi skin;
+    DarkDialogPalette dark;
+    QToolTip::showText(QPoint(100, 100), QStringLiteral("Select a video clip on the timeline first."));
+    QCoreApplication::processEvents();
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            tip = w;
+    ASSERT_NE(tip, nullptr);
+    const QImage shot = tip->grab().toImage();
+    EXPECT_LT(shot.pixelColor(3, shot.height() / 2).lightness(), 90);
+    QToolTip::hideText();
 }
