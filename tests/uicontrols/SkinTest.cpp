@@ -133,7 +133,7 @@ TEST(SkinResources, EveryPictureLoadsInEveryDpiClass)
     const double factors[] = {1.0, 1.25, 1.5, 2.0};
     for (int d = 0; d < 4; ++d) {
         SkinAtDpi skin(dpis[d]);
-        ASSERT_EQ(CSkinResources::PictureCount(), 244);
+        ASSERT_EQ(CSkinResources::PictureCount(), 245);
         for (int i = 0; i < CSkinResources::PictureCount(); ++i) {
             const SkinPicture* p = CSkinResources::PictureAt(i);
             const QString file = CSkinResources::PictureFile(i);
