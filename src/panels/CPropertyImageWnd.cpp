@@ -434,30 +434,11 @@ void CPropertyImageBaseWnd::onPositionTyped(int axis)
     ShowIntRangeTip(e, outOfRange);
 }
 
-void CPropertyImageBaseWnd::showRangeTip(QWidget* edit, const QString& text, int offset, bool show)
-{
-    const PropertyPaneServices* s = owner() ? &owner()->services() : nullptr;
-    CTipWindow* tip = s && s->tipWindow ? s->tipWindow() : nullptr;
-    if (!edit || !tip)
-        return;
-    if (!show) {
-        HideTooltipWindow(tip);
-        return;
-    }
-    if (tip->isVisible()) {
-        tip->SetTipText(QString(), text);
-        tip->update();
-        return;
-    }
-    const QPoint at = edit->mapToGlobal(QPoint(0, 0));
-    ShowTooltipWindow(tip, QPoint(at.x() - offset, at.y()), text, QString(), 0, 0);
-}
-
 void CPropertyImageBaseWnd::ShowIntRangeTip(QWidget* edit, bool show)
 {
     const QString text = LoadLangString(QStringLiteral("Common"), QStringLiteral("IDS_COMMON_EDIT_WARNING_TOOLTIP_INT_INT"),
                                         QStringLiteral("Please enter a number between %1 and %2"));
-    showRangeTip(edit, FillRangeText(text, QString::number(-kPositionLimit), QString::number(kPositionLimit)),
+    ShowInputTip(edit, FillRangeText(text, QString::number(-kPositionLimit), QString::number(kPositionLimit)),
                  CDpiHelper::ScaleX(257), show);
 }
 
@@ -466,7 +447,7 @@ void CPropertyImageBaseWnd::ShowFloatRangeTip(QWidget* edit, bool show)
     const QString text = LoadLangString(QStringLiteral("Common"),
                                         QStringLiteral("IDS_COMMON_EDIT_WARNING_TOOLTIP_FLOAT_FLOAT"),
                                         QStringLiteral("Please enter a number between %1 and %2"));
-    showRangeTip(edit, FillRangeText(text, oneDecimal(-kRotationLimit), oneDecimal(kRotationLimit)),
+    ShowInputTip(edit, FillRangeText(text, oneDecimal(-kRotationLimit), oneDecimal(kRotationLimit)),
                  CDpiHelper::ScaleX(287), show);
 }
 

@@ -117,7 +117,6 @@ private:
     void onRotationTyped(int row);
     void onRotationCommitted(int row);
     void onRotationStep(int row, int direction);
-    void showRangeTip(QWidget* edit, const QString& text, int offset, bool show);
     void onPositionTyped(int axis);
     void onPositionCommitted(int axis);
 
