@@ -142,6 +142,9 @@ void DarkDialogPalette::FitFileDialog(QFileDialog* dialog)
         if (header->count() < 2)
             continue;
         header->setStretchLastSection(false);
+        // Sizes, types and dates are much alike: a folder of thousands of
+        // files is measured by its first rows, not all of them.
+        header->setResizeContentsPrecision(100);
         header->setSectionResizeMode(0, QHeaderView::Stretch);
         for (int section = 1; section < header->count(); ++section)
             header->setSectionResizeMode(section, QHeaderView::ResizeToContents);
