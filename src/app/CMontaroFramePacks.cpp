@@ -54,6 +54,8 @@ PackRefusal refusalOf(platform::ZipFailure failure)
     case platform::ZipFailure::Damaged: return PackRefusal::DamagedArchive;
     case platform::ZipFailure::UnsafeName: return PackRefusal::UnsafeName;
     case platform::ZipFailure::NoSpace: return PackRefusal::NoSpace;
+    case platform::ZipFailure::TooLarge: return PackRefusal::TooLarge;
+    case platform::ZipFailure::CannotWrite: return PackRefusal::CannotWrite;
     default: return PackRefusal::Other;
     }
 }
@@ -78,6 +80,17 @@ QString refusalText(PackRefusal refusal, const QString& file, const QString& det
         break;
     case PackRefusal::NoSpace:
         text = packText("IDS_WARNING_PACK_NO_SPACE", "There is no space left on the disk to import the Content Pack.");
+        break;
+    case PackRefusal::TooLarge: {
+        const platform::ZipLimits limits = packZipLimits();
+        text = packText("IDS_WARNING_PACK_TOO_LARGE",
+                        "The Content Pack is larger than a pack may be: at most %1 files and %2 GB unpacked.")
+                   .arg(limits.maxEntries)
+                   .arg(limits.maxTotalBytes >> 30);
+        break;
+    }
+    case PackRefusal::CannotWrite:
+        text = packText("IDS_WARNING_PACK_CANNOT_WRITE", "The Content Pack could not be written to the disk.");
         break;
     default:
         text = packText("IDS_WARNING_INSTALLATION_FAILED", "Content Pack failed to import. Try to import again.");

@@ -213,7 +213,8 @@ bool CSnapshotSaver::OnSnapshot(QWidget* parent, QPoint tipAnchor)
         CCustomMsgBox box(parent);
         box.caption = productCaption();
         box.buttonSet = CCustomMsgBox::MsgBoxOk;
-        box.icon = CSkinResources::MsgHelp() ? &CSkinResources::MsgHelp()->bitmap : nullptr;
+        // It tells where the file went and asks nothing.
+        box.icon = CSkinResources::MsgInfo() ? &CSkinResources::MsgInfo()->bitmap : nullptr;
         box.showAgainCheck = 1;
         box.text = SavedMessageText(path);
         runBox(box);

@@ -3,12 +3,12 @@
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
 #include "uicontrols/CColorScheme.h"
+#include "uicontrols/CMoRoundProgress.h"
 #include "uicontrols/CMoStatic.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/WindowHelpers.h"
 
 #include <QKeyEvent>
-#include <QProgressBar>
 #include <QThread>
 
 #include <algorithm>
@@ -19,6 +19,9 @@ constexpr int kWidth = 400;
 constexpr int kHeight = 130;
 const QRect kStatusRect(20, 50, 360, 20);
 const QRect kBarRect(20, 82, 360, 16);
+// A status of several lines (a long file name) pushes the bar down, up to
+// this many lines of the first line's height.
+constexpr int kMostStatusLines = 4;
 
 QRect scaled(const QRect& r)
 {
@@ -84,7 +87,7 @@ CLoadProgressDlg::CLoadProgressDlg(QWidget* owner)
     link_->dialog_ = this;
     status_ = new CMoStatic(this);
     status_->setGeometry(scaled(kStatusRect));
-    bar_ = new QProgressBar(this);
+    bar_ = new CMoRoundProgress(this);
     bar_->setRange(0, 100);
     bar_->setValue(0);
     bar_->setTextVisible(false);
@@ -151,6 +154,21 @@ void CLoadProgressDlg::showProgress(const QString& text, int percent)
 {
     status_->SetText(text);
     bar_->setValue(std::clamp(percent, 0, 100));
+    fitStatus();
+}
+
+void CLoadProgressDlg::fitStatus()
+{
+    // The status takes the lines its text needs; the bar and the window's
+    // foot move down with it, and back up for a shorter text.
+    const QRect status = scaled(kStatusRect);
+    const QRect bar = scaled(kBarRect);
+    const int lines = std::clamp(status_->TextHeightFor(status.width()), status.height(),
+                                 status.height() * kMostStatusLines);
+    const int grown = lines - status.height();
+    status_->resize(status.width(), lines);
+    bar_->move(bar_->x(), bar.y() + grown);
+    resize(width(), CDpiHelper::ScaleY(kHeight) + grown);
 }
 
 void CLoadProgressDlg::finish()

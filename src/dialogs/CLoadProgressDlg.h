@@ -11,7 +11,7 @@
 
 class CLoadProgressDlg;
 class CMoStatic;
-class QProgressBar;
+class CMoRoundProgress;
 
 // What a worker thread holds of a progress dialog: reports reach the dialog
 // on the UI thread as queued calls carrying values, and a report waits for
@@ -58,7 +58,7 @@ public:
     std::shared_ptr<LoadProgressLink> WorkerLink() const { return link_; }
 
     CMoStatic* statusStatic() const { return status_; }
-    QProgressBar* progressBar() const { return bar_; }
+    CMoRoundProgress* progressBar() const { return bar_; }
 
 Q_SIGNALS:
     void cancelRequested();
@@ -72,10 +72,12 @@ private:
     friend class LoadProgressLink;
     void applyProgress(const QString& text, int percent);
     void showProgress(const QString& text, int percent);
+    // Sizes the status to its text's lines and moves the bar below it.
+    void fitStatus();
     void finish();
 
     CMoStatic* status_ = nullptr;
-    QProgressBar* bar_ = nullptr;
+    CMoRoundProgress* bar_ = nullptr;
     std::shared_ptr<LoadProgressLink> link_;
     std::atomic<int> ready_{0};
     bool finished_ = false;

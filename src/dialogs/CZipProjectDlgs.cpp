@@ -241,13 +241,29 @@ void CImportFromZippedDlg::OnOK()
 {
     zipPath = zipEdit_->text();
     targetFolder = folderEdit_->text();
+    // Each refusal names what it refused.
+    auto naming = [](QString text, const QString& path) {
+        if (!path.isEmpty())
+            text += QStringLiteral("\n\n") + QDir::toNativeSeparators(path);
+        return text;
+    };
     if (!ValidateImportZipPath(zipPath)) {
-        warnWith(services_, this, zipProjectLang("CommonDialog", "IDS_COMMON_DLG_INVALID_ZIP_FILEPATH", "Invalid Zip file path."));
+        warnWith(services_, this,
+                 naming(zipProjectLang("CommonDialog", "IDS_COMMON_DLG_INVALID_ZIP_FILEPATH", "Invalid Zip file path."),
+                        zipPath));
+        return;
+    }
+    if (targetFolder.isEmpty()) {
+        warnWith(services_, this,
+                 zipProjectLang("CommonDialog", "IDS_COMMON_DLG_NO_ZIPPED_DIRECTORY",
+                                "Choose the folder to unpack the project into."));
         return;
     }
     // A file is no place to unpack into.
-    if (targetFolder.isEmpty() || !QFileInfo(targetFolder).isDir()) {
-        warnWith(services_, this, zipProjectLang("CommonDialog", "IDS_COMMON_DLG_INVALID_ZIPPED_DIRECTORY", "Directory does not exist."));
+    if (!QFileInfo(targetFolder).isDir()) {
+        warnWith(services_, this,
+                 naming(zipProjectLang("CommonDialog", "IDS_COMMON_DLG_INVALID_ZIPPED_DIRECTORY", "Directory does not exist."),
+                        targetFolder));
         return;
     }
     if (COptions* options = services_.options.options) {

@@ -27,7 +27,7 @@ enum PackPrepareResult : int { PackUnusable = 0, PackNeedsNewerProgram = 2, Pack
                                PackUpgrade = 5 };
 
 // Why a pack was refused, for the message that says so.
-enum class PackRefusal { None, DamagedArchive, NoManifest, DamagedManifest, UnsafeName, NoSpace, Other };
+enum class PackRefusal { None, DamagedArchive, NoManifest, DamagedManifest, UnsafeName, NoSpace, TooLarge, CannotWrite, Other };
 
 // The manifest's answers.
 enum ManifestResult : int { ManifestValid = 0, ManifestInvalid = 1, ManifestNeedsNewerProgram = 3 };

@@ -56,13 +56,13 @@ constexpr Json::ArrayIndex kMaxKeyframes = 4096;
 // A preset's values are of the types the format gives, or the file is no
 // preset: the ids and the group type are whole numbers, the texts texts,
 // the lists lists.  A type beyond the three groups is kept, listed nowhere,
-// because projects name presets by id alone.  Missing optional values keep their defaults.
+// because projects name presets by id alone.  A missing value, the id and
+// the type too, reads as its default (0 for those two).
 bool hasPresetShape(const Json::Value& root)
 {
-    const Json::Value& id = root["id"];
-    const Json::Value& type = root["type"];
-    if (!id.isInt() || !type.isInt())
-        return false;
+    for (const char* key : {"id", "type"})
+        if (!root[key].isNull() && !root[key].isInt())
+            return false;
     for (const char* key : {"caption_key", "default_caption", "preview_video", "preview_thumbnail"})
         if (!root[key].isNull() && !root[key].isString())
             return false;

@@ -16,6 +16,7 @@
 #include "uicontrols/CSkinResources.h"
 #include "model/NotificationCodes.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <cmath>
 
@@ -123,8 +124,34 @@ CPropertyClipSpeedWnd::CPropertyClipSpeedWnd(CPropertyWnd* owner, QWidget* paren
             e->SetIntRange(0, 0, true, false);
         }
         e->installEventFilter(this);
+        connect(e, &QLineEdit::textEdited, this, [this, i] { OnEditChange(int(i)); });
         edits_[i] = e;
     }
+}
+
+QString ClipSpeedInputProblem(int row, const QString& text)
+{
+    if (row == 0) {
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        if (text.isEmpty() || text.count(u'.') > 1 || !ok || v < kMinSpeed)
+            return LoadLangString(QStringLiteral("PropertyClipSpeed"), QStringLiteral("IDS_PROPERTY_CLIP_SPEED_TOOLTIP_EX"),
+                                  QStringLiteral("Please enter a number greater than or equal to 0.01."));
+        return {};
+    }
+    if (text.isEmpty())
+        return LoadLangString(QStringLiteral("PropertyClipSpeed"), QStringLiteral("IDS_PROPERTY_CLIP_SPEED_TOOLTIP"),
+                              QStringLiteral("Please enter a number greater than or equal to 0."));
+    return {};
+}
+
+void CPropertyClipSpeedWnd::OnEditChange(int row)
+{
+    // The tip only tells; what is committed is the commit's to decide.
+    CMoNumberEdit* e = edits_[size_t(row)];
+    const QString problem = ClipSpeedInputProblem(row, e->GetPlainText());
+    const int offset = QFontMetrics(CSkinResources::FontTahoma14()).horizontalAdvance(problem) + CDpiHelper::ScaleX(2 + 8);
+    ShowInputTip(e, problem, offset, !problem.isEmpty());
 }
 
 CPropertyClipSpeedWnd::~CPropertyClipSpeedWnd() = default;

@@ -27,6 +27,10 @@ struct ClipSpeedFitInput {
 // one, 0 for nothing to do; the new speed goes to *speed.
 int TestClipSpeedFit(const ClipSpeedFitInput& in, double* speed);
 
+// Why a field's text cannot be taken (row 0 the speed, then minutes,
+// seconds and frames); empty when it can.
+QString ClipSpeedInputProblem(int row, const QString& text);
+
 // The speed of a clip and the length its speed range takes, as minutes,
 // seconds and frames; a typed speed or length becomes one command.
 class CPropertyClipSpeedWnd : public CPropertySubWnd {
@@ -55,6 +59,8 @@ private:
     void StoreValues();
     bool HasChanged();
     void CommitEdit(int kind);
+    // A field's text changed: its tip shows while the text cannot be taken.
+    void OnEditChange(int row);
     // The clip speed question: 1 and the choice on OK, else 0.
     int Ask(int* choice) const;
 

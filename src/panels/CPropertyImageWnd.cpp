@@ -18,6 +18,7 @@
 #include "uicontrols/CPixaltoFancySliderRenderer.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/CTipWindow.h"
+#include "uicontrols/OwnerDraw.h"
 #include "model/NotificationCodes.h"
 
 #include <QPainter>
@@ -120,6 +121,9 @@ void CPropertyImageBaseWnd::createControls()
     if (groups_.position) {
         xLabel_ = makeStatic(QStringLiteral("X:"));
         yLabel_ = makeStatic(QStringLiteral("Y:"));
+        // One line each, against their fields: a narrow box broke "X" from ":".
+        for (CMoStatic* label : {xLabel_, yLabel_})
+            label->SetTextFormat(uicontrols::dt::SINGLELINE | uicontrols::dt::VCENTER | uicontrols::dt::RIGHT);
         xEdit_ = makeEdit(false);
         yEdit_ = makeEdit(false);
         for (int axis = 0; axis < 2; ++axis) {
@@ -197,11 +201,17 @@ void CPropertyImageBaseWnd::layoutControls()
     if (groups_.position) {
         const QRect b = band(45, imageText("IDS_PROPERTY_IMAGE_GROUP_POSITION", "Position"));
         const int y = b.top() + sy(12);
-        xLabel_->setGeometry(b.left() + sx(35), y, sx(12), sy(22));
+        // Each label ends where the layout ends it and grows to the left as
+        // its font needs.
+        auto placeLabel = [&](CMoStatic* label, int right) {
+            const int w = std::max(sx(12), label->TextSize().width() + 1);
+            label->setGeometry(right - w, y, w, sy(22));
+        };
+        placeLabel(xLabel_, b.left() + sx(35 + 12));
         xEdit_->setGeometry(b.left() + sx(35 + 12 + 3), y, sx(60), sy(22));
         const int yRight = b.right() - sx(35);
         yEdit_->setGeometry(yRight - sx(60), y, sx(60), sy(22));
-        yLabel_->setGeometry(yRight - sx(60 + 3 + 12), y, sx(12), sy(22));
+        placeLabel(yLabel_, yRight - sx(60 + 3));
     }
     if (groups_.size) {
         const QRect b = band(42, sizeTitle());
@@ -424,30 +434,11 @@ void CPropertyImageBaseWnd::onPositionTyped(int axis)
     ShowIntRangeTip(e, outOfRange);
 }
 
-void CPropertyImageBaseWnd::showRangeTip(QWidget* edit, const QString& text, int offset, bool show)
-{
-    const PropertyPaneServices* s = owner() ? &owner()->services() : nullptr;
-    CTipWindow* tip = s && s->tipWindow ? s->tipWindow() : nullptr;
-    if (!edit || !tip)
-        return;
-    if (!show) {
-        HideTooltipWindow(tip);
-        return;
-    }
-    if (tip->isVisible()) {
-        tip->SetTipText(QString(), text);
-        tip->update();
-        return;
-    }
-    const QPoint at = edit->mapToGlobal(QPoint(0, 0));
-    ShowTooltipWindow(tip, QPoint(at.x() - offset, at.y()), text, QString(), 0, 0);
-}
-
 void CPropertyImageBaseWnd::ShowIntRangeTip(QWidget* edit, bool show)
 {
     const QString text = LoadLangString(QStringLiteral("Common"), QStringLiteral("IDS_COMMON_EDIT_WARNING_TOOLTIP_INT_INT"),
                                         QStringLiteral("Please enter a number between %1 and %2"));
-    showRangeTip(edit, FillRangeText(text, QString::number(-kPositionLimit), QString::number(kPositionLimit)),
+    ShowInputTip(edit, FillRangeText(text, QString::number(-kPositionLimit), QString::number(kPositionLimit)),
                  CDpiHelper::ScaleX(257), show);
 }
 
@@ -456,7 +447,7 @@ void CPropertyImageBaseWnd::ShowFloatRangeTip(QWidget* edit, bool show)
     const QString text = LoadLangString(QStringLiteral("Common"),
                                         QStringLiteral("IDS_COMMON_EDIT_WARNING_TOOLTIP_FLOAT_FLOAT"),
                                         QStringLiteral("Please enter a number between %1 and %2"));
-    showRangeTip(edit, FillRangeText(text, oneDecimal(-kRotationLimit), oneDecimal(kRotationLimit)),
+    ShowInputTip(edit, FillRangeText(text, oneDecimal(-kRotationLimit), oneDecimal(kRotationLimit)),
                  CDpiHelper::ScaleX(287), show);
 }
 

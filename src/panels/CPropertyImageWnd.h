@@ -51,6 +51,7 @@ public:
     CMoAngleControl* angleControl(int row) const { return rows_[size_t(row)].dial; }
     CMoNumberEdit* rotationEdit(int row) const { return rows_[size_t(row)].edit; }
     CMoNumberEdit* positionEdit(int axis) const { return axis == 0 ? xEdit_ : yEdit_; }
+    CMoStatic* positionLabel(int axis) const { return axis == 0 ? xLabel_ : yLabel_; }
     QString sizeText() const;
     // The up and down arrows of a rotation row.
     QWidget* rotationArrow(int row, bool up) const { return up ? rows_[size_t(row)].up : rows_[size_t(row)].down; }
@@ -116,7 +117,6 @@ private:
     void onRotationTyped(int row);
     void onRotationCommitted(int row);
     void onRotationStep(int row, int direction);
-    void showRangeTip(QWidget* edit, const QString& text, int offset, bool show);
     void onPositionTyped(int axis);
     void onPositionCommitted(int axis);
 

@@ -1,10 +1,12 @@
 #include "panels/CPropertySubWnd.h"
 
+#include "panels/CPropertyWnd.h"
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CMoButton.h"
 #include "uicontrols/CSkinResources.h"
+#include "uicontrols/CTipWindow.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -133,4 +135,23 @@ void CPropertySubWnd::DrawTitleBar(QPainter& p)
     const QString shown = QFontMetrics(p.font()).elidedText(title_, Qt::ElideRight, textRect.width());
     p.setPen(QColor(255, 255, 255));
     p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
+}
+
+void CPropertySubWnd::ShowInputTip(QWidget* edit, const QString& text, int offset, bool show)
+{
+    const PropertyPaneServices* s = owner() ? &owner()->services() : nullptr;
+    CTipWindow* tip = s && s->tipWindow ? s->tipWindow() : nullptr;
+    if (!edit || !tip)
+        return;
+    if (!show) {
+        HideTooltipWindow(tip);
+        return;
+    }
+    if (tip->isVisible()) {
+        tip->SetTipText(QString(), text);
+        tip->update();
+        return;
+    }
+    const QPoint at = edit->mapToGlobal(QPoint(0, 0));
+    ShowTooltipWindow(tip, QPoint(at.x() - offset, at.y()), text, QString(), 0, 0);
 }

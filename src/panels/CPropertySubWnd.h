@@ -58,6 +58,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void setPanelHeight(int h) { height_ = h; }
+    // An input's tip in the main window's tip window, its right end
+    // `offset` pixels left of the edit's left, at the edit's top; hidden
+    // when `show` is false. Nothing without a tip window.
+    void ShowInputTip(QWidget* edit, const QString& text, int offset, bool show);
 
     PropertyList selection_;
     int typeId_;

@@ -315,8 +315,11 @@ bool CDlgProduceDetailedSetting::OnOK()
     const QString chosen = custom ? QStringLiteral("%1x%2").arg(w).arg(h)
                            : sizeIndex >= 0 && sizeIndex < lists_.size.values.size() ? lists_.size.values.at(sizeIndex)
                                                                                        : QString();
-    if (chosen.compare(stored, Qt::CaseInsensitive) != 0 && dialogs_ && !dialogs_->ConfirmDimensions(this, stored, chosen))
-        return false;
+    if (chosen.compare(stored, Qt::CaseInsensitive) != 0 && dialogs_) {
+        if (!dialogs_->ConfirmDimensions(this, stored, chosen))
+            return false;
+        sizeConfirmed_ = true;
+    }
     auto take = [this](Which which, ProduceParameterList& list) {
         const int i = combos_[which]->currentIndex();
         if (i >= 0 && i < list.values.size())

@@ -29,6 +29,8 @@ public:
     bool IsGif() const { return gif_; }
     // False when the size check refused: nothing is written.
     bool OnOK();
+    // Whether OK went through the output-size warning, answered Continue.
+    bool SizeConfirmed() const { return sizeConfirmed_; }
 
     QComboBox* Combo(int which) const { return combos_[which]; }
     QLineEdit* WidthEdit() const { return width_; }
@@ -56,6 +58,7 @@ private:
     COptions* options_;
     IProduceDialogs* dialogs_;
     bool gif_ = false;
+    bool sizeConfirmed_ = false;
     QComboBox* combos_[kCombos] = {};
     QGroupBox* video_ = nullptr;
     QGroupBox* audio_ = nullptr;

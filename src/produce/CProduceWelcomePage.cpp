@@ -370,6 +370,8 @@ void CProduceWelcomePage::OnDetailedSettings()
         return;
     lists_ = dialog.Lists();
     updateSummary();
+    if (dialog.SizeConfirmed())
+        confirmedSize_ = chosenSizeText();
 }
 
 void CProduceWelcomePage::OnSizeChanged(int index)
@@ -388,16 +390,26 @@ QSize CProduceWelcomePage::CustomSize() const
                  std::clamp(height_->text().toInt(), kProduceWelcomePageMinSide, kProduceWelcomePageMaxSide));
 }
 
+QString CProduceWelcomePage::chosenSizeText() const
+{
+    const bool custom = size_->isEnabled() && size_->currentIndex() == size_->count() - 1;
+    const QSize customSize = CustomSize();
+    return custom ? QStringLiteral("%1x%2").arg(customSize.width()).arg(customSize.height()) : size_->currentText();
+}
+
 bool CProduceWelcomePage::CommitChoices()
 {
     const bool custom = size_->isEnabled() && size_->currentIndex() == size_->count() - 1;
     const QSize customSize = CustomSize();
-    const QString chosen = custom ? QStringLiteral("%1x%2").arg(customSize.width()).arg(customSize.height())
-                                  : size_->currentText();
+    const QString chosen = chosenSizeText();
     const QString canvas = canvasText();
+    // One choice is asked about once, here or in Detailed Settings.
     if (size_->isEnabled() && chosen.compare(canvas, Qt::CaseInsensitive) != 0 && setup_.dialogs
-        && !setup_.dialogs->ConfirmDimensions(this, canvas, chosen))
-        return false;
+        && chosen.compare(confirmedSize_, Qt::CaseInsensitive) != 0) {
+        if (!setup_.dialogs->ConfirmDimensions(this, canvas, chosen))
+            return false;
+        confirmedSize_ = chosen;
+    }
     ProduceParameterList& size = lists_.size;
     withOptions(setup_.options, [&](CProduceOptions& o) {
         o.outputVideoCodec = chosenValue(lists_.videoCodec);

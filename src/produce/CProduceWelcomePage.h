@@ -90,6 +90,8 @@ private:
     void updateSummary();
     void writeProjectDefaults();
     QString canvasText() const;
+    // The output size the page's choices give, as "WxH" or the list's text.
+    QString chosenSizeText() const;
     int comboColumnWidth() const;
     int comboColumnLeftLimit() const;
 
@@ -103,6 +105,9 @@ private:
     QString formatName_;
     QString profileId_;
     bool filling_ = false;
+    // The output size the user last said to go on with at the warning: it
+    // is not asked about again.
+    QString confirmedSize_;
 
     CMoStatic* title_ = nullptr;
     std::vector<CMoStatic*> labels_;

@@ -314,5 +314,8 @@ private:
 
     // Hover.
     CursorHitInfo lastHover_;
+    // The clip a drag-move just dropped: the hover mark, which dims it,
+    // stays off it until the pointer has been somewhere else.
+    std::weak_ptr<CTElement> justDropped_;
     bool menuOpen_ = false;
 };

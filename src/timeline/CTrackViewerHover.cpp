@@ -42,6 +42,7 @@ void CTrackViewer::UpdateHover(QPoint pt)
         HideHoverTip();
         Unmark();
         lastHover_ = CursorHitInfo();
+        justDropped_.reset();
     };
     if (pt.y() < CDpiHelper::ScaleYStep(kRulerHeight)) {
         clear();
@@ -67,6 +68,9 @@ void CTrackViewer::UpdateHover(QPoint pt)
     }
     auto mark = [&] {
         Unmark();
+        if (s.element == justDropped_.lock())
+            return;
+        justDropped_.reset();
         s.element->SetDragging(1);
     };
     if (s.animation) {

@@ -544,8 +544,12 @@ void CTrackViewer::OnLButtonUp(int keys, QPoint pt)
             RunNewCommand<CCommandTransitionUpdateTimestamp>(document_, t);
     }
     CDragMoveData& drag = DragMoveDataFor(document_);
-    if (drag.IsActive())
+    if (drag.IsActive()) {
         drag.Drop();
+        // The dropped clip is shown as it now is, not dimmed by the mark.
+        Unmark();
+        justDropped_ = pressedElement_;
+    }
     document_->SetTrimming(0);
     document_->SetMinimumWidth(0);
     if (!pressInRuler_ && forward) {

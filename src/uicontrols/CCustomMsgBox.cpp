@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -115,6 +116,29 @@ QRect CCustomMsgBox::messageRect(int cx, int cy) const
     return QRect(x, y, std::max(0, w), std::max(0, h));
 }
 
+QScreen* CCustomMsgBox::shownScreen() const
+{
+    const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    return owner != nullptr ? owner->screen() : QApplication::primaryScreen();
+}
+
+int CCustomMsgBox::fittedWidth() const
+{
+    // A line (a file's path in a list) broken in the middle reads as two
+    // names: the box widens for its longest line first.
+    const QRect room = messageRect(width, windowHeight());
+    const QFontMetrics metrics(CSkinResources::FontArial15());
+    int longest = 0;
+    for (const QString& line : text.split(u'\n'))
+        longest = std::max(longest, metrics.horizontalAdvance(line));
+    const int needed = width - room.width() + longest + CDpiHelper::ScaleX(4);
+    if (needed <= width)
+        return width;
+    QScreen* screen = shownScreen();
+    const int limit = screen != nullptr ? screen->availableGeometry().width() * 2 / 3 : width;
+    return std::max(width, std::min(needed, limit));
+}
+
 int CCustomMsgBox::fittedHeight() const
 {
     const int base = windowHeight();
@@ -124,8 +148,7 @@ int CCustomMsgBox::fittedHeight() const
         return base;
     // The screen the box opens on bounds it; a text taller than that
     // scrolls inside it.
-    const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-    QScreen* screen = owner != nullptr ? owner->screen() : QApplication::primaryScreen();
+    QScreen* screen = shownScreen();
     const int limit = screen != nullptr ? screen->availableGeometry().height() * 4 / 5 : CDpiHelper::ScaleY(600);
     return std::max(base, std::min(base + needed - room.height(), limit));
 }
@@ -171,6 +194,7 @@ bool CCustomMsgBox::OnInitDialog()
         buttons_[size_t(i)]->setFont(CSkinResources::FontArial15());
     }
 
+    width = fittedWidth();
     const int h = fittedHeight();
     resize(width, h);
     // Centre over the owner, or the screen without one; kept on the screen.

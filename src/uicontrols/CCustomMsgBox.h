@@ -13,6 +13,7 @@ class CMoStatic;
 class QCheckBox;
 class QImage;
 class QPushButton;
+class QScreen;
 
 // The program's message box: title strip, message picture, wrapped text,
 // one of six button sets and, when asked for, a "Do not show again." check.
@@ -62,8 +63,12 @@ protected:
 private:
     void PlaceButtons();
     int windowHeight() const;
+    // The window's width once its longest line has the room it needs,
+    // within two thirds of the screen.
+    int fittedWidth() const;
     // The window's height once the text has the room it needs.
     int fittedHeight() const;
+    QScreen* shownScreen() const;
     QRect messageRect(int cx, int cy) const;
 
     CMoScrollingStatic* area_ = nullptr;

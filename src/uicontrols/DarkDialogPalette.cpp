@@ -1,13 +1,24 @@
 #include "uicontrols/DarkDialogPalette.h"
 
+#include "core/CDpiHelper.h"
 #include "uicontrols/CColorScheme.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QColorDialog>
+#include <QCompleter>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QScreen>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTreeView>
+
+#include <algorithm>
 
 DarkDialogPalette::DarkDialogPalette(QObject* parent) : QObject(parent)
 {
@@ -15,6 +26,13 @@ DarkDialogPalette::DarkDialogPalette(QObject* parent) : QObject(parent)
     // the dark theme's own, which a skin loaded later fills the same.
     if (CColorScheme::DialogBack() == 0 && CColorScheme::DialogText() == 0)
         CColorScheme::FillDarkTheme();
+    // A desktop's own choosers (a platform theme's file dialog) neither take
+    // the palette nor follow the program's scale: the toolkit's own ones,
+    // which both programs can dress.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    // The toolkit's own tips (a greyed menu entry's reason) in the same
+    // colours as the program's own tip windows.
+    QToolTip::setPalette(Palette());
 }
 
 QPalette DarkDialogPalette::Palette()
@@ -96,15 +114,75 @@ QString DarkDialogPalette::MenuStyle()
         .arg(back, text, hover, dim, line);
 }
 
+QSize DarkDialogPalette::FileDialogSize()
+{
+    return {CDpiHelper::ScaleX(kFileDialogWidth), CDpiHelper::ScaleY(kFileDialogHeight)};
+}
+
+void DarkDialogPalette::FitFileDialog(QFileDialog* dialog)
+{
+    // The toolkit lays the chooser out in pixels of a 96-DPI screen while
+    // its text follows the screen's DPI: at 200 % the names no longer fit
+    // their columns. The whole chooser grows with the text, within the
+    // screen it opens on.
+    QSize size = FileDialogSize().expandedTo(dialog->size());
+    QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dialog->resize(size);
+    const int icon = CDpiHelper::ScaleX(16);
+    for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>())
+        view->setIconSize(QSize(icon, icon));
+    for (QToolButton* button : dialog->findChildren<QToolButton*>())
+        button->setIconSize(QSize(icon, icon));
+    // The names take what the size, type and date columns leave, each of
+    // those as wide as its widest text.
+    for (QTreeView* tree : dialog->findChildren<QTreeView*>()) {
+        QHeaderView* header = tree->header();
+        if (header->count() < 2)
+            continue;
+        header->setStretchLastSection(false);
+        // Sizes, types and dates are much alike: a folder of thousands of
+        // files is measured by its first rows, not all of them.
+        header->setResizeContentsPrecision(100);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int section = 1; section < header->count(); ++section)
+            header->setSectionResizeMode(section, QHeaderView::ResizeToContents);
+    }
+    // The name field's completer opens a window of its own, which the
+    // dialog's palette does not reach.
+    for (QCompleter* completer : dialog->findChildren<QCompleter*>())
+        if (completer->popup())
+            completer->popup()->setPalette(Palette());
+}
+
+namespace {
+
+bool isToolkitDialog(const QWidget* w)
+{
+    return qobject_cast<const QFileDialog*>(w) || qobject_cast<const QMessageBox*>(w)
+        || qobject_cast<const QColorDialog*>(w) || qobject_cast<const QFontDialog*>(w)
+        || qobject_cast<const QInputDialog*>(w);
+}
+
+} // namespace
+
 bool DarkDialogPalette::eventFilter(QObject* watched, QEvent* event)
 {
+    // Sized as it shows, after the toolkit's own sizing at construction and
+    // before the dialog centres itself over its owner.
+    if (event->type() == QEvent::Show)
+        if (auto* dialog = qobject_cast<QFileDialog*>(watched))
+            FitFileDialog(dialog);
     // The toolkit's own dialogs and the questions they raise (a file
     // dialog's "already exists", "not found"), which the program cannot put
-    // in its own box.
-    if (event->type() == QEvent::Polish
-        && (qobject_cast<QFileDialog*>(watched) || qobject_cast<QMessageBox*>(watched)
-            || qobject_cast<QColorDialog*>(watched) || qobject_cast<QFontDialog*>(watched)
-            || qobject_cast<QInputDialog*>(watched)))
-        static_cast<QWidget*>(watched)->setPalette(Palette());
+    // in its own box. Each of their parts too: under an owner with a style
+    // sheet (the recorder's window) the parts take the style's light
+    // palette, not the dialog's.
+    if (event->type() == QEvent::Polish && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (isToolkitDialog(widget) || (!widget->isWindow() && isToolkitDialog(widget->window())))
+            widget->setPalette(Palette());
+    }
     return QObject::eventFilter(watched, event);
 }

@@ -2,11 +2,15 @@
 
 #include <QObject>
 #include <QPalette>
+#include <QSize>
+
+class QFileDialog;
 
 // Qt's own dialogs (file, folder, colour and font choosers, message boxes)
 // in the program's dark colours: while installed on the application it
 // gives every such dialog the dark palette as the dialog is polished,
-// whichever code opened it.
+// whichever code opened it, and sizes file dialogs to the screen's scale.
+// Made once, it also gives the toolkit's tips (a menu entry's) the palette.
 class DarkDialogPalette : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +29,15 @@ public:
     // ground, its caption's menu text and hover colours, dimmed disabled
     // entries and thin separators.
     static QString MenuStyle();
+
+    // A file dialog's size at the screen's scale: at 100 % that of
+    // kFileDialogWidth x kFileDialogHeight.
+    static constexpr int kFileDialogWidth = 800;
+    static constexpr int kFileDialogHeight = 500;
+    static QSize FileDialogSize();
+    // Sizes a file dialog, its icons and columns to the screen's scale and
+    // puts its name completer in the dark colours.
+    static void FitFileDialog(QFileDialog* dialog);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -150,6 +150,7 @@
     X(MsgError, "Msg_Error.png", 1, true) \
     X(MsgWarning, "Msg_Warning.png", 1, true) \
     X(MsgHelp, "Msg_Help.png", 1, true) \
+    X(MsgInfo, "Msg_Info.png", 1, true) \
     X(PropertySwitch, "Property_Switch.png", 1, true) \
     X(AudioEffectFadeIn, "AudioEffect_Fade_In.png", 1, true) \
     X(AudioEffectFadeOut, "AudioEffect_Fade_Out.png", 1, true) \

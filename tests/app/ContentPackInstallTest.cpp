@@ -224,6 +224,27 @@ TEST_F(ContentPackInstall, EachRefusalSaysWhyAndInstallsNothing)
     }
 }
 
+// A pack over the size a pack may have says so, with the limits, and not
+// that a second try might work.
+TEST_F(ContentPackInstall, APackTooLargeSaysItIsTooLarge)
+{
+    std::vector<QByteArray> names;
+    for (int i = 0; i <= 20000; ++i)
+        names.push_back(QByteArray("pieces/") + QByteArray::number(i));
+    std::vector<std::pair<const char*, QByteArray>> entries{{"manifest.json", manifest(14, "Huge", "1.0")}};
+    for (const QByteArray& name : names)
+        entries.emplace_back(name.constData(), QByteArray("x"));
+    const QString zip = home.file(QStringLiteral("downloads/huge.vmcp"));
+    writeStoredZip(zip, entries);
+    ASSERT_TRUE(frame().ImportContentPackFiles({zip}));
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_EQ(dialogs().messages.front().text,
+              QStringLiteral("The Content Pack is larger than a pack may be: at most 20000 files and 8 GB unpacked."
+                             "\n\nhuge.vmcp"));
+    EXPECT_TRUE(CContentPackManager::Instance().Installed().empty());
+    EXPECT_FALSE(QFileInfo::exists(CContentPackManager::PackTempFolder()));
+}
+
 // The manifest unpacks, a later entry does not: nothing of the pack is
 // installed from what was written before the failure.
 TEST_F(ContentPackInstall, APackThatFailsToUnpackIsNeverInstalled)

@@ -11,6 +11,8 @@
 #include "plugins/ImagePlugInStartup.h"
 #include "uicontrols/CCustomBaseDlg.h"
 #include "uicontrols/CCustomMsgBox.h"
+#include "uicontrols/CSkinResources.h"
+#include "uicontrols/SkinTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +71,7 @@ struct Saver : SnapshotOptions {
         s.mounts = [this] { return mounts; };
         s.runMessageBox = [this](CCustomMsgBox& box) {
             boxes.push_back(box.text);
+            icons.push_back(box.icon);
             if (box.showAgainCheck && tickDontShowAgain)
                 box.dontShowAgain = 1;
             return box.buttonSet == CCustomMsgBox::MsgBoxYesNo ? warningAnswer : dialogresult::IDOK;
@@ -83,6 +86,7 @@ struct Saver : SnapshotOptions {
     int warningAnswer = dialogresult::IDNO;
     bool tickDontShowAgain = false;
     std::vector<QString> written, imported, tips, boxes;
+    std::vector<const QImage*> icons;
     std::unique_ptr<CSnapshotSaver> saver;
 };
 
@@ -419,6 +423,20 @@ TEST(SnapshotSaving, DoNotShowAgainSilencesTheMessageButNotTheMediaBinTip)
     ASSERT_TRUE(s.saver->OnSnapshot(nullptr, {}));
     EXPECT_EQ(s.imported.size(), 2u);
     EXPECT_EQ(s.tips.size(), 2u);
+}
+
+// The notice of a saved snapshot tells and asks nothing: the skin's notice
+// picture, not the question mark of the program's questions.
+TEST(SnapshotSaving, TheSavedNoticeShowsTheNoticePicture)
+{
+    SkinAtDpi skin;
+    Saver s;
+    ASSERT_TRUE(s.saver->OnSnapshot(nullptr, {}));
+    ASSERT_EQ(s.icons.size(), 1u);
+    ASSERT_NE(CSkinResources::MsgInfo(), nullptr);
+    ASSERT_NE(CSkinResources::MsgHelp(), nullptr);
+    EXPECT_EQ(s.icons[0], &CSkinResources::MsgInfo()->bitmap);
+    EXPECT_NE(CSkinResources::MsgInfo()->bitmap, CSkinResources::MsgHelp()->bitmap);
 }
 
 TEST(SnapshotSaving, LanguageTextsAreNeverFormats)

@@ -2,6 +2,7 @@
 
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CMoButton.h"
+#include "uicontrols/CMoRoundProgress.h"
 #include "uicontrols/CMoStatic.h"
 #include "uicontrols/SkinTestSupport.h"
 
@@ -73,6 +74,35 @@ TEST_F(LoadProgress, ShowsItsTitleAndStartsAtNothingDone)
     const QImage shot = renderWidget(dialog);
     EXPECT_EQ(shot.pixelColor(dialog.width() / 2, 10), colorFromColorref(CColorScheme::DialogFrameBack()));
     EXPECT_EQ(shot.pixelColor(dialog.width() / 2, dialog.height() - 8), colorFromColorref(CColorScheme::DialogBack()));
+}
+
+// A report of two lines (a long file name) is shown whole above the bar,
+// and the bar's empty part is the skin's dark track, not a light stock bar.
+TEST_F(LoadProgress, ALongReportIsShownWholeAboveADarkBar)
+{
+    CLoadProgressDlg dialog(&owner);
+    dialog.show();
+    QCoreApplication::processEvents();
+    const int firstHeight = dialog.height();
+    const QString shortText = QStringLiteral("Loading project file...");
+    const QString longText =
+        QStringLiteral("Decoding media file /home/user/Videos/c1080_holiday_by_the_sea_first_morning_part_30s.mp4...");
+    for (const QString& text : {longText, shortText}) {
+        SCOPED_TRACE(text.toStdString());
+        dialog.SetProgress(text, 40);
+        QCoreApplication::processEvents();
+        CMoStatic* status = dialog.statusStatic();
+        CMoRoundProgress* bar = dialog.progressBar();
+        EXPECT_LE(status->TextHeightFor(status->width()), status->height()) << "the text is cut";
+        EXPECT_GT(bar->y(), status->geometry().bottom());
+        EXPECT_LE(bar->geometry().bottom(), dialog.height() - 8);
+        EXPECT_EQ(dialog.height() > firstHeight, text == longText) << dialog.height();
+        const QImage shot = renderWidget(dialog);
+        shot.save(testArtifactFolder() + QStringLiteral("/load-progress-%1.png").arg(text == longText));
+        // The empty part, right of the filled 40 %.
+        const QPoint empty = bar->geometry().center() + QPoint(bar->width() / 4, 0);
+        EXPECT_EQ(shot.pixelColor(empty), colorFromColorref(bar->m_crTrack));
+    }
 }
 
 TEST_F(LoadProgress, AWorkersReportShowsBeforeTheCallReturns)

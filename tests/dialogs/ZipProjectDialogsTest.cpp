@@ -110,15 +110,16 @@ TEST_F(ZipDialogs, ImportPathsAndFolders)
         const char* zip;
         const char* folder;
         const char* warning; // empty: accepted
+        const char* named;   // the path the warning names after it
     };
     const Case cases[] = {
-        {"in/proj.ZIP", "target", ""},
-        {"in/proj", "target", "Invalid Zip file path."},
-        {"in/proj.rar", "target", "Invalid Zip file path."},
-        {"in/gone.zip", "target", "Invalid Zip file path."},
-        {"in/proj.ZIP", "", "Directory does not exist."},
-        {"in/proj.ZIP", "nowhere", "Directory does not exist."},
-        {"in/proj.ZIP", "in/proj", "Directory does not exist."},
+        {"in/proj.ZIP", "target", "", ""},
+        {"in/proj", "target", "Invalid Zip file path.", "in/proj"},
+        {"in/proj.rar", "target", "Invalid Zip file path.", "in/proj.rar"},
+        {"in/gone.zip", "target", "Invalid Zip file path.", "in/gone.zip"},
+        {"in/proj.ZIP", "", "Choose the folder to unpack the project into.", ""},
+        {"in/proj.ZIP", "nowhere", "Directory does not exist.", "nowhere"},
+        {"in/proj.ZIP", "in/proj", "Directory does not exist.", "in/proj"},
     };
     for (const Case& c : cases) {
         warnings.clear();
@@ -128,7 +129,9 @@ TEST_F(ZipDialogs, ImportPathsAndFolders)
         dialog.folderEdit()->SetText(*c.folder ? home.file(c.folder) : QString());
         dialog.OnOK();
         if (*c.warning) {
-            EXPECT_EQ(warnings, QStringList({c.warning})) << c.zip << " " << c.folder;
+            const QString expected = *c.named ? QString::fromLatin1(c.warning) + QStringLiteral("\n\n") + home.file(c.named)
+                                              : QString::fromLatin1(c.warning);
+            EXPECT_EQ(warnings, QStringList({expected})) << c.zip << " " << c.folder;
             EXPECT_TRUE(dialog.isVisible());
         } else {
             EXPECT_TRUE(warnings.isEmpty()) << c.zip;

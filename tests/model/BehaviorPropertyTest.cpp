@@ -428,3 +428,32 @@ TEST_F(BehaviorFixture, SpeedChangesRescaleTheSegmentsAndTheLoop)
     b->RescaleTimes(0, 0, 0, 0, 1.0, 0.0);
     EXPECT_FLOAT_EQ(b->loopTime, 0.5f);
 }
+
+// A preset without "id" or "type" reads them as 0, as every other missing
+// key: it is the In list's preset of id 0, not dropped. A value of the wrong
+// kind still leaves the file out.
+TEST(BehaviorPresets, MissingIdAndTypeReadAsZero)
+{
+    QTemporaryDir folder;
+    writeFile(folder.filePath("no_id.json"), R"({"type": 1, "duration": 2, "default_caption": "No id"})");
+    writeFile(folder.filePath("no_type.json"), R"({"id": 55, "duration": 1, "default_caption": "No type"})");
+    writeFile(folder.filePath("null_type.json"), R"({"id": 56, "type": null, "default_caption": "Null type"})");
+    writeFile(folder.filePath("text_id.json"), R"({"id": "57", "type": 0, "default_caption": "Text id"})");
+    CBehaviorPresetManager& m = CBehaviorPresetManager::Instance();
+    m.LoadFolder(folder.path());
+    const BehaviorDataPtr noId = m.Find(0);
+    ASSERT_TRUE(noId);
+    EXPECT_EQ(noId->defaultCaption, "No id");
+    EXPECT_EQ(noId->type, 1);
+    for (int id : {55, 56}) {
+        const BehaviorDataPtr p = m.Find(id);
+        ASSERT_TRUE(p) << id;
+        EXPECT_EQ(p->type, 0) << id;
+    }
+    std::vector<int> in;
+    for (const BehaviorDataPtr& p : m.List(0))
+        in.push_back(p->id);
+    EXPECT_EQ(in, (std::vector<int>{55, 56}));
+    EXPECT_FALSE(m.Exists(57));
+    m.LoadFolder(QString());
+}

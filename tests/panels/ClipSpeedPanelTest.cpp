@@ -165,3 +165,39 @@ TEST_F(ClipSpeedPanel, ALongerClipAsksAndCancelRestoresTheFields)
 }
 
 } // namespace
+
+// A speed that cannot be taken (empty, zero, two points) or an empty length
+// field shows why beside the field while it is typed; a good value hides it.
+TEST_F(ClipSpeedPanel, UnusableInputShowsItsTipWhileTyped)
+{
+    const QString speedTip = QStringLiteral("Please enter a number greater than or equal to 0.01.");
+    const QString lengthTip = QStringLiteral("Please enter a number greater than or equal to 0.");
+    struct Case {
+        int row;
+        const char* typed; // after the field is emptied
+        QString tip;       // empty: none
+    };
+    const Case cases[] = {
+        {0, "", speedTip},   {0, "0", speedTip}, {0, "0.00", speedTip}, {0, "1.2.", speedTip},
+        {0, "0.5", {}},      {1, "", lengthTip}, {2, "", lengthTip},    {3, "", lengthTip},
+        {3, "7", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + " '" + c.typed + "'");
+        CMoNumberEdit* e = panel->edit(c.row);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, QString::fromLatin1(c.typed));
+        panelinput::settle();
+        if (c.tip.isEmpty()) {
+            EXPECT_FALSE(tip->isVisible() || tip->isPending());
+        } else {
+            EXPECT_TRUE(tip->isVisible() || tip->isPending());
+            EXPECT_EQ(tip->text(), c.tip);
+            if (tip->isVisible()) {
+                EXPECT_LT(tip->pos().x(), e->mapToGlobal(QPoint(0, 0)).x()) << "left of the field";
+            }
+        }
+    }
+}

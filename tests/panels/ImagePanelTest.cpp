@@ -4,6 +4,7 @@
 #include "uicontrols/CMoButton.h"
 #include "uicontrols/CMoComboBox.h"
 #include "uicontrols/CMoNumberEdit.h"
+#include "uicontrols/CMoStatic.h"
 #include "uicontrols/CPixaltoFancySlider.h"
 
 #include <QTest>
@@ -69,6 +70,21 @@ TEST_F(ImagePanel, BlendChoiceIsOneCommandWithoutPreview)
     panelinput::settle();
     EXPECT_EQ(picture->GetController()->blendMode, 0);
     EXPECT_EQ(box->currentIndex(), 0) << "the undo carries no sender, so the panel reloads";
+}
+
+// "X:" and "Y:" stay on one line before their fields, whatever their font.
+TEST_F(ImagePanel, ThePositionLabelsKeepTheirColonOnTheirLine)
+{
+    for (int axis : {0, 1}) {
+        SCOPED_TRACE(axis);
+        CMoStatic* label = panel->positionLabel(axis);
+        CMoNumberEdit* edit = panel->positionEdit(axis);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->TextHeightFor(label->width()), label->TextHeightFor(100000)) << "broken over lines";
+        EXPECT_LE(label->TextHeightFor(label->width()), label->height());
+        EXPECT_GE(label->width(), label->TextSize().width());
+        EXPECT_LE(label->geometry().right(), edit->x());
+    }
 }
 
 TEST_F(ImagePanel, PositionTypedPreviewsAndLeavingCommitsOnceClamped)

@@ -296,6 +296,32 @@ TEST_F(WelcomeFixture, TheDetailButtonOpensTheSettingsOfTheFormat)
     EXPECT_EQ(gifs, (std::vector<bool>{true, false}));
 }
 
+// A size chosen in Detailed Settings is asked about there, once: Next does
+// not ask again for it, and asks for a size chosen afterwards.
+TEST_F(WelcomeFixture, OneSizeChoiceIsConfirmedOnce)
+{
+    CProduceWelcomePage::Setup setup = Setup({1280, 720});
+    setup.runDialog = [&](QDialog& d) {
+        auto& detailed = dynamic_cast<CDlgProduceDetailedSetting&>(d);
+        detailed.Combo(CDlgProduceDetailedSetting::Size)->setCurrentIndex(0); // 1920x1080
+        return detailed.OnOK() ? int(dialogresult::IDOK) : int(dialogresult::IDCANCEL);
+    };
+    CProduceWizard wizard(setup);
+    CProduceWelcomePage& page = *wizard.WelcomePage();
+    page.OnDetailedSettings();
+    ASSERT_EQ(dialogs.dimensions, QStringList{"1280x720|1920x1080"});
+    EXPECT_EQ(page.SizeCombo()->currentText(), QStringLiteral("1920x1080"));
+    EXPECT_TRUE(page.CommitChoices());
+    EXPECT_TRUE(page.CommitChoices()) << "back and on again";
+    EXPECT_EQ(dialogs.dimensions.size(), 1) << dialogs.dimensions.join(u' ').toStdString();
+    EXPECT_EQ(Saved(&CProduceOptions::outputVideoFrameSize), QStringLiteral("1920x1080"));
+    // Another size, then: asked about at Next.
+    page.SizeCombo()->setCurrentIndex(page.SizeCombo()->count() - 1);
+    page.WidthEdit()->setText(QStringLiteral("900"));
+    EXPECT_TRUE(page.CommitChoices());
+    EXPECT_EQ(dialogs.dimensions.size(), 2);
+}
+
 TEST_F(WelcomeFixture, AnUploadSignsInAfterTheSavePageAndEndsOnTheUploadPage)
 {
     const QString out = home.file(QStringLiteral("films"));

@@ -204,6 +204,35 @@ TEST(MouseEditing, PlainDragMovesTheClipAsOneCommand)
     f.CheckUndoRedo(1);
 }
 
+// The hover mark dims a clip; one just moved is shown plainly under the
+// pointer that let it go, and takes the mark again once the pointer has
+// been elsewhere.
+TEST(MouseEditing, AMovedClipIsNotDimmedUnderThePointerThatDroppedIt)
+{
+    MouseFixture f;
+    auto hover = [&](QPoint p) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(f.window->mapToGlobal(p)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(f.window.get(), &e);
+    };
+    const QPoint start = f.On(f.a);
+    hover(start);
+    ASSERT_TRUE(f.a->IsDragging()) << "hovered";
+    f.Press(start);
+    for (int dx : {10, 20, 30, 40})
+        f.DragTo(start + QPoint(dx, 0));
+    f.Release(start + QPoint(40, 0));
+    ASSERT_NEAR(f.a->GetBeginTime(), 1.4, 1e-6);
+    EXPECT_FALSE(f.a->IsDragging()) << "dropped";
+    hover(f.On(f.a, 0.4));
+    EXPECT_FALSE(f.a->IsDragging()) << "the pointer has not left it yet";
+    hover(f.On(f.b));
+    EXPECT_TRUE(f.b->IsDragging());
+    EXPECT_FALSE(f.a->IsDragging());
+    hover(f.On(f.a));
+    EXPECT_TRUE(f.a->IsDragging()) << "hovered again after leaving";
+}
+
 TEST(MouseEditing, PressAndReleaseWithoutMovingRecordsNothing)
 {
     MouseFixture f;

@@ -173,14 +173,16 @@ TEST_F(MessageBoxTest, TheWholeTextIsShownGrowingTheBoxOrScrollingIt)
         QString text;
         bool grows;
         bool scrolls;
+        bool widens;
         bool brokenWord = false;
     };
     const QString path = QStringLiteral("/home/user/Videos/") + QString(40, u'x') + QStringLiteral("/last.mp4");
     const Case cases[] = {
-        {"a short text keeps the size", QStringLiteral("The project could not be saved."), false, false},
-        {"ten names", namesList(10), true, false},
-        {"a path longer than a line", QStringLiteral("The file cannot be opened:\n") + path + path, true, false, true},
-        {"sixty names", namesList(60), true, true},
+        {"a short text keeps the size", QStringLiteral("The project could not be saved."), false, false, false},
+        {"ten names", namesList(10), true, false, true},
+        {"a path longer than a line", QStringLiteral("The file cannot be opened:\n") + path + path + path, true, false, true,
+         true},
+        {"sixty names", namesList(60), true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,7 +193,13 @@ TEST_F(MessageBoxTest, TheWholeTextIsShownGrowingTheBoxOrScrollingIt)
         box.buttonSet = CCustomMsgBox::MsgBoxYesNo;
         box.show();
         settleMessageBox();
-        EXPECT_EQ(box.size().width(), 450);
+        // Long lines widen the box up to two thirds of the screen.
+        if (c.widens) {
+            EXPECT_GT(box.size().width(), 450);
+            EXPECT_LE(box.size().width(), owner.screen()->availableGeometry().width() * 2 / 3);
+        } else {
+            EXPECT_EQ(box.size().width(), 450);
+        }
         EXPECT_EQ(box.size().height() > 180, c.grows) << box.size().height();
         CMoScrollingStatic* area = box.messageArea();
         CMoStatic* label = box.messageStatic();
@@ -226,6 +234,34 @@ TEST_F(MessageBoxTest, TheWholeTextIsShownGrowingTheBoxOrScrollingIt)
             EXPECT_GE(textHeight, 4 * line) << "a heading line and the path over three or more";
         }
     }
+}
+
+// A list of files whose names are longer than the box's first width: each
+// stays on a line of its own, the box as wide as the longest needs, and no
+// wider than two thirds of the screen.
+TEST_F(MessageBoxTest, LongNamesWidenTheBoxInsteadOfBreaking)
+{
+    QWidget owner;
+    owner.resize(1600, 1000);
+    const int most = owner.screen()->availableGeometry().width() * 2 / 3;
+    const QFontMetrics metrics(CSkinResources::FontArial15());
+    QStringList names;
+    for (int i = 1; i <= 4; ++i)
+        names << QStringLiteral("/home/user/Videos/c1080_summer_at_sea_part_%1_30s.mp4").arg(i);
+    // Too long for the first width's 326 pixels, short enough for the widest box.
+    const int longest = metrics.horizontalAdvance(names.front());
+    ASSERT_GT(longest, 326);
+    ASSERT_LT(longest, most - 150);
+    CCustomMsgBox box(&owner);
+    box.text = QStringLiteral("These files cannot be imported:\n") + names.join(u'\n');
+    box.show();
+    settleMessageBox();
+    EXPECT_GT(box.size().width(), 450);
+    EXPECT_LE(box.size().width(), most);
+    CMoStatic* label = box.messageStatic();
+    // Five lines, none of them broken: as tall as with no limit on width.
+    EXPECT_EQ(label->TextHeightFor(label->width()), label->TextHeightFor(100000));
+    EXPECT_GE(label->width(), longest);
 }
 
 TEST_F(MessageBoxTest, SizeOptions)

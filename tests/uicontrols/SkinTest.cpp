@@ -6,6 +6,8 @@
 #include "uicontrols/DarkDialogPalette.h"
 
 #include <QFileDialog>
+#include <QApplication>
+#include <QToolTip>
 #include <QFontMetricsF>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -131,7 +133,7 @@ TEST(SkinResources, EveryPictureLoadsInEveryDpiClass)
     const double factors[] = {1.0, 1.25, 1.5, 2.0};
     for (int d = 0; d < 4; ++d) {
         SkinAtDpi skin(dpis[d]);
-        ASSERT_EQ(CSkinResources::PictureCount(), 244);
+        ASSERT_EQ(CSkinResources::PictureCount(), 245);
         for (int i = 0; i < CSkinResources::PictureCount(); ++i) {
             const SkinPicture* p = CSkinResources::PictureAt(i);
             const QString file = CSkinResources::PictureFile(i);
@@ -343,4 +345,22 @@ TEST(DarkDialogs, TheToolkitsBoxesAndChoosersTakeTheDarkPalette)
     QCoreApplication::processEvents();
     EXPECT_NE(plain.palette().color(QPalette::Window), window) << "other windows keep their own";
     QCoreApplication::instance()->removeEventFilter(&dark);
+}
+
+// A greyed menu entry's reason is shown by the toolkit's tip: dark as the
+// program's own tips, not the light stock one.
+TEST(DarkDialogs, TheToolkitsTipsAreDark)
+{
+    SkinAtDpi skin;
+    DarkDialogPalette dark;
+    QToolTip::showText(QPoint(100, 100), QStringLiteral("Select a video clip on the timeline first."));
+    QCoreApplication::processEvents();
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            tip = w;
+    ASSERT_NE(tip, nullptr);
+    const QImage shot = tip->grab().toImage();
+    EXPECT_LT(shot.pixelColor(3, shot.height() / 2).lightness(), 90);
+    QToolTip::hideText();
 }

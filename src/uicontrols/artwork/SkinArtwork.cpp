@@ -1065,6 +1065,10 @@ QImage specialPicture(const QString& base, QSize size, double scale, bool* handl
         } else if (k.contains("warning")) {
             g.line(0.5, 0.38, 0.5, 0.66);
             g.disc(0.5, 0.8, 0.05);
+        } else if (k.contains("info")) {
+            // A notice, not a question.
+            g.disc(0.5, 0.28, 0.07);
+            g.line(0.5, 0.44, 0.5, 0.76);
         } else {
             g.text("?", 0.7, true);
         }

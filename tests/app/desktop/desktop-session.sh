@@ -11,11 +11,16 @@ need_tools() {
   done
 }
 
-# Runs the calling script again on a private X display of 1600 x 1000.
+# The size of the private display: 1600 x 1000 unless a run sets
+# display_size before it sources this file.
+display_size=${display_size:-1600x1000}
+export VELMORA_GRAB_SIZE=$display_size
+
+# Runs the calling script again on a private X display of display_size.
 on_private_display() {
   if [ -z "${VELMORA_DESKTOP_RUN:-}" ]; then
     export VELMORA_DESKTOP_RUN=1
-    exec bash "$(dirname "$0")/../../common/private-display.sh" 1600x1000 bash "$0" "$@"
+    exec bash "$(dirname "$0")/../../common/private-display.sh" "$display_size" bash "$0" "$@"
   fi
 }
 
@@ -94,13 +99,13 @@ drag() {
   xdotool mouseup 1
 }
 
-# The private display of 1600 x 1000 saved as a PNG, kept even when the
+# The private display saved as a PNG, kept even when the
 # grab fails (a run that is failing already); and as raw RGB24 to measure.
 save_screen() {
-  ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 "$1" || true
+  ffmpeg -loglevel error -y -f x11grab -video_size "$display_size" -i "$DISPLAY" -frames:v 1 "$1" || true
 }
 grab_screen() {
-  ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 -f rawvideo -pix_fmt rgb24 "$1"
+  ffmpeg -loglevel error -y -f x11grab -video_size "$display_size" -i "$DISPLAY" -frames:v 1 -f rawvideo -pix_fmt rgb24 "$1"
 }
 
 # Puts the bin item at X Y onto the timeline at the playhead (Alt+A) and

@@ -140,6 +140,10 @@ focus "$editor_window"
 xdotool key --clearmodifiers ctrl+s
 dialog=$(wait_window '^Save As$') || fail "Ctrl+S showed no save dialog"
 sleep 1
+# The chooser is about as wide as the canvas: moved to the screen's left
+# edge, it leaves the picture's right part to judge.
+xdotool windowmove --sync "$dialog" 0 200 2>/dev/null || xdotool windowmove "$dialog" 0 200
+sleep 0.5
 shot save-as
 canvas_shows_frame save-as "$dialog"
 focus "$dialog"

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Reads regions of a screen grab for the desktop runs.
 
-The grab is raw RGB24 of the private display (1600 x 1000), as ffmpeg's
-x11grab writes it with -f rawvideo -pix_fmt rgb24.
+The grab is raw RGB24 of the private display (1600 x 1000, or the size
+VELMORA_GRAB_SIZE gives as WIDTHxHEIGHT), as ffmpeg's x11grab writes it
+with -f rawvideo -pix_fmt rgb24.
 
   pixels.py at GRAB X Y              the pixel as "r g b"
   pixels.py column GRAB X Y0 Y1      distinct colour runs down a column, one "y0 y1 r g b" a line
@@ -16,9 +17,10 @@ x11grab writes it with -f rawvideo -pix_fmt rgb24.
                                      bottom, one "y0 y1 x0 x1" a line (rows with pixels brighter than 150)
   pixels.py holds GRAB X Y0 Y1 R G B exit 0 when a pixel down the column is within 8 of the colour
 """
+import os
 import sys
 
-WIDTH, HEIGHT = 1600, 1000
+WIDTH, HEIGHT = (int(v) for v in os.environ.get("VELMORA_GRAB_SIZE", "1600x1000").split("x"))
 
 
 def load(path):

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The recorder on a desktop of 200 % (Xft.dpi 192, what a 4K desktop sets),
 # on a private X display: its window, pictures and controls are twice their
-# 96-DPI size, as its menu bar's font is, and its Options dialog too.
+# 96-DPI size, as its menu bar's font is, and its Options dialog too; the
+# folder chooser of its options opens at twice its 96-DPI size too, in the
+# dark colours.
 #   recorder-dpi.sh <folder of the programs> <screenshot folder>
 # Exits 77 (skipped) when the display server or the tools are missing.
 set -euo pipefail
@@ -9,7 +11,7 @@ set -euo pipefail
 bin=$1
 artifacts=$2
 
-needed_tools=(Xvfb xdotool xprop ffmpeg)
+needed_tools=(Xvfb xdotool xprop ffmpeg python3)
 display_size=2560x1440
 source "$(dirname "$0")/recorder-display.sh"
 shot_prefix=dpi
@@ -37,6 +39,39 @@ echo "the recorder's window at 192 DPI: ${WIDTH}x$HEIGHT"
 [ "$WIDTH" -eq 1382 ] || fail "the window is $WIDTH pixels wide at 192 DPI, not 1382"
 # The expanded client (410 at 96 DPI) under a menu bar of the doubled font.
 [ "$HEIGHT" -ge $((820 + 30)) ] || fail "the window is $HEIGHT pixels high at 192 DPI"
+
+# Tools, then its last entry, Options...; in the options the first "..."
+# button, the output folder's chooser.
+xdotool mousemove --window "$window" 147 15 click 1
+sleep 1
+xdotool key Up Return
+options=
+wait_for "options=\$(xdotool search --onlyvisible --name '^Options\$' | head -n 1); [ -n \"\$options\" ]" ||
+  fail "Tools > Options showed no options"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$options")"
+xdotool mousemove --sync $((X + 1005)) $((Y + 366)) click 1
+chooser=
+wait_for "chooser=\$(xdotool search --onlyvisible --name '^Select Folder\$' | head -n 1); [ -n \"\$chooser\" ]" ||
+  fail "the output folder's button showed no folder chooser"
+sleep 1
+shot folder-chooser
+eval "$(xdotool getwindowgeometry --shell "$chooser")"
+echo "the folder chooser at 192 DPI: ${WIDTH}x$HEIGHT"
+# 800 x 500 at 96 DPI.
+[ "$WIDTH" -ge 1600 ] && [ "$HEIGHT" -ge 1000 ] || fail "the folder chooser is ${WIDTH}x$HEIGHT at 192 DPI, not 1600x1000"
+# Its folder list, in the middle, and its name field, near its foot, are dark.
+ffmpeg -loglevel error -y -f x11grab -video_size 2560x1440 -i "$DISPLAY" -frames:v 1 -f rawvideo -pix_fmt rgb24 \
+  "$work/chooser.raw"
+for spot in "$((X + WIDTH / 2)) $((Y + HEIGHT / 2))" "$((X + WIDTH / 2)) $((Y + HEIGHT - 92))"; do
+  read -r r g b < <(VELMORA_GRAB_SIZE=2560x1440 python3 "$(dirname "$0")/../../app/desktop/pixels.py" at \
+    "$work/chooser.raw" $spot)
+  echo "the folder chooser at $spot: $r $g $b"
+  [ "$r" -lt 90 ] && [ "$g" -lt 90 ] && [ "$b" -lt 90 ] || fail "the folder chooser is light at $spot ($r $g $b)"
+done
+xdotool key Escape
+wait_for "! xdotool search --onlyvisible --name '^Select Folder\$' >/dev/null 2>&1" || fail "Escape left the chooser open"
+
 kill -TERM "$recorder_pid"
 wait_for "! kill -0 $recorder_pid 2>/dev/null" 300 || fail "the recorder did not end after SIGTERM"
 echo "scaled as one at 192 DPI"

@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# The editor's file dialogs on a desktop of 200 % (Xft.dpi 192, what a 4K
+# desktop sets), on a private X display: Add Media Files and Save As open at
+# twice their 96-DPI size, as their text is, so that long names that differ
+# only in their middle are shown whole; they and the name field's completer
+# are drawn in the program's dark colours.
+#   scaled-dialogs-desktop.sh <folder of velmora-editor> <screenshot folder>
+# Exits 77 (skipped) when the display server or the input tools are missing.
+set -euo pipefail
+
+bin=$1
+artifacts=$2
+here=$(cd "$(dirname "$0")" && pwd)
+
+display_size=2560x1440
+source "$here/desktop-session.sh"
+need_tools Xvfb xdotool xprop openbox ffmpeg python3
+on_private_display "$@"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  # Ended at once: the run leaves nothing to save.
+  [ ${#pids[@]} -eq 0 ] || kill -9 "${pids[@]}" 2>/dev/null || true
+  [ ${#pids[@]} -eq 0 ] || wait "${pids[@]}" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+use_private_folders
+mkdir -p "$artifacts" "$work/media"
+
+shot() { save_screen "$artifacts/scaled-dialogs-$1.png"; }
+fail() {
+  echo "FAILED: $*" >&2
+  shot failure
+  tail -n 40 "$work/editor.log" >&2 || true
+  exit 1
+}
+
+# What a desktop at 200 % puts in the server's resources. A client stays
+# connected meanwhile: the server forgets them when its last one leaves.
+xprop -root -spy _XKB_RULES_NAMES >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do
+  xprop -root _XKB_RULES_NAMES >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t192')"
+xprop -root RESOURCE_MANAGER | grep -q 192 || fail "the server did not take Xft.dpi"
+
+openbox --sm-disable >"$work/wm.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+
+# Names of one length that differ only in their middle letter: cut short
+# in the middle, as a too narrow column does, they read alike.
+names=(c1080_holiday_by_the_sea_1_summer_morning_30s c1080_holiday_by_the_sea_2_summer_morning_30s
+  c1080_holiday_by_the_sea_3_summer_morning_30s)
+for name in "${names[@]}"; do
+  ffmpeg -loglevel error -f lavfi -i color=c=0x20d040:size=64x64 -frames:v 1 "$work/media/$name.png"
+done
+
+# The file rows of a dialog at BOX ("x0 y0 x1 y1"): the lines of light
+# text in its list, below its header's darker text. Fails unless there are as
+# many as files and each shows a name of its own.
+names_shown_whole() {
+  local what=$1 x0 y0 x1 y1 rows
+  read -r x0 y0 x1 y1 <<<"$2"
+  grab_screen "$work/$what.raw"
+  # The list lies right of the places, between the path's row and the name field.
+  rows=$(python3 "$here/pixels.py" lines "$work/$what.raw" $((x0 + (x1 - x0) / 4)) $((y0 + 75)) \
+    $((x0 + (x1 - x0) * 3 / 5)) $((y1 - 200)))
+  echo "$what: text lines in the list:"
+  echo "$rows"
+  python3 - "$work/$what.raw" "${#names[@]}" $((x0 + (x1 - x0) / 4)) $((x0 + (x1 - x0) * 3 / 5)) <<EOF || fail "$what: the names are not shown whole"
+import os, sys
+width, height = (int(v) for v in os.environ["VELMORA_GRAB_SIZE"].split("x"))
+data = open(sys.argv[1], "rb").read()
+count, left, right = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+rows = [tuple(int(v) for v in line.split()) for line in """$rows""".strip().splitlines()]
+# The first lines are the files, in the order of their names.
+files = rows[:count]
+if len(rows) < count:
+    sys.exit("%d text lines in the list, not %d names" % (len(rows), count))
+def strip(row):
+    y0, y1 = row[0], row[1]
+    return [bytes(data[(y * width + left) * 3:(y * width + right) * 3]) for y in range(y0, y1 + 1)]
+strips = [strip(r) for r in files]
+for i in range(count):
+    for j in range(i + 1, count):
+        if strips[i] == strips[j]:
+            sys.exit("rows %d and %d read alike" % (i + 1, j + 1))
+EOF
+  echo "$what: ${#names[@]} names, each its own"
+}
+
+# Fails unless the dialog WINDOW has twice the 96-DPI size (800 x 500)
+# within the screen, and its ground is the program's dark one.
+scaled_and_dark() {
+  local what=$1 X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$2")"
+  echo "$what at 192 DPI: ${WIDTH}x$HEIGHT"
+  [ "$WIDTH" -ge 1600 ] && [ "$HEIGHT" -ge 1000 ] || fail "$what is ${WIDTH}x$HEIGHT at 192 DPI, not 1600x1000"
+  grab_screen "$work/$what-ground.raw"
+  # The ground left of the name field's label, below the places.
+  read -r r g b < <(python3 "$here/pixels.py" at "$work/$what-ground.raw" $((X + 6)) $((Y + HEIGHT - 6)))
+  echo "$what: its ground is $r $g $b"
+  [ "$r" -lt 90 ] && [ "$g" -lt 90 ] && [ "$b" -lt 90 ] || fail "$what is drawn light ($r $g $b)"
+}
+
+"$bin/velmora-editor" >>"$work/editor.log" 2>&1 &
+pids+=($!)
+editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear"
+focus "$editor_window"
+sleep 1
+# The pointer out of the way of the lists of text.
+xdotool mousemove 2550 1430
+
+# --- Add Media Files ---------------------------------------------------------
+xdotool key --clearmodifiers ctrl+m
+dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialog"
+sleep 1
+scaled_and_dark "Add Media Files" "$dialog"
+# Into the folder of the pictures.
+type_into_dialog "$dialog" "$work/media/"
+sleep 1
+shot add-media
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+names_shown_whole add-media "$X $Y $((X + WIDTH - 1)) $((Y + HEIGHT - 1))"
+
+# The name field's completer: a list of its own under the field, in the
+# dark colours too.
+# The list the folder's name opened closes first.
+xdotool key Escape
+sleep 0.5
+grab_screen "$work/no-completer.raw"
+xdotool type --delay 15 "c1080_holiday"
+sleep 1
+shot completer
+grab_screen "$work/completer.raw"
+# The list opens under the field, left in the dialog's lower part: its
+# first row's ground beside the name, right of the file icon.
+python3 - "$work/completer.raw" "$X" $((Y + HEIGHT)) $((X + WIDTH)) "$work/no-completer.raw" <<'EOF' || fail "the completer's list is drawn light or not at all"
+import os, sys
+width, height = (int(v) for v in os.environ["VELMORA_GRAB_SIZE"].split("x"))
+data = open(sys.argv[1], "rb").read()
+x0, y_end, x1 = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+# The pixels that changed in a band below the dialog's foot, where the list
+# hangs out of it: most are light when the list is white.
+before = open(sys.argv[5], "rb").read()
+light = changed = 0
+for y in range(y_end + 10, min(y_end + 60, height)):
+    for x in range(x0, min(x1, width)):
+        i = (y * width + x) * 3
+        if max(abs(p - q) for p, q in zip(data[i:i + 3], before[i:i + 3])) > 24:
+            changed += 1
+            if min(data[i:i + 3]) > 200:
+                light += 1
+print("below the dialog: %d pixels changed, %d light" % (changed, light))
+if changed < 2000:
+    sys.exit("the list did not open")
+sys.exit(1 if light * 2 > changed else 0)
+EOF
+xdotool key Escape
+sleep 0.5
+# One of the pictures into the bin: the project has something to save.
+type_into_dialog "$dialog" "$work/media/${names[0]}.png"
+wait_no_window '^Add Media Files$' || fail "the import dialog stayed open"
+sleep 1
+
+# --- Save As -------------------------------------------------------------------
+focus "$editor_window"
+xdotool key --clearmodifiers ctrl+s
+dialog=$(wait_window '^Save As$') || fail "Ctrl+S showed no save dialog"
+sleep 1
+scaled_and_dark "Save As" "$dialog"
+shot save-as
+focus "$dialog"
+xdotool key Escape
+wait_no_window '^Save As$' || fail "Escape did not close Save As"
+
+echo "scaled dialogs desktop run passed"
