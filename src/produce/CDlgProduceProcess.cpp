@@ -5,7 +5,6 @@
 #include "core/CMultiLanguage.h"
 #include "platform/RevealInFileManager.h"
 #include "produce/ProduceFailure.h"
-#include "produce/ProduceProgressTimes.h"
 #include "produce/ProduceWidgets.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CMoButton.h"
@@ -49,13 +48,6 @@ CDlgProduceProcess::CDlgProduceProcess(QWidget* parent, COptions* options)
     status_->SetBackColor(CColorScheme::DialogBack());
     status_->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
     status_->SetAlignCenter(true);
-    times_ = new CMoStatic(this);
-    times_->SetBackColor(CColorScheme::DialogBack());
-    times_->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
-    times_->SetAlignCenter(true);
-    times_->hide();
-    timesTick_.setInterval(1000);
-    connect(&timesTick_, &QTimer::timeout, this, &CDlgProduceProcess::showTimes);
     link_ = new QLabel(this);
     link_->setTextFormat(Qt::RichText);
     link_->setStyleSheet(QStringLiteral("QLabel { background: transparent; }"));
@@ -91,11 +83,8 @@ void CDlgProduceProcess::OnSize(int width, int height)
     auto place = [](QWidget* w, int x, int y, int wd, int ht) {
         w->setGeometry(CDpiHelper::ScaleX(x), CDpiHelper::ScaleY(y), CDpiHelper::ScaleX(wd), CDpiHelper::ScaleY(ht));
     };
-    // A failure's lines take the progress bar's place too; while a step
-    // runs, its times share the status's place.
-    const bool times = !times_->isHidden();
-    place(status_, 6, times ? 36 : 39, 579, failedLayout_ ? 82 : times ? 27 : 44);
-    place(times_, 6, 63, 579, 24);
+    // A failure's lines take the progress bar's place too.
+    place(status_, 6, 39, 579, failedLayout_ ? 82 : 44);
     place(progress_, 24, 91, 542, 19);
     progress_->setVisible(!failedLayout_);
     place(button_, 257, 127, 75, 23);
@@ -163,11 +152,9 @@ void CDlgProduceProcess::OnProduceStatus(int code, const QString& message, const
     case ProduceStatus::Rendering:
         setStatus(uploads ? produceProcessText("IDS_PRODUCING_PROGRESS_STEP1", "Step 1 of 2: Rendering")
                           : produceProcessText("IDS_PRODUCING_PROGRESS", "Rendering..."));
-        startTimes();
         break;
     case ProduceStatus::Uploading:
         setStatus(produceProcessText("IDS_UPLOADING_PROGRESS", "Step 2 of 2: Uploading"));
-        startTimes();
         break;
     case ProduceStatus::ProduceFailed: {
         // Several lines from here on, in later runs too.
@@ -219,12 +206,6 @@ void CDlgProduceProcess::OnProduceStatus(int code, const QString& message, const
     }
     default: break;
     }
-    if (code != ProduceStatus::Rendering && code != ProduceStatus::Uploading && !times_->isHidden()) {
-        timesTick_.stop();
-        timesText_.clear();
-        times_->hide();
-        OnSize(width(), height());
-    }
     if (ProduceStatus::IsFinal(code)) {
         // The dialog says how the run ended; the button only showed it ran.
         taskbar_.Hide();
@@ -232,29 +213,9 @@ void CDlgProduceProcess::OnProduceStatus(int code, const QString& message, const
     }
 }
 
-void CDlgProduceProcess::startTimes()
-{
-    stepClock_.start();
-    timesTick_.start();
-    const bool shown = !times_->isHidden();
-    times_->show();
-    if (!shown)
-        OnSize(width(), height());
-    showTimes();
-}
-
-void CDlgProduceProcess::showTimes()
-{
-    if (times_->isHidden())
-        return;
-    timesText_ = ProduceProgressTimes(progress_->value(), stepClock_.elapsed());
-    times_->SetText(timesText_);
-}
-
 void CDlgProduceProcess::OnProduceProgress(int percent)
 {
     progress_->setValue(std::clamp(percent, 0, 100));
-    showTimes();
     if (!ProduceStatus::IsFinal(state_) && state_ != ProduceStatus::Closed)
         taskbar_.SetProgress(percent);
 }
@@ -343,11 +304,6 @@ bool CDlgProduceProcess::LinkVisible() const
 QString CDlgProduceProcess::LinkText() const
 {
     return linkText_;
-}
-
-QString CDlgProduceProcess::TimesText() const
-{
-    return timesText_;
 }
 
 int CDlgProduceProcess::Progress() const

@@ -4,9 +4,6 @@
 #include "produce/CProduceTask.h"
 #include "uicontrols/CCustomBaseDlg.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
-
 class CMoRoundProgress;
 class CMoStatic;
 class COptions;
@@ -38,9 +35,6 @@ public:
     bool LinkVisible() const;
     QString LinkText() const;
     int Progress() const;
-    // The line under the status while a step runs (done, elapsed, left);
-    // empty when none is shown.
-    QString TimesText() const;
     QString ShareLink() const { return shareLink_; }
     CProduceTask& Task() { return task_; }
     // The run's progress on the program's launcher button.
@@ -69,9 +63,6 @@ protected:
 
 private:
     bool useGpu() const;
-    // A step (rendering, uploading) begins: its clock starts again.
-    void startTimes();
-    void showTimes();
 
     COptions* options_;
     CProduceTask task_;
@@ -82,11 +73,6 @@ private:
     CMoRoundProgress* progress_ = nullptr;
     QPushButton* button_ = nullptr;
     CMoStatic* status_ = nullptr;
-    CMoStatic* times_ = nullptr;
-    QString timesText_;
-    QElapsedTimer stepClock_;
-    // Keeps the elapsed time going between progress reports.
-    QTimer timesTick_;
     QLabel* link_ = nullptr;
     QString linkText_;
     QString statusText_;

@@ -3,7 +3,6 @@
 
 #include "core/CAdvancedOptions.h"
 #include "produce/CDlgProduceProcess.h"
-#include "produce/ProduceProgressTimes.h"
 
 #include <QDir>
 #include <QTest>
@@ -93,50 +92,6 @@ TEST(ProduceTask, ProgressPercentages)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CProduceTask::ProgressPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
-}
-
-TEST(ProduceProgressTimes, SaysWhatIsDoneHowLongItRanAndWhatIsLeft)
-{
-    const struct { int percent; qint64 elapsedMs; const char* text; } cases[] = {
-        {0, 0, "0% done, 0:00:00 elapsed"},
-        {50, 10000, "50% done, 0:00:10 elapsed, about 0:00:10 left"},
-        {25, 65000, "25% done, 0:01:05 elapsed, about 0:03:15 left"},
-        // A part of a second left counts as a whole one.
-        {99, 3600000, "99% done, 1:00:00 elapsed, about 0:00:37 left"},
-        {10, 4000000, "10% done, 1:06:40 elapsed, about 10:00:00 left"},
-        // Too early for a guess, nothing left to guess, nothing done yet.
-        {40, 2999, "40% done, 0:00:02 elapsed"},
-        {100, 90000, "100% done, 0:01:30 elapsed"},
-        {0, 120000, "0% done, 0:02:00 elapsed"},
-        {150, 5000, "100% done, 0:00:05 elapsed"},
-        {-5, -20, "0% done, 0:00:00 elapsed"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ProduceProgressTimes(c.percent, c.elapsedMs), QString::fromLatin1(c.text))
-            << c.percent << "% after " << c.elapsedMs << " ms";
-}
-
-// While a step runs the window says how far it is and how long it has run;
-// the line goes when the run ends and comes back with the next step.
-TEST_F(DialogFixture, RunningStepsShowTheirTimes)
-{
-    CDlgProduceProcess dialog(nullptr, &options);
-    dialog.show();
-    dialog.OnProduceStatus(ProduceStatus::Started, {}, {});
-    EXPECT_TRUE(dialog.TimesText().isEmpty());
-    dialog.OnProduceStatus(ProduceStatus::Rendering, {}, {});
-    EXPECT_TRUE(dialog.TimesText().startsWith(QStringLiteral("0% done, 0:00:0"))) << dialog.TimesText().toStdString();
-    dialog.OnProduceProgress(40);
-    EXPECT_TRUE(dialog.TimesText().startsWith(QStringLiteral("40% done, "))) << dialog.TimesText().toStdString();
-    dialog.OnProduceStatus(ProduceStatus::Uploading, {}, {});
-    dialog.OnProduceProgress(0);
-    EXPECT_TRUE(dialog.TimesText().startsWith(QStringLiteral("0% done, 0:00:0"))) << dialog.TimesText().toStdString();
-    for (int end : {ProduceStatus::Complete, ProduceStatus::Cancelled, ProduceStatus::ProduceFailed,
-                    ProduceStatus::UploadFailed}) {
-        dialog.OnProduceStatus(ProduceStatus::Rendering, {}, {});
-        dialog.OnProduceStatus(end, {}, {});
-        EXPECT_TRUE(dialog.TimesText().isEmpty()) << "after status " << end;
-    }
 }
 
 TEST_F(DialogFixture, EachReportSequenceEndsInOneShownState)
