@@ -1,8 +1,9 @@
 #include "engine/CellPictureDecoder.h"
 
+#include "platform/UsableProcessors.h"
+
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace KerboVE {
 
@@ -13,7 +14,7 @@ namespace {
 // no faster, each costing its own hand-overs.
 int cellDecoderThreads()
 {
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    return std::clamp(platform::usableProcessors(), 1, 8);
 }
 
 // Pictures of a cell kept for reuse. A produced frame may be composed on
@@ -109,8 +110,14 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
         // full-size steps that every slice thread would hold a copy of.
         if (still)
             p.reader->setScalerThreads(1);
-        // A thread count set by the owner (the produce's own) wins.
-        if (!p.reader->open(cell->GetCellMedia()->GetPath(), nullptr, threads_ > 0 ? threads_ : cellDecoderThreads())) {
+        // A thread count set by the owner (the produce's own) wins, as
+        // far as the decoder's frames stay within the bound.
+        const int threads = threads_ > 0 ? threads_ : cellDecoderThreads();
+        if (mostBytes_ > 0)
+            p.reader->setThreadPicker([threads, most = mostBytes_](const AVCodecParameters& stream) {
+                return VideoFrameReader::threadsWithin(stream, threads, most);
+            });
+        if (!p.reader->open(cell->GetCellMedia()->GetPath(), nullptr, threads)) {
             // An interrupted open is tried again next time.
             if (ff::raised(cancel_))
                 cells_.erase(cell);

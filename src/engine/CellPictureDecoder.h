@@ -29,6 +29,9 @@ public:
     // Decoder threads for the cells opened from now on (0: one per core,
     // at most eight).
     void setDecoderThreads(int threads) { threads_ = threads; }
+    // Fewer threads for a cell whose decoder would hold more than this
+    // with them (VideoFrameReader::decoderBytesOf); 0: no bound.
+    void setDecoderBytes(std::int64_t most) { mostBytes_ = most; }
     // Pictures hold the decoded planes they were converted from (see
     // VideoFrameReader::setKeepSourcePlanes), for cells opened from now on.
     void setKeepSourcePlanes(bool keep) { keepPlanes_ = keep; }
@@ -96,6 +99,7 @@ private:
     float scale_;
     const std::atomic<bool>* cancel_;
     int threads_ = 0;
+    std::int64_t mostBytes_ = 0;
     bool keepPlanes_ = false;
     bool keepSpares_ = true;
     bool skipStills_ = false;
