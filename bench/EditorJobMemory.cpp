@@ -481,9 +481,12 @@ std::pair<long, long> minMedian(std::vector<long> v)
 
 struct PlayRound {
     long rest = -1, before4k = -1, during4k = -1, after4k = -1, lastClip = -1, stopped = -1, peak = -1;
-    // The editor's own line about the play: frames shown, left out late,
-    // ticks that found no frame.
-    long shown = -1, late = -1, empty = -1;
+    // The editor's own line about the play: frames shown in time, late
+    // (left out or shown behind the clock), ticks that found no frame (and
+    // frames with a layer drawn empty); of them, those presented all the
+    // same (an editor that does not say counts none).
+    long shown = -1, late = -1, empty = -1, shownLate = 0, missing = 0;
+    long presented() const { return shown + shownLate + missing; }
 };
 
 // The last play line in the editor's log.
@@ -500,6 +503,11 @@ void readPlayLine(const QByteArray& log, PlayRound* r)
     r->shown = last.captured(1).toLong();
     r->late = last.captured(2).toLong();
     r->empty = last.captured(3).toLong();
+    const QRegularExpression more(QStringLiteral("of them ([0-9]+) shown behind the clock, ([0-9]+) with a layer drawn empty"));
+    if (const QRegularExpressionMatch m = more.match(QString::fromUtf8(log), last.capturedEnd()); m.hasMatch()) {
+        r->shownLate = m.captured(1).toLong();
+        r->missing = m.captured(2).toLong();
+    }
 }
 
 // Space from the start; samples every 0.1 s, the most in each stretch: the
@@ -725,9 +733,9 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
             if (!ok)
                 break;
             // The frames ffmpeg's decode rate allows in the play's time, no
-            // more than real time.
+            // more than real time, against those the editor presented.
             const double allowed = std::min(30.0, ffFps) * pr.playSeconds;
-            ratio.push_back(ffFps > 0 ? double(pr.play.shown) / allowed : -1);
+            ratio.push_back(ffFps > 0 ? double(pr.play.presented()) / allowed : -1);
             open.push_back(pr.open);
             rest.push_back(pr.rest);
             playPeak.push_back(pr.playPeak);
@@ -737,11 +745,12 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
             produceAfter.push_back(pr.produceAfter);
             shown.push_back(pr.play.shown);
             std::printf("  round %d: open peak %ld MiB; play %.1f s: peak %ld MiB, rest %ld before and %ld after "
-                        "(%+.0f %%), %ld frames shown, %ld late, %ld ticks without a frame (shown/ffmpeg-allowed %.2f); "
+                        "(%+.0f %%), %ld frames shown in time, %ld late (%ld of them shown), %ld empty (%ld of them shown with a "
+                        "layer missing); presented/ffmpeg-allowed %.2f; "
                         "produce: rest %ld, peak %ld, after %ld MiB (%+.0f %%) in %.0f s; load %.1f\n",
                         r + 1, pr.open, pr.playSeconds, pr.playPeak, pr.rest, pr.playAfter,
                         100.0 * double(pr.playAfter - pr.rest) / double(pr.rest), pr.play.shown, pr.play.late,
-                        pr.play.empty, ratio.back(), pr.produceRest, pr.producePeak, pr.produceAfter,
+                        pr.play.shownLate, pr.play.empty, pr.play.missing, ratio.back(), pr.produceRest, pr.producePeak, pr.produceAfter,
                         100.0 * double(pr.produceAfter - pr.produceRest) / double(pr.produceRest), pr.produceSeconds,
                         bench::loadAverage());
         }
@@ -751,8 +760,8 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
         std::vector<double> sorted = ratio;
         std::sort(sorted.begin(), sorted.end());
         std::printf("phone, %s, medians over %zu rounds: open peak %ld MiB; play peak %ld MiB, after %+.0f %% of rest; "
-                    "produce peak %ld MiB, after %+.0f %% of rest (targets < 1536 MiB, within 10 %%); frames shown %ld, "
-                    "%.2f of what ffmpeg's decode allows; ffmpeg produce peak %ld MiB\n",
+                    "produce peak %ld MiB, after %+.0f %% of rest (targets < 1536 MiB, within 10 %%); frames shown in time "
+                    "%ld, presented %.2f of what ffmpeg's decode allows; ffmpeg produce peak %ld MiB\n",
                     kind, open.size(), med(open), med(playPeak),
                     100.0 * double(med(playAfter) - med(rest)) / double(med(rest)), med(producePeak),
                     100.0 * double(med(produceAfter) - med(produceRest)) / double(med(produceRest)), med(shown),

@@ -23,6 +23,7 @@ struct PreviewLayerImage {
 struct PreviewFrame {
     double time = 0;
     std::vector<PreviewLayerImage> layers;
+    int missing = 0; // layers drawn empty: their picture could not be made
 };
 
 // The preview's way to the engine's timeline player, made once at

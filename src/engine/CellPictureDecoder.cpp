@@ -185,7 +185,7 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
     return *into;
 }
 
-void CellPictureDecoder::layerAt(const KerboVELayer& layer, double t, KerboVERef<KerboVEMediaSample>* sample,
+bool CellPictureDecoder::layerAt(const KerboVELayer& layer, double t, KerboVERef<KerboVEMediaSample>* sample,
                                  KerboVERef<KerboVEMediaSample>* mask)
 {
     *sample = {};
@@ -193,11 +193,12 @@ void CellPictureDecoder::layerAt(const KerboVELayer& layer, double t, KerboVERef
     KerboVECell* cell = layer.PictureCellAt(t);
     if (!cell || (skipStills_ && cell->GetCellMedia()
                   && cell->GetCellMedia()->GetMediaType() == CellMediaType::StillPicture))
-        return;
+        return true;
     *sample = picture(cell, t, false);
     if (KerboVECell* maskCell = cell->GetMaskCell())
         if (maskCell->GetCellMedia() && maskCell->GetCellMedia()->HasPicture())
             *mask = picture(maskCell, t, true);
+    return bool(*sample) || !cell->GetCellMedia();
 }
 
 void CellPictureDecoder::frameAt(const std::vector<KerboVERef<KerboVELayer>>& layers, double t,

@@ -13,6 +13,12 @@
 
 namespace KerboVE {
 
+// What a cell's decoder may hold with its threads (setDecoderBytes) where
+// the preview and the produce keep a few open at once: a 4K 8-bit stream
+// keeps three or four threads, a 4K 10-bit one (twice the bytes a picture)
+// gets two.
+constexpr std::int64_t kCellDecoderBytes = std::int64_t(320) << 20;
+
 // The pictures of a layered timeline, cell by cell, as the produce and the
 // preview player both show them: each cell keeps its own decoder (cells
 // are read forward frame after frame), still pictures are decoded once,
@@ -62,8 +68,9 @@ public:
                  std::vector<KerboVERef<KerboVEMediaSample>>* samples,
                  std::vector<KerboVERef<KerboVEMediaSample>>* masks);
 
-    // One layer's picture and mask at a timeline time.
-    void layerAt(const KerboVELayer& layer, double t, KerboVERef<KerboVEMediaSample>* sample,
+    // One layer's picture and mask at a timeline time; false when the
+    // layer has a picture there that could not be made.
+    bool layerAt(const KerboVELayer& layer, double t, KerboVERef<KerboVEMediaSample>* sample,
                  KerboVERef<KerboVEMediaSample>* mask);
 
     // Frees the decoders of cells that ended before t (their video readers

@@ -25,9 +25,12 @@ namespace KerboVE {
 class DecoderCache {
 public:
     struct Limits {
-        double share = 0.4; // of the budget's limit, the most the decoders hold together
+        // Of the budget's limit, the most the decoders hold together: on a
+        // 24 GB machine one 4K 10-bit decoder, or two 8-bit ones; single
+        // frames of many files gain little from more.
+        double share = 0.2;
         std::chrono::milliseconds idle{3000};
-        int mostThreads = 4; // at most, and no more than the usable processors
+        int mostThreads = 2; // at most, and no more than the usable processors
     };
 
     explicit DecoderCache(std::shared_ptr<MemoryBudget> budget, Limits limits);

@@ -18,6 +18,9 @@ struct KerboVEPlayRecord {
     // Video: the layers' masks at the same indexes (null: no mask).
     std::vector<KerboVERef<KerboVEMediaSample>> masks;
     double time = 0;
+    // Video: layers that had a picture at the time which could not be
+    // made (a file missing or broken, a decode interrupted): drawn empty.
+    int missing = 0;
 };
 
 // Plays a layered timeline: pictures per layer and the mix of its sound,

@@ -153,6 +153,7 @@ public:
         for (auto& p : pipes_) {
             out.samples.push_back(std::move(p->ready.front().sample));
             out.masks.push_back(std::move(p->ready.front().mask));
+            out.missing += p->ready.front().missing ? 1 : 0;
             p->ready.pop_front();
         }
         ++consumed_;
@@ -213,6 +214,7 @@ private:
     // Pictures a layer decoded ahead, frame k after k - 1.
     struct Decoded {
         KerboVERef<KerboVEMediaSample> sample, mask;
+        bool missing = false; // the layer's picture could not be made
     };
     struct Pipe {
         KerboVERef<KerboVELayer> layer;
@@ -235,6 +237,7 @@ private:
         decoder->setStillCache(stills_);
         decoder->setIdleReaders(p.idle);
         decoder->setDecoderThreads(kLayerDecoderThreads);
+        decoder->setDecoderBytes(kCellDecoderBytes);
         return decoder;
     }
 
@@ -360,7 +363,7 @@ private:
             for (auto& d : prepared)
                 p.decoder->takeCells(*d);
             Decoded d;
-            p.decoder->layerAt(*p.layer, t, &d.sample, &d.mask);
+            d.missing = !p.decoder->layerAt(*p.layer, t, &d.sample, &d.mask);
             if (gate_.cancelled()) {
                 p.decoder->clear(); // interrupted decoders are somewhere unknown
                 continue;
