@@ -795,6 +795,8 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
         stopPrefetch(clearQueues);
         if (!clearQueues)
             trimQueue();
+        if (wasPlaying && services_.holder)
+            services_.holder->Rest();
     }
     if (wasPlaying) {
         PreviewPlayCounts played;

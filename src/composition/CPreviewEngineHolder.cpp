@@ -86,6 +86,13 @@ void CPreviewEngineHolder::SetPlayLength(double seconds)
         player_->SetPlayLength(seconds);
 }
 
+void CPreviewEngineHolder::Rest()
+{
+    std::lock_guard<std::mutex> frames(frameMutex_);
+    if (player_)
+        player_->Rest();
+}
+
 void CPreviewEngineHolder::Close()
 {
     std::lock_guard<std::mutex> frames(frameMutex_);

@@ -14,10 +14,10 @@
 namespace KerboVE {
 
 // What a cell's decoder may hold with its threads (setDecoderBytes) where
-// the preview and the produce keep a few open at once: a 4K 8-bit stream
-// keeps three or four threads, a 4K 10-bit one (twice the bytes a picture)
-// gets two.
-constexpr std::int64_t kCellDecoderBytes = std::int64_t(320) << 20;
+// the preview and the produce keep a few open at once: a 4K stream keeps
+// three threads, 10-bit too (twice the bytes a picture: about 350 MB), an
+// 8K one gets one.
+constexpr std::int64_t kCellDecoderBytes = std::int64_t(360) << 20;
 
 // The pictures of a layered timeline, cell by cell, as the produce and the
 // preview player both show them: each cell keeps its own decoder (cells

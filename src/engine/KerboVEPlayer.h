@@ -45,6 +45,10 @@ public:
     // Nothing comes at or after this time (0 or less: the option's
     // duration).
     virtual void SetPlayLength(double seconds) = 0;
+    // Playing stopped for now: what helps only a play going on (decoders
+    // of ended cuts kept for a later cut of their files) is let go; the
+    // position stays.
+    virtual void Rest() {}
 };
 
 // What a single-file player's fetch hands over (owning, as above).

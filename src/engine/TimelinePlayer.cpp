@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <thread>
 #include <cmath>
 #include <memory>
@@ -32,10 +33,12 @@ constexpr double kPrerollSeconds = 1.0;
 // Readers of ended cells each layer keeps for a later cut of the same
 // file, the frames their decoders may hold, and for how long (timeline
 // seconds): a layer that cuts between a few files goes on in each where
-// its last cut stopped (three 4K files fill it, counted at about 119 MiB
-// each; a fourth would add its frames to a preview already past 1.4 GB).
+// its last cut stopped (two 4K 8-bit files fill it, counted at about 112
+// MiB each; a 4K 10-bit reader, 250 MB and more, is not kept: beside the
+// one playing and the one opened ahead it would take the preview past
+// 1.5 GB).
 constexpr std::size_t kIdleReaders = 4;
-constexpr std::int64_t kIdleBytes = std::int64_t(384) << 20;
+constexpr std::int64_t kIdleBytes = std::int64_t(240) << 20;
 constexpr double kIdleSeconds = 5.0;
 // Frame threads of a layer's decoders. A layer needs one frame a period: a
 // 4K H.264 stream decodes at over 100 frames a second on three threads
@@ -208,6 +211,16 @@ public:
         if (option_)
             end_ = endOf(*option_);
         ahead_.notify_all();
+    }
+
+    void Rest() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(aheadMutex_);
+            for (auto& p : pipes_)
+                p->idle->dropFarFrom(std::numeric_limits<double>::infinity());
+        }
+        platform::ReturnFreedMemory();
     }
 
 private:

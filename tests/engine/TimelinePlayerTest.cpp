@@ -155,11 +155,13 @@ TEST(TimelinePlayer, StillPicturesMasksTurnsAndMissingFiles)
 
     EXPECT_FALSE(rec.samples[3]); // missing file: nothing, and the frame goes on
     EXPECT_FALSE(rec.samples[4]); // the layer shows nothing yet
+    EXPECT_EQ(rec.missing, 1) << "the missing file's layer is drawn empty; the one with nothing yet is not";
 
     ASSERT_TRUE(player->Seek(1.2));
     ASSERT_TRUE(player->NextVideoFrame(&rec));
     EXPECT_TRUE(rec.samples[4]);
     EXPECT_FALSE(rec.samples[3]);
+    EXPECT_EQ(rec.missing, 1);
 }
 
 namespace {
@@ -291,6 +293,32 @@ TEST(TimelinePlayer, ACutThatGoesOnInItsFileDecodesOnWithTheReaderOfTheCutBefore
         EXPECT_EQ(checked, 30);
         EXPECT_EQ(runs.load(), 1) << "the file was closed between its cuts and opened again";
     }
+}
+
+// At rest the player lets go of the decoders it kept for a later cut, and
+// plays on from where it was.
+TEST(TimelinePlayer, ARestingPlayerClosesTheReadersItKeptAndKeepsItsPlace)
+{
+    const QString a = clip640at30();
+    const QString b = fixtures::make("rest-cut.mp4", {"-f", "lavfi", "-i",
+                                                    "testsrc2=size=640x360:rate=30:duration=2,hue=h=120", "-c:v",
+                                                    "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    auto option = makeOption({{CellSpec{a, 0, 1.0, 0}, CellSpec{b, 1.0, 1.5, 0}, CellSpec{a, 2.5, 1.0, 1.0}}}, 30);
+    auto player = openPlayer(option.get());
+    ASSERT_TRUE(player->Seek(0));
+    KerboVEPlayRecord rec;
+    for (int k = 0; k < 40; ++k)
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+    EXPECT_GT(openCopiesOf(a), 0) << "the first cut's reader is kept for the third";
+    player->Rest();
+    EXPECT_EQ(openCopiesOf(a), 0);
+    ASSERT_TRUE(player->NextVideoFrame(&rec));
+    EXPECT_NEAR(rec.time, 40.0 / 30.0, 1e-9);
+    ASSERT_EQ(rec.samples.size(), 1u);
+    EXPECT_TRUE(rec.samples[0]);
+    player->Close();
 }
 
 TEST(TimelinePlayer, ProxyPicturesAreScaledOnceAndKeptInTheBox)
