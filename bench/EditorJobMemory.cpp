@@ -24,9 +24,13 @@
 // VELMORA_BENCH_ONE_PHOTO=1; produced once with the assistant's defaults,
 // its peak read as above, a frame of five clips checked against ffmpeg's
 // scaling of its photo.
+// Phone: 200 1-s cuts from inside twelve 4K HEVC 10-bit files, opened,
+// played 20 s and (the first 30) produced at 1080p, beside the same in
+// H.264 8-bit and ffmpeg's decode and produce of the same cuts (see
+// phoneCase; VELMORA_BENCH_PHONE=hevc or h264 runs one of the two).
 // VELMORA_BENCH_ROUNDS rounds (3), min and median; VELMORA_BENCH_CASES
-// "produce", "play" (both by default) or "slideshow"; VELMORA_EDITOR another
-// editor to run;
+// "produce", "play" (both by default), "slideshow" or "phone";
+// VELMORA_EDITOR another editor to run;
 // VELMORA_BENCH_KEEP a folder to keep the media, projects and files in.
 // Exits 77 when Xvfb, xdotool or /usr/bin/time is missing.
 #include "BenchClock.h"
@@ -550,8 +554,7 @@ bool playOnce(Editor& editor, double each, int clips, int uhd, PlayRound* r)
 // Phone video: VELMORA_BENCH_PHONE_CUTS (200) 1-s cuts of twelve 6-s
 // 3840x2160 files, each cut from inside its file (0.5 to 4.5 s in, key
 // frames a second apart), round the files in turn, on a 1920x1080 project;
-// the same project of the same files in H.264 8-bit (the HEVC files
-// re-encoded) beside it.  Opened (the peak from the start until 25 s after
+// the same project of the same pictures in H.264 8-bit beside it.  Opened (the peak from the start until 25 s after
 // the project is in its window), played 20 s with Space (the peak, and the
 // memory 5 s after the stop against the rest before it) and, as a project
 // of the first 30 cuts, produced with the assistant's defaults.  Beside
@@ -651,23 +654,27 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
     const double playSeconds = 20, produceSeconds = 30;
     const std::vector<PhoneCut> cuts = phoneCuts(count, files);
     bool ok = true;
+    const QString only = qEnvironmentVariable("VELMORA_BENCH_PHONE"); // "hevc" or "h264": that one alone
     for (const bool hevc : {true, false}) {
+        if (!only.isEmpty() && only != QLatin1String(hevc ? "hevc" : "h264"))
+            continue;
         QStringList media;
         for (int f = 0; f < files; ++f) {
-            const QString hevcPath = dir + QStringLiteral("/phone%1.mp4").arg(f, 2, 10, QLatin1Char('0'));
-            const QString path = hevc ? hevcPath : dir + QStringLiteral("/phone%1-h264.mp4").arg(f, 2, 10, QLatin1Char('0'));
+            const QString path = dir + QString::fromLatin1(hevc ? "/phone%1.mp4" : "/phone%1-h264.mp4").arg(f, 2, 10, QLatin1Char('0'));
             media << path;
             if (QFile::exists(path))
                 continue; // kept from an earlier run (VELMORA_BENCH_KEEP)
+            // The same pictures either way, key frames a second apart.
+            const QStringList source{"-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i",
+                                     QStringLiteral("testsrc2=size=3840x2160:rate=30:duration=6,hue=h=%1").arg(f * 30)};
             const bool made =
-                hevc ? run(QStringLiteral("ffmpeg"),
-                           {"-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i",
-                            QStringLiteral("testsrc2=size=3840x2160:rate=30:duration=6,hue=h=%1").arg(f * 30),
-                            "-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
-                            "keyint=30:min-keyint=30:log-level=error", "-pix_fmt", "yuv420p10le", path})
-                     : run(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-nostdin", "-i", hevcPath, "-c:v", "libx264",
-                                                      "-preset", "ultrafast", "-crf", "18", "-g", "30", "-pix_fmt",
-                                                      "yuv420p", path});
+                hevc ? run(QStringLiteral("ffmpeg"), source + QStringList{"-c:v", "libx265", "-preset", "ultrafast",
+                                                                          "-x265-params",
+                                                                          "keyint=30:min-keyint=30:log-level=error",
+                                                                          "-pix_fmt", "yuv420p10le", path})
+                     : run(QStringLiteral("ffmpeg"), source + QStringList{"-c:v", "libx264", "-preset", "ultrafast",
+                                                                          "-crf", "18", "-g", "30", "-pix_fmt",
+                                                                          "yuv420p", path});
             if (!made) {
                 std::printf("ffmpeg could not make %s\n", qPrintable(path));
                 return false;

@@ -215,11 +215,16 @@ public:
 
     void Rest() override
     {
+        // The pools lock themselves; their decoders close without
+        // aheadMutex_, which the layer threads wait on.
+        std::vector<std::shared_ptr<IdleReaderPool>> pools;
         {
             std::lock_guard<std::mutex> lock(aheadMutex_);
             for (auto& p : pipes_)
-                p->idle->dropFarFrom(std::numeric_limits<double>::infinity());
+                pools.push_back(p->idle);
         }
+        for (const auto& pool : pools)
+            pool->dropFarFrom(std::numeric_limits<double>::infinity());
         platform::ReturnFreedMemory();
     }
 
