@@ -185,6 +185,23 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
     return *into;
 }
 
+void CellPictureDecoder::dropSparePictures()
+{
+    for (auto& [cell, c] : cells_)
+        for (auto& r : c->recent)
+            if (r && !r->IsShared())
+                r = {};
+}
+
+std::size_t CellPictureDecoder::sparePictures() const
+{
+    std::size_t n = 0;
+    for (const auto& [cell, c] : cells_)
+        for (const auto& r : c->recent)
+            n += r && !r->IsShared() ? 1 : 0;
+    return n;
+}
+
 bool CellPictureDecoder::layerAt(const KerboVELayer& layer, double t, KerboVERef<KerboVEMediaSample>* sample,
                                  KerboVERef<KerboVEMediaSample>* mask)
 {

@@ -83,6 +83,10 @@ public:
     // used by one thread at a time; the caller hands `from` over.
     void takeCells(CellPictureDecoder& from);
     std::size_t openCells() const { return cells_.size(); }
+    // Lets go of the pictures kept for reuse that nobody holds (a player
+    // that stopped playing), and counts those it keeps so.
+    void dropSparePictures();
+    std::size_t sparePictures() const;
     // Frees every decoder (after an interrupted call their positions are
     // unknown).
     void clear() { cells_.clear(); }

@@ -220,8 +220,15 @@ public:
         std::vector<std::shared_ptr<IdleReaderPool>> pools;
         {
             std::lock_guard<std::mutex> lock(aheadMutex_);
-            for (auto& p : pipes_)
+            for (auto& p : pipes_) {
                 pools.push_back(p->idle);
+                // The layer thread lets go of its own spare pictures; those
+                // of the cells opened ahead are nobody's yet.
+                p->shed = true;
+                for (auto& d : p->prepared)
+                    d->dropSparePictures();
+            }
+            ahead_.notify_all();
         }
         for (const auto& pool : pools)
             pool->dropFarFrom(std::numeric_limits<double>::infinity());
@@ -247,6 +254,7 @@ private:
         std::vector<std::unique_ptr<CellPictureDecoder>> prepared;
         std::set<const KerboVECell*> tried;
         std::thread prerollThread;
+        bool shed = false; // under aheadMutex_: the layer thread drops its spare pictures
     };
 
     std::unique_ptr<CellPictureDecoder> makeDecoder(const Pipe& p) const
@@ -360,11 +368,17 @@ private:
             {
                 std::unique_lock<std::mutex> lock(aheadMutex_);
                 ahead_.wait(lock, [&] {
-                    return stopping_ || (p.nextK < consumed_ + kAheadFrames &&
-                                         base_ + double(p.nextK) / fps_ < end_ - 1e-9);
+                    return stopping_ || p.shed || (p.nextK < consumed_ + kAheadFrames &&
+                                                   base_ + double(p.nextK) / fps_ < end_ - 1e-9);
                 });
                 if (stopping_)
                     return;
+                if (p.shed) {
+                    p.shed = false;
+                    lock.unlock();
+                    p.decoder->dropSparePictures();
+                    continue;
+                }
                 generation = generation_;
                 k = p.nextK;
                 t = base_ + double(k) / fps_;

@@ -1,6 +1,7 @@
 #include "MediaFixtures.h"
 #include "PlayerFixtures.h"
 
+#include "engine/CellPictureDecoder.h"
 #include "engine/IKerboVideoEngine.h"
 #include "engine/KerboVEPlayer.h"
 #include "engine/TimelineAudioMixer.h"
@@ -319,6 +320,27 @@ TEST(TimelinePlayer, ARestingPlayerClosesTheReadersItKeptAndKeepsItsPlace)
     ASSERT_EQ(rec.samples.size(), 1u);
     EXPECT_TRUE(rec.samples[0]);
     player->Close();
+}
+
+// The pictures a cell keeps for reuse go when asked; one still held stays.
+TEST(TimelinePlayer, ADecoderLetsGoOfTheSparePicturesNobodyHolds)
+{
+    auto option = makeOption({{CellSpec{clip640at30(), 0, 2.0, 0}}}, 30);
+    KerboVECell* cell = option->GetLayers()[0]->GetCells()[0].get();
+    CellPictureDecoder decoder(640, 360, 1.0f);
+    KerboVERef<KerboVEMediaSample> held;
+    for (int k = 0; k < 6; ++k) {
+        KerboVERef<KerboVEMediaSample> p = decoder.picture(cell, k / 30.0, false);
+        ASSERT_TRUE(p) << k;
+        if (k == 0)
+            held = p;
+    }
+    // Each picture was let go before the next was asked for, but the first.
+    EXPECT_GT(decoder.sparePictures(), 0u);
+    decoder.dropSparePictures();
+    EXPECT_EQ(decoder.sparePictures(), 0u);
+    EXPECT_EQ(held->GetWidth(), 640);
+    EXPECT_TRUE(decoder.picture(cell, 0.5, false)) << "the cell decodes on";
 }
 
 TEST(TimelinePlayer, ProxyPicturesAreScaledOnceAndKeptInTheBox)
