@@ -27,7 +27,8 @@
 // Phone: 200 1-s cuts from inside twelve 4K HEVC 10-bit files, opened,
 // played 20 s and (the first 30) produced at 1080p, beside the same in
 // H.264 8-bit and ffmpeg's decode and produce of the same cuts (see
-// phoneCase; VELMORA_BENCH_PHONE=hevc or h264 runs one of the two).
+// phoneCase; VELMORA_BENCH_PHONE=hevc or h264 runs one of the two,
+// VELMORA_BENCH_PHONE_AT_START=1 cuts every clip at its file's start).
 // VELMORA_BENCH_ROUNDS rounds (3), min and median; VELMORA_BENCH_CASES
 // "produce", "play" (both by default), "slideshow" or "phone";
 // VELMORA_EDITOR another editor to run;
@@ -572,11 +573,11 @@ struct PhoneCut {
     double sourceBegin;
 };
 
-std::vector<PhoneCut> phoneCuts(int count, int files)
+std::vector<PhoneCut> phoneCuts(int count, int files, bool atStart)
 {
     std::vector<PhoneCut> cuts;
     for (int i = 0; i < count; ++i)
-        cuts.push_back({i % files, 0.5 + std::fmod(0.37 * i, 4.0)});
+        cuts.push_back({i % files, atStart ? 0.0 : 0.5 + std::fmod(0.37 * i, 4.0)});
     return cuts;
 }
 
@@ -652,7 +653,8 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
     const int count = bench::envInt("VELMORA_BENCH_PHONE_CUTS", 200);
     const int files = 12;
     const double playSeconds = 20, produceSeconds = 30;
-    const std::vector<PhoneCut> cuts = phoneCuts(count, files);
+    const bool atStart = bench::envInt("VELMORA_BENCH_PHONE_AT_START", 0) == 1;
+    const std::vector<PhoneCut> cuts = phoneCuts(count, files, atStart);
     bool ok = true;
     const QString only = qEnvironmentVariable("VELMORA_BENCH_PHONE"); // "hevc" or "h264": that one alone
     for (const bool hevc : {true, false}) {
@@ -691,7 +693,8 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
         if (!writeProject(project, clips, 1920, 1080, -1, options)
             || !writeProject(produceProject, first, 1920, 1080, -1, options))
             return false;
-        std::printf("phone, %s: %d 1-s cuts inside twelve 6-s files on a 1920x1080 project\n", kind, count);
+        std::printf("phone, %s: %d 1-s cuts %s twelve 6-s files on a 1920x1080 project\n", kind, count,
+                    atStart ? "each at the start of one of" : "inside");
         // ffmpeg's figures: the play's cuts decoded as fast as it goes, and
         // the produce's 30 s.
         const QString playList = phoneConcatList(dir, media, cuts, 0, int(playSeconds), tag + QStringLiteral("-play.txt"));
