@@ -185,6 +185,12 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
     return *into;
 }
 
+void CellPictureDecoder::dropLaterThan(double t)
+{
+    for (auto it = cells_.begin(); it != cells_.end();)
+        it = it->first->GetBegin() > t + 1e-9 ? cells_.erase(it) : std::next(it);
+}
+
 void CellPictureDecoder::dropSparePictures()
 {
     for (auto& [cell, c] : cells_)

@@ -76,6 +76,9 @@ public:
     // Frees the decoders of cells that ended before t (their video readers
     // go to the idle pool, if any).
     void dropEnded(double t);
+    // Frees the decoders of cells that begin after t (opened ahead of
+    // their cut).
+    void dropLaterThan(double t);
     // Takes over the cells another decoder opened (one made with the same
     // box, scale and cancel flag, on a thread that decoded a cell's first
     // picture ahead of its cut), keeping the ones it has itself (the other

@@ -25,6 +25,9 @@ constexpr int kTimelinePlayerAudioChannels = 2;
 constexpr int kTimelinePlayerBlockFrames = 2048;
 // Frames each layer decodes ahead of the caller.
 constexpr int64_t kAheadFrames = 4;
+// Frames taken since a seek or a rest before the clip after a cut is
+// opened ahead: the first is the one a stopped preview shows.
+constexpr int64_t kPlayingFrames = 2;
 // How far ahead of a layer's decoding a cut's next clip is opened and its
 // first picture decoded: a video's decoder opens and goes from its key
 // frame to the cut's first frame, a photo is decoded, before the cut is
@@ -90,6 +93,7 @@ public:
         const int boxH = option->GetHeight() > 0 ? std::min(option->GetHeight(), kBoxSide) : kBoxSide;
         base_ = 0;
         consumed_ = 0;
+        restingSince_ = 0;
         nextSample_ = 0;
         end_ = endOf(*option_);
         stopping_ = false;
@@ -218,18 +222,24 @@ public:
         // The pools lock themselves; their decoders close without
         // aheadMutex_, which the layer threads wait on.
         std::vector<std::shared_ptr<IdleReaderPool>> pools;
+        std::vector<std::unique_ptr<CellPictureDecoder>> prepared;
         {
             std::lock_guard<std::mutex> lock(aheadMutex_);
             for (auto& p : pipes_) {
                 pools.push_back(p->idle);
-                // The layer thread lets go of its own spare pictures; those
-                // of the cells opened ahead are nobody's yet.
+                // The layer thread lets go of its own spare pictures; the
+                // cells opened ahead are nobody's yet, and are opened again
+                // when playing goes on.
                 p->shed = true;
                 for (auto& d : p->prepared)
-                    d->dropSparePictures();
+                    prepared.push_back(std::move(d));
+                p->prepared.clear();
+                p->tried.clear();
             }
+            restingSince_ = consumed_;
             ahead_.notify_all();
         }
+        prepared.clear();
         for (const auto& pool : pools)
             pool->dropFarFrom(std::numeric_limits<double>::infinity());
         platform::ReturnFreedMemory();
@@ -271,6 +281,10 @@ private:
     // preroll of where its decoding is and was not opened ahead yet.
     KerboVECell* nextToPrepare(Pipe& p) const
     {
+        // Only while frames are taken one after another: a player showing
+        // the frame it was moved to keeps no clip open ahead.
+        if (consumed_ < restingSince_ + kPlayingFrames)
+            return nullptr;
         const double at = base_ + double(p.nextK) / fps_;
         KerboVECell* next = nullptr;
         for (const auto& c : p.layer->GetCells()) {
@@ -300,6 +314,7 @@ private:
     {
         ++generation_;
         consumed_ = 0;
+        restingSince_ = 0;
         for (auto& p : pipes_) {
             p->ready.clear();
             p->nextK = 0;
@@ -354,7 +369,8 @@ private:
             if (gate_.cancelled() || decoder->openCells() == 0)
                 continue;
             std::lock_guard<std::mutex> lock(aheadMutex_);
-            if (generation == generation_ && !stopping_)
+            // A rest meanwhile wants no clip open ahead.
+            if (generation == generation_ && !stopping_ && consumed_ >= restingSince_ + kPlayingFrames)
                 p.prepared.push_back(std::move(decoder));
         }
     }
@@ -374,9 +390,12 @@ private:
                 if (stopping_)
                     return;
                 if (p.shed) {
+                    // What it took over from the preroll goes too.
                     p.shed = false;
+                    const double at = base_ + double(p.nextK) / fps_;
                     lock.unlock();
                     p.decoder->dropSparePictures();
+                    p.decoder->dropLaterThan(at);
                     continue;
                 }
                 generation = generation_;
@@ -459,6 +478,7 @@ private:
     double base_ = 0;
     double end_ = 0;
     int64_t consumed_ = 0; // frames handed out since the seek
+    int64_t restingSince_ = 0; // consumed_ at the last rest (0 after a seek)
 
     std::mutex audioMutex_; // guards mixer_, nextSample_, mixed_
     std::unique_ptr<TimelineAudioMixer> mixer_;

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -296,8 +297,8 @@ TEST(TimelinePlayer, ACutThatGoesOnInItsFileDecodesOnWithTheReaderOfTheCutBefore
     }
 }
 
-// At rest the player lets go of the decoders it kept for a later cut, and
-// plays on from where it was.
+// At rest the player lets go of the decoders it kept for a later cut and
+// of the clip it opened ahead, and plays on from where it was.
 TEST(TimelinePlayer, ARestingPlayerClosesTheReadersItKeptAndKeepsItsPlace)
 {
     const QString a = clip640at30();
@@ -313,12 +314,26 @@ TEST(TimelinePlayer, ARestingPlayerClosesTheReadersItKeptAndKeepsItsPlace)
     for (int k = 0; k < 40; ++k)
         ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
     EXPECT_GT(openCopiesOf(a), 0) << "the first cut's reader is kept for the third";
+    // Within a second of the third cut (at 2.5 s), which is opened ahead.
+    for (int k = 40; k < 50; ++k)
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+    const auto becomes = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 400 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        return done();
+    };
+    ASSERT_TRUE(becomes([&] { return openCopiesOf(a) > 0; }));
     player->Rest();
-    EXPECT_EQ(openCopiesOf(a), 0);
+    EXPECT_TRUE(becomes([&] { return openCopiesOf(a) == 0; }))
+        << "neither the kept reader nor the clip opened ahead stays open";
+    // Playing on opens the clip after the cut ahead again, and goes on
+    // from where it stopped.
     ASSERT_TRUE(player->NextVideoFrame(&rec));
-    EXPECT_NEAR(rec.time, 40.0 / 30.0, 1e-9);
+    EXPECT_NEAR(rec.time, 50.0 / 30.0, 1e-9);
     ASSERT_EQ(rec.samples.size(), 1u);
     EXPECT_TRUE(rec.samples[0]);
+    ASSERT_TRUE(player->NextVideoFrame(&rec));
+    EXPECT_TRUE(becomes([&] { return openCopiesOf(a) > 0; }));
     player->Close();
 }
 
