@@ -122,8 +122,9 @@ public:
     void applyCommand(PreviewCommand& command, bool rebuild);
     void startPrefetch();
     void stopPrefetch(int clearQueues);
-    // With the prefetch halted: the queue cut down to kMaxKeptBytes, the
-    // player moved back to the first frame let go.
+    // The queue cut down to kMaxKeptBytes, the player moved back to the
+    // first frame let go (under the player lock, which a fetch and its
+    // push hold: one in flight is queued after what is kept).
     void trimQueue();
     void prefill();
     void resetClock();
@@ -791,13 +792,14 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
     }
     ++playSerial_;
     canvasFrame_.store(nullptr);
-    if (haltPrefetch) {
+    // A pause (the prefetch left standing) rests as much as a stop: the
+    // prefetch fetches nothing while stopped.
+    if (haltPrefetch)
         stopPrefetch(clearQueues);
-        if (!clearQueues)
-            trimQueue();
-        if (wasPlaying && services_.holder)
-            services_.holder->Rest();
-    }
+    if (!clearQueues)
+        trimQueue();
+    if (wasPlaying && services_.holder)
+        services_.holder->Rest();
     if (wasPlaying) {
         PreviewPlayCounts played;
         {

@@ -290,31 +290,34 @@ TEST(PreviewController, StopWithoutClearingKeepsTheDecodedFrames)
 // from the pause still shows every frame in turn.
 TEST(PreviewController, StopWithoutClearingKeepsOnlyItsBoundOfLargeFramesAndGoesBackToTheRest)
 {
-    Preview p;
-    p.player->width = 3840;
-    p.player->height = 2160;
-    p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
-    p.controller->Play(0, true);
-    ASSERT_TRUE(WaitFor([&] {
-        return p.controller->QueuedBytes() > 2 * CMoEditablePreviewController::kMaxKeptBytes;
-    }));
-    p.controller->Stop(1, 0);
-    const std::size_t kept = p.controller->QueuedFrames();
-    EXPECT_GT(kept, 0u);
-    EXPECT_LE(p.controller->QueuedBytes(), CMoEditablePreviewController::kMaxKeptBytes);
-    // The play showed frame 0 and queued frames 1, 2, ...: the player
-    // gives the first frame after those kept next.
-    const std::vector<double> seeks = p.player->Seeks();
-    ASSERT_FALSE(seeks.empty());
-    EXPECT_NEAR(seeks.back(), double(kept + 1) / 30.0, 1e-9);
-    const int given = p.player->framesGiven.load();
-    for (std::size_t i = 1; i <= kept; ++i) {
+    for (const int halt : {1, 0}) {
+        SCOPED_TRACE(halt ? "a stop" : "a pause");
+        Preview p;
+        p.player->width = 3840;
+        p.player->height = 2160;
+        p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+        p.controller->Play(0, true);
+        ASSERT_TRUE(WaitFor([&] {
+            return p.controller->QueuedBytes() > 2 * CMoEditablePreviewController::kMaxKeptBytes;
+        }));
+        p.controller->Stop(halt, 0);
+        const std::size_t kept = p.controller->QueuedFrames();
+        EXPECT_GT(kept, 0u);
+        EXPECT_LE(p.controller->QueuedBytes(), CMoEditablePreviewController::kMaxKeptBytes);
+        // The play showed frame 0 and queued frames 1, 2, ...: the player
+        // gives the first frame after those kept next.
+        const std::vector<double> seeks = p.player->Seeks();
+        ASSERT_FALSE(seeks.empty());
+        EXPECT_NEAR(seeks.back(), double(kept + 1) / 30.0, 1e-9);
+        const int given = p.player->framesGiven.load();
+        for (std::size_t i = 1; i <= kept; ++i) {
+            p.controller->PushRequest(Preview::Request(PreviewRequestKind::ShowNextFrame, 0, 0));
+            ASSERT_TRUE(WaitFor([&] { return p.controller->QueuedFrames() == kept - i; })) << i;
+        }
+        EXPECT_EQ(p.player->framesGiven.load(), given) << "the kept frames came from the queue";
         p.controller->PushRequest(Preview::Request(PreviewRequestKind::ShowNextFrame, 0, 0));
-        ASSERT_TRUE(WaitFor([&] { return p.controller->QueuedFrames() == kept - i; })) << i;
+        EXPECT_TRUE(WaitFor([&] { return p.player->framesGiven.load() == given + 1; }));
     }
-    EXPECT_EQ(p.player->framesGiven.load(), given) << "the kept frames came from the queue";
-    p.controller->PushRequest(Preview::Request(PreviewRequestKind::ShowNextFrame, 0, 0));
-    EXPECT_TRUE(WaitFor([&] { return p.player->framesGiven.load() == given + 1; }));
 }
 
 TEST(PreviewController, ARenderRequestWhilePlayingReportsSourceZero)
