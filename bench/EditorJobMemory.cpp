@@ -24,9 +24,14 @@
 // VELMORA_BENCH_ONE_PHOTO=1; produced once with the assistant's defaults,
 // its peak read as above, a frame of five clips checked against ffmpeg's
 // scaling of its photo.
+// Phone: 200 1-s cuts from inside twelve 4K HEVC 10-bit files, opened,
+// played 20 s and (the first 30) produced at 1080p, beside the same in
+// H.264 8-bit and ffmpeg's decode and produce of the same cuts (see
+// phoneCase; VELMORA_BENCH_PHONE=hevc or h264 runs one of the two,
+// VELMORA_BENCH_PHONE_AT_START=1 cuts every clip at its file's start).
 // VELMORA_BENCH_ROUNDS rounds (3), min and median; VELMORA_BENCH_CASES
-// "produce", "play" (both by default) or "slideshow"; VELMORA_EDITOR another
-// editor to run;
+// "produce", "play" (both by default), "slideshow" or "phone";
+// VELMORA_EDITOR another editor to run;
 // VELMORA_BENCH_KEEP a folder to keep the media, projects and files in.
 // Exits 77 when Xvfb, xdotool or /usr/bin/time is missing.
 #include "BenchClock.h"
@@ -481,9 +486,12 @@ std::pair<long, long> minMedian(std::vector<long> v)
 
 struct PlayRound {
     long rest = -1, before4k = -1, during4k = -1, after4k = -1, lastClip = -1, stopped = -1, peak = -1;
-    // The editor's own line about the play: frames shown, left out late,
-    // ticks that found no frame.
-    long shown = -1, late = -1, empty = -1;
+    // The editor's own line about the play: frames shown in time, late
+    // (left out or shown behind the clock), ticks that found no frame (and
+    // frames with a layer drawn empty); of them, those presented all the
+    // same (an editor that does not say counts none).
+    long shown = -1, late = -1, empty = -1, shownLate = 0, missing = 0;
+    long presented() const { return shown + shownLate + missing; }
 };
 
 // The last play line in the editor's log.
@@ -500,6 +508,11 @@ void readPlayLine(const QByteArray& log, PlayRound* r)
     r->shown = last.captured(1).toLong();
     r->late = last.captured(2).toLong();
     r->empty = last.captured(3).toLong();
+    const QRegularExpression more(QStringLiteral("of them ([0-9]+) shown behind the clock, ([0-9]+) with a layer drawn empty"));
+    if (const QRegularExpressionMatch m = more.match(QString::fromUtf8(log), last.capturedEnd()); m.hasMatch()) {
+        r->shownLate = m.captured(1).toLong();
+        r->missing = m.captured(2).toLong();
+    }
 }
 
 // Space from the start; samples every 0.1 s, the most in each stretch: the
@@ -537,6 +550,234 @@ bool playOnce(Editor& editor, double each, int clips, int uhd, PlayRound* r)
     r->peak = hwm < 0 ? -1 : hwm / 1024;
     readPlayLine(editor.log(), r);
     return r->during4k > 0;
+}
+
+// Phone video: VELMORA_BENCH_PHONE_CUTS (200) 1-s cuts of twelve 6-s
+// 3840x2160 files, each cut from inside its file (0.5 to 4.5 s in, key
+// frames a second apart), round the files in turn, on a 1920x1080 project;
+// the same project of the same pictures in H.264 8-bit beside it.  Opened (the peak from the start until 25 s after
+// the project is in its window), played 20 s with Space (the peak, and the
+// memory 5 s after the stop against the rest before it) and, as a project
+// of the first 30 cuts, produced with the assistant's defaults.  Beside
+// them ffmpeg: its decode of the cuts the play covered as fast as it goes
+// (frames a second, on the same processors) and its produce of the 30 s
+// under /usr/bin/time.
+struct PhoneRound {
+    long open = -1, rest = -1, playPeak = -1, playAfter = -1, produceRest = -1, producePeak = -1, produceAfter = -1;
+    PlayRound play;
+    double playSeconds = 0, produceSeconds = 0;
+};
+
+struct PhoneCut {
+    int file;
+    double sourceBegin;
+};
+
+std::vector<PhoneCut> phoneCuts(int count, int files, bool atStart)
+{
+    std::vector<PhoneCut> cuts;
+    for (int i = 0; i < count; ++i)
+        cuts.push_back({i % files, atStart ? 0.0 : 0.5 + std::fmod(0.37 * i, 4.0)});
+    return cuts;
+}
+
+// A concat list of the cuts [first, first + count), for ffmpeg.
+QString phoneConcatList(const QString& dir, const QStringList& media, const std::vector<PhoneCut>& cuts, int first,
+                        int count, const QString& name)
+{
+    QString list;
+    for (int i = first; i < first + count && i < int(cuts.size()); ++i)
+        list += QStringLiteral("file '%1'\ninpoint %2\noutpoint %3\n")
+                    .arg(media[cuts[i].file])
+                    .arg(cuts[i].sourceBegin, 0, 'f', 3)
+                    .arg(cuts[i].sourceBegin + 1.0, 0, 'f', 3);
+    const QString path = dir + QLatin1Char('/') + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(list.toUtf8()) < 0)
+        return {};
+    return path;
+}
+
+// ffmpeg under /usr/bin/time: its peak in MiB, wall seconds, and the
+// frames it reported (-1 each when it failed).
+struct FfmpegRun {
+    long peak = -1, frames = -1;
+    double seconds = -1;
+};
+
+FfmpegRun timedFfmpeg(const QStringList& args)
+{
+    QProcess p;
+    const double start = bench::now();
+    p.start(QStringLiteral("/usr/bin/time"), QStringList{"-f", "%M", "ffmpeg", "-nostdin", "-hide_banner", "-v", "info", "-stats"} + args);
+    FfmpegRun r;
+    if (!p.waitForFinished(3600000) || p.exitCode() != 0)
+        return r;
+    r.seconds = bench::now() - start;
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    bool ok = false;
+    const long kib = err.trimmed().split(QLatin1Char('\n')).last().trimmed().toLong(&ok);
+    r.peak = ok ? kib / 1024 : -1;
+    QRegularExpressionMatch m;
+    for (auto it = QRegularExpression(QStringLiteral("frame=\\s*([0-9]+)")).globalMatch(err); it.hasNext();)
+        m = it.next();
+    if (m.hasMatch())
+        r.frames = m.captured(1).toLong();
+    return r;
+}
+
+// Space, then Space after `seconds`; the peak while it played and the
+// memory 5 s after it stopped.
+bool playFor(Editor& editor, double seconds, PhoneRound* r)
+{
+    const qint64 pid = editor.pid();
+    r->rest = residentMiB(pid);
+    resetPeak(pid);
+    editor.key(editor.window(), QStringLiteral("space"));
+    const double start = bench::now();
+    while (bench::now() - start < seconds)
+        sleepSeconds(0.1);
+    editor.key(editor.window(), QStringLiteral("space"));
+    r->playSeconds = bench::now() - start;
+    sleepSeconds(1.0);
+    const long hwm = statusKiB(pid, "VmHWM");
+    r->playPeak = hwm < 0 ? -1 : hwm / 1024;
+    sleepSeconds(4.0);
+    r->playAfter = residentMiB(pid);
+    readPlayLine(editor.log(), &r->play);
+    return r->play.shown >= 0;
+}
+
+bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, COptions& options)
+{
+    const int count = bench::envInt("VELMORA_BENCH_PHONE_CUTS", 200);
+    const int files = 12;
+    const double playSeconds = 20, produceSeconds = 30;
+    const bool atStart = bench::envInt("VELMORA_BENCH_PHONE_AT_START", 0) == 1;
+    const std::vector<PhoneCut> cuts = phoneCuts(count, files, atStart);
+    bool ok = true;
+    const QString only = qEnvironmentVariable("VELMORA_BENCH_PHONE"); // "hevc" or "h264": that one alone
+    for (const bool hevc : {true, false}) {
+        if (!only.isEmpty() && only != QLatin1String(hevc ? "hevc" : "h264"))
+            continue;
+        QStringList media;
+        for (int f = 0; f < files; ++f) {
+            const QString path = dir + QString::fromLatin1(hevc ? "/phone%1.mp4" : "/phone%1-h264.mp4").arg(f, 2, 10, QLatin1Char('0'));
+            media << path;
+            if (QFile::exists(path))
+                continue; // kept from an earlier run (VELMORA_BENCH_KEEP)
+            // The same pictures either way, key frames a second apart.
+            const QStringList source{"-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i",
+                                     QStringLiteral("testsrc2=size=3840x2160:rate=30:duration=6,hue=h=%1").arg(f * 30)};
+            const bool made =
+                hevc ? run(QStringLiteral("ffmpeg"), source + QStringList{"-c:v", "libx265", "-preset", "ultrafast",
+                                                                          "-x265-params",
+                                                                          "keyint=30:min-keyint=30:log-level=error",
+                                                                          "-pix_fmt", "yuv420p10le", path})
+                     : run(QStringLiteral("ffmpeg"), source + QStringList{"-c:v", "libx264", "-preset", "ultrafast",
+                                                                          "-crf", "18", "-g", "30", "-pix_fmt",
+                                                                          "yuv420p", path});
+            if (!made) {
+                std::printf("ffmpeg could not make %s\n", qPrintable(path));
+                return false;
+            }
+        }
+        const char* kind = hevc ? "4K HEVC 10-bit" : "4K H.264 8-bit";
+        std::vector<Clip> clips, first;
+        for (int i = 0; i < count; ++i)
+            clips.push_back({media[cuts[i].file], double(i), double(i + 1), cuts[i].sourceBegin});
+        first.assign(clips.begin(), clips.begin() + std::min<std::size_t>(clips.size(), std::size_t(produceSeconds)));
+        const QString tag = hevc ? QStringLiteral("hevc") : QStringLiteral("h264");
+        const QString project = dir + QStringLiteral("/phone-%1.vmpx").arg(tag);
+        const QString produceProject = dir + QStringLiteral("/phone-%1-produce.vmpx").arg(tag);
+        if (!writeProject(project, clips, 1920, 1080, -1, options)
+            || !writeProject(produceProject, first, 1920, 1080, -1, options))
+            return false;
+        std::printf("phone, %s: %d 1-s cuts %s twelve 6-s files on a 1920x1080 project\n", kind, count,
+                    atStart ? "each at the start of one of" : "inside");
+        // ffmpeg's figures: the play's cuts decoded as fast as it goes, and
+        // the produce's 30 s.
+        const QString playList = phoneConcatList(dir, media, cuts, 0, int(playSeconds), tag + QStringLiteral("-play.txt"));
+        const QString produceList =
+            phoneConcatList(dir, media, cuts, 0, int(produceSeconds), tag + QStringLiteral("-produce.txt"));
+        const FfmpegRun decode =
+            timedFfmpeg({"-f", "concat", "-safe", "0", "-i", playList, "-map", "0:v", "-f", "null", "-"});
+        const FfmpegRun produce = timedFfmpeg(
+            {"-y", "-f", "concat", "-safe", "0", "-i", produceList, "-map", "0:v", "-vf", "scale=1920:1080", "-c:v",
+             "libx264", "-preset", "medium", "-b:v", "16000k", "-pix_fmt", "yuv420p", dir + QStringLiteral("/ffmpeg-phone.mp4")});
+        const double ffFps = decode.seconds > 0 && decode.frames > 0 ? double(decode.frames) / decode.seconds : -1;
+        std::printf("  ffmpeg: decodes the play's %d cuts at %.1f frames a second (%.2fx real time), peak %ld MiB; "
+                    "produces the 30 s at 1080p in %.0f s, peak %ld MiB\n",
+                    int(playSeconds), ffFps, ffFps / 30.0, decode.peak, produce.seconds, produce.peak);
+        std::vector<long> open, rest, playPeak, playAfter, produceRest, producePeak, produceAfter, shown;
+        std::vector<double> ratio;
+        for (int r = 0; r < rounds && ok; ++r) {
+            PhoneRound pr;
+            {
+                Editor editor(display.name, dir + QStringLiteral("/run"));
+                if (!editor.start(project)) {
+                    std::printf("round %d: the editor did not show the project\n", r + 1);
+                    return false;
+                }
+                // The timeline's and the bin's pictures are made meanwhile.
+                sleepSeconds(25.0);
+                const long hwm = statusKiB(editor.pid(), "VmHWM");
+                pr.open = hwm < 0 ? -1 : hwm / 1024;
+                ok = playFor(editor, playSeconds, &pr);
+                editor.stop();
+            }
+            if (ok) {
+                Editor editor(display.name, dir + QStringLiteral("/run"));
+                ok = startAtRest(editor, produceProject, r);
+                if (ok) {
+                    sleepSeconds(10.0);
+                    pr.produceRest = residentMiB(editor.pid());
+                    ok = produceOnce(editor, QStringLiteral("phone-%1-produce").arg(tag),
+                                     dir + QStringLiteral("/ours-phone-%1.mp4").arg(tag), &pr.producePeak,
+                                     &pr.produceAfter, &pr.produceSeconds);
+                }
+                editor.stop();
+                if (!ok)
+                    std::printf("round %d: the produce did not finish\n", r + 1);
+            }
+            if (!ok)
+                break;
+            // The frames ffmpeg's decode rate allows in the play's time, no
+            // more than real time, against those the editor presented.
+            const double allowed = std::min(30.0, ffFps) * pr.playSeconds;
+            ratio.push_back(ffFps > 0 ? double(pr.play.presented()) / allowed : -1);
+            open.push_back(pr.open);
+            rest.push_back(pr.rest);
+            playPeak.push_back(pr.playPeak);
+            playAfter.push_back(pr.playAfter);
+            produceRest.push_back(pr.produceRest);
+            producePeak.push_back(pr.producePeak);
+            produceAfter.push_back(pr.produceAfter);
+            shown.push_back(pr.play.shown);
+            std::printf("  round %d: open peak %ld MiB; play %.1f s: peak %ld MiB, rest %ld before and %ld after "
+                        "(%+.0f %%), %ld frames shown in time, %ld late (%ld of them shown), %ld empty (%ld of them shown with a "
+                        "layer missing); presented/ffmpeg-allowed %.2f; "
+                        "produce: rest %ld, peak %ld, after %ld MiB (%+.0f %%) in %.0f s; load %.1f\n",
+                        r + 1, pr.open, pr.playSeconds, pr.playPeak, pr.rest, pr.playAfter,
+                        100.0 * double(pr.playAfter - pr.rest) / double(pr.rest), pr.play.shown, pr.play.late,
+                        pr.play.shownLate, pr.play.empty, pr.play.missing, ratio.back(), pr.produceRest, pr.producePeak, pr.produceAfter,
+                        100.0 * double(pr.produceAfter - pr.produceRest) / double(pr.produceRest), pr.produceSeconds,
+                        bench::loadAverage());
+        }
+        if (open.empty())
+            continue;
+        const auto med = [](const std::vector<long>& v) { return minMedian(v).second; };
+        std::vector<double> sorted = ratio;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("phone, %s, medians over %zu rounds: open peak %ld MiB; play peak %ld MiB, after %+.0f %% of rest; "
+                    "produce peak %ld MiB, after %+.0f %% of rest (targets < 1536 MiB, within 10 %%); frames shown in time "
+                    "%ld, presented %.2f of what ffmpeg's decode allows; ffmpeg produce peak %ld MiB\n",
+                    kind, open.size(), med(open), med(playPeak),
+                    100.0 * double(med(playAfter) - med(rest)) / double(med(rest)), med(producePeak),
+                    100.0 * double(med(produceAfter) - med(produceRest)) / double(med(produceRest)), med(shown),
+                    sorted[sorted.size() / 2], produce.peak);
+    }
+    return ok;
 }
 
 } // namespace
@@ -745,6 +986,9 @@ int main(int argc, char** argv)
             }
         }
     }
+
+    if (wanted.contains(QLatin1String("phone")))
+        ok = phoneCase(dir, display, rounds, options) && ok;
 
     if (want("play")) {
         const double each = 10;

@@ -122,6 +122,10 @@ public:
     void applyCommand(PreviewCommand& command, bool rebuild);
     void startPrefetch();
     void stopPrefetch(int clearQueues);
+    // The queue cut down to kMaxKeptBytes, the player moved back to the
+    // first frame let go (under the player lock, which a fetch and its
+    // push hold: one in flight is queued after what is kept).
+    void trimQueue();
     void prefill();
     void resetClock();
     bool seek(double t);
@@ -398,6 +402,7 @@ int PreviewControllerCore::presentFrame(int immediate, int source, PreviewFrame*
                                         std::unique_lock<std::mutex>* fetching)
 {
     double t = 0;
+    double clock = 0;
     int reachedEnd = 0;
     bool presented = false;
     bool behind = false; // the next frame is due as well
@@ -424,7 +429,7 @@ int PreviewControllerCore::presentFrame(int immediate, int source, PreviewFrame*
             }
         }
         if (!reachedEnd && !immediate) {
-            const double clock = GetClockTime();
+            clock = GetClockTime();
             // Only a frame more than kLate behind the clock is left out, and
             // only while more than three are queued: one that is merely due
             // with its successor is shown, and the clock thread comes back
@@ -451,9 +456,21 @@ int PreviewControllerCore::presentFrame(int immediate, int source, PreviewFrame*
             t = head.time;
             if (!immediate) {
                 std::lock_guard<std::mutex> drops(dropMutex_);
-                if (play_.shown++ == 0)
+                if (play_.presented() == 0)
                     play_.from = t;
                 play_.to = t;
+                // A frame the decoding could not make in time, or made
+                // without a layer's picture, was not shown as it should
+                // have been.
+                if (head.missing > 0) {
+                    ++play_.missing;
+                    ++play_.empty;
+                } else if (clock - t > kLate) {
+                    ++play_.shownLate;
+                    ++play_.late;
+                } else {
+                    ++play_.shown;
+                }
             }
             lastPresented_ = t;
             if (!(range_.end - t >= 1e-6)) {
@@ -775,8 +792,14 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
     }
     ++playSerial_;
     canvasFrame_.store(nullptr);
+    // A pause (the prefetch left standing) rests as much as a stop: the
+    // prefetch fetches nothing while stopped.
     if (haltPrefetch)
         stopPrefetch(clearQueues);
+    if (!clearQueues)
+        trimQueue();
+    if (wasPlaying && services_.holder)
+        services_.holder->Rest();
     if (wasPlaying) {
         PreviewPlayCounts played;
         {
@@ -789,7 +812,8 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
         // One line a play, so that a run of the editor shows how its
         // playback kept up without a profiler.
         platform::trace(QStringLiteral("The preview played %1 s from %2 to %3: %4 frames shown, %5 composed, %6 late, "
-                                       "%7 ticks without a frame; canvas %8x%9")
+                                       "%7 ticks without a frame; canvas %8x%9; of them %10 shown behind the clock, "
+                                       "%11 with a layer drawn empty")
                             .arg(played.seconds, 0, 'f', 2)
                             .arg(played.from, 0, 'f', 3)
                             .arg(played.to, 0, 'f', 3)
@@ -798,7 +822,9 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
                             .arg(played.late)
                             .arg(played.empty)
                             .arg(canvas.width())
-                            .arg(canvas.height()));
+                            .arg(canvas.height())
+                            .arg(played.shownLate)
+                            .arg(played.missing));
         audio_.stop();
         if (services_.hooks.stopped)
             services_.hooks.stopped();
@@ -835,6 +861,25 @@ void PreviewControllerCore::stopPrefetch(int clearQueues)
         audio_.clearQueue();
     }
     prefetchStop_.store(0);
+}
+
+void PreviewControllerCore::trimQueue()
+{
+    std::lock_guard<std::mutex> fetching(playerMutex_);
+    Recursive lock(frameMutex_);
+    std::vector<std::pair<const void*, std::int64_t>> pictures;
+    std::size_t keep = 0;
+    while (keep < frames_.size()) {
+        addPictures(frames_[keep], &pictures);
+        if (pictureBytes(pictures) > CMoEditablePreviewController::kMaxKeptBytes)
+            break;
+        ++keep;
+    }
+    if (keep == frames_.size())
+        return;
+    const double next = frames_[keep].time;
+    frames_.resize(keep);
+    seek(next);
 }
 
 void PreviewControllerCore::videoPrefetchLoop()

@@ -74,13 +74,20 @@ struct PreviewDropCounts {
 };
 
 // What one play showed, from its start to its stop (or the timeline's end).
+// A frame counts as shown only when it was presented in time and whole: one
+// presented more than 0.1 s behind the clock counts as late, one with a
+// layer drawn empty (its picture could not be made) as empty.
 struct PreviewPlayCounts {
-    long shown = 0;    // frames the clock presented
-    long composed = 0; // of them, composed for the canvas (one due with its successor is not)
-    long late = 0;     // frames left out behind the clock
-    long empty = 0;    // ticks that found no frame
+    long shown = 0;     // frames presented in time and whole
+    long composed = 0;  // frames composed for the canvas (one due with its successor is not)
+    long late = 0;      // frames left out or presented behind the clock
+    long empty = 0;     // ticks that found no frame, and frames with a layer drawn empty
+    long shownLate = 0; // of the late, those presented all the same
+    long missing = 0;   // of the empty, the frames presented with a layer drawn empty
     double from = 0, to = 0; // the first and the last frame's time
     double seconds = 0;      // the play's length on the wall clock
+    // Frames the clock presented, in time or not.
+    long presented() const { return shown + shownLate + missing; }
 };
 
 class PreviewControllerCore;
@@ -100,6 +107,11 @@ public:
     static constexpr std::size_t kMaxQueuedFrames = 50;
     static constexpr std::int64_t kMaxQueuedBytes = std::int64_t(256) << 20;
     static constexpr std::size_t kMinQueuedFrames = 6;
+    // What a stop that keeps its queue keeps of it (the frames a step
+    // forward shows first): the rest is let go and the player seeks back
+    // to the first of them, so that a paused preview holds no more than a
+    // stopped one.
+    static constexpr std::int64_t kMaxKeptBytes = std::int64_t(64) << 20;
 
     explicit CMoEditablePreviewController(PreviewControllerServices services);
     ~CMoEditablePreviewController();

@@ -18,6 +18,7 @@ bool CPreviewEngineHolder::FetchFrame(PreviewFrame* frame)
         return false;
     std::lock_guard<std::mutex> lock(frameMutex_);
     frame->layers.clear();
+    frame->missing = 0;
     if (!player_ || suspended_)
         return false;
     KerboVE::KerboVEPlayRecord record;
@@ -33,6 +34,7 @@ bool CPreviewEngineHolder::FetchFrame(PreviewFrame* frame)
         frame->layers.push_back(std::move(entry));
     }
     frame->time = record.time;
+    frame->missing = record.missing;
     return !frame->layers.empty();
 }
 
@@ -82,6 +84,13 @@ void CPreviewEngineHolder::SetPlayLength(double seconds)
     std::lock_guard<std::mutex> samples(sampleMutex_);
     if (player_)
         player_->SetPlayLength(seconds);
+}
+
+void CPreviewEngineHolder::Rest()
+{
+    std::lock_guard<std::mutex> frames(frameMutex_);
+    if (player_)
+        player_->Rest();
 }
 
 void CPreviewEngineHolder::Close()

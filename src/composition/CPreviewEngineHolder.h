@@ -23,6 +23,7 @@ struct PreviewLayerImage {
 struct PreviewFrame {
     double time = 0;
     std::vector<PreviewLayerImage> layers;
+    int missing = 0; // layers drawn empty: their picture could not be made
 };
 
 // The preview's way to the engine's timeline player, made once at
@@ -48,6 +49,8 @@ public:
     // Exclusive, as a seek: a new composition or none.
     bool OpenComposition(KerboVE::KerboVELayerPlayOption* option);
     void SetPlayLength(double seconds);
+    // See KerboVEPlayer::Rest.
+    void Rest();
     void Close();
     // While a produce runs the preview shows nothing new, and its player's
     // open decoders and the pictures it decoded ahead (at 4K some 250 MB)

@@ -107,8 +107,14 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
         // full-size steps that every slice thread would hold a copy of.
         if (still)
             p.reader->setScalerThreads(1);
-        // A thread count set by the owner (the produce's own) wins.
-        if (!p.reader->open(cell->GetCellMedia()->GetPath(), nullptr, threads_ > 0 ? threads_ : cellDecoderThreads())) {
+        // A thread count set by the owner (the produce's own) wins, as
+        // far as the decoder's frames stay within the bound.
+        const int threads = threads_ > 0 ? threads_ : cellDecoderThreads();
+        if (mostBytes_ > 0)
+            p.reader->setThreadPicker([threads, most = mostBytes_](const AVCodecParameters& stream) {
+                return VideoFrameReader::threadsWithin(stream, threads, most);
+            });
+        if (!p.reader->open(cell->GetCellMedia()->GetPath(), nullptr, threads)) {
             // An interrupted open is tried again next time.
             if (ff::raised(cancel_))
                 cells_.erase(cell);
@@ -201,7 +207,30 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::decodedStill(KerboVECell* cel
     return made;
 }
 
-void CellPictureDecoder::layerAt(const KerboVELayer& layer, double t, KerboVERef<KerboVEMediaSample>* sample,
+void CellPictureDecoder::dropLaterThan(double t)
+{
+    for (auto it = cells_.begin(); it != cells_.end();)
+        it = it->first->GetBegin() > t + 1e-9 ? cells_.erase(it) : std::next(it);
+}
+
+void CellPictureDecoder::dropSparePictures()
+{
+    for (auto& [cell, c] : cells_)
+        for (auto& r : c->recent)
+            if (r && !r->IsShared())
+                r = {};
+}
+
+std::size_t CellPictureDecoder::sparePictures() const
+{
+    std::size_t n = 0;
+    for (const auto& [cell, c] : cells_)
+        for (const auto& r : c->recent)
+            n += r && !r->IsShared() ? 1 : 0;
+    return n;
+}
+
+bool CellPictureDecoder::layerAt(const KerboVELayer& layer, double t, KerboVERef<KerboVEMediaSample>* sample,
                                  KerboVERef<KerboVEMediaSample>* mask)
 {
     *sample = {};
@@ -209,11 +238,12 @@ void CellPictureDecoder::layerAt(const KerboVELayer& layer, double t, KerboVERef
     KerboVECell* cell = layer.PictureCellAt(t);
     if (!cell || (skipStills_ && cell->GetCellMedia()
                   && cell->GetCellMedia()->GetMediaType() == CellMediaType::StillPicture))
-        return;
+        return true;
     *sample = picture(cell, t, false);
     if (KerboVECell* maskCell = cell->GetMaskCell())
         if (maskCell->GetCellMedia() && maskCell->GetCellMedia()->HasPicture())
             *mask = picture(maskCell, t, true);
+    return bool(*sample) || !cell->GetCellMedia();
 }
 
 void CellPictureDecoder::frameAt(const std::vector<KerboVERef<KerboVELayer>>& layers, double t,

@@ -14,6 +14,12 @@
 
 namespace KerboVE {
 
+// What a cell's decoder may hold with its threads (setDecoderBytes) where
+// the preview and the produce keep a few open at once: a 4K stream keeps
+// three threads, 10-bit too (twice the bytes a picture: about 350 MB), an
+// 8K one gets one.
+constexpr std::int64_t kCellDecoderBytes = std::int64_t(360) << 20;
+
 // The pictures of a layered timeline, cell by cell, as the produce and the
 // preview player both show them: each cell keeps its own decoder (cells
 // are read forward frame after frame), still pictures are decoded once,
@@ -30,6 +36,9 @@ public:
     // Decoder threads for the cells opened from now on (0: one per core,
     // at most eight).
     void setDecoderThreads(int threads) { threads_ = threads; }
+    // Fewer threads for a cell whose decoder would hold more than this
+    // with them (VideoFrameReader::decoderBytesOf); 0: no bound.
+    void setDecoderBytes(std::int64_t most) { mostBytes_ = most; }
     // Pictures hold the decoded planes they were converted from (see
     // VideoFrameReader::setKeepSourcePlanes), for cells opened from now on.
     void setKeepSourcePlanes(bool keep) { keepPlanes_ = keep; }
@@ -65,13 +74,17 @@ public:
                  std::vector<KerboVERef<KerboVEMediaSample>>* samples,
                  std::vector<KerboVERef<KerboVEMediaSample>>* masks);
 
-    // One layer's picture and mask at a timeline time.
-    void layerAt(const KerboVELayer& layer, double t, KerboVERef<KerboVEMediaSample>* sample,
+    // One layer's picture and mask at a timeline time; false when the
+    // layer has a picture there that could not be made.
+    bool layerAt(const KerboVELayer& layer, double t, KerboVERef<KerboVEMediaSample>* sample,
                  KerboVERef<KerboVEMediaSample>* mask);
 
     // Frees the decoders of cells that ended before t (their video readers
     // go to the idle pool, if any).
     void dropEnded(double t);
+    // Frees the decoders of cells that begin after t (opened ahead of
+    // their cut).
+    void dropLaterThan(double t);
     // Takes over the cells another decoder opened (one made with the same
     // box, scale and cancel flag, on a thread that decoded a cell's first
     // picture ahead of its cut), keeping the ones it has itself (the other
@@ -79,6 +92,10 @@ public:
     // used by one thread at a time; the caller hands `from` over.
     void takeCells(CellPictureDecoder& from);
     std::size_t openCells() const { return cells_.size(); }
+    // Lets go of the pictures kept for reuse that nobody holds (a player
+    // that stopped playing), and counts those it keeps so.
+    void dropSparePictures();
+    std::size_t sparePictures() const;
     // Frees every decoder (after an interrupted call their positions are
     // unknown).
     void clear() { cells_.clear(); }
@@ -106,6 +123,7 @@ private:
     float scale_;
     const std::atomic<bool>* cancel_;
     int threads_ = 0;
+    std::int64_t mostBytes_ = 0;
     bool keepPlanes_ = false;
     bool keepSpares_ = true;
     bool skipStills_ = false;

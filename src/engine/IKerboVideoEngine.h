@@ -7,7 +7,9 @@
 #include "engine/KerboVEPlayer.h"
 #include "engine/KerboVETypes.h"
 #include "engine/KerboVEWebcamSource.h"
+#include "engine/MemoryBudget.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -65,6 +67,10 @@ public:
     // picture row; no rotation. The size it decoded is written back.
     virtual KerboVEMediaSample* GetVideoFrame(const std::u16string& path, double time, int32_t format,
                                               int32_t* width, int32_t* height) = 0;
+    // The budget the decoders of GetVideoFrame hold their frames under,
+    // for the caller's caches of the pictures it gives to share: pictures
+    // kept there leave the decoders less room, and the other way round.
+    virtual std::shared_ptr<MemoryBudget> GetPictureMemory() = 0;
     // A tag's text, NUL-terminated within capacity; "rotate" gives the
     // clockwise rotation in degrees. False when the file has no such tag.
     virtual bool GetMetadata(const std::u16string& path, const std::u16string& tag, char16_t* buffer,

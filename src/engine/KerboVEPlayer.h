@@ -19,6 +19,9 @@ struct KerboVEPlayRecord {
     // Video: the layers' masks at the same indexes (null: no mask).
     std::vector<KerboVERef<KerboVEMediaSample>> masks;
     double time = 0;
+    // Video: layers that had a picture at the time which could not be
+    // made (a file missing or broken, a decode interrupted): drawn empty.
+    int missing = 0;
 };
 
 // Plays a layered timeline: pictures per layer and the mix of its sound,
@@ -43,6 +46,10 @@ public:
     // Nothing comes at or after this time (0 or less: the option's
     // duration).
     virtual void SetPlayLength(double seconds) = 0;
+    // Playing stopped for now: what helps only a play going on (decoders
+    // of ended cuts kept for a later cut of their files) is let go; the
+    // position stays.
+    virtual void Rest() {}
 };
 
 // What a single-file player's fetch hands over (owning, as above).

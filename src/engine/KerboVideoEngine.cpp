@@ -20,7 +20,10 @@ namespace {
 
 class KerboVideoEngine final : public IKerboVideoEngine {
 public:
-    explicit KerboVideoEngine(EngineModel::Enum model) : model_(model) {}
+    explicit KerboVideoEngine(EngineModel::Enum model)
+        : model_(model), pictures_(std::make_shared<MemoryBudget>(pictureMemoryLimit())), decoders_(pictures_)
+    {
+    }
 
     bool GetHardwareDevices(std::vector<HardwareDeviceInfo>* devices) override
     {
@@ -60,6 +63,8 @@ public:
             return nullptr;
         return decoders_.sampleAt(path, time, format, width, height);
     }
+
+    std::shared_ptr<MemoryBudget> GetPictureMemory() override { return pictures_; }
 
     bool GetMetadata(const std::u16string& path, const std::u16string& tag, char16_t* buffer,
                      int32_t capacity) override
@@ -104,6 +109,7 @@ public:
 
 private:
     const EngineModel::Enum model_;
+    const std::shared_ptr<MemoryBudget> pictures_;
     DecoderCache decoders_;
     std::mutex playerMutex_; // guards player_ and webcam_
     KerboVERef<KerboVEPlayer> player_;

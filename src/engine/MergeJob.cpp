@@ -128,6 +128,7 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
     const KerboVEFrameCallback& cb = option.GetFrameCallback();
     CellPictureDecoder decoder(composeW, composeH);
     decoder.setDecoderThreads(produceDecoderThreads(composeW, composeH));
+    decoder.setDecoderBytes(kCellDecoderBytes);
     decoder.setKeepSourcePlanes(out.takesYuv420());
     decoder.setKeepSparePictures(false);
     // A compositor that draws the stills at the size it draws them needs

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <thread>
 #include <cmath>
 #include <memory>
@@ -24,6 +25,9 @@ constexpr int kTimelinePlayerAudioChannels = 2;
 constexpr int kTimelinePlayerBlockFrames = 2048;
 // Frames each layer decodes ahead of the caller.
 constexpr int64_t kAheadFrames = 4;
+// Frames taken since a seek or a rest before the clip after a cut is
+// opened ahead: the first is the one a stopped preview shows.
+constexpr int64_t kPlayingFrames = 2;
 // How far ahead of a layer's decoding a cut's next clip is opened and its
 // first picture decoded: a video's decoder opens and goes from its key
 // frame to the cut's first frame, a photo is decoded, before the cut is
@@ -32,10 +36,12 @@ constexpr double kPrerollSeconds = 1.0;
 // Readers of ended cells each layer keeps for a later cut of the same
 // file, the frames their decoders may hold, and for how long (timeline
 // seconds): a layer that cuts between a few files goes on in each where
-// its last cut stopped (three 4K files fill it, counted at about 119 MiB
-// each; a fourth would add its frames to a preview already past 1.4 GB).
+// its last cut stopped (two 4K 8-bit files fill it, counted at about 112
+// MiB each; a 4K 10-bit reader, 250 MB and more, is not kept: beside the
+// one playing and the one opened ahead it would take the preview past
+// 1.5 GB).
 constexpr std::size_t kIdleReaders = 4;
-constexpr std::int64_t kIdleBytes = std::int64_t(384) << 20;
+constexpr std::int64_t kIdleBytes = std::int64_t(240) << 20;
 constexpr double kIdleSeconds = 5.0;
 // Frame threads of a layer's decoders. A layer needs one frame a period: a
 // 4K H.264 stream decodes at over 100 frames a second on three threads
@@ -88,6 +94,7 @@ public:
         const int boxH = option->GetHeight() > 0 ? std::min(option->GetHeight(), kBoxSide) : kBoxSide;
         base_ = 0;
         consumed_ = 0;
+        restingSince_ = 0;
         nextSample_ = 0;
         end_ = endOf(*option_);
         stopping_ = false;
@@ -154,6 +161,7 @@ public:
         for (auto& p : pipes_) {
             out.samples.push_back(std::move(p->ready.front().sample));
             out.masks.push_back(std::move(p->ready.front().mask));
+            out.missing += p->ready.front().missing ? 1 : 0;
             p->ready.pop_front();
         }
         ++consumed_;
@@ -210,10 +218,39 @@ public:
         ahead_.notify_all();
     }
 
+    void Rest() override
+    {
+        // The pools lock themselves; their decoders close without
+        // aheadMutex_, which the layer threads wait on.
+        std::vector<std::shared_ptr<IdleReaderPool>> pools;
+        std::vector<std::unique_ptr<CellPictureDecoder>> prepared;
+        {
+            std::lock_guard<std::mutex> lock(aheadMutex_);
+            for (auto& p : pipes_) {
+                pools.push_back(p->idle);
+                // The layer thread lets go of its own spare pictures; the
+                // cells opened ahead are nobody's yet, and are opened again
+                // when playing goes on.
+                p->shed = true;
+                for (auto& d : p->prepared)
+                    prepared.push_back(std::move(d));
+                p->prepared.clear();
+                p->tried.clear();
+            }
+            restingSince_ = consumed_;
+            ahead_.notify_all();
+        }
+        prepared.clear();
+        for (const auto& pool : pools)
+            pool->dropFarFrom(std::numeric_limits<double>::infinity());
+        platform::ReturnFreedMemory();
+    }
+
 private:
     // Pictures a layer decoded ahead, frame k after k - 1.
     struct Decoded {
         KerboVERef<KerboVEMediaSample> sample, mask;
+        bool missing = false; // the layer's picture could not be made
     };
     struct Pipe {
         KerboVERef<KerboVELayer> layer;
@@ -228,6 +265,7 @@ private:
         std::vector<std::unique_ptr<CellPictureDecoder>> prepared;
         std::set<const KerboVECell*> tried;
         std::thread prerollThread;
+        bool shed = false; // under aheadMutex_: the layer thread drops its spare pictures
     };
 
     std::unique_ptr<CellPictureDecoder> makeDecoder(const Pipe& p) const
@@ -237,6 +275,7 @@ private:
         decoder->setStillDecode(stillDecode_);
         decoder->setIdleReaders(p.idle);
         decoder->setDecoderThreads(kLayerDecoderThreads);
+        decoder->setDecoderBytes(kCellDecoderBytes);
         return decoder;
     }
 
@@ -244,6 +283,10 @@ private:
     // preroll of where its decoding is and was not opened ahead yet.
     KerboVECell* nextToPrepare(Pipe& p) const
     {
+        // Only while frames are taken one after another: a player showing
+        // the frame it was moved to keeps no clip open ahead.
+        if (consumed_ < restingSince_ + kPlayingFrames)
+            return nullptr;
         const double at = base_ + double(p.nextK) / fps_;
         KerboVECell* next = nullptr;
         for (const auto& c : p.layer->GetCells()) {
@@ -273,6 +316,7 @@ private:
     {
         ++generation_;
         consumed_ = 0;
+        restingSince_ = 0;
         for (auto& p : pipes_) {
             p->ready.clear();
             p->nextK = 0;
@@ -327,7 +371,8 @@ private:
             if (gate_.cancelled() || decoder->openCells() == 0)
                 continue;
             std::lock_guard<std::mutex> lock(aheadMutex_);
-            if (generation == generation_ && !stopping_)
+            // A rest meanwhile wants no clip open ahead.
+            if (generation == generation_ && !stopping_ && consumed_ >= restingSince_ + kPlayingFrames)
                 p.prepared.push_back(std::move(decoder));
         }
     }
@@ -341,11 +386,20 @@ private:
             {
                 std::unique_lock<std::mutex> lock(aheadMutex_);
                 ahead_.wait(lock, [&] {
-                    return stopping_ || (p.nextK < consumed_ + kAheadFrames &&
-                                         base_ + double(p.nextK) / fps_ < end_ - 1e-9);
+                    return stopping_ || p.shed || (p.nextK < consumed_ + kAheadFrames &&
+                                                   base_ + double(p.nextK) / fps_ < end_ - 1e-9);
                 });
                 if (stopping_)
                     return;
+                if (p.shed) {
+                    // What it took over from the preroll goes too.
+                    p.shed = false;
+                    const double at = base_ + double(p.nextK) / fps_;
+                    lock.unlock();
+                    p.decoder->dropSparePictures();
+                    p.decoder->dropLaterThan(at);
+                    continue;
+                }
                 generation = generation_;
                 k = p.nextK;
                 t = base_ + double(k) / fps_;
@@ -362,7 +416,7 @@ private:
             for (auto& d : prepared)
                 p.decoder->takeCells(*d);
             Decoded d;
-            p.decoder->layerAt(*p.layer, t, &d.sample, &d.mask);
+            d.missing = !p.decoder->layerAt(*p.layer, t, &d.sample, &d.mask);
             if (gate_.cancelled()) {
                 p.decoder->clear(); // interrupted decoders are somewhere unknown
                 continue;
@@ -427,6 +481,7 @@ private:
     double base_ = 0;
     double end_ = 0;
     int64_t consumed_ = 0; // frames handed out since the seek
+    int64_t restingSince_ = 0; // consumed_ at the last rest (0 after a seek)
 
     std::mutex audioMutex_; // guards mixer_, nextSample_, mixed_
     std::unique_ptr<TimelineAudioMixer> mixer_;

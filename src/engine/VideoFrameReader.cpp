@@ -92,6 +92,8 @@ bool VideoFrameReader::openVideoDecoder(std::string* error, int threads)
         input_->streams[i]->discard = int(i) == streamIndex_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     // Small pictures decode on the calling thread: decoder threads would
     // only add hand-offs (and frame threading holds the first frame back).
+    if (pickThreads_)
+        threads = std::max(1, pickThreads_(*st->codecpar));
     if (threads > 1 && int64_t(st->codecpar->width) * st->codecpar->height < 640 * 360)
         threads = 1;
     decoder_ = ff::openDecoder(st, error, threads);
@@ -117,12 +119,37 @@ int VideoFrameReader::height() const { return decoder_ ? decoder_->height : 0; }
 
 std::int64_t VideoFrameReader::decoderBytes() const
 {
-    if (!decoder_)
+    const AVStream* st = stream();
+    if (!decoder_ || !st)
         return 0;
-    const int picture = av_image_get_buffer_size(decoder_->pix_fmt, std::max(decoder_->width, 1),
-                                                 std::max(decoder_->height, 1), 1);
+    AVCodecParameters par = *st->codecpar;
+    // What the decoder has seen of its stream wins over the header.
+    if (decoder_->width > 0 && decoder_->height > 0) {
+        par.width = decoder_->width;
+        par.height = decoder_->height;
+    }
+    if (decoder_->pix_fmt != AV_PIX_FMT_NONE)
+        par.format = decoder_->pix_fmt;
     const std::int64_t mapped = colourGraph_ ? colourGraph_->bytes() : 0;
-    return std::int64_t(std::max(picture, 0)) * (2 * std::max(decoder_->thread_count, 1) + 4) + mapped;
+    return decoderBytesOf(par, decoder_->thread_count, decoder_->refs) + mapped;
+}
+
+std::int64_t VideoFrameReader::decoderBytesOf(const AVCodecParameters& stream, int threads, int refs)
+{
+    constexpr int kLevelReferences = 6;
+    const AVPixelFormat format =
+        stream.format >= 0 ? AVPixelFormat(stream.format) : AV_PIX_FMT_YUV420P; // unknown before a frame
+    const int picture = av_image_get_buffer_size(format, std::max(stream.width, 1), std::max(stream.height, 1), 1);
+    const int references = refs > 0 ? std::min(refs, 16) : kLevelReferences;
+    return std::int64_t(std::max(picture, 0)) * (references + 2 * std::max(threads, 1) + 2);
+}
+
+int VideoFrameReader::threadsWithin(const AVCodecParameters& stream, int most, std::int64_t bytes)
+{
+    int threads = std::max(most, 1);
+    while (threads > 1 && decoderBytesOf(stream, threads) > bytes)
+        --threads;
+    return threads;
 }
 int VideoFrameReader::rotation() const { return stream() ? ff::streamRotation(stream()) : 0; }
 

@@ -4,6 +4,7 @@
 #include "engine/KerboVEMediaSample.h"
 #include "engine/ColourGraph.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,9 @@ public:
     // Shrinks pictures the cheap way of previews (proxy pictures) rather
     // than the fine way of produced frames.
     void setPreviewScaling(bool preview) { scaler_.setPreview(preview); }
+    // Decoder threads chosen once the stream is known, before its decoder
+    // opens, in place of the count given to open (see decoderBytesOf).
+    void setThreadPicker(std::function<int(const AVCodecParameters&)> pick) { pickThreads_ = std::move(pick); }
     // See FrameScaler::setMostThreads.
     void setScalerThreads(int most) { scaler_.setMostThreads(most); }
     // Pictures converted from 4:2:0 frames at their own size hold those
@@ -80,11 +84,20 @@ public:
 
     int width() const;
     int height() const;
-    // About what the open decoder holds in frames, from its frame size and
-    // threads: a frame-threaded decoder keeps two pictures a thread besides
-    // its references (measured: 4K 4:2:0 takes 90 MB with one thread, 250
-    // MB with eight); and the colour graph of an HDR or wide-gamut clip.
+    // About what the open decoder holds in frames (decoderBytesOf, with
+    // the references its stream states once known), and the colour graph
+    // of an HDR or wide-gamut clip.
     std::int64_t decoderBytes() const;
+    // About what a decoder of the stream holds with `threads` frame
+    // threads and `refs` reference pictures (0: as many as a 4K stream's
+    // level allows, six): its references, two pictures a thread and two
+    // more, each as large as its size and bit depth make it (measured: 4K
+    // 8-bit 4:2:0 takes 90 MB with one thread, 250 MB with eight; 4K HEVC
+    // 10-bit 230 to 330 MB with two to three).
+    static std::int64_t decoderBytesOf(const AVCodecParameters& stream, int threads, int refs = 0);
+    // The most threads, up to `most`, with which such a decoder holds no
+    // more than `bytes`; at least one.
+    static int threadsWithin(const AVCodecParameters& stream, int most, std::int64_t bytes);
     int rotation() const;
     double frameRate() const;
     double duration() const;
@@ -142,6 +155,7 @@ private:
     ff::FramePtr scratch_; // what swscale writes into, with its own row padding
     std::unique_ptr<ColourGraph> colourGraph_; // made for the first frame that needs it
     bool colourGraphFailed_ = false;           // told once
+    std::function<int(const AVCodecParameters&)> pickThreads_;
 };
 
 // Fits w × h into a box with its aspect kept, never enlarging; 0-sized box

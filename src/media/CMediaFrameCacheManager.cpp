@@ -5,6 +5,7 @@
 
 #include "engine/IKerboVideoEngine.h"
 #include "engine/KerboVEMediaSample.h"
+#include "engine/MemoryBudget.h"
 #include "media/MediaPictures.h"
 #include "media/MediaServices.h"
 #include "model/CMediaInfo.h"
@@ -53,15 +54,13 @@ void LookUpMediaInBin(CMediaFrameCacheManager& cache, std::function<std::shared_
 
 MediaFrameCachePtr MakeMediaFrameCache()
 {
-    return MakeMediaFrameCache(PhysicalMemoryBytes());
+    KerboVE::IKerboVideoEngine* engine = MediaServices::FrameEngine();
+    return MakeMediaFrameCache(PhysicalMemoryBytes(), engine ? engine->GetPictureMemory() : nullptr);
 }
 
-MediaFrameCachePtr MakeMediaFrameCache(std::uint64_t physicalBytes)
+MediaFrameCachePtr MakeMediaFrameCache(std::uint64_t physicalBytes, std::shared_ptr<KerboVE::MemoryBudget> shared)
 {
-    const double total = double(std::max<std::uint64_t>(physicalBytes, 1 << 20));
-    const double mib = total / 1048576.0;
-    const double factor = std::clamp(2.4 / std::sqrt(mib), 0.07, 0.32);
-    const double budget = total * factor;
+    const double budget = double(shared ? shared->limit() : KerboVE::pictureMemoryLimit(physicalBytes));
     int buckets = 143719;
     if (budget < 50000000.0)
         buckets = 35933;
@@ -69,11 +68,12 @@ MediaFrameCachePtr MakeMediaFrameCache(std::uint64_t physicalBytes)
         buckets = 50821;
     else if (budget < 90000000.0)
         buckets = 71861;
-    return std::make_shared<CMediaFrameCacheManager>(budget, buckets);
+    return std::make_shared<CMediaFrameCacheManager>(budget, buckets, std::move(shared));
 }
 
-CMediaFrameCacheManager::CMediaFrameCacheManager(double budgetBytes, int initialCapacity)
-    : budget_(budgetBytes), capacity_(std::max(1, initialCapacity))
+CMediaFrameCacheManager::CMediaFrameCacheManager(double budgetBytes, int initialCapacity,
+                                                 std::shared_ptr<KerboVE::MemoryBudget> shared)
+    : budget_(budgetBytes), shared_(std::move(shared)), capacity_(std::max(1, initialCapacity))
 {
     map_.reserve(std::size_t(std::min(capacity_, 143719)));
 }
@@ -111,11 +111,18 @@ double CMediaFrameCacheManager::SetFrameSize(int width, int height)
     return perFrame;
 }
 
+bool CMediaFrameCacheManager::fitsLocked(std::int64_t more) const
+{
+    return double(bytes_ + more) <= budget_ && (!shared_ || shared_->used() + more <= shared_->limit());
+}
+
 void CMediaFrameCacheManager::evictOldestLocked()
 {
     if (recency_.empty())
         return;
     bytes_ -= recency_.front().bytes;
+    if (shared_)
+        shared_->charge(-recency_.front().bytes);
     map_.erase(recency_.front().key);
     recency_.pop_front();
 }
@@ -131,18 +138,22 @@ bool CMediaFrameCacheManager::Put(const MediaFrameKey& key, const CDIBRef& image
     std::lock_guard<std::mutex> lock(mutex_);
     if (auto found = map_.find(key); found != map_.end()) {
         bytes_ += bytes - found->second->bytes;
+        if (shared_)
+            shared_->charge(bytes - found->second->bytes);
         found->second->image = image;
         found->second->bytes = bytes;
         recency_.splice(recency_.end(), recency_, found->second);
-        while (double(bytes_) > budget_ && recency_.size() > 1)
+        while (!fitsLocked(0) && recency_.size() > 1)
             evictOldestLocked();
         return true;
     }
-    while (!recency_.empty() && (int(recency_.size()) >= capacity_ || double(bytes_ + bytes) > budget_))
+    while (!recency_.empty() && (int(recency_.size()) >= capacity_ || !fitsLocked(bytes)))
         evictOldestLocked();
     recency_.push_back(Item{key, image, bytes});
     map_[key] = std::prev(recency_.end());
     bytes_ += bytes;
+    if (shared_)
+        shared_->charge(bytes);
     return true;
 }
 
@@ -254,6 +265,8 @@ void CMediaFrameCacheManager::Clear()
     std::lock_guard<std::mutex> lock(mutex_);
     map_.clear();
     recency_.clear();
+    if (shared_)
+        shared_->charge(-bytes_);
     bytes_ = 0;
 }
 

@@ -14,7 +14,8 @@
 
 namespace KerboVE {
 struct SourceFrame;
-}
+class MemoryBudget;
+} // namespace KerboVE
 
 // What the cache needs to decode a frame of a media id.
 struct MediaFrameSource {
@@ -24,14 +25,17 @@ struct MediaFrameSource {
 };
 
 // Decoded frames of media files under MediaFrameKeys, least recently used
-// first out, within a byte budget taken from the machine's memory.  Missing
-// frames can be decoded (videos through the engine, pictures through the
-// image plug-ins).  Decodes run outside the lock.
+// first out, within a byte budget taken from the machine's memory; when
+// given one, also within a budget shared with the engine's decoders and
+// the other caches, to which its frames are charged.  Missing frames can
+// be decoded (videos through the engine, pictures through the image
+// plug-ins).  Decodes run outside the lock.
 class CMediaFrameCacheManager {
 public:
     using MediaLookup = std::function<bool(std::int32_t mediaId, MediaFrameSource* source)>;
 
-    CMediaFrameCacheManager(double budgetBytes, int initialCapacity);
+    CMediaFrameCacheManager(double budgetBytes, int initialCapacity,
+                            std::shared_ptr<KerboVE::MemoryBudget> shared = nullptr);
     ~CMediaFrameCacheManager();
     CMediaFrameCacheManager(const CMediaFrameCacheManager&) = delete;
     CMediaFrameCacheManager& operator=(const CMediaFrameCacheManager&) = delete;
@@ -76,9 +80,13 @@ private:
     };
     using Recency = std::list<Item>;
     void evictOldestLocked();
+    // Under mutex_: whether `more` bytes fit beside those kept here and,
+    // with a shared budget, beside everything charged to it.
+    bool fitsLocked(std::int64_t more) const;
     bool lookup(std::int32_t mediaId, MediaFrameSource* source) const;
 
     const double budget_;
+    const std::shared_ptr<KerboVE::MemoryBudget> shared_;
     mutable std::mutex mutex_; // guards map_, recency_, bytes_, capacity_, frameSize_
     std::unordered_map<MediaFrameKey, Recency::iterator, MediaFrameKeyHash> map_;
     Recency recency_; // least recent first
@@ -91,12 +99,14 @@ private:
 };
 using MediaFrameCachePtr = std::shared_ptr<CMediaFrameCacheManager>;
 
-// Budget factor 2.4 / sqrt(MiB) of the physical memory, within 0.07..0.32.
+// The frame engine's picture budget (KerboVE::pictureMemoryLimit of the
+// physical memory), shared with its decoders.
 MediaFrameCachePtr MakeMediaFrameCache();
 
 class CMediaBinManager;
 // Leads the cache's media ids to the files of the bin the function gives
 // at each look-up (called on the decoding threads).
 void LookUpMediaInBin(CMediaFrameCacheManager& cache, std::function<std::shared_ptr<CMediaBinManager>()> bin);
-MediaFrameCachePtr MakeMediaFrameCache(std::uint64_t physicalBytes);
+// A budget of its own for a machine of that memory, shared with nobody.
+MediaFrameCachePtr MakeMediaFrameCache(std::uint64_t physicalBytes, std::shared_ptr<KerboVE::MemoryBudget> shared = nullptr);
 std::uint64_t PhysicalMemoryBytes();

@@ -53,6 +53,14 @@ public:
     }
     bool NextVideoFrame(KerboVE::KerboVEPlayRecord* record) override
     {
+        // A slow decoder: with an allowance, a frame only while it lasts.
+        if (allowance) {
+            int left = allowance->load();
+            do {
+                if (left <= 0)
+                    return false;
+            } while (!allowance->compare_exchange_weak(left, left - 1));
+        }
         // A test may hold a fetch on a gate it owns, so that the gate
         // outlives the player should the player go first.
         if (frameGate && frameGate->load()) {
@@ -79,9 +87,10 @@ public:
                 if (samePicture)
                     still_ = picture;
             }
-            record->samples.push_back(picture);
+            record->samples.push_back(missingPictures ? KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>() : picture);
             record->masks.push_back({});
         }
+        record->missing = missingPictures ? layers : 0;
         return true;
     }
     bool NextAudioBlock(KerboVE::KerboVEPlayRecord* record) override
@@ -123,6 +132,9 @@ public:
     std::atomic<bool> holdSeeks{false};
     std::atomic<int> heldSeeks{0};
     std::atomic<bool>* frameGate = nullptr;
+    std::atomic<int>* allowance = nullptr;
+    // Every layer's picture could not be made.
+    bool missingPictures = false;
     std::atomic<int> heldFrames{0};
 
 private:

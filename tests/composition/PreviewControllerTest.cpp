@@ -2,8 +2,11 @@
 #include "FakePlayer.h"
 
 #include "composition/CMoEditablePreviewController.h"
+#include "platform/Trace.h"
 
 #include <gtest/gtest.h>
+
+#include <QStringList>
 
 #include <chrono>
 #include <cmath>
@@ -282,6 +285,41 @@ TEST(PreviewController, StopWithoutClearingKeepsTheDecodedFrames)
     EXPECT_EQ(p.player->framesGiven.load(), given) << "the next frame came from the queue";
 }
 
+// A pause of 4K frames keeps no more than its bound of them, and the
+// player goes back to the first one let go, so that stepping or playing on
+// from the pause still shows every frame in turn.
+TEST(PreviewController, StopWithoutClearingKeepsOnlyItsBoundOfLargeFramesAndGoesBackToTheRest)
+{
+    for (const int halt : {1, 0}) {
+        SCOPED_TRACE(halt ? "a stop" : "a pause");
+        Preview p;
+        p.player->width = 3840;
+        p.player->height = 2160;
+        p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+        p.controller->Play(0, true);
+        ASSERT_TRUE(WaitFor([&] {
+            return p.controller->QueuedBytes() > 2 * CMoEditablePreviewController::kMaxKeptBytes;
+        }));
+        p.controller->Stop(halt, 0);
+        const std::size_t kept = p.controller->QueuedFrames();
+        EXPECT_GT(kept, 0u);
+        EXPECT_LE(p.controller->QueuedBytes(), CMoEditablePreviewController::kMaxKeptBytes);
+        // The play showed frame 0 and queued frames 1, 2, ...: the player
+        // gives the first frame after those kept next.
+        const std::vector<double> seeks = p.player->Seeks();
+        ASSERT_FALSE(seeks.empty());
+        EXPECT_NEAR(seeks.back(), double(kept + 1) / 30.0, 1e-9);
+        const int given = p.player->framesGiven.load();
+        for (std::size_t i = 1; i <= kept; ++i) {
+            p.controller->PushRequest(Preview::Request(PreviewRequestKind::ShowNextFrame, 0, 0));
+            ASSERT_TRUE(WaitFor([&] { return p.controller->QueuedFrames() == kept - i; })) << i;
+        }
+        EXPECT_EQ(p.player->framesGiven.load(), given) << "the kept frames came from the queue";
+        p.controller->PushRequest(Preview::Request(PreviewRequestKind::ShowNextFrame, 0, 0));
+        EXPECT_TRUE(WaitFor([&] { return p.player->framesGiven.load() == given + 1; }));
+    }
+}
+
 TEST(PreviewController, ARenderRequestWhilePlayingReportsSourceZero)
 {
     Preview p;
@@ -453,6 +491,78 @@ TEST(PreviewController, FramesAreDroppedByCauseOnlyWhenThePlayerFallsBehind)
                 EXPECT_GT(d.queued, 3u);
             }
     }
+}
+
+namespace {
+std::mutex tracedMutex; // guards traced
+QStringList traced;
+void keepTraced(const QString& line)
+{
+    std::lock_guard<std::mutex> lock(tracedMutex);
+    traced << line;
+}
+QString lastPlayLine()
+{
+    std::lock_guard<std::mutex> lock(tracedMutex);
+    for (auto it = traced.crbegin(); it != traced.crend(); ++it)
+        if (it->startsWith(QStringLiteral("The preview played")))
+            return *it;
+    return {};
+}
+} // namespace
+
+// A decoder that cannot keep up, or a layer whose picture cannot be made:
+// the play's counts and its line say so, and never count such frames as
+// shown.
+TEST(PreviewController, FramesNotReadyInTimeOrDrawnEmptyAreNotCountedAsShown)
+{
+    platform::setTraceSink(&keepTraced);
+    {
+        SCOPED_TRACE("a decoder at half the rate");
+        std::atomic<int> allowance{3};
+        Preview p;
+        p.player->allowance = &allowance;
+        p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+        p.controller->Play(0, true);
+        // A frame every second tick: the queue never holds more than one,
+        // so none is left out, but each is shown further behind the clock.
+        for (int k = 1; k <= 60; ++k) {
+            if (k % 2 == 0) {
+                ++allowance;
+                ASSERT_TRUE(WaitFor([&] { return allowance.load() == 0 && p.controller->QueuedFrames() > 0; })) << k;
+            }
+            p.now = double(k) / 30.0;
+            p.controller->Tick();
+        }
+        p.controller->Stop(1, 1);
+        const PreviewPlayCounts played = p.controller->LastPlayCounts();
+        EXPECT_GT(played.late, 20);
+        EXPECT_EQ(played.late, played.shownLate);
+        EXPECT_GT(played.empty, 20);
+        EXPECT_LT(played.shown, 10) << "only the first frames, less than 0.1 s behind, were in time";
+        EXPECT_EQ(played.presented(), played.shown + played.late);
+        const QString line = lastPlayLine();
+        EXPECT_TRUE(line.contains(QStringLiteral("%1 late").arg(played.late))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral(" 0 late"))) << line.toStdString();
+    }
+    {
+        SCOPED_TRACE("pictures that could not be made");
+        Preview p;
+        p.player->missingPictures = true;
+        p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+        p.controller->Play(0, true);
+        for (int k = 1; k <= 20; ++k) {
+            p.now = double(k) / 30.0;
+            p.controller->Tick();
+        }
+        p.controller->Stop(1, 1);
+        const PreviewPlayCounts played = p.controller->LastPlayCounts();
+        EXPECT_EQ(played.shown, 0);
+        EXPECT_GE(played.missing, 19);
+        EXPECT_EQ(played.empty, played.missing);
+        EXPECT_TRUE(lastPlayLine().contains(QStringLiteral(": 0 frames shown"))) << lastPlayLine().toStdString();
+    }
+    platform::setTraceSink(nullptr);
 }
 
 // The prefetch fills the queue while the clock stands still: small frames

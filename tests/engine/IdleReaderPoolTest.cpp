@@ -37,9 +37,10 @@ TEST(IdleReaderPool, HandsOutTheReaderThatDecodesForwardWithinItsCountBytesAndAg
     const QString b = clip("pool-b.mp4", "testsrc2=size=160x120:rate=25:duration=1");
     ASSERT_FALSE(a.isEmpty());
     ASSERT_FALSE(b.isEmpty());
-    // One 160x120 4:2:0 picture, two a thread and four references.
+    // 160x120 4:2:0 pictures: ultrafast's one reference, two a thread and
+    // two more.
     const std::int64_t one = readerAt(a, 0)->decoderBytes();
-    EXPECT_EQ(one, 160 * 120 * 3 / 2 * 6);
+    EXPECT_EQ(one, 160 * 120 * 3 / 2 * 5);
 
     IdleReaderPool pool(3, 3 * one, 5.0);
     pool.give(u16(a), 1.0, readerAt(a, 0.4));

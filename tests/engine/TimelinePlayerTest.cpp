@@ -1,6 +1,7 @@
 #include "MediaFixtures.h"
 #include "PlayerFixtures.h"
 
+#include "engine/CellPictureDecoder.h"
 #include "engine/IKerboVideoEngine.h"
 #include "engine/KerboVEPlayer.h"
 #include "engine/TimelineAudioMixer.h"
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -155,11 +157,13 @@ TEST(TimelinePlayer, StillPicturesMasksTurnsAndMissingFiles)
 
     EXPECT_FALSE(rec.samples[3]); // missing file: nothing, and the frame goes on
     EXPECT_FALSE(rec.samples[4]); // the layer shows nothing yet
+    EXPECT_EQ(rec.missing, 1) << "the missing file's layer is drawn empty; the one with nothing yet is not";
 
     ASSERT_TRUE(player->Seek(1.2));
     ASSERT_TRUE(player->NextVideoFrame(&rec));
     EXPECT_TRUE(rec.samples[4]);
     EXPECT_FALSE(rec.samples[3]);
+    EXPECT_EQ(rec.missing, 1);
 }
 
 namespace {
@@ -291,6 +295,67 @@ TEST(TimelinePlayer, ACutThatGoesOnInItsFileDecodesOnWithTheReaderOfTheCutBefore
         EXPECT_EQ(checked, 30);
         EXPECT_EQ(runs.load(), 1) << "the file was closed between its cuts and opened again";
     }
+}
+
+// At rest the player lets go of the decoders it kept for a later cut and
+// of the clip it opened ahead, and plays on from where it was.
+TEST(TimelinePlayer, ARestingPlayerClosesTheReadersItKeptAndKeepsItsPlace)
+{
+    const QString a = clip640at30();
+    const QString b = fixtures::make("rest-cut.mp4", {"-f", "lavfi", "-i",
+                                                    "testsrc2=size=640x360:rate=30:duration=2,hue=h=120", "-c:v",
+                                                    "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    auto option = makeOption({{CellSpec{a, 0, 1.0, 0}, CellSpec{b, 1.0, 1.5, 0}, CellSpec{a, 2.5, 1.0, 1.0}}}, 30);
+    auto player = openPlayer(option.get());
+    ASSERT_TRUE(player->Seek(0));
+    KerboVEPlayRecord rec;
+    for (int k = 0; k < 40; ++k)
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+    EXPECT_GT(openCopiesOf(a), 0) << "the first cut's reader is kept for the third";
+    // Within a second of the third cut (at 2.5 s), which is opened ahead.
+    for (int k = 40; k < 50; ++k)
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+    const auto becomes = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 400 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        return done();
+    };
+    ASSERT_TRUE(becomes([&] { return openCopiesOf(a) > 0; }));
+    player->Rest();
+    EXPECT_TRUE(becomes([&] { return openCopiesOf(a) == 0; }))
+        << "neither the kept reader nor the clip opened ahead stays open";
+    // Playing on opens the clip after the cut ahead again, and goes on
+    // from where it stopped.
+    ASSERT_TRUE(player->NextVideoFrame(&rec));
+    EXPECT_NEAR(rec.time, 50.0 / 30.0, 1e-9);
+    ASSERT_EQ(rec.samples.size(), 1u);
+    EXPECT_TRUE(rec.samples[0]);
+    ASSERT_TRUE(player->NextVideoFrame(&rec));
+    EXPECT_TRUE(becomes([&] { return openCopiesOf(a) > 0; }));
+    player->Close();
+}
+
+// The pictures a cell keeps for reuse go when asked; one still held stays.
+TEST(TimelinePlayer, ADecoderLetsGoOfTheSparePicturesNobodyHolds)
+{
+    auto option = makeOption({{CellSpec{clip640at30(), 0, 2.0, 0}}}, 30);
+    KerboVECell* cell = option->GetLayers()[0]->GetCells()[0].get();
+    CellPictureDecoder decoder(640, 360, 1.0f);
+    KerboVERef<KerboVEMediaSample> held;
+    for (int k = 0; k < 6; ++k) {
+        KerboVERef<KerboVEMediaSample> p = decoder.picture(cell, k / 30.0, false);
+        ASSERT_TRUE(p) << k;
+        if (k == 0)
+            held = p;
+    }
+    // Each picture was let go before the next was asked for, but the first.
+    EXPECT_GT(decoder.sparePictures(), 0u);
+    decoder.dropSparePictures();
+    EXPECT_EQ(decoder.sparePictures(), 0u);
+    EXPECT_EQ(held->GetWidth(), 640);
+    EXPECT_TRUE(decoder.picture(cell, 0.5, false)) << "the cell decodes on";
 }
 
 TEST(TimelinePlayer, ProxyPicturesAreScaledOnceAndKeptInTheBox)
