@@ -1,7 +1,6 @@
 #include "produce/ProduceFrames.h"
 
 #include "composition/StillPictureDecoding.h"
-#include "engine/PicturePlanes.h"
 
 #include <string>
 
@@ -23,24 +22,16 @@ std::shared_ptr<ProduceFrameContext> MakeProduceFrameContext(const CTDocument& f
     renderer.picturesOnDemand = true;
     context->renderer = TimelineRenderers::CreateTimelineRenderer(frozen, renderer);
     context->manager = context->renderer ? context->renderer->GetLayerManager() : nullptr;
-    // A watermark is drawn over every frame: no photo is ever shown alone.
-    ProduceStills::DecodePlanes planes;
-    if (!setup.watermark)
-        planes = [](const QString& path, QSize size, QString* error) {
-            std::string reason;
-            ProduceStills::PlanesPtr made =
-                KerboVE::DecodeJpegPlanes(path.toStdU16String(), size.width(), size.height(), &reason);
-            if (!made && error)
-                *error = QString::fromStdString(reason);
-            return made;
-        };
+    // Photos come the canvas's road, from the picture plug-ins at the size
+    // drawn, so a produced frame shows the picture the canvas showed; no
+    // photo's own planes go to the encoder past it.
     if (context->manager)
         context->stills = std::make_shared<ProduceStills>(
             *context->manager, renderer.canvas,
             [plugins = renderer.plugins](const QString& path, QSize size, bool drawnSmaller, QString* error) {
                 return DrawnStillPicture(path, size, drawnSmaller, plugins, error);
             },
-            kProduceStillBudgetBytes, std::move(planes));
+            kProduceStillBudgetBytes);
     context->frames = setup.frames;
     context->watermark = setup.watermark;
     context->background = setup.background;

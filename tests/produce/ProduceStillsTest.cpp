@@ -1,7 +1,6 @@
 // A produce run's still pictures: decoded as the frames reach them, held
 // only while drawn, shared by the clips of one photo.
 #include "common/PhotoFixtures.h"
-#include "common/PlaneColours.h"
 #include "common/TempDir.h"
 #include "composition/ComposedPictures.h"
 #include "composition/CompositionFixtures.h"
@@ -223,53 +222,6 @@ TEST(ProduceStills, PicturesAreDecodedAsDrawnHeldWhileShownAndSharedByTheClipsOf
 
 namespace {
 
-// 4:2:0 planes of one size, packed.
-struct Yuv420 {
-    int width = 0, height = 0;
-    QByteArray bytes;
-    const std::uint8_t* Plane(int p) const
-    {
-        const int luma = width * height, chroma = (width / 2) * (height / 2);
-        return reinterpret_cast<const std::uint8_t*>(bytes.constData()) + (p == 0 ? 0 : luma + (p - 1) * chroma);
-    }
-};
-
-// ffmpeg's own scaling of the photo's planes to the size: its filters on
-// the JPEG's stored planes (the scale filter's bicubic) into yuv420p.
-Yuv420 FfmpegPlanes(const QString& path, const QString& filters, QSize size)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-noautorotate", "-i", path, "-vf", filters, "-pix_fmt",
-                                       "yuv420p", "-f", "rawvideo", "-"});
-    Yuv420 out;
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return out;
-    out.bytes = p.readAllStandardOutput();
-    out.width = size.width();
-    out.height = size.height();
-    if (out.bytes.size() != size.width() * size.height() * 3 / 2)
-        out.bytes.clear();
-    return out;
-}
-
-// PSNR of the colours of the photo's part of the frame's planes (the
-// engine's own colour) against ffmpeg's BT.601 planes of it.  The trip
-// through RGB into the other matrix re-samples the colour planes, which
-// the test picture's sharp colour edges show.
-double PhotoColourPsnr(const KerboVE::SourcePlanes& planes, const QRect& drawn, const Yuv420& expected)
-{
-    const int w = drawn.width(), h = drawn.height();
-    const std::uint8_t* const ours[3] = {
-        planes.data[0] + std::ptrdiff_t(drawn.top()) * planes.stride[0] + drawn.left(),
-        planes.data[1] + std::ptrdiff_t(drawn.top() / 2) * planes.stride[1] + drawn.left() / 2,
-        planes.data[2] + std::ptrdiff_t(drawn.top() / 2) * planes.stride[2] + drawn.left() / 2};
-    const std::uint8_t* const theirs[3] = {expected.Plane(0), expected.Plane(1), expected.Plane(2)};
-    const int theirStrides[3] = {w, w / 2, w / 2};
-    return testing_colours::colourPsnr(
-        testing_colours::colours(ours, planes.stride, w, h, KerboVE::kPlaneColour),
-        testing_colours::colours(theirs, theirStrides, w, h, KerboVE::YuvColour{KerboVE::YuvMatrix::Bt601, false}));
-}
-
 // The produce's frame context of the document's first two seconds, each
 // picture placed in the frame by the canvas, as the editor does once the
 // project is shown.
@@ -291,32 +243,26 @@ struct PlanesCase {
     const char* what;
     QSize stored;      // the JPEG's own size
     int orientation;   // its EXIF orientation
-    // ffmpeg's filters that scale its stored planes and turn them upright
-    // (a turned photo is scaled before it is turned, as here)
-    const char* reference;
-    QRect drawn;       // where the photo lies in the frame (top-down)
     bool filter = false;
     bool overlay = false; // a picture on the track above it, at the same time
-    bool planes = true;   // the frame hands the encoder planes
     bool watermark = false; // the produce draws the watermark over every frame
 };
 
 const PlanesCase kPlanesCases[] = {
-    {"a 4:3 photo between bars", {640, 480}, 1, "scale=120:90:flags=bicubic", {20, 0, 120, 90}},
-    {"a 16:9 photo over the whole frame", {640, 360}, 1, "scale=160:90:flags=bicubic", {0, 0, 160, 90}},
-    {"a photo its EXIF turns clockwise", {720, 480}, 6, "scale=90:60:flags=bicubic,transpose=clock", {50, 0, 60, 90}},
-    {"a photo with a filter", {640, 480}, 1, "", {20, 0, 120, 90}, true, false, false},
-    {"a photo under an overlay", {640, 480}, 1, "", {20, 0, 120, 90}, false, true, false},
-    {"a photo under the watermark", {640, 480}, 1, "", {20, 0, 120, 90}, false, false, false, true},
+    {"a 4:3 photo between bars", {640, 480}, 1},
+    {"a 16:9 photo over the whole frame", {640, 360}, 1},
+    {"a photo its EXIF turns clockwise", {720, 480}, 6},
+    {"a photo with a filter", {640, 480}, 1, true},
+    {"a photo under an overlay", {640, 480}, 1, false, true},
+    {"a photo under the watermark", {640, 480}, 1, false, false, true},
 };
 
 } // namespace
 
-// A JPEG drawn alone and smaller is scaled in its own planes, as ffmpeg
-// scales it, and the frame hands those planes to the encoder, its pixels
-// being what they convert to; a photo under a filter, an overlay or the
-// watermark keeps the frame's own conversion.
-TEST(ProduceStills, AJpegDrawnAloneReachesTheEncoderInItsOwnPlanes)
+// A JPEG comes the canvas's road however it is drawn, alone or under a
+// filter, an overlay or the watermark: the frame the encoder takes is the
+// composed picture, never the photo's own planes decoded apart from it.
+TEST(ProduceStills, AJpegReachesTheEncoderAsTheCanvasDrawsIt)
 {
     StillsProgram program;
     GeneratedMedia& media = program.media;
@@ -379,43 +325,7 @@ TEST(ProduceStills, AJpegDrawnAloneReachesTheEncoderInItsOwnPlanes)
                 RenderProduceFrame(KerboVE::EngineModel::Preview, &made, &input, kFrameW, kFrameH, hold.get()), 0);
             ASSERT_TRUE(made);
             const auto frame = KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>::adopt(made);
-            const std::shared_ptr<const KerboVE::SourcePlanes> planes = frame->GetSourcePlanes();
-            if (!c.planes) {
-                EXPECT_FALSE(planes);
-                continue;
-            }
-            ASSERT_TRUE(planes);
-            ASSERT_EQ(planes->width, kFrameW);
-            ASSERT_EQ(planes->height, kFrameH);
-            const Yuv420 expected = FfmpegPlanes(path, QString::fromLatin1(c.reference), c.drawn.size());
-            ASSERT_FALSE(expected.bytes.isEmpty());
-            // The photo's colours as ffmpeg scales it (its BT.601 planes
-            // shown as such, the frame's in the engine's own colour); black
-            // around it.
-            int bars = 0;
-            for (int p = 0; p < 3; ++p) {
-                const int k = p == 0 ? 1 : 2;
-                for (int y = 0; y < kFrameH / k; ++y)
-                    for (int x = 0; x < kFrameW / k; ++x) {
-                        const int got = planes->data[p][std::ptrdiff_t(y) * planes->stride[p] + x];
-                        const QPoint at(x - c.drawn.left() / k, y - c.drawn.top() / k);
-                        if (at.x() < 0 || at.y() < 0 || at.x() >= c.drawn.width() / k
-                            || at.y() >= c.drawn.height() / k)
-                            bars = std::max(bars, std::abs(got - (p == 0 ? 16 : 128)));
-                    }
-            }
-            EXPECT_GE(PhotoColourPsnr(*planes, c.drawn, expected), 32.0);
-            EXPECT_EQ(bars, 0);
-            // The frame's pixels are what the planes convert to.
-            std::vector<std::uint8_t> converted(std::size_t(kFrameW) * kFrameH * 4);
-            KerboVE::convertYuv420ToBgra(planes->data, planes->stride, kFrameW, kFrameH, KerboVE::kPlaneColour,
-                                         converted.data(), kFrameW * 4, 0, kFrameH);
-            int differing = 0;
-            for (int y = 0; y < kFrameH; ++y)
-                differing += std::memcmp(frame->Row(kFrameH - 1 - y), converted.data() + std::size_t(y) * kFrameW * 4,
-                                         std::size_t(kFrameW) * 4)
-                             != 0;
-            EXPECT_EQ(differing, 0) << "rows differ from the planes' conversion";
+            EXPECT_FALSE(frame->GetSourcePlanes());
         }
     }
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
