@@ -84,6 +84,12 @@ terminate_with_dialog_open() {
     fail "the recovery copy lacks the unsaved clip ($1)"
   jq -e --arg own "$project" '.projecttype.originalpath == $own' "$copy" >/dev/null ||
     fail "the recovery copy does not name the project's file ($1)"
+  # The settings are written after the copy: polled, as a loaded machine
+  # writes them late.
+  for _ in $(seq 1 100); do
+    [ "$(setting AutoSaveFile)" = "sz:proj1.autosave.vmpx" ] && break
+    sleep 0.1
+  done
   [ "$(setting AutoSaveFile)" = "sz:proj1.autosave.vmpx" ] || fail "the copy is not named for the next start ($1)"
   wait_no_window '^Open$' || fail "the open dialog stayed open after SIGTERM ($1)"
   wait_window '^Velmora$' >/dev/null || fail "SIGTERM did not ask to save ($1)"
