@@ -345,6 +345,8 @@ bool CPropertyClipSpeedWnd::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && HasChanged()) {
             CommitEdit(kind);
+            // The commit puts back the value it took, which may answer the tip.
+            OnEditChange(row);
             return true;
         }
     } else if (event->type() == QEvent::FocusOut) {

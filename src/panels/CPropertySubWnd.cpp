@@ -144,8 +144,13 @@ void CPropertySubWnd::ShowInputTip(QWidget* edit, const QString& text, int offse
     if (!edit || !tip)
         return;
     if (!show) {
+        tipEdit_ = nullptr;
         HideTooltipWindow(tip);
         return;
+    }
+    if (tipEdit_ != edit) {
+        tipEdit_ = edit;
+        edit->installEventFilter(this);
     }
     if (tip->isVisible()) {
         tip->SetTipText(QString(), text);
@@ -154,4 +159,23 @@ void CPropertySubWnd::ShowInputTip(QWidget* edit, const QString& text, int offse
     }
     const QPoint at = edit->mapToGlobal(QPoint(0, 0));
     ShowTooltipWindow(tip, QPoint(at.x() - offset, at.y()), text, QString(), 0, 0);
+}
+
+void CPropertySubWnd::HideInputTip()
+{
+    if (tipEdit_)
+        ShowInputTip(tipEdit_, QString(), 0, false);
+}
+
+void CPropertySubWnd::hideEvent(QHideEvent* event)
+{
+    HideInputTip();
+    QWidget::hideEvent(event);
+}
+
+bool CPropertySubWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tipEdit_ && event->type() == QEvent::FocusOut)
+        HideInputTip();
+    return QWidget::eventFilter(watched, event);
 }

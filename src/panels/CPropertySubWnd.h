@@ -3,6 +3,7 @@
 #include "core/CObservable.h"
 #include "model/properties/CPropertyBase.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <vector>
 
@@ -57,10 +58,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void setPanelHeight(int h) { height_ = h; }
     // An input's tip in the main window's tip window, its right end
     // `offset` pixels left of the edit's left, at the edit's top; hidden
-    // when `show` is false. Nothing without a tip window.
+    // when `show` is false. Nothing without a tip window. The tip goes
+    // when the edit loses the focus or the panel is hidden: it names a
+    // field the user has left.
     void ShowInputTip(QWidget* edit, const QString& text, int offset, bool show);
 
     PropertyList selection_;
@@ -72,10 +77,12 @@ protected:
 
 private:
     void layoutButtons();
+    void HideInputTip();
 
     CMoButton* closeButton_ = nullptr;
     CMoButton* resetButton_ = nullptr;
     CPropertyWnd* owner_;
     QString title_;
     int controlId_ = 0;
+    QPointer<QWidget> tipEdit_;
 };

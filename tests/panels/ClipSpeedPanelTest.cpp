@@ -8,6 +8,7 @@
 
 #include <QTest>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -198,6 +199,38 @@ TEST_F(ClipSpeedPanel, UnusableInputShowsItsTipWhileTyped)
             if (tip->isVisible()) {
                 EXPECT_LT(tip->pos().x(), e->mapToGlobal(QPoint(0, 0)).x()) << "left of the field";
             }
+        }
+    }
+}
+
+// The tip names the field being typed: it goes once the user leaves that
+// field, however it is left, and does not stay over the next pane.
+TEST_F(ClipSpeedPanel, TheTipGoesWhenTheFieldIsLeft)
+{
+    const ElementPtr other = PlaceVideo(doc, track, 30, 32);
+    struct Case {
+        const char* how;
+        std::function<void()> leave;
+        QString speedAfter; // empty: not checked
+    };
+    const Case cases[] = {
+        {"Enter puts the speed back", [this] { QTest::keyClick(panel->edit(0), Qt::Key_Return); },
+         QStringLiteral("1.00")},
+        {"another field takes the focus", [this] { panel->edit(2)->setFocus(); }, {}},
+        {"another clip is selected", [this, other] { SelectOnly(other); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        SelectOnly(video);
+        panelinput::settle();
+        ASSERT_TRUE(panel->isVisible());
+        Type(0, QStringLiteral("0"), false);
+        ASSERT_TRUE(tip->isVisible() || tip->isPending());
+        c.leave();
+        panelinput::settle();
+        EXPECT_FALSE(tip->isVisible() || tip->isPending());
+        if (!c.speedAfter.isEmpty()) {
+            EXPECT_EQ(panel->edit(0)->text(), c.speedAfter);
         }
     }
 }
