@@ -38,8 +38,9 @@ TEST(ProcessorSet, CountsInANarrowedProcess)
     EXPECT_EQ(gfx::workerCount(), n);
     // OpenMP's own team follows the mask unless OMP_NUM_THREADS says how
     // many (the sanitized pass runs its teams on one thread).
-    if (!std::getenv("OMP_NUM_THREADS"))
+    if (!std::getenv("OMP_NUM_THREADS")) {
         EXPECT_EQ(omp_get_max_threads(), n);
+    }
     EXPECT_EQ(pimage::CImageFilter::ProcessorCount(), n);
     EXPECT_EQ(platform::rowBlockThreads(1000, 0), n);
     EXPECT_EQ(CMediaDecodeQueue::DefaultWorkerCount(), std::max(1, n / 2));
