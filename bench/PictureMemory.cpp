@@ -1,7 +1,10 @@
 // The editor's peak resident memory while it opens a project of real-sized
 // pictures and settles: slideshows of 12-megapixel JPEGs (one photo many
 // times, and as many different photos), 10,000 clips of a 320x180 PNG, 200
-// clips cut from five 4K H.264 files and 100 clips of a 24-megapixel DNG.
+// clips cut from five 4K H.264 files, 100 clips of a 24-megapixel DNG and
+// 200 clips of 200 real 12-megapixel photos of seven kinds (JPEG, EXIF
+// portraits, HEIC, WebP, grey JPEG, PNG: see RealPhotos.h; skipped, with
+// the package to install, when the photographs are not there).
 // Each project is written here, then opened by the real velmora-editor
 // (offscreen, private settings) under /usr/bin/time, which gives the peak;
 // the editor is asked to end after VELMORA_BENCH_SETTLE seconds (25).
@@ -30,6 +33,7 @@
 // fell behind real time.
 #include "BenchClock.h"
 #include "EditorRun.h"
+#include "RealPhotos.h"
 #include "common/PhotoFixtures.h"
 #include "core/CFrameRateTable.h"
 #include "core/COptions.h"
@@ -37,6 +41,7 @@
 #include "document/CProject.h"
 #include "document/ProjectFileReader.h"
 #include "document/ProjectFileWriter.h"
+#include "model/CMediaInfo.h"
 #include "plugins/RawFixtures.h"
 
 #include <QCoreApplication>
@@ -97,6 +102,7 @@ struct Case {
     QStringList media; // clip i shows media[i % size]
     double clipSeconds = 2.0;
     double sourceLength = 0; // video: clips are cut from 0..sourceLength
+    int mediaType = 0;       // the bin entries' kind (0: the file's extension says)
 };
 
 // Where clip i of the case starts in its video: each file's cuts follow on
@@ -115,6 +121,8 @@ bool writeProject(const Case& c, const QString& path, COptions& options)
     for (int i = 0; i < c.media.size(); ++i) {
         bin["mediabin"].append(Json::Value(Json::objectValue));
         bin["mediabin"][i]["src"] = c.media[i].toStdString();
+        if (c.mediaType != 0)
+            bin["mediabin"][i]["type"] = c.mediaType;
     }
     ProjectFileReader::ReadMediaBin(bin, c.media, doc->GetMediaManager().get(), {});
     while (doc->GetChildCount() - 1 < c.tracks)
@@ -596,6 +604,23 @@ int main(int argc, char** argv)
             return 1;
         }
         cases.push_back({"dng", "100 clips of one 6000x4000 DNG", 100, 1, {dng}});
+    }
+    if (want("photos200")) {
+        // Real photographs; VELMORA_BENCH_PHOTO_DIR keeps them for another run.
+        const QString kept = qEnvironmentVariable("VELMORA_BENCH_PHOTO_DIR");
+        QString why;
+        const std::vector<bench::RealPhoto> real =
+            bench::makeRealPhotos(kept.isEmpty() ? dir + QStringLiteral("/photos") : kept, 200, &why);
+        if (real.empty()) {
+            std::printf("photos200 skipped: %s\n", qPrintable(why));
+        } else {
+            Case c{"photos200", "200 clips of 200 different 12 MP photos, 7 kinds", 200, 1, {}};
+            for (const bench::RealPhoto& p : real)
+                c.media << p.path;
+            // Named as pictures, as a project saved elsewhere names them.
+            c.mediaType = MediaKind::Image;
+            cases.push_back(c);
+        }
     }
 
     for (Case& c : cases)
