@@ -35,12 +35,11 @@
 #include "EditorRun.h"
 #include "RealPhotos.h"
 #include "common/PhotoFixtures.h"
+#include "common/SavedProject.h"
 #include "core/CFrameRateTable.h"
 #include "core/COptions.h"
 #include "document/CElementFactory.h"
-#include "document/CProject.h"
 #include "document/ProjectFileReader.h"
-#include "document/ProjectFileWriter.h"
 #include "model/CMediaInfo.h"
 #include "plugins/RawFixtures.h"
 
@@ -146,12 +145,8 @@ bool writeProject(const Case& c, const QString& path, COptions& options)
         }
     }
     doc->MoveTo(0);
-    CProject project;
-    project.InitFromOptions(options, false);
-    project.SetPath(path);
-    CCaptionOptions captions;
     QString error;
-    if (!ProjectFileWriter::WriteProjectFile(path, *doc, project, captions, false, false, &error)) {
+    if (!SaveProjectAsTheEditorDoes(path, *doc, options, &error)) {
         std::fprintf(stderr, "%s: %s\n", c.name, qPrintable(error));
         return false;
     }

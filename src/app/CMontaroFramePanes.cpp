@@ -18,6 +18,7 @@
 #include "commands/DocumentOperations.h"
 #include "commands/LibraryDropOperations.h"
 #include "composition/CPreviewPlaybackService.h"
+#include "composition/StillPictureDecoding.h"
 #include "core/AppWindows.h"
 #include "media/CMediaBinManager.h"
 #include "model/properties/CTextStylePresetManager.h"
@@ -323,10 +324,11 @@ void CMontaroFrame::CreatePanes()
         return lookup->bin.lock();
     });
 
-    // The display area: the canvas pane with its preview controller.
+    // The display area: the canvas pane with its preview controller.  Its
+    // photos come from the picture plug-ins, as the produce's do.
     if (!previewHolder_)
-        previewHolder_ = std::make_shared<CPreviewEngineHolder>(
-            KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(KerboVE::CreateTimelinePlayer()));
+        previewHolder_ = std::make_shared<CPreviewEngineHolder>(KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(
+            KerboVE::CreateTimelinePlayer(MakeStillPictureDecode(nullptr))));
     // The controller's threads reach the windows only through queued calls.
     QPointer<CMontaroFrame> self(this);
     CanvasWndServices canvasServices;

@@ -1,5 +1,9 @@
 #include "engine/CellPictureDecoder.h"
 
+#include "platform/Trace.h"
+
+#include <QString>
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -92,6 +96,8 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
     if (still && stills_)
         if (KerboVERef<KerboVEMediaSample> kept = stills_->find(stillKey))
             return kept;
+    if (still && stillDecode_)
+        return p.still ? p.still : decodedStill(cell, p, boxW, boxH, stillKey);
     // A video cell that goes on where an ended cell of its file stopped
     // decodes on with that cell's reader.
     if (!p.opened && !still && idle_)
@@ -176,6 +182,31 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
     if (*into)
         (*into)->SetSourceFrame(std::move(known));
     return *into;
+}
+
+KerboVERef<KerboVEMediaSample> CellPictureDecoder::decodedStill(KerboVECell* cell, Cell& p, int boxW, int boxH,
+                                                                const StillPictureCache::Key& key)
+{
+    std::string error;
+    KerboVERef<KerboVEMediaSample> made = stillDecode_(key.path, boxW, boxH, scale_, &error);
+    if (!made) {
+        // Not tried again for this cell: the timeline goes on without it.
+        p.failed = true;
+        platform::traceWarning(QStringLiteral("A still picture of the timeline could not be read, its clip shows "
+                                              "nothing: %1: %2")
+                                   .arg(QString::fromStdU16String(key.path), QString::fromStdString(error)));
+        return made;
+    }
+    // Handed out again for every frame: nobody may compose on it as on a
+    // frame decoded for its call.
+    made->SetSourcePlanes(nullptr);
+    if (stills_) {
+        stills_->store(key, made);
+        cells_.erase(cell);
+        return made;
+    }
+    p.still = made;
+    return made;
 }
 
 void CellPictureDecoder::layerAt(const KerboVELayer& layer, double t, KerboVERef<KerboVEMediaSample>* sample,

@@ -4,6 +4,7 @@
 #include "engine/IdleReaderPool.h"
 #include "engine/KerboVEOptions.h"
 #include "engine/StillPictureCache.h"
+#include "engine/StillPictureDecode.h"
 #include "engine/VideoFrameReader.h"
 
 #include <atomic>
@@ -43,6 +44,11 @@ public:
     // Still pictures come from (and go to) this cache, shared with other
     // decoders of the same timeline, instead of one kept by each cell.
     void setStillCache(std::shared_ptr<StillPictureCache> stills) { stills_ = std::move(stills); }
+    // Still pictures are read by the picture decoders through this (see
+    // StillPictureDecode), not by the video decoder: a photo is then turned
+    // by its orientation and a format the video decoder lacks (HEIF) reads.
+    // Without one (the engine on its own) the video decoder reads them.
+    void setStillDecode(StillPictureDecode decode) { stillDecode_ = std::move(decode); }
     // The video readers of cells that ended go to this pool, and a cell
     // opened later takes a reader of its file from it (see
     // IdleReaderPool), shared only by decoders made alike.
@@ -91,6 +97,10 @@ private:
     // than the cell's drawn size).
     void boxOf(const KerboVECell& cell, int* w, int* h) const;
     void boxFor(const Cell& c, int rotation, int boxW, int boxH, int* w, int* h) const;
+    // A still cell's picture through stillDecode_, kept in the still cache
+    // when there is one.
+    KerboVERef<KerboVEMediaSample> decodedStill(KerboVECell* cell, Cell& p, int boxW, int boxH,
+                                                const StillPictureCache::Key& key);
 
     int boxW_, boxH_;
     float scale_;
@@ -100,6 +110,7 @@ private:
     bool keepSpares_ = true;
     bool skipStills_ = false;
     std::shared_ptr<StillPictureCache> stills_;
+    StillPictureDecode stillDecode_;
     std::shared_ptr<IdleReaderPool> idle_;
     std::map<const KerboVECell*, std::unique_ptr<Cell>> cells_;
 };

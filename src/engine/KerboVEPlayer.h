@@ -3,6 +3,7 @@
 #include "engine/KerboVEMediaSample.h"
 #include "engine/KerboVEObject.h"
 #include "engine/KerboVEOptions.h"
+#include "engine/StillPictureDecode.h"
 
 #include <vector>
 
@@ -68,8 +69,10 @@ public:
 };
 
 // Made by the engine instances (IKerboVideoEngine::GetPlayer and
-// CreatePlayer); these make free-standing ones (one reference each).
-KerboVEPlayer* CreateTimelinePlayer();
+// CreatePlayer); these make free-standing ones (one reference each).  A
+// timeline player given a still decode reads its photos through it (see
+// StillPictureDecode), as the program's preview does.
+KerboVEPlayer* CreateTimelinePlayer(StillPictureDecode stillDecode = {});
 KerboVESinglePlayer* CreateSinglePlayer();
 
 } // namespace KerboVE

@@ -59,6 +59,7 @@ double compositionEnd(const KerboVELayerPlayOption& option)
 
 class TimelinePlayer final : public KerboVEPlayer {
 public:
+    explicit TimelinePlayer(StillPictureDecode stillDecode) : stillDecode_(std::move(stillDecode)) {}
     ~TimelinePlayer() override { Close(); }
 
     void Close() override
@@ -233,6 +234,7 @@ private:
     {
         auto decoder = std::make_unique<CellPictureDecoder>(boxW_, boxH_, proxy_, gate_.cancelFlag());
         decoder->setStillCache(stills_);
+        decoder->setStillDecode(stillDecode_);
         decoder->setIdleReaders(p.idle);
         decoder->setDecoderThreads(kLayerDecoderThreads);
         return decoder;
@@ -404,6 +406,7 @@ private:
         nextSample_ = 0;
     }
 
+    const StillPictureDecode stillDecode_;
     PlayerGate gate_;
     std::mutex lifeMutex_; // held through open and close, joins included
     KerboVERef<KerboVELayerPlayOption> option_; // changed under the gate, audioMutex_ and aheadMutex_
@@ -433,6 +436,9 @@ private:
 
 } // namespace
 
-KerboVEPlayer* CreateTimelinePlayer() { return new TimelinePlayer; }
+KerboVEPlayer* CreateTimelinePlayer(StillPictureDecode stillDecode)
+{
+    return new TimelinePlayer(std::move(stillDecode));
+}
 
 } // namespace KerboVE

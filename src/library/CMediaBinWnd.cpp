@@ -14,8 +14,11 @@
 #include "media/CMediaBinManager.h"
 #include "media/MediaDetailsDialogs.h"
 #include "media/MediaMessages.h"
+#include "media/MediaServices.h"
 #include "model/CTDocument.h"
+#include "pimage/DIBInterchange.h"
 #include "platform/MessageEvent.h"
+#include "plugins/ImageLoading.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CModeSwitchBar.h"
 #include "uicontrols/CMoButton.h"
@@ -25,7 +28,6 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QScreen>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -420,13 +422,22 @@ void CMediaBinWnd::OpenPreview(CMediaBinSubWnd* view, const std::shared_ptr<CMed
         dialog->Start(engine);
         slot = std::move(dialog);
     } else {
-        QImageReader reader(item->fullPath);
-        const QSize size = reader.size();
-        // The size is read from the header first: a hostile file cannot
-        // make the reader allocate a huge picture.
-        if (!size.isValid() || size.width() > kMaxPreviewSide || size.height() > kMaxPreviewSide)
+        // Read by the picture plug-ins, as the canvas and the produce read
+        // it (turned by its orientation, any format they decode), and no
+        // larger than the screen shows it.  The size is the header's first:
+        // a hostile file cannot make the decoder allocate a huge picture.
+        if (facts->width <= 0 || facts->height <= 0 || facts->width > kMaxPreviewSide
+            || facts->height > kMaxPreviewSide)
             return;
-        auto dialog = std::make_unique<CPreviewImageDialog>(item->fullPath, reader.read(), target);
+        DecodeRequest request;
+        request.maxWidth = std::max(1, target.width());
+        request.maxHeight = std::max(1, target.height());
+        pimage::CDIBRef picture;
+        if (!LoadImageFile(item->fullPath, &picture, MediaServices::PlugIns(), request) || picture.IsEmpty())
+            return;
+        // The picture keeps its bottom row first, Qt its top row.
+        QImage shown = pimage::QImageFromDIB(picture).mirrored(false, true);
+        auto dialog = std::make_unique<CPreviewImageDialog>(item->fullPath, std::move(shown), target);
         dialog->setWindowTitle(item->fileName);
         dialog->show();
         slot = std::move(dialog);

@@ -12,6 +12,7 @@
 #include "media/MediaServices.h"
 #include "model/CTDocument.h"
 #include "platform/MessageEvent.h"
+#include "plugins/ImageLoading.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -172,7 +173,18 @@ int CMediaBinManager::GetMediaKind(const QString& path) const
         return MediaKind::Audio;
     if (videos.contains(ext) || (library_ && ext == QLatin1String("WEBM")))
         return MediaKind::Video;
+    // Any other picture a decoder plug-in reads (WebP, a plug-in's own
+    // format) is a picture too: a project or a pack that names one shows
+    // it, though the import dialog does not offer it.
+    if (readsPicturesOf(path))
+        return MediaKind::Image;
     return MediaKind::Other;
+}
+
+bool CMediaBinManager::readsPicturesOf(const QString& path)
+{
+    // The picture loader's own test, so that what is taken in here loads.
+    return IsSupportedImageFile(path, MediaServices::PlugIns());
 }
 
 QStringList CMediaBinManager::PictureExtensions()

@@ -65,7 +65,8 @@ public:
     // Shows an item's tooltip text (the bin's hover); none: nothing shown.
     void SetTooltipHandler(std::function<void(const QString& text)> handler);
 
-    // Media kind by extension; WebM only in the library.
+    // Media kind by extension; WebM only in the library; any other
+    // extension a picture plug-in decodes is a picture's.
     int GetMediaKind(const QString& path) const;
     // The extensions (lower case) the bin takes as pictures; GIF among them,
     // though it is played as a video.
@@ -162,6 +163,8 @@ public:
     const MediaFrameCachePtr& FrameCache() const { return frameCache_; }
 
 private:
+    // Whether the picture loader takes the file (by its extension).
+    static bool readsPicturesOf(const QString& path);
     void post(unsigned message) const;
     void sortLocked(int key, bool descending);
     int hitTest(QPoint point, bool listView) const;

@@ -277,9 +277,19 @@ int PageDecoder::Start(const DecodeParams& params)
     // Streams are reduced, never enlarged.
     targetW = std::min(targetW, stream_.width);
     targetH = std::min(targetH, stream_.height);
+    const bool needScaling = targetW < stream_.width || targetH < stream_.height;
+    const auto scalerReads = [](int b) { return b == 1 || b == 4 || b == 8 || b == 16 || b == 24; };
+    if (needScaling && incremental_ && !scalerReads(stream_.bitsPerPixel)) {
+        // The scaler reads no 32-bit rows: such a stream (a TIFF with
+        // alpha) is decoded whole and reduced as a whole page is.
+        decoder_->PageDecodeStop(imageHandle_);
+        incremental_ = false;
+        r = decodeForRows(request);
+        if (r != 0)
+            return r;
+    }
     int bits = stream_.bitsPerPixel;
     bool grey = stream_.bitsPerPixel <= 8 && (page.flags & kPageGrey);
-    const bool needScaling = targetW < stream_.width || targetH < stream_.height;
     if (needScaling) {
         if (!incremental_ && bits != 1 && bits != 4 && bits != 8 && bits != 24) {
             // The scaler reads palette, 5-5-5 and 24-bit rows: deeper
@@ -290,7 +300,7 @@ int PageDecoder::Start(const DecodeParams& params)
             stream_.bitsPerPixel = bits = 24;
             stream_.colorCount = 0;
         }
-        if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24)
+        if (!scalerReads(bits))
             return -10;
         grey = grey && bits <= 8;
         const int sw = columns ? stream_.height : stream_.width, sh = columns ? stream_.width : stream_.height;

@@ -1,5 +1,6 @@
 #include "produce/ProduceFrames.h"
 
+#include "composition/StillPictureDecoding.h"
 #include "engine/PicturePlanes.h"
 
 #include <string>
@@ -37,8 +38,7 @@ std::shared_ptr<ProduceFrameContext> MakeProduceFrameContext(const CTDocument& f
         context->stills = std::make_shared<ProduceStills>(
             *context->manager, renderer.canvas,
             [plugins = renderer.plugins](const QString& path, QSize size, bool drawnSmaller, QString* error) {
-                return drawnSmaller ? TimelineRenderers::ReducedPicture(path, size, plugins, error)
-                                    : TimelineRenderers::FittedPicture(path, size, plugins, error);
+                return DrawnStillPicture(path, size, drawnSmaller, plugins, error);
             },
             kProduceStillBudgetBytes, std::move(planes));
     context->frames = setup.frames;

@@ -2,6 +2,7 @@
 // the photo's: the preview's player hands out (and its still cache holds)
 // no more than the drawn pixels, and the canvas shows what the full-size
 // picture showed.  So is each frame of a video larger than it is drawn.
+#include "CanvasShots.h"
 #include "ComposedPictures.h"
 #include "CompositionFixtures.h"
 #include "GeneratedMedia.h"
@@ -9,12 +10,15 @@
 #include "composition/CMoLayerRenderer.h"
 #include "composition/EditableLayers.h"
 #include "composition/SamplePictures.h"
+#include "composition/StillPictureDecoding.h"
 #include "engine/KerboVECell.h"
 #include "engine/KerboVEPlayer.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTImage.h"
 #include "model/elements/CTVideo.h"
 #include "pimage/CDirect2DContextWrapper.h"
+#include "plugins/CPlugInManager.h"
+#include "plugins/ImagePlugInStartup.h"
 
 #include <gtest/gtest.h>
 
@@ -23,21 +27,6 @@
 namespace {
 
 constexpr int kW = 1920, kH = 1080;
-
-double Psnr(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size() || a.isNull())
-        return 0;
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
-                sum += double(d) * d;
-        }
-    const double mse = sum / (3.0 * a.width() * a.height());
-    return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
-}
 
 struct Shot {
     QImage frame;
@@ -48,6 +37,9 @@ struct PhotoRig {
     // A 4000x3000 photo, or a 3840x2160 video of 5 s.
     explicit PhotoRig(const QString& path, bool video = false)
     {
+        // The photo comes from the picture plug-ins, as the editor's
+        // preview reads it.
+        StartImagePlugIns(plugins);
         CTDocument::SetProjectCanvasValues(ProjectCanvasValues{kW, kH, 1.0f});
         if (video) {
             auto media = std::make_shared<CVideoInfo>();
@@ -85,7 +77,7 @@ struct PhotoRig {
 
     // The canvas at t = 1 with the photo from the preview's player;
     // fullSize: without the cell's drawn-size bound, as before it had one.
-    Shot shoot(bool fullSize) const
+    Shot shoot(bool fullSize)
     {
         Shot shot;
         auto option = d.doc->BuildPlayOption();
@@ -94,29 +86,17 @@ struct PhotoRig {
         if (fullSize)
             for (const auto& c : option->GetLayers()[0]->GetCells())
                 c->SetPictureBox(0, 0);
-        auto player = KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(KerboVE::CreateTimelinePlayer());
-        KerboVE::KerboVEPlayRecord record;
-        if (!player->OpenComposition(option.get()) || !player->Seek(1.0) || !player->NextVideoFrame(&record)
-            || record.samples.empty() || !record.samples[0])
+        auto player = KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(
+            KerboVE::CreateTimelinePlayer(MakeStillPictureDecode(&plugins)));
+        const KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> sample = PlayerPicture(*player, option.get(), 1.0);
+        if (!sample)
             return shot;
-        const KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> sample = record.samples[0];
-        player->Close();
         shot.decoded = QSize(sample->GetWidth(), sample->GetHeight());
-        EditableLayerSources sources;
-        sources.canvas = QSize(kW, kH);
-        auto layers = BuildEditableLayers(*d.doc, sources);
-        layers->SetLayerImages(LayerPictureOfSample(sample.get()), pimage::CDIBRef(), 0, 1.0);
-        auto renderer = std::make_shared<CMoLayerRenderer>();
-        renderer->SetLayerManager(layers);
-        const pimage::CDirect2DContextWrapperPtr wrapper = pimage::CreateDirect2DDeviceContext();
-        wrapper->BeginDraw();
-        const gfx::BitmapPtr frame = renderer->RenderFrame(wrapper, QRect(0, 0, kW, kH), QPoint(0, 0), 1.0f,
-                                                           QSize(kW, kH), 1.0, 0, gfx::ColorF{0, 0, 0, 1});
-        wrapper->EndDraw();
-        shot.frame = Shown(frame);
+        shot.frame = CanvasWithPicture(*d.doc, sample.get(), QSize(kW, kH));
         return shot;
     }
 
+    CPlugInManager plugins;
     StackDocument d;
     ElementPtr photo;
 };
@@ -164,7 +144,7 @@ TEST(PreviewStillSize, APhotoIsDecodedAtItsDrawnSizeAndDrawsAsAtFullSize)
         EXPECT_GE(drawn.decoded.width(), c.drawn.width() - 1);
         // Nothing moved: the picture covers the same pixels with the same
         // colours, within resampling.
-        const double psnr = Psnr(full.frame, drawn.frame);
+        const double psnr = FramePsnr(full.frame, drawn.frame);
         EXPECT_GE(psnr, 35.0);
         KeepArtifact(QStringLiteral("still-size-%1-full").arg(QLatin1String(c.name)), full.frame);
         KeepArtifact(QStringLiteral("still-size-%1-drawn").arg(QLatin1String(c.name)), drawn.frame);
@@ -194,7 +174,7 @@ TEST(PreviewStillSize, A4kVideoFrameReachesTheCompositorAtItsDrawnSize)
     // frame's on the clock thread.
     EXPECT_EQ(full.decoded, QSize(3840, 2160));
     EXPECT_EQ(drawn.decoded, QSize(kW, kH));
-    const double psnr = Psnr(full.frame, drawn.frame);
+    const double psnr = FramePsnr(full.frame, drawn.frame);
     EXPECT_GE(psnr, 35.0);
     KeepArtifact(QStringLiteral("video-size-full"), full.frame);
     KeepArtifact(QStringLiteral("video-size-drawn"), drawn.frame);

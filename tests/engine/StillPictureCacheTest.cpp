@@ -189,3 +189,55 @@ TEST(CellPictures, WithoutSparesOnlyThePicturesInFlightAreHeld)
         EXPECT_EQ(gone, spares ? 1 : 3) << (spares ? "with spares" : "without spares");
     }
 }
+
+// Given a still decode, a still cell takes its picture from it alone (the
+// video decoder never opens the file, which here it could not read): once
+// per file and box for all the clips, at the box and scale the cell asks
+// for; a file it cannot read shows nothing and is not asked for again.
+TEST(StillPictureCache, AGivenStillDecodeReadsEveryStillOnceAndTheVideoDecoderNone)
+{
+    struct Asked {
+        std::u16string path;
+        int boxW, boxH;
+        float scale;
+    };
+    auto asked = std::make_shared<std::vector<Asked>>();
+    const StillPictureDecode decode = [asked](const std::u16string& path, int32_t boxW, int32_t boxH, float scale,
+                                              std::string* error) -> KerboVERef<KerboVEMediaSample> {
+        asked->push_back({path, boxW, boxH, scale});
+        if (path.find(u"unreadable") != std::u16string::npos) {
+            *error = "no decoder reads it";
+            return {};
+        }
+        return KerboVERef<KerboVEMediaSample>::adopt(KerboVEMediaSample::makePicture(40, 30, 32, true));
+    };
+    auto stills = std::make_shared<StillPictureCache>(std::int64_t(64) << 20);
+    CellPictureDecoder d(4096, 4096, 0.5f);
+    d.setStillCache(stills);
+    d.setStillDecode(decode);
+    // Neither file exists: only the decode given can make their pictures.
+    const QString photo = QStringLiteral("/nowhere/phone.heic"), bad = QStringLiteral("/nowhere/unreadable.heic");
+    std::vector<KerboVERef<KerboVECell>> cells;
+    for (int i = 0; i < 6; ++i) {
+        cells.push_back(cellOf(i % 3 == 2 ? bad : photo, i * 2.0));
+        if (i == 1)
+            cells.back()->SetPictureBox(320, 240);
+        const KerboVERef<KerboVEMediaSample> picture = d.picture(cells.back().get(), i * 2.0 + 1.0, false);
+        EXPECT_EQ(bool(picture), i % 3 != 2) << i;
+        // A failed cell asked again gives nothing without asking again.
+        if (i % 3 == 2) {
+            EXPECT_FALSE(d.picture(cells.back().get(), i * 2.0 + 1.5, false));
+        }
+    }
+    // The photo at the whole box and in the drawn box of clip 1; the bad
+    // file once for each of its two clips, never again for a frame.
+    ASSERT_EQ(asked->size(), 4u);
+    EXPECT_EQ((*asked)[0].path, u16(photo));
+    EXPECT_EQ((*asked)[0].boxW, 4096);
+    EXPECT_EQ((*asked)[0].scale, 0.5f);
+    EXPECT_EQ((*asked)[1].boxW, 320);
+    EXPECT_EQ((*asked)[1].boxH, 240);
+    EXPECT_EQ((*asked)[2].path, u16(bad));
+    EXPECT_EQ((*asked)[3].path, u16(bad));
+    EXPECT_EQ(stills->decodes(), 2);
+}

@@ -1,5 +1,7 @@
 #include "LibraryTestSupport.h"
 #include "plugins/RawFixtures.h"
+#include "common/HeicFiles.h"
+#include "common/PhotoFixtures.h"
 #include "common/RunEventsUntil.h"
 
 #include "commands/CCommandHistory.h"
@@ -25,6 +27,7 @@
 #include "uicontrols/CTipWindow.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMenu>
@@ -34,6 +37,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <QTransform>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -592,13 +596,21 @@ TEST(OpenFileLocationTest, FallsBackToOpeningTheFolder)
     EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(home.file(QStringLiteral("folder"))));
 }
 
-TEST_F(MediaBinTest, APicturesPreviewShowsItFittedAndAPictureTooLargeToReadOpensNothing)
+namespace {
+// Left half red, right half blue, so the shown picture can be told apart.
+QImage RedBlueHalves()
 {
-    StartPictureReaders();
-    // Left half red, right half blue, so the shown picture can be told apart.
     QImage halves(160, 90, QImage::Format_RGB32);
     halves.fill(Qt::red);
     QPainter(&halves).fillRect(80, 0, 80, 90, Qt::blue);
+    return halves;
+}
+} // namespace
+
+TEST_F(MediaBinTest, APicturesPreviewShowsItFittedAndAPictureTooLargeToReadOpensNothing)
+{
+    StartPictureReaders();
+    const QImage halves = RedBlueHalves();
     const QString picture = Fixtures().dir + QStringLiteral("/halves.png");
     ASSERT_TRUE(halves.save(picture));
     // Wider than the preview reads: refused from its header alone.
@@ -644,6 +656,47 @@ TEST_F(MediaBinTest, APicturesPreviewShowsItFittedAndAPictureTooLargeToReadOpens
     pane->OnPreview(view);
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(pane->PreviewOf(view, MediaKind::Image));
+}
+
+// A phone's photos preview as they stand, as the canvas shows them: a JPEG
+// stored sideways with its EXIF orientation upright, an HEIC at all.
+TEST_F(MediaBinTest, APhonesPhotosPreviewUprightHeicToo)
+{
+    StartPictureReaders();
+    // Turned a quarter clockwise, the red half is on top.
+    const QImage halves = RedBlueHalves();
+    const QString portrait = Fixtures().dir + QStringLiteral("/portrait.jpg");
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(halves.save(&buffer, "JPEG", 95));
+    QFile file(portrait);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(JpegWithExifOrientation(jpeg, 6));
+    file.close();
+    const QString heic = Fixtures().dir + QStringLiteral("/phone.heic");
+    ASSERT_TRUE(fixtures::writeHeic(heic, halves.transformed(QTransform().rotate(90)))) << "no HEVC encoder";
+    ImportDecoded({portrait, heic});
+    CMediaBinSubWnd* view = pane->CurrentView();
+    for (const QString& path : {portrait, heic}) {
+        SCOPED_TRACE(path.toStdString());
+        for (const MediaItemPtr& item : bin->GetItems())
+            item->selected = item->fullPath == path;
+        pane->OnPreview(view);
+        auto* shown = qobject_cast<CPreviewImageDialog*>(pane->PreviewOf(view, MediaKind::Image));
+        ASSERT_TRUE(shown);
+        QApplication::processEvents();
+        const QRect r = shown->PictureRect();
+        ASSERT_FALSE(r.isEmpty());
+        EXPECT_NEAR(double(r.height()) / r.width(), 160.0 / 90.0, 0.05) << "upright, not sideways";
+        const QImage painted = shown->grab().toImage();
+        const QColor top = painted.pixelColor(r.center().x(), r.top() + r.height() / 4);
+        const QColor bottom = painted.pixelColor(r.center().x(), r.top() + 3 * r.height() / 4);
+        EXPECT_GT(top.red(), 200);
+        EXPECT_LT(top.blue(), 60);
+        EXPECT_GT(bottom.blue(), 200);
+        EXPECT_LT(bottom.red(), 60);
+    }
 }
 
 TEST_F(MediaBinTest, PreviewOpensOneWindowOfEachKindForOneDecodedItem)

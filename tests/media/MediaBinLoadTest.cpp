@@ -1,4 +1,5 @@
 #include "MediaFixtures.h"
+#include "common/HeicFiles.h"
 #include "common/PhotoFixtures.h"
 
 #include "core/CDpiHelper.h"
@@ -28,6 +29,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QPainter>
 #include <algorithm>
 #include <atomic>
@@ -561,17 +563,31 @@ TEST(MediaBinLoad, PictureSizesComeFromTheHeaderAsShown)
         int orientation; // 0: a PNG
         QSize shown;
     };
-    const Case cases[] = {{"plain.jpg", 1, QSize(960, 540)},
-                          {"alpha.png", 0, QSize(640, 480)},
-                          {"turned.jpg", 6, QSize(540, 960)},
-                          {"flipped.jpg", 3, QSize(960, 540)}};
+    // Pictures of any format a plug-in decodes, the import dialog's or
+    // not (WebP), get their size from the plug-in's probe.
+    const Case cases[] = {{"plain.jpg", 1, QSize(960, 540)},   {"alpha.png", 0, QSize(640, 480)},
+                          {"turned.jpg", 6, QSize(540, 960)},  {"flipped.jpg", 3, QSize(960, 540)},
+                          {"wallpaper.webp", 0, QSize(800, 450)}, {"scan.tif", 0, QSize(600, 800)},
+                          {"phone.heic", 0, QSize(480, 640)}};
     QStringList photos;
     for (const Case& c : cases) {
         photos << home.file(QString::fromLatin1(c.name));
         const QSize stored = c.orientation >= 5 ? c.shown.transposed() : c.shown;
         QImage picture = PhotoLike(stored, int(photos.size()));
+        const QString suffix = QFileInfo(photos.back()).suffix();
+        if (suffix == QLatin1String("heic")) {
+            ASSERT_TRUE(fixtures::writeHeic(photos.back(), picture)) << "libheif has no HEVC encoder";
+            continue;
+        }
         if (c.orientation == 0) {
-            ASSERT_TRUE(picture.convertToFormat(QImage::Format_ARGB32).save(photos.back(), "PNG"));
+            // Formats Qt does not write here are converted by ffmpeg.
+            const QString png = suffix == QLatin1String("png") ? photos.back() : photos.back() + QStringLiteral(".png");
+            ASSERT_TRUE(picture.convertToFormat(QImage::Format_ARGB32).save(png, "PNG"));
+            if (png != photos.back()) {
+                QProcess ffmpeg;
+                ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", png, photos.back()});
+                ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << c.name;
+            }
             continue;
         }
         QByteArray jpeg;

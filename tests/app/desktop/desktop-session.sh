@@ -119,3 +119,31 @@ onto_timeline() {
     wait_no_window '^Velmora$' || return 1
   fi
 }
+
+# A folder of the run's own in $work, and the editor's id in editor_pid
+# (empty until one starts): when the run ends the editor is ended hard (an
+# end request asks to save on a display) and the folder removed.
+begin_run() {
+  work=$(mktemp -d)
+  editor_pid=
+  trap end_run EXIT
+}
+end_run() {
+  if [ -n "$editor_pid" ]; then
+    kill -9 "$editor_pid" 2>/dev/null || true
+    wait "$editor_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+
+# Ends a failing run: the reason (the arguments after the first), the
+# editor's last log lines ($work/editor.log) and the display saved as the
+# PNG the first argument names.
+fail_with_screen() {
+  local picture=$1
+  shift
+  echo "FAILED: $*" >&2
+  [ -f "$work/editor.log" ] && tail -n 40 "$work/editor.log" >&2
+  save_screen "$picture"
+  exit 1
+}

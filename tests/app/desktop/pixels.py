@@ -7,6 +7,8 @@ x11grab writes it with -f rawvideo -pix_fmt rgb24.
   pixels.py at GRAB X Y              the pixel as "r g b"
   pixels.py column GRAB X Y0 Y1      distinct colour runs down a column, one "y0 y1 r g b" a line
   pixels.py bounds GRAB X0 Y0 X1 Y1  the box "x0 y0 x1 y1" of pixels brighter than 40 inside the area
+  pixels.py inner GRAB X0 Y0 X1 Y1   the same box inside the one-pixel line around the first one's
+                                     edge (a canvas's picture inside its frame line), found row by row
   pixels.py differs A B X Y          exit 0 when the pixel differs by more than 24 in a channel
   pixels.py apart GRAB X1 Y1 X2 Y2   exit 0 when the two pixels differ by more than 24 in a channel
   pixels.py changed A B X0 Y0 X1 Y1  exit 0 when any pixel inside the area differs by more than 24
@@ -30,6 +32,24 @@ def load(path):
 def pixel(data, x, y):
     i = (y * WIDTH + x) * 3
     return data[i], data[i + 1], data[i + 2]
+
+
+def lit_box(data, x0, y0, x1, y1):
+    """The box of pixels brighter than 40 in the area, or None; whole rows at a time."""
+    lit = bytes(1 if v > 40 else 0 for v in range(256))
+    left = top = None
+    right = bottom = -1
+    for y in range(y0, y1 + 1):
+        row = data[(y * WIDTH + x0) * 3:(y * WIDTH + x1 + 1) * 3].translate(lit)
+        first = row.find(1)
+        if first < 0:
+            continue
+        last = row.rfind(1)
+        left = first // 3 if left is None else min(left, first // 3)
+        right = max(right, last // 3)
+        top = y if top is None else top
+        bottom = y
+    return None if left is None else (x0 + left, top, x0 + right, bottom)
 
 
 def distance(a, b):
@@ -62,6 +82,13 @@ def main(argv):
         if not xs:
             sys.exit("nothing shown in the area")
         print("%d %d %d %d" % (min(xs), min(ys), max(xs), max(ys)))
+    elif what == "inner":
+        data = load(argv[2])
+        frame = lit_box(data, *(int(v) for v in argv[3:7]))
+        inside = frame and lit_box(data, frame[0] + 3, frame[1] + 3, frame[2] - 3, frame[3] - 3)
+        if not inside:
+            sys.exit("nothing shown in the area")
+        print("%d %d %d %d" % inside)
     elif what == "differs":
         a, b = load(argv[2]), load(argv[3])
         x, y = int(argv[4]), int(argv[5])
