@@ -13,7 +13,7 @@
 // then produced through the real produce task and compositor at
 // 1920x1080, 30 fps, H.264 (x264 medium, CRF 23, or the bit rate
 // VELMORA_BENCH_BITRATE in kb/s: the editor's own MP4 profile makes
-// 20000).  Beside it the ffmpeg job: the same slideshow in one ffmpeg
+// 20000).  Beside it the ffmpeg job: the same slideshow made by ffmpeg
 // (each photo turned upright, shrunk into the frame, bicubic, with black
 // bars), the same encoder settings.  Every frame of both files is compared
 // with ffmpeg's fit of its upright photo to the output size, in the file's
@@ -30,8 +30,8 @@
 // VELMORA_BENCH_ONE_PHOTO=1 makes every clip show the first photo.  The
 // produce's peak resident memory (the kernel's high-water mark, reset as
 // the produce starts) and the memory at its start are printed beside
-// ffmpeg's peak on its job (/usr/bin/time; with photos of mixed kinds each
-// is an input of its own, read as it opens).
+// ffmpeg's peak on its job (/usr/bin/time; for photos of mixed kinds the
+// encoder's and the largest fit's, see runFfmpegPiped).
 // VELMORA_BENCH_KEEP names a folder that keeps the two MP4s.
 #include "BenchClock.h"
 #include "FrameCheck.h"
@@ -293,14 +293,25 @@ void printTable(const Scores& s, const std::vector<bench::RealPhoto>& photos, in
     }
 }
 
+// ffmpeg under /usr/bin/time, which gives its peak on the last line of
+// its errors.
+void startTimed(QProcess& p, const QStringList& args)
+{
+    p.start(QStringLiteral("/usr/bin/time"), QStringList{"-f", "%M", "ffmpeg"} + args);
+}
+
+long peakOf(const QByteArray& errors)
+{
+    return errors.trimmed().split('\n').last().trimmed().toLong() / 1024;
+}
+
 bench::ProduceTiming runFfmpeg(const QStringList& args, long* peakMiB = nullptr)
 {
     bench::ProduceTiming t;
     const double cpu0 = bench::cpuSeconds(RUSAGE_CHILDREN), wall0 = bench::now();
     QProcess p;
-    // Under /usr/bin/time its peak comes on the last line of its errors.
     if (peakMiB)
-        p.start(QStringLiteral("/usr/bin/time"), QStringList{"-f", "%M", "ffmpeg"} + args);
+        startTimed(p, args);
     else
         p.start(QStringLiteral("ffmpeg"), args);
     p.waitForFinished(-1);
@@ -311,16 +322,65 @@ bench::ProduceTiming runFfmpeg(const QStringList& args, long* peakMiB = nullptr)
     if (!t.ok)
         std::printf("ffmpeg failed: %s\n", errors.right(2000).constData());
     if (peakMiB)
-        *peakMiB = errors.trimmed().split('\n').last().trimmed().toLong() / 1024;
+        *peakMiB = peakOf(errors);
+    return t;
+}
+
+// ffmpeg's slideshow of photos of mixed kinds and sizes, which one ffmpeg
+// cannot read as one sequence (and given each as an input of its own,
+// ffmpeg decodes the first picture of every input before it starts: 10 GB
+// for 200 photos): each photo turned upright and fitted by an ffmpeg of
+// its own, its frame piped clipFrames times to the one ffmpeg that
+// encodes.  Peaks: the encoder's, and the largest of the fits (they run
+// one after another beside it).
+bench::ProduceTiming runFfmpegPiped(const std::vector<bench::RealPhoto>& photos, int clipFrames,
+                                    const QStringList& encoding, long* encoderPeak, long* fitPeak)
+{
+    bench::ProduceTiming t;
+    const double cpu0 = bench::cpuSeconds(RUSAGE_CHILDREN), wall0 = bench::now();
+    QProcess encoder;
+    startTimed(encoder, QStringList{"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
+                                    QStringLiteral("%1x%2").arg(kWidth).arg(kHeight), "-framerate", "30", "-i", "-"}
+                            + encoding);
+    bool fitted = encoder.waitForStarted();
+    *fitPeak = 0;
+    for (const bench::RealPhoto& photo : photos) {
+        if (!fitted)
+            break;
+        QProcess fit;
+        const QString turn = photo.turn.isEmpty() ? QString() : photo.turn + QLatin1Char(',');
+        startTimed(fit, {"-v", "error", "-nostdin", "-noautorotate", "-i", photo.reference, "-vf",
+                         turn + kFit + QStringLiteral(",format=yuv420p"), "-frames:v", "1", "-f", "rawvideo", "-"});
+        fit.waitForFinished(-1);
+        const QByteArray frame = fit.readAllStandardOutput();
+        *fitPeak = std::max(*fitPeak, peakOf(fit.readAllStandardError()));
+        fitted = fit.exitCode() == 0 && frame.size() == qsizetype(kWidth) * kHeight * 3 / 2;
+        for (int k = 0; k < clipFrames && fitted; ++k) {
+            encoder.write(frame);
+            while (fitted && encoder.bytesToWrite() > 0)
+                fitted = encoder.waitForBytesWritten(300000);
+        }
+        if (!fitted)
+            std::printf("ffmpeg could not fit %s\n", qPrintable(photo.path));
+    }
+    encoder.closeWriteChannel();
+    encoder.waitForFinished(-1);
+    t.wall = bench::now() - wall0;
+    t.cpu = bench::cpuSeconds(RUSAGE_CHILDREN) - cpu0;
+    t.ok = fitted && encoder.exitStatus() == QProcess::NormalExit && encoder.exitCode() == 0;
+    const QByteArray errors = encoder.readAllStandardError();
+    if (!t.ok)
+        std::printf("ffmpeg failed: %s\n", errors.right(2000).constData());
+    *encoderPeak = peakOf(errors);
     return t;
 }
 
 // The timeline player as the editor makes its canvas's: its photos read
 // through the picture plug-ins where the program has that road.
-KerboVE::KerboVEPlayer* canvasPlayer()
+KerboVE::KerboVEPlayer* canvasPlayer([[maybe_unused]] CPlugInManager* plugins)
 {
 #if __has_include("composition/StillPictureDecoding.h")
-    return KerboVE::CreateTimelinePlayer(MakeStillPictureDecode(nullptr));
+    return KerboVE::CreateTimelinePlayer(MakeStillPictureDecode(plugins));
 #else
     return KerboVE::CreateTimelinePlayer();
 #endif
@@ -332,10 +392,10 @@ KerboVE::KerboVEPlayer* canvasPlayer()
 // project's frame, as rgb24 bytes.
 class CanvasShots {
 public:
-    CanvasShots(CTDocument& document, double clipSeconds)
+    CanvasShots(CTDocument& document, double clipSeconds, CPlugInManager* plugins)
         : clipSeconds_(clipSeconds)
         , option_(document.BuildPlayOption())
-        , player_(KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(canvasPlayer()))
+        , player_(KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(canvasPlayer(plugins)))
         , renderer_(std::make_shared<CMoLayerRenderer>())
         , wrapper_(pimage::CreateDirect2DDeviceContext())
     {
@@ -557,42 +617,32 @@ int main(int argc, char** argv)
                 bitRate > 0 ? qPrintable(QStringLiteral("%1 kb/s").arg(bitRate)) : "CRF 23");
     const bench::ProduceTiming ours = bench::produceDocument(*job.document, output);
     const long oursPeak = peakReset ? statusMiB("VmHWM") : -1;
-    long ffmpegPeak = -1;
-    // ffmpeg's slideshow: the pattern's files as one sequence; photos of
-    // mixed kinds (and sizes) each an input of its own, fitted, turned
-    // upright and held for its clip, the clips joined.
-    QStringList input;
-    QString graph;
+    long ffmpegPeak = -1, fitPeak = -1;
+    const QStringList encoding =
+        QStringList{"-c:v", "libx264", "-preset", "medium"}
+        + (bitRate > 0 ? QStringList{"-b:v", QStringLiteral("%1k").arg(bitRate)} : QStringList{"-crf", "23"})
+        + QStringList{jobFile};
+    bench::ProduceTiming ffmpegJob;
     if (testPattern) {
-        input = onePhoto ? QStringList{"-loop", "1", "-framerate", QStringLiteral("30/%1").arg(clipFrames), "-i",
-                                       paths.first(), "-frames:v", QString::number(photos * clipFrames)}
-                         : QStringList{"-framerate", QStringLiteral("30/%1").arg(clipFrames), "-start_number", "1",
-                                       "-i", pattern};
-        input << "-vf" << kFit + QStringLiteral(",fps=30,format=yuv420p");
+        // The pattern's files are one sequence.
+        const QStringList input =
+            onePhoto ? QStringList{"-loop", "1", "-framerate", QStringLiteral("30/%1").arg(clipFrames), "-i",
+                                   paths.first(), "-frames:v", QString::number(photos * clipFrames)}
+                     : QStringList{"-framerate", QStringLiteral("30/%1").arg(clipFrames), "-start_number", "1", "-i",
+                                   pattern};
+        ffmpegJob = runFfmpeg(QStringList{"-v", "error", "-y", "-nostdin"} + input
+                                  + QStringList{"-vf", kFit + QStringLiteral(",fps=30,format=yuv420p")} + encoding,
+                              &ffmpegPeak);
     } else {
-        for (int i = 0; i < photos; ++i) {
-            const bench::RealPhoto& p = stills[std::size_t(i)];
-            input << "-noautorotate" << "-i" << p.reference;
-            graph += QStringLiteral("[%1:v]%2%3,setsar=1,loop=loop=%4:size=1:start=0,settb=1/30,setpts=N[v%1];")
-                         .arg(i)
-                         .arg(p.turn.isEmpty() ? QString() : p.turn + QLatin1Char(','), kFit)
-                         .arg(clipFrames - 1);
-        }
-        for (int i = 0; i < photos; ++i)
-            graph += QStringLiteral("[v%1]").arg(i);
-        graph += QStringLiteral("concat=n=%1:v=1:a=0,fps=30,format=yuv420p[out]").arg(photos);
-        input << "-filter_complex" << graph << "-map" << "[out]";
+        ffmpegJob = runFfmpegPiped(stills, clipFrames, encoding, &ffmpegPeak, &fitPeak);
     }
-    const bench::ProduceTiming ffmpegJob = runFfmpeg(
-        QStringList{"-v", "error", "-y", "-nostdin"} + input
-            + QStringList{"-c:v", "libx264", "-preset", "medium"}
-            + (bitRate > 0 ? QStringList{"-b:v", QStringLiteral("%1k").arg(bitRate)} : QStringList{"-crf", "23"})
-            + QStringList{jobFile},
-        &ffmpegPeak);
     std::printf("ours         %s  wall %7.2f s  CPU %7.2f s  peak %ld MiB (%ld MiB as it began)\n",
                 ours.ok ? "ok    " : "FAILED", ours.wall, ours.cpu, oursPeak, atStart);
-    std::printf("ffmpeg job   %s  wall %7.2f s  CPU %7.2f s  peak %ld MiB\n", ffmpegJob.ok ? "ok    " : "FAILED",
-                ffmpegJob.wall, ffmpegJob.cpu, ffmpegPeak);
+    std::printf("ffmpeg job   %s  wall %7.2f s  CPU %7.2f s  peak %ld MiB%s\n", ffmpegJob.ok ? "ok    " : "FAILED",
+                ffmpegJob.wall, ffmpegJob.cpu, ffmpegPeak,
+                fitPeak >= 0 ? qPrintable(QStringLiteral(" (the encoder; beside it one fit at a time, at most %1 MiB)")
+                                              .arg(fitPeak))
+                             : "");
     if (ours.ok && ffmpegJob.ok && ffmpegJob.wall > 0 && ffmpegJob.cpu > 0)
         std::printf("ours/ffmpeg job wall %.2f, CPU %.2f; load %.1f\n", ours.wall / ffmpegJob.wall,
                     ours.cpu / ffmpegJob.cpu, bench::loadAverage());
@@ -605,7 +655,7 @@ int main(int argc, char** argv)
         files.emplace_back(QStringLiteral("ffmpeg"), jobFile);
     if (ours.ok)
         files.emplace_back(QStringLiteral("ours"), oursFile);
-    CanvasShots canvas(*job.document, clipSeconds);
+    CanvasShots canvas(*job.document, clipSeconds, plugins.get());
     std::printf("canvas: the preview's player opened the timeline: %s\n", canvas.opened() ? "yes" : "NO");
     Scores scores = compare(files, stills, clipFrames, [&canvas](int i) { return canvas.frame(i); });
     printTable(scores, stills, clipFrames);
