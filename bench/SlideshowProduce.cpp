@@ -152,9 +152,11 @@ private:
 
 // Each photo brought to the output size by ffmpeg as the editor places a
 // picture: shrunk into the frame (never enlarged), bicubic, centred
-// between black bars.
+// between black bars.  The bars are added in RGB: in a 4:2:0 format ffmpeg
+// moves the picture to an even column, a pixel off the centre for a
+// portrait 810 pixels wide.
 const QString kFit = QStringLiteral("scale='min(%1,iw)':'min(%2,ih)':force_original_aspect_ratio=decrease:flags=bicubic,"
-                                    "pad=%1:%2:(ow-iw)/2:(oh-ih)/2:black")
+                                    "format=rgb24,pad=%1:%2:(ow-iw)/2:(oh-ih)/2:black")
                          .arg(kWidth)
                          .arg(kHeight);
 
