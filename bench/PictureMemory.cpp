@@ -2,7 +2,10 @@
 // pictures and settles: slideshows of 12-megapixel JPEGs (one photo many
 // times, and as many different photos), 10,000 clips of a 320x180 PNG, 200
 // clips cut from five 4K H.264 files, 100 clips of a 24-megapixel DNG and
-// 100 clips of as many different ones.
+// 100 clips of as many different ones, and 200 clips of 200 real
+// 12-megapixel photos of seven kinds (JPEG, EXIF portraits, HEIC, WebP, grey
+// JPEG, PNG: see RealPhotos.h; skipped, with the package to install, when
+// the photographs are not there).
 // Each project is written here, then opened by the real velmora-editor
 // (offscreen, private settings) under /usr/bin/time, which gives the peak;
 // beside it, the peak of the editor and its picture decoder helpers
@@ -34,12 +37,14 @@
 // fell behind real time.
 #include "BenchClock.h"
 #include "EditorRun.h"
+#include "RealPhotos.h"
 #include "common/PhotoFixtures.h"
 #include "common/SavedProject.h"
 #include "core/CFrameRateTable.h"
 #include "core/COptions.h"
 #include "document/CElementFactory.h"
 #include "document/ProjectFileReader.h"
+#include "model/CMediaInfo.h"
 #include "plugins/RawFixtures.h"
 
 #include <QCoreApplication>
@@ -100,6 +105,7 @@ struct Case {
     QStringList media; // clip i shows media[i % size]
     double clipSeconds = 2.0;
     double sourceLength = 0; // video: clips are cut from 0..sourceLength
+    int mediaType = 0;       // the bin entries' kind (0: the file's extension says)
 };
 
 // Where clip i of the case starts in its video: each file's cuts follow on
@@ -118,6 +124,8 @@ bool writeProject(const Case& c, const QString& path, COptions& options)
     for (int i = 0; i < c.media.size(); ++i) {
         bin["mediabin"].append(Json::Value(Json::objectValue));
         bin["mediabin"][i]["src"] = c.media[i].toStdString();
+        if (c.mediaType != 0)
+            bin["mediabin"][i]["type"] = c.mediaType;
     }
     ProjectFileReader::ReadMediaBin(bin, c.media, doc->GetMediaManager().get(), {});
     while (doc->GetChildCount() - 1 < c.tracks)
@@ -640,6 +648,23 @@ int main(int argc, char** argv)
             }
         }
         cases.push_back({"dng100", "100 clips of 100 different 6000x4000 DNGs", 100, 1, dngs});
+    }
+    if (want("photos200")) {
+        // Real photographs; VELMORA_BENCH_PHOTO_DIR keeps them for another run.
+        const QString kept = qEnvironmentVariable("VELMORA_BENCH_PHOTO_DIR");
+        QString why;
+        const std::vector<bench::RealPhoto> real =
+            bench::makeRealPhotos(kept.isEmpty() ? dir + QStringLiteral("/photos") : kept, 200, &why);
+        if (real.empty()) {
+            std::printf("photos200 skipped: %s\n", qPrintable(why));
+        } else {
+            Case c{"photos200", "200 clips of 200 different 12 MP photos, 7 kinds", 200, 1, {}};
+            for (const bench::RealPhoto& p : real)
+                c.media << p.path;
+            // Named as pictures, as a project saved elsewhere names them.
+            c.mediaType = MediaKind::Image;
+            cases.push_back(c);
+        }
     }
 
     for (Case& c : cases)

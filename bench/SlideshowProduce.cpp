@@ -1,36 +1,51 @@
-// The produce of a slideshow of different photos, checked photo by photo:
-// VELMORA_BENCH_PHOTOS photos (200) of VELMORA_BENCH_PHOTO_SIZE (4000x3000,
-// 12 megapixels) made by ffmpeg (its test pattern one second apart, each
-// turned a little further round the colour wheel, so no two are alike),
-// imported into a media bin, one clip of VELMORA_BENCH_CLIP_FRAMES frames
-// (15) each, saved as a project and opened again by the project loader, as
-// the editor opens one; then produced through the real produce task and
-// compositor at 1920x1080, 30 fps, H.264 (x264 medium, CRF 23, or the bit
-// rate VELMORA_BENCH_BITRATE in kb/s: the editor's own MP4 profile makes
-// 20000).  Beside it the ffmpeg job: the same slideshow in one ffmpeg (each
-// photo shrunk into the frame, bicubic, with black bars), the same encoder
-// settings.  Every frame of both files is compared with ffmpeg's scaling
-// of its photo to the output size, in the file's own pixel format
-// (yuv420p, as x264 and ffmpeg's psnr filter measure a file): each photo's
-// least PSNR over its frames is printed, and checked to be at least 35 dB,
-// with the min and median over the photos, so the encoder's share of the
-// difference shows in the job's figures.  Beside it the same comparison
-// through RGB, the file's frames and the photo's scaling both as rgb24:
-// that one also counts what 4:2:0 alone costs (the photo's colour at half
-// the output's size), which no 8-bit 4:2:0 file escapes; it is printed, not
-// checked.
-// VELMORA_BENCH_ONE_PHOTO=1 makes every clip show the first photo (the
-// reference is then that photo for every clip).  The produce's peak
-// resident memory (the kernel's high-water mark, reset as the produce
-// starts) and the memory at its start are printed beside ffmpeg's peak on
-// its job (/usr/bin/time).
+// The produce of a slideshow of different photos, checked photo by photo,
+// and the editor's canvas beside it: VELMORA_BENCH_PHOTOS photos (200) of
+// 12 megapixels made from real photographs (RealPhotos.h: seven kinds in
+// turn, JPEG, EXIF-6 and EXIF-8 portraits stored sideways, HEIC, WebP,
+// 8-bit grey JPEG, PNG; kept in VELMORA_BENCH_PHOTO_DIR for the next run;
+// skipped, saying what to install, when the photographs are not there),
+// or with VELMORA_BENCH_PATTERN=1 JPEGs of ffmpeg's test pattern of
+// VELMORA_BENCH_PHOTO_SIZE (4000x3000), one second apart, each turned a
+// little further round the colour wheel, so no two are alike.  They are
+// imported into a media bin (a photo the bin refuses leaves its clip out),
+// one clip of VELMORA_BENCH_CLIP_FRAMES frames (15) each, saved as a
+// project and opened again by the project loader, as the editor opens one;
+// then produced through the real produce task and compositor at
+// 1920x1080, 30 fps, H.264 (x264 medium, CRF 23, or the bit rate
+// VELMORA_BENCH_BITRATE in kb/s: the editor's own MP4 profile makes
+// 20000).  Beside it the ffmpeg job: the same slideshow made by ffmpeg
+// (each photo turned upright, shrunk into the frame, bicubic, with black
+// bars), the same encoder settings.  Every frame of both files is compared
+// with ffmpeg's fit of its upright photo to the output size, in the file's
+// own pixel format (yuv420p, as x264 and ffmpeg's psnr filter measure a
+// file): each photo's least PSNR over its frames is kept, and the produce's
+// checked to be at least 35 dB, so the encoder's share of the difference
+// shows in the job's figures.  Beside it the same comparison through RGB,
+// the file's frames and the photo's fit both as rgb24: that one also
+// counts what 4:2:0 alone costs (the photo's colour at half the output's
+// size), which no 8-bit 4:2:0 file escapes.  And the canvas: each clip's
+// middle frame as the preview's timeline player hands it to the canvas's
+// layers and they draw it, through RGB.  A table gives, by kind, the min
+// and median of the photos' least PSNR for each.
+// VELMORA_BENCH_ONE_PHOTO=1 makes every clip show the first photo.  The
+// produce's peak resident memory (the kernel's high-water mark, reset as
+// the produce starts) and the memory at its start are printed beside
+// ffmpeg's peak on its job (/usr/bin/time; for photos of mixed kinds the
+// encoder's and the largest fit's, see runFfmpegPiped).
 // VELMORA_BENCH_KEEP names a folder that keeps the two MP4s.
 #include "BenchClock.h"
 #include "FrameCheck.h"
 #include "ProduceRun.h"
+#include "RealPhotos.h"
 
 #include "commands/CCommandHistory.h"
+#include "composition/CMoLayerRenderer.h"
+#include "composition/CMoMultiLayerManager.h"
 #include "composition/EditableLayers.h"
+#include "composition/SamplePictures.h"
+#if __has_include("composition/StillPictureDecoding.h")
+#include "composition/StillPictureDecoding.h"
+#endif
 #include "core/CFrameRateTable.h"
 #include "core/COptions.h"
 #include "core/CVolumeManager.h"
@@ -38,10 +53,12 @@
 #include "document/CProject.h"
 #include "document/CProjectLoader.h"
 #include "document/ProjectFileWriter.h"
+#include "engine/KerboVEPlayer.h"
 #include "media/CMediaBinManager.h"
 #include "media/CMediaFrameCacheManager.h"
 #include "media/MediaServices.h"
 #include "pimage/CDIBFactory.h"
+#include "pimage/CDirect2DContextWrapper.h"
 #include "platform/LargeBlockMemory.h"
 #include "produce/ProduceFrames.h"
 
@@ -55,7 +72,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -133,80 +152,159 @@ private:
 
 // Each photo brought to the output size by ffmpeg as the editor places a
 // picture: shrunk into the frame (never enlarged), bicubic, centred
-// between black bars.
+// between black bars.  The bars are added in RGB: in a 4:2:0 format ffmpeg
+// moves the picture to an even column, a pixel off the centre for a
+// portrait 810 pixels wide.
 const QString kFit = QStringLiteral("scale='min(%1,iw)':'min(%2,ih)':force_original_aspect_ratio=decrease:flags=bicubic,"
-                                    "pad=%1:%2:(ow-iw)/2:(oh-ih)/2:black")
+                                    "format=rgb24,pad=%1:%2:(ow-iw)/2:(oh-ih)/2:black")
                          .arg(kWidth)
                          .arg(kHeight);
 
+// The least PSNR of each photo over its frames, by what was measured
+// ("ours yuv", "canvas rgb", ...), in the photos' order.
 struct Scores {
-    std::vector<double> db; // by photo: the least of its frames
-    int below = 0;          // photos with a frame under 35 dB
+    std::vector<QString> labels;
+    std::vector<std::vector<double>> db;
+    std::vector<double>& of(const QString& label)
+    {
+        const auto at = std::find(labels.begin(), labels.end(), label);
+        if (at != labels.end())
+            return db[std::size_t(at - labels.begin())];
+        labels.push_back(label);
+        return db.emplace_back();
+    }
+    int below(const QString& label)
+    {
+        const std::vector<double>& v = of(label);
+        return int(std::count_if(v.begin(), v.end(), [](double d) { return d < 35; }));
+    }
 };
 
-// Every frame of the file against the still of its photo (clipFrames
-// frames each, in order), in one pixel format: each photo's least PSNR
-// over its frames, so that a frame of the neighbour photo, a black frame
-// or a late cut shows.
-Scores compare(const QString& who, const QString& file, const QString& pattern, int photos, int clipFrames,
-               bool onePhoto, const QString& pixelFormat)
+// A photo brought upright to the output size by ffmpeg, in a pixel format.
+QByteArray fitted(const bench::RealPhoto& photo, const QString& pixelFormat)
+{
+    const QString turn = photo.turn.isEmpty() ? QString() : photo.turn + QLatin1Char(',');
+    // ffmpeg turns a JPEG by its EXIF tag on its own; it is told not to,
+    // so that every kind is turned the one way, the photo's own.
+    FrameStream still({"-noautorotate", "-i", photo.reference, "-vf", turn + kFit + QStringLiteral(",format=") + pixelFormat,
+                       "-frames:v", "1"},
+                      pixelFormat);
+    return still.next();
+}
+
+// The frames of one file in one pixel format, and the label they are
+// scored under.
+struct Source {
+    QString label;
+    QString pixelFormat;
+    std::unique_ptr<FrameStream> frames; // null: the canvas
+};
+
+// Every frame of each file against ffmpeg's fit of its photo (clipFrames
+// frames each, in order), in the file's format and through RGB; and the
+// canvas's frame of each clip, through RGB.  Each photo's least over its
+// frames is kept, so that a frame of the neighbour photo, a black frame,
+// a late cut or a photo drawn sideways shows.
+Scores compare(const std::vector<std::pair<QString, QString>>& files, const std::vector<bench::RealPhoto>& photos,
+               int clipFrames, const std::function<QByteArray(int)>& canvas)
 {
     Scores s;
-    FrameStream ours({"-i", file, "-fps_mode", "passthrough"}, pixelFormat);
-    const QString fit = kFit + QStringLiteral(",format=") + pixelFormat;
-    // One photo: its still, looped as often as there are clips.
-    FrameStream reference(onePhoto ? QStringList{"-loop", "1", "-framerate", "1", "-i", QString(pattern).replace(
-                                                     QStringLiteral("%04d"), QStringLiteral("0001")),
-                                                 "-vf", fit, "-frames:v", QString::number(photos)}
-                                   : QStringList{"-framerate", "1", "-start_number", "1", "-i", pattern, "-vf", fit},
-                          pixelFormat);
-    const QString label =
-        who + (pixelFormat == QLatin1String("yuv420p") ? QStringLiteral(" yuv") : QStringLiteral(" rgb"));
-    for (int i = 0; i < photos; ++i) {
-        const QByteArray still = reference.next();
-        double least = std::numeric_limits<double>::infinity();
-        int worstFrame = 0;
-        bool lacking = still.isEmpty();
-        for (int k = 0; k < clipFrames; ++k) {
-            const QByteArray frame = ours.next();
-            lacking = lacking || frame.isEmpty();
-            const double db = bench::psnr(frame, still);
-            if (db < least) {
-                least = db;
-                worstFrame = k;
+    std::vector<Source> sources;
+    for (const auto& [who, file] : files)
+        for (const char* format : {"yuv420p", "rgb24"})
+            sources.push_back({who + (format[0] == 'y' ? QStringLiteral(" yuv") : QStringLiteral(" rgb")),
+                               QLatin1String(format),
+                               std::make_unique<FrameStream>(QStringList{"-i", file, "-fps_mode", "passthrough"},
+                                                             QLatin1String(format))});
+    if (canvas)
+        sources.push_back({QStringLiteral("canvas rgb"), QStringLiteral("rgb24"), nullptr});
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        const QByteArray yuv = fitted(photos[i], QStringLiteral("yuv420p"));
+        const QByteArray rgb = fitted(photos[i], QStringLiteral("rgb24"));
+        for (Source& source : sources) {
+            const QByteArray& still = source.pixelFormat == QLatin1String("yuv420p") ? yuv : rgb;
+            double least = std::numeric_limits<double>::infinity();
+            int worstFrame = 0;
+            bool lacking = still.isEmpty();
+            for (int k = 0; k < (source.frames ? clipFrames : 1); ++k) {
+                const QByteArray frame = source.frames ? source.frames->next() : canvas(int(i));
+                lacking = lacking || frame.isEmpty();
+                const double db = bench::psnr(frame, still);
+                if (db < least) {
+                    least = db;
+                    worstFrame = k;
+                }
             }
-        }
-        s.db.push_back(least);
-        if (least < 35) {
-            ++s.below;
-            if (s.below <= 10)
-                std::printf("%-16s photo %3d  under 35 dB: %6.2f dB at its frame %d%s\n", qPrintable(label), i + 1,
-                            least, worstFrame, lacking ? " (a frame or the still is missing)" : "");
+            std::vector<double>& scores = s.of(source.label);
+            scores.push_back(least);
+            if (least < 35 && s.below(source.label) <= 10)
+                std::printf("%-12s photo %3zu (%s) under 35 dB: %6.2f dB at its frame %d%s\n",
+                            qPrintable(source.label), i + 1, qPrintable(photos[i].kind), least, worstFrame,
+                            lacking ? " (a frame or the still is missing)" : "");
         }
     }
     // Each photo's least, ten to a line.
-    for (int i = 0; i < photos; i += 10) {
-        std::printf("%-16s photos %3d-%3d:", qPrintable(label), i + 1, std::min(photos, i + 10));
-        for (int k = i; k < std::min(photos, i + 10); ++k)
-            std::printf(" %6.2f", s.db[std::size_t(k)]);
-        std::printf("\n");
-    }
-    std::vector<double> sorted = s.db;
-    std::sort(sorted.begin(), sorted.end());
-    std::printf("%-16s %d photos, %d frames each: least PSNR of a photo min %.2f dB, median %.2f dB; %d below 35 dB\n",
-                qPrintable(label), photos, clipFrames, sorted.front(), sorted[sorted.size() / 2], s.below);
+    for (std::size_t l = 0; l < s.labels.size(); ++l)
+        for (std::size_t i = 0; i < photos.size(); i += 10) {
+            std::printf("%-12s photos %3zu-%3zu:", qPrintable(s.labels[l]), i + 1, std::min(photos.size(), i + 10));
+            for (std::size_t k = i; k < std::min(photos.size(), i + 10); ++k)
+                std::printf(" %6.2f", s.db[l][k]);
+            std::printf("\n");
+        }
     return s;
 }
 
-// Both comparisons of one file; the verdict is its own format's.
-Scores compareBoth(const QString& who, const QString& file, const QString& pattern, int photos, int clipFrames,
-                   bool onePhoto)
+// The least PSNR of a photo, min / median over the photos of a kind, for
+// each measure; "all" over every photo.
+void printTable(const Scores& s, const std::vector<bench::RealPhoto>& photos, int clipFrames)
 {
-    const Scores rgb = compare(who, file, pattern, photos, clipFrames, onePhoto, QStringLiteral("rgb24"));
-    const Scores yuv = compare(who, file, pattern, photos, clipFrames, onePhoto, QStringLiteral("yuv420p"));
-    std::printf("%-16s in its own format %d of %d photos below 35 dB (%s); through RGB %d\n", qPrintable(who),
-                yuv.below, photos, yuv.below == 0 && !yuv.db.empty() ? "checked" : "WRONG", rgb.below);
-    return yuv;
+    std::printf("\nleast PSNR of a photo over its %d frames, min / median (dB), against ffmpeg's fit of the upright "
+                "picture:\n%-6s %6s",
+                clipFrames, "kind", "photos");
+    for (const QString& label : s.labels)
+        std::printf(" %15s", qPrintable(label));
+    std::printf("  below 35 dB\n");
+    QStringList kinds;
+    for (const bench::RealPhoto& p : photos)
+        if (!kinds.contains(p.kind))
+            kinds << p.kind;
+    kinds << QStringLiteral("all");
+    for (const QString& kind : kinds) {
+        int count = 0;
+        QString below;
+        std::printf("%-6s", qPrintable(kind));
+        for (std::size_t l = 0; l < s.labels.size(); ++l) {
+            std::vector<double> v;
+            for (std::size_t i = 0; i < photos.size() && i < s.db[l].size(); ++i)
+                if (kind == QLatin1String("all") || photos[i].kind == kind)
+                    v.push_back(s.db[l][i]);
+            std::sort(v.begin(), v.end());
+            if (l == 0) {
+                count = int(v.size());
+                std::printf(" %6d", count);
+            }
+            const auto under = std::count_if(v.begin(), v.end(), [](double d) { return d < 35; });
+            if (under > 0)
+                below += QStringLiteral(" %1 %2").arg(s.labels[l]).arg(under);
+            if (v.empty())
+                std::printf(" %15s", "-");
+            else
+                std::printf("   %5.2f / %5.2f", v.front(), v[v.size() / 2]);
+        }
+        std::printf("  %s\n", below.isEmpty() ? "none" : qPrintable(below.trimmed()));
+    }
+}
+
+// ffmpeg under /usr/bin/time, which gives its peak on the last line of
+// its errors.
+void startTimed(QProcess& p, const QStringList& args)
+{
+    p.start(QStringLiteral("/usr/bin/time"), QStringList{"-f", "%M", "ffmpeg"} + args);
+}
+
+long peakOf(const QByteArray& errors)
+{
+    return errors.trimmed().split('\n').last().trimmed().toLong() / 1024;
 }
 
 bench::ProduceTiming runFfmpeg(const QStringList& args, long* peakMiB = nullptr)
@@ -214,9 +312,8 @@ bench::ProduceTiming runFfmpeg(const QStringList& args, long* peakMiB = nullptr)
     bench::ProduceTiming t;
     const double cpu0 = bench::cpuSeconds(RUSAGE_CHILDREN), wall0 = bench::now();
     QProcess p;
-    // Under /usr/bin/time its peak comes on the last line of its errors.
     if (peakMiB)
-        p.start(QStringLiteral("/usr/bin/time"), QStringList{"-f", "%M", "ffmpeg"} + args);
+        startTimed(p, args);
     else
         p.start(QStringLiteral("ffmpeg"), args);
     p.waitForFinished(-1);
@@ -227,9 +324,129 @@ bench::ProduceTiming runFfmpeg(const QStringList& args, long* peakMiB = nullptr)
     if (!t.ok)
         std::printf("ffmpeg failed: %s\n", errors.right(2000).constData());
     if (peakMiB)
-        *peakMiB = errors.trimmed().split('\n').last().trimmed().toLong() / 1024;
+        *peakMiB = peakOf(errors);
     return t;
 }
+
+// ffmpeg's slideshow of photos of mixed kinds and sizes, which one ffmpeg
+// cannot read as one sequence (and given each as an input of its own,
+// ffmpeg decodes the first picture of every input before it starts: 10 GB
+// for 200 photos): each photo turned upright and fitted by an ffmpeg of
+// its own, its frame piped clipFrames times to the one ffmpeg that
+// encodes.  Peaks: the encoder's, and the largest of the fits (they run
+// one after another beside it).
+bench::ProduceTiming runFfmpegPiped(const std::vector<bench::RealPhoto>& photos, int clipFrames,
+                                    const QStringList& encoding, long* encoderPeak, long* fitPeak)
+{
+    bench::ProduceTiming t;
+    const double cpu0 = bench::cpuSeconds(RUSAGE_CHILDREN), wall0 = bench::now();
+    QProcess encoder;
+    startTimed(encoder, QStringList{"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
+                                    QStringLiteral("%1x%2").arg(kWidth).arg(kHeight), "-framerate", "30", "-i", "-"}
+                            + encoding);
+    bool fitted = encoder.waitForStarted();
+    *fitPeak = 0;
+    for (const bench::RealPhoto& photo : photos) {
+        if (!fitted)
+            break;
+        QProcess fit;
+        const QString turn = photo.turn.isEmpty() ? QString() : photo.turn + QLatin1Char(',');
+        startTimed(fit, {"-v", "error", "-nostdin", "-noautorotate", "-i", photo.reference, "-vf",
+                         turn + kFit + QStringLiteral(",format=yuv420p"), "-frames:v", "1", "-f", "rawvideo", "-"});
+        fit.waitForFinished(-1);
+        const QByteArray frame = fit.readAllStandardOutput();
+        *fitPeak = std::max(*fitPeak, peakOf(fit.readAllStandardError()));
+        fitted = fit.exitCode() == 0 && frame.size() == qsizetype(kWidth) * kHeight * 3 / 2;
+        for (int k = 0; k < clipFrames && fitted; ++k) {
+            encoder.write(frame);
+            while (fitted && encoder.bytesToWrite() > 0)
+                fitted = encoder.waitForBytesWritten(300000);
+        }
+        if (!fitted)
+            std::printf("ffmpeg could not fit %s\n", qPrintable(photo.path));
+    }
+    encoder.closeWriteChannel();
+    encoder.waitForFinished(-1);
+    t.wall = bench::now() - wall0;
+    t.cpu = bench::cpuSeconds(RUSAGE_CHILDREN) - cpu0;
+    t.ok = fitted && encoder.exitStatus() == QProcess::NormalExit && encoder.exitCode() == 0;
+    const QByteArray errors = encoder.readAllStandardError();
+    if (!t.ok)
+        std::printf("ffmpeg failed: %s\n", errors.right(2000).constData());
+    *encoderPeak = peakOf(errors);
+    return t;
+}
+
+// The timeline player as the editor makes its canvas's: its photos read
+// through the picture plug-ins where the program has that road.
+KerboVE::KerboVEPlayer* canvasPlayer([[maybe_unused]] CPlugInManager* plugins)
+{
+#if __has_include("composition/StillPictureDecoding.h")
+    return KerboVE::CreateTimelinePlayer(MakeStillPictureDecode(plugins));
+#else
+    return KerboVE::CreateTimelinePlayer();
+#endif
+}
+
+// Each clip as the editor's canvas shows it: the preview's timeline
+// player opened on the document's composition, sought to the middle of the
+// clip, and its picture drawn by the canvas's layer renderer into the
+// project's frame, as rgb24 bytes.
+class CanvasShots {
+public:
+    CanvasShots(CTDocument& document, double clipSeconds, CPlugInManager* plugins)
+        : clipSeconds_(clipSeconds)
+        , option_(document.BuildPlayOption())
+        , player_(KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(canvasPlayer(plugins)))
+        , renderer_(std::make_shared<CMoLayerRenderer>())
+        , wrapper_(pimage::CreateDirect2DDeviceContext())
+    {
+        EditableLayerSources sources;
+        sources.canvas = QSize(kWidth, kHeight);
+        layers_ = BuildEditableLayers(document, sources);
+        renderer_->SetLayerManager(layers_);
+        opened_ = option_ && player_->OpenComposition(option_.get());
+    }
+    ~CanvasShots()
+    {
+        if (opened_)
+            player_->Close();
+    }
+    bool opened() const { return opened_; }
+
+    QByteArray frame(int clip)
+    {
+        const double t = (clip + 0.5) * clipSeconds_;
+        KerboVE::KerboVEPlayRecord record;
+        if (!opened_ || !player_->Seek(t) || !player_->NextVideoFrame(&record) || record.samples.empty()
+            || !record.samples[0])
+            return {};
+        layers_->SetLayerImages(LayerPictureOfSample(record.samples[0].get()), pimage::CDIBRef(), 0, t);
+        wrapper_->BeginDraw();
+        const gfx::BitmapPtr drawn = renderer_->RenderFrame(wrapper_, QRect(0, 0, kWidth, kHeight), QPoint(0, 0),
+                                                            1.0f, QSize(kWidth, kHeight), t, 0,
+                                                            gfx::ColorF{0, 0, 0, 1});
+        wrapper_->EndDraw();
+        if (!drawn)
+            return {};
+        // The compositor keeps the bottom row first; the canvas flips it.
+        const QImage shown = drawn->image().mirrored(false, true).convertToFormat(QImage::Format_RGB888);
+        QByteArray out;
+        out.reserve(qsizetype(kWidth) * kHeight * 3);
+        for (int y = 0; y < shown.height(); ++y)
+            out.append(reinterpret_cast<const char*>(shown.constScanLine(y)), qsizetype(shown.width()) * 3);
+        return out;
+    }
+
+private:
+    double clipSeconds_;
+    KerboVE::KerboVERef<KerboVE::KerboVELayerPlayOption> option_;
+    KerboVE::KerboVERef<KerboVE::KerboVEPlayer> player_;
+    std::shared_ptr<CMoMultiLayerManager> layers_;
+    std::shared_ptr<CMoLayerRenderer> renderer_;
+    pimage::CDirect2DContextWrapperPtr wrapper_;
+    bool opened_ = false;
+};
 
 } // namespace
 
@@ -263,25 +480,48 @@ int main(int argc, char** argv)
     CFrameRateTable::Instance().SetCurrentByFlag(64);
     CVolumeManager::GetInstance();
     const QDir dir(home.path());
+    const bool testPattern = envInt("VELMORA_BENCH_PATTERN", 0) == 1;
     const QString pattern = dir.filePath(QStringLiteral("p%04d.jpg"));
 
     const double made0 = bench::now();
-    const bench::ProduceTiming made = runFfmpeg(
-        {"-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i",
-         QStringLiteral("testsrc2=size=%1x%2:rate=1,hue=h=t*7").arg(photoSize.width()).arg(photoSize.height()),
-         "-frames:v", QString::number(onePhoto ? 1 : photos), "-q:v", "3", pattern});
-    if (!made.ok) {
-        std::printf("ffmpeg could not make the photos\n");
-        return 1;
+    std::vector<bench::RealPhoto> stills;
+    if (testPattern) {
+        const bench::ProduceTiming made = runFfmpeg(
+            {"-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i",
+             QStringLiteral("testsrc2=size=%1x%2:rate=1,hue=h=t*7").arg(photoSize.width()).arg(photoSize.height()),
+             "-frames:v", QString::number(onePhoto ? 1 : photos), "-q:v", "3", pattern});
+        if (!made.ok) {
+            std::printf("ffmpeg could not make the photos\n");
+            return 1;
+        }
+        for (int i = 1; i <= photos; ++i) {
+            const QString path = dir.filePath(QStringLiteral("p%1.jpg").arg(onePhoto ? 1 : i, 4, 10, QLatin1Char('0')));
+            stills.push_back({path, QStringLiteral("jpeg"), path, QString()});
+        }
+    } else {
+        photoSize = QSize(4000, 3000);
+        const QString kept = qEnvironmentVariable("VELMORA_BENCH_PHOTO_DIR");
+        QString why;
+        stills = bench::makeRealPhotos(kept.isEmpty() ? dir.filePath(QStringLiteral("photos")) : kept,
+                                       onePhoto ? 1 : photos, &why);
+        if (stills.empty()) {
+            std::printf("skipped: %s\n", qPrintable(why));
+            return 0;
+        }
+        while (int(stills.size()) < photos)
+            stills.push_back(stills.front());
     }
     QStringList paths;
-    for (int i = 1; i <= photos; ++i)
-        paths << dir.filePath(QStringLiteral("p%1.jpg").arg(onePhoto ? 1 : i, 4, 10, QLatin1Char('0')));
-    std::printf("Slideshow of %d %s %dx%d JPEGs (made in %.0f s), %d frames each, to %dx%d at 30 fps; "
+    for (const bench::RealPhoto& p : stills)
+        paths << p.path;
+    std::printf("Slideshow of %d %s %dx%d %s (made in %.0f s), %d frames each, to %dx%d at 30 fps; "
                 "%u cores, load %.1f\n",
                 photos, onePhoto ? "clips of one of the" : "different", photoSize.width(), photoSize.height(),
-                bench::now() - made0, clipFrames, kWidth, kHeight,
-                std::thread::hardware_concurrency(), bench::loadAverage());
+                testPattern ? "JPEGs of ffmpeg's test pattern"
+                            : qPrintable(QStringLiteral("photos (%1, in turn; the portraits upright)")
+                                             .arg(bench::realPhotoKinds().join(QStringLiteral(", ")))),
+                bench::now() - made0, clipFrames, kWidth, kHeight, std::thread::hardware_concurrency(),
+                bench::loadAverage());
 
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{kWidth, kHeight, 1.0f});
     pimage::CreateDIBFactory();
@@ -320,12 +560,21 @@ int main(int argc, char** argv)
         QStringList files = paths;
         files.removeDuplicates();
         bin->ImportFiles(files, &failed);
+        // A photo the bin does not take (a kind the import does not offer)
+        // leaves its clip's place empty: its frames are black, and show so.
         if (!failed.isEmpty()) {
-            std::printf("the bin refused %lld photos\n", static_cast<long long>(failed.size()));
-            return 1;
+            QStringList kinds;
+            for (const bench::RealPhoto& p : stills)
+                if (failed.contains(p.path) && !kinds.contains(p.kind))
+                    kinds << p.kind;
+            std::printf("the bin refused %lld photos (%s): their clips are left out\n",
+                        static_cast<long long>(failed.size()), qPrintable(kinds.join(QStringLiteral(", "))));
         }
         for (int i = 0; i < photos; ++i) {
-            ElementPtr e = CElementFactory::CreateMediaElement(source, source->GetTrack(1), bin->FindByPath(paths[i]));
+            const MediaInfoPtr media = bin->FindByPath(paths[i]);
+            if (!media)
+                continue;
+            ElementPtr e = CElementFactory::CreateMediaElement(source, source->GetTrack(1), media);
             e->SetBeginTime(i * clipSeconds);
             e->SetEndTime((i + 1) * clipSeconds);
             source->GetTrack(1)->AddChild(e);
@@ -370,23 +619,32 @@ int main(int argc, char** argv)
                 bitRate > 0 ? qPrintable(QStringLiteral("%1 kb/s").arg(bitRate)) : "CRF 23");
     const bench::ProduceTiming ours = bench::produceDocument(*job.document, output);
     const long oursPeak = peakReset ? statusMiB("VmHWM") : -1;
-    long ffmpegPeak = -1;
-    const QStringList input = onePhoto ? QStringList{"-loop", "1", "-framerate", QStringLiteral("30/%1").arg(clipFrames),
-                                                     "-i", paths.first(), "-frames:v",
-                                                     QString::number(photos * clipFrames)}
-                                       : QStringList{"-framerate", QStringLiteral("30/%1").arg(clipFrames),
-                                                     "-start_number", "1", "-i", pattern};
-    const bench::ProduceTiming ffmpegJob = runFfmpeg(
-        QStringList{"-v", "error", "-y", "-nostdin"} + input
-            + QStringList{"-vf", kFit + QStringLiteral(",fps=30,format=yuv420p"), "-c:v", "libx264", "-preset",
-                          "medium"}
-            + (bitRate > 0 ? QStringList{"-b:v", QStringLiteral("%1k").arg(bitRate)} : QStringList{"-crf", "23"})
-            + QStringList{jobFile},
-        &ffmpegPeak);
+    long ffmpegPeak = -1, fitPeak = -1;
+    const QStringList encoding =
+        QStringList{"-c:v", "libx264", "-preset", "medium"}
+        + (bitRate > 0 ? QStringList{"-b:v", QStringLiteral("%1k").arg(bitRate)} : QStringList{"-crf", "23"})
+        + QStringList{jobFile};
+    bench::ProduceTiming ffmpegJob;
+    if (testPattern) {
+        // The pattern's files are one sequence.
+        const QStringList input =
+            onePhoto ? QStringList{"-loop", "1", "-framerate", QStringLiteral("30/%1").arg(clipFrames), "-i",
+                                   paths.first(), "-frames:v", QString::number(photos * clipFrames)}
+                     : QStringList{"-framerate", QStringLiteral("30/%1").arg(clipFrames), "-start_number", "1", "-i",
+                                   pattern};
+        ffmpegJob = runFfmpeg(QStringList{"-v", "error", "-y", "-nostdin"} + input
+                                  + QStringList{"-vf", kFit + QStringLiteral(",fps=30,format=yuv420p")} + encoding,
+                              &ffmpegPeak);
+    } else {
+        ffmpegJob = runFfmpegPiped(stills, clipFrames, encoding, &ffmpegPeak, &fitPeak);
+    }
     std::printf("ours         %s  wall %7.2f s  CPU %7.2f s  peak %ld MiB (%ld MiB as it began)\n",
                 ours.ok ? "ok    " : "FAILED", ours.wall, ours.cpu, oursPeak, atStart);
-    std::printf("ffmpeg job   %s  wall %7.2f s  CPU %7.2f s  peak %ld MiB\n", ffmpegJob.ok ? "ok    " : "FAILED",
-                ffmpegJob.wall, ffmpegJob.cpu, ffmpegPeak);
+    std::printf("ffmpeg job   %s  wall %7.2f s  CPU %7.2f s  peak %ld MiB%s\n", ffmpegJob.ok ? "ok    " : "FAILED",
+                ffmpegJob.wall, ffmpegJob.cpu, ffmpegPeak,
+                fitPeak >= 0 ? qPrintable(QStringLiteral(" (the encoder; beside it one fit at a time, at most %1 MiB)")
+                                              .arg(fitPeak))
+                             : "");
     if (ours.ok && ffmpegJob.ok && ffmpegJob.wall > 0 && ffmpegJob.cpu > 0)
         std::printf("ours/ffmpeg job wall %.2f, CPU %.2f; load %.1f\n", ours.wall / ffmpegJob.wall,
                     ours.cpu / ffmpegJob.cpu, bench::loadAverage());
@@ -394,10 +652,18 @@ int main(int argc, char** argv)
     if (auto bin = std::dynamic_pointer_cast<CMediaBinManager>(job.document->GetMediaManager()))
         bin->StopWorkers();
 
+    std::vector<std::pair<QString, QString>> files;
     if (ffmpegJob.ok)
-        compareBoth(QStringLiteral("ffmpeg job"), jobFile, pattern, photos, clipFrames, onePhoto);
-    const Scores scores =
-        ours.ok ? compareBoth(QStringLiteral("ours"), oursFile, pattern, photos, clipFrames, onePhoto) : Scores{};
+        files.emplace_back(QStringLiteral("ffmpeg"), jobFile);
+    if (ours.ok)
+        files.emplace_back(QStringLiteral("ours"), oursFile);
+    CanvasShots canvas(*job.document, clipSeconds, plugins.get());
+    std::printf("canvas: the preview's player opened the timeline: %s\n", canvas.opened() ? "yes" : "NO");
+    Scores scores = compare(files, stills, clipFrames, [&canvas](int i) { return canvas.frame(i); });
+    printTable(scores, stills, clipFrames);
+    const int below = scores.below(QStringLiteral("ours yuv"));
+    std::printf("ours in its own format: %d of %d photos below 35 dB (%s)\n", below, photos,
+                ours.ok && below == 0 ? "checked" : "WRONG");
     if (const char* keep = std::getenv("VELMORA_BENCH_KEEP"))
         for (const QString& file : {oursFile, jobFile})
             QFile::copy(file, QDir(QString::fromLocal8Bit(keep)).filePath(QFileInfo(file).fileName()));
@@ -406,5 +672,5 @@ int main(int argc, char** argv)
     CCommandHistory::Release();
     MediaServices::SetPlugIns(nullptr);
     COptions::SetInstance(nullptr);
-    return ours.ok && scores.below == 0 && !scores.db.empty() ? 0 : 1;
+    return ours.ok && below == 0 ? 0 : 1;
 }
