@@ -155,6 +155,13 @@ private:
 // between black bars.  The bars are added in RGB: in a 4:2:0 format ffmpeg
 // moves the picture to an even column, a pixel off the centre for a
 // portrait 810 pixels wide.
+// The editor's files are BT.709 in limited range, tagged so: the fits in
+// yuv420p and the ffmpeg job's file are made alike, so that every file is
+// compared with a picture in its own colours.
+const QString kToYuv = QStringLiteral("scale=out_color_matrix=bt709:out_range=tv,format=yuv420p");
+const QStringList kYuvTags{"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                           "-color_range", "tv"};
+
 const QString kFit = QStringLiteral("scale='min(%1,iw)':'min(%2,ih)':force_original_aspect_ratio=decrease:flags=bicubic,"
                                     "format=rgb24,pad=%1:%2:(ow-iw)/2:(oh-ih)/2:black")
                          .arg(kWidth)
@@ -186,7 +193,8 @@ QByteArray fitted(const bench::RealPhoto& photo, const QString& pixelFormat)
     const QString turn = photo.turn.isEmpty() ? QString() : photo.turn + QLatin1Char(',');
     // ffmpeg turns a JPEG by its EXIF tag on its own; it is told not to,
     // so that every kind is turned the one way, the photo's own.
-    FrameStream still({"-noautorotate", "-i", photo.reference, "-vf", turn + kFit + QStringLiteral(",format=") + pixelFormat,
+    const QString to = pixelFormat == QLatin1String("yuv420p") ? kToYuv : QStringLiteral("format=") + pixelFormat;
+    FrameStream still({"-noautorotate", "-i", photo.reference, "-vf", turn + kFit + QLatin1Char(',') + to,
                        "-frames:v", "1"},
                       pixelFormat);
     return still.next();
@@ -352,7 +360,7 @@ bench::ProduceTiming runFfmpegPiped(const std::vector<bench::RealPhoto>& photos,
         QProcess fit;
         const QString turn = photo.turn.isEmpty() ? QString() : photo.turn + QLatin1Char(',');
         startTimed(fit, {"-v", "error", "-nostdin", "-noautorotate", "-i", photo.reference, "-vf",
-                         turn + kFit + QStringLiteral(",format=yuv420p"), "-frames:v", "1", "-f", "rawvideo", "-"});
+                         turn + kFit + QLatin1Char(',') + kToYuv, "-frames:v", "1", "-f", "rawvideo", "-"});
         fit.waitForFinished(-1);
         const QByteArray frame = fit.readAllStandardOutput();
         *fitPeak = std::max(*fitPeak, peakOf(fit.readAllStandardError()));
@@ -621,7 +629,7 @@ int main(int argc, char** argv)
     const long oursPeak = peakReset ? statusMiB("VmHWM") : -1;
     long ffmpegPeak = -1, fitPeak = -1;
     const QStringList encoding =
-        QStringList{"-c:v", "libx264", "-preset", "medium"}
+        QStringList{"-c:v", "libx264", "-preset", "medium"} + kYuvTags
         + (bitRate > 0 ? QStringList{"-b:v", QStringLiteral("%1k").arg(bitRate)} : QStringList{"-crf", "23"})
         + QStringList{jobFile};
     bench::ProduceTiming ffmpegJob;
@@ -633,7 +641,7 @@ int main(int argc, char** argv)
                      : QStringList{"-framerate", QStringLiteral("30/%1").arg(clipFrames), "-start_number", "1", "-i",
                                    pattern};
         ffmpegJob = runFfmpeg(QStringList{"-v", "error", "-y", "-nostdin"} + input
-                                  + QStringList{"-vf", kFit + QStringLiteral(",fps=30,format=yuv420p")} + encoding,
+                                  + QStringList{"-vf", kFit + QStringLiteral(",fps=30,") + kToYuv} + encoding,
                               &ffmpegPeak);
     } else {
         ffmpegJob = runFfmpegPiped(stills, clipFrames, encoding, &ffmpegPeak, &fitPeak);
