@@ -13,7 +13,9 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include <iterator>
 #include <set>
+#include <string>
 
 // Every form a filter's settings take outside the program, for every kind:
 // what a project file holds, what a project file without the keys gives,
@@ -72,17 +74,22 @@ QString projectText(const CPropertyBase& p)
 }
 
 // A value for each parameter that is neither its default nor another
-// parameter's, so a key read into the wrong place shows.
+// parameter's, so a key read into the wrong place shows.  The values go by
+// the keys' alphabetical order, not the rows'.
 void setDistinctValues(CFilterSettings& s)
 {
     const auto& defs = s.Definitions();
-    for (size_t i = 0; i < defs.size(); ++i) {
-        FilterParamValue& v = s.ValueAt(int(i));
+    std::set<std::string> keys;
+    for (const FilterParamDef& d : defs)
+        keys.insert(d.key);
+    for (size_t row = 0; row < defs.size(); ++row) {
+        const size_t i = size_t(std::distance(keys.begin(), keys.find(defs[row].key)));
+        FilterParamValue& v = s.ValueAt(int(row));
         switch (defs[i].type) {
         case FilterParamType::Int: v.i = 7 + int(i); break;
         case FilterParamType::UInt: v.u = 3 + std::uint32_t(i); break;
         case FilterParamType::Real: v.f = 0.125f * float(i + 1) + 0.0625f; break;
-        case FilterParamType::Bool: v.i = defs[i].defaultValue != 0 ? 0 : 1; break;
+        case FilterParamType::Bool: v.i = defs[row].defaultValue != 0 ? 0 : 1; break;
         case FilterParamType::String: v.s = "/lut/" + std::to_string(i) + ".cube"; break;
         }
     }
