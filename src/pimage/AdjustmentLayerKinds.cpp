@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace pimage {
 
@@ -174,9 +175,9 @@ bool CAdjustmentLayerFieldSettings::ReadXml(XmlElement* element)
     if (!ReadKindElement(element, element_))
         return false;
     for (Field& field : fields_) {
-        if (!field.hasKey)
-            continue;
         Field* f = &field;
+        if (!f->hasKey)
+            continue;
         const QString name = f->xmlKey.isEmpty() ? f->key : f->xmlKey;
         switch (f->type) {
         case FT::Int:
@@ -209,9 +210,9 @@ bool CAdjustmentLayerFieldSettings::ReadXml(XmlElement* element)
 void CAdjustmentLayerFieldSettings::ReadParams(const CEITCCXMLParser& document)
 {
     for (Field& field : fields_) {
-        if (!field.hasKey)
-            continue;
         Field* f = &field;
+        if (!f->hasKey)
+            continue;
         bool found = false;
         if (f->type == FT::Int || f->type == FT::Bool) {
             int v = 0;
@@ -695,14 +696,8 @@ void CAdjustmentLayerPhotoEffectSettings::ReadParams(const CEITCCXMLParser& docu
 // ---------------------------------------------------------------- LCE
 
 namespace {
-// The settings XML's and the parameter documents' name of a strength.
-QString lceName(const char* key)
-{
-    for (const FK::Param& p : FK::kTonvari.params)
-        if (std::string_view(p.key) == key)
-            return LayerFieldName(p);
-    return QString();
-}
+constexpr const FK::Param& kBrightening = FK::kTonvari.ParamOf("brightening");
+constexpr const FK::Param& kDarkening = FK::kTonvari.ParamOf("darkening");
 } // namespace
 
 bool CAdjustmentLayerLCESettings::IsEqual(const CAdjustmentLayerSettings* other) const
@@ -742,8 +737,8 @@ XmlElement* CAdjustmentLayerLCESettings::WriteXml(XmlElement* parent) const
     XmlElement* element = AppendKindElement(parent, QString::fromLatin1(FK::kTonvari.elementName));
     if (!element)
         return nullptr;
-    element->AddFloatChild(lceName("brightening"), Brightening);
-    element->AddFloatChild(lceName("darkening"), Darkening);
+    element->AddFloatChild(LayerFieldName(kBrightening), Brightening);
+    element->AddFloatChild(LayerFieldName(kDarkening), Darkening);
     element->AddFloatArray(QStringLiteral("TonvariValues"), TonvariValues);
     return element;
 }
@@ -752,8 +747,8 @@ bool CAdjustmentLayerLCESettings::ReadXml(XmlElement* element)
 {
     if (!ReadKindElement(element, QString::fromLatin1(FK::kTonvari.elementName)))
         return false;
-    if (!element->GetChildFloat(lceName("brightening"), &Brightening)
-        || !element->GetChildFloat(lceName("darkening"), &Darkening)
+    if (!element->GetChildFloat(LayerFieldName(kBrightening), &Brightening)
+        || !element->GetChildFloat(LayerFieldName(kDarkening), &Darkening)
         || !element->GetFloatArray(QStringLiteral("TonvariValues"), &TonvariValues))
         return false;
     // A Size below 5 from a damaged file: the missing entries take their
@@ -766,9 +761,9 @@ bool CAdjustmentLayerLCESettings::ReadXml(XmlElement* element)
 void CAdjustmentLayerLCESettings::ReadParams(const CEITCCXMLParser& document)
 {
     double v = 0;
-    if (document.GetFloatParameter(lceName("brightening"), &v))
+    if (document.GetFloatParameter(LayerFieldName(kBrightening), &v))
         Brightening = float(v);
-    if (document.GetFloatParameter(lceName("darkening"), &v))
+    if (document.GetFloatParameter(LayerFieldName(kDarkening), &v))
         Darkening = float(v);
     float values[5];
     int count = 5;
