@@ -59,7 +59,7 @@ struct Param {
     // The render layer's settings (their XML and the parameter documents)
     // name the parameter with its first letter capitalised unless layerName
     // gives the name, and the XML child so unless layerXmlName does.  They
-    // hold a flag as one; layerInt keeps a flag's number as it came.
+    // hold a flag as 0 or 1; with layerInt as the number it came as.
     const char* layerName = nullptr;
     const char* layerXmlName = nullptr;
     bool layerInt = false;

@@ -499,8 +499,8 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerPartialMosaicSettin
 }
 
 CAdjustmentLayerPortionMosaicSettings::CAdjustmentLayerPortionMosaicSettings()
-    : CAdjustmentLayerFieldSettings(FK::kPortionMosaic, {},
-                                    {{.key = QStringLiteral("Scale"), .type = FT::Float, .value = 1.0, .hasKey = false}})
+    : CAdjustmentLayerFieldSettings(
+          FK::kPortionMosaic, {}, {{.key = QStringLiteral("Scale"), .type = FT::Float, .value = 1.0, .hasKey = false}})
 {
 }
 

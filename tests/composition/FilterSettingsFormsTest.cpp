@@ -32,7 +32,9 @@ const QString kFormsFile = QStringLiteral(VELMORA_COMPOSITION_REFERENCES "/filte
 QString escaped(const QString& s)
 {
     QString out = s;
-    out.replace(u'&', QStringLiteral("&amp;")).replace(u'<', QStringLiteral("&lt;")).replace(u'>', QStringLiteral("&gt;"));
+    out.replace(u'&', QStringLiteral("&amp;"))
+        .replace(u'<', QStringLiteral("&lt;"))
+        .replace(u'>', QStringLiteral("&gt;"));
     return out;
 }
 
