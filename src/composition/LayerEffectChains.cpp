@@ -1,6 +1,7 @@
 #include "composition/CMoLayerRenderer.h"
 
 #include "composition/FilterRenderSettings.h"
+#include "core/FilterKinds.h"
 #include "document/CProject.h"
 #include "model/properties/CFilterProperty.h"
 #include "model/properties/CFilterSettings.h"
@@ -10,16 +11,21 @@
 
 namespace {
 
-constexpr int kRemoveColor = 27, kPortionMosaic = 28, kShake = 29, kPane = 30, kColorPass = 32;
-constexpr int kPaneFrequency = 1000;
+namespace FK = filterkinds;
+constexpr int kRemoveColor = FK::kRemoveColor.modelKind, kPortionMosaic = FK::kPortionMosaic.modelKind,
+              kShake = FK::kShake.modelKind, kPane = FK::kPane.modelKind, kColorPass = FK::kColorPass.modelKind;
+// The pane always moves at its default rate; a shake at its own.
+constexpr int kPaneFrequency = int(FK::kPane.ParamOf("frequency").defaultValue);
+constexpr const FK::Param& kShakeFrequency = FK::kShake.ParamOf("frequency");
 
 int shakeFrequency(const pimage::CAdjustmentLayerSettings& settings)
 {
     if (const auto* fields = dynamic_cast<const pimage::CAdjustmentLayerFieldSettings*>(&settings))
-        return fields->GetInt(QStringLiteral("Frequency"));
+        return fields->GetInt(QString::fromLatin1(kShakeFrequency.key));
     if (const auto* model = dynamic_cast<const CFilterSettings*>(&settings))
-        return model->IndexOf("frequency") >= 0 ? model->GetInt("frequency") : 2000;
-    return 2000;
+        return model->IndexOf(kShakeFrequency.key) >= 0 ? model->GetInt(kShakeFrequency.key)
+                                                        : int(kShakeFrequency.defaultValue);
+    return int(kShakeFrequency.defaultValue);
 }
 
 } // namespace

@@ -33,9 +33,10 @@ inline constexpr int kSliderControlId = 7777;
 // A slider that starts where the stored default puts it.
 inline constexpr int kStartAtDefault = -100000;
 
-// One parameter: its project-file key, type and default (in stored units)
-// and, where the kind's panel shows it on a slider or a list, the control's
-// label, range and place.
+// One parameter: its project-file key, type and default (in stored units),
+// where the kind's panel shows it on a slider or a list, the control's
+// label, range and place, and how the render layer's settings hold it.  A
+// kind's rows are in the order those settings write their XML.
 struct Param {
     const char* key;
     ParamType type;
@@ -55,6 +56,16 @@ struct Param {
     std::span<const int> choices = {}; // a list's entries
     bool storesPosition = false;       // the list stores the entry's position, not its number
 
+    // The render layer's settings (their XML and the parameter documents)
+    // name the parameter with its first letter capitalised unless layerName
+    // gives the name, and the XML child so unless layerXmlName does.  They
+    // hold a flag as 0 or 1; with layerInt as the number it came as.
+    const char* layerName = nullptr;
+    const char* layerXmlName = nullptr;
+    bool layerInt = false;
+    bool layerWritten = true;       // false: kept and compared, never in the settings XML
+    bool clearedWhenAbsent = false; // a parameter document without it sets it to 0
+
     constexpr bool OnPanel() const { return labelKey != nullptr; }
     // The slider's first position.
     constexpr int SliderStart() const
@@ -65,6 +76,16 @@ struct Param {
         return int(v < 0 ? v - 0.5 : v + 0.5);
     }
 };
+
+// The parameter of a key, found while compiling: a key the kind lacks does
+// not compile.
+consteval const Param& ParamOf(std::span<const Param> params, std::string_view key)
+{
+    for (const Param& p : params)
+        if (std::string_view(p.key) == key)
+            return p;
+    throw "no parameter of that key";
+}
 
 struct Kind {
     const char* id;            // the kind's own name in code and messages
@@ -90,6 +111,7 @@ struct Kind {
     // The filter index of the library items, the drags and the filter
     // factory: the type id minus 3.
     constexpr int FilterIndex() const { return modelKind - 3; }
+    consteval const Param& ParamOf(std::string_view key) const { return filterkinds::ParamOf(params, key); }
     constexpr bool InFilterLibrary() const { return libraryPage == LibraryPage::Filters; }
 };
 
@@ -130,7 +152,7 @@ inline constexpr Param kBlur[] = {
      .labelText = "Strength", .panelRow = 0, .minimum = 1, .maximum = 100},
     {.key = "angle", .type = T::Int, .defaultValue = 0, .labelSection = W, .labelKey = "IDS_PROPERTY_ANGLE",
      .labelText = "Angle", .panelRow = 1, .minimum = 0, .maximum = 360},
-    {.key = "blurtype", .type = T::Int, .defaultValue = 0},
+    {.key = "blurtype", .type = T::Int, .defaultValue = 0, .layerName = "BlurType", .layerXmlName = "blurType"},
 };
 inline constexpr Param kTonvari[] = {
     // The brighten slider starts at 0 although a new filter brightens by a quarter.
@@ -171,9 +193,10 @@ inline constexpr Param kVignette[] = {
 inline constexpr Param kWhiteBalance[] = {
     {.key = "temperatureoffset", .type = T::Real, .defaultValue = 0, .labelSection = W,
      .labelKey = "IDS_PROPERTY_TEMPERATURE", .labelText = "Temperature", .panelRow = 0, .minimum = -100,
-     .maximum = 100, .divisor = 100},
+     .maximum = 100, .divisor = 100, .layerName = "TemperatureOffset"},
     {.key = "tintoffset", .type = T::Real, .defaultValue = 0, .labelSection = W, .labelKey = "IDS_PROPERTY_TINT",
-     .labelText = "Tint", .panelRow = 1, .minimum = -100, .maximum = 100, .divisor = 100, .controlId = 7778},
+     .labelText = "Tint", .panelRow = 1, .minimum = -100, .maximum = 100, .divisor = 100, .controlId = 7778,
+     .layerName = "TintOffset"},
 };
 inline constexpr Param kReflection[] = {
     {.key = "height", .type = T::Real, .defaultValue = 0.5, .labelSection = W, .labelKey = "IDS_PROPERTY_HEIGHT",
@@ -208,10 +231,10 @@ inline constexpr Param kEmboss[] = {
     {.key = "elevation", .type = T::Int, .defaultValue = 15, .labelSection = W,
      .labelKey = "IDS_PROPERTY_EMBOSS_ELEVATION", .labelText = "Elevation", .panelRow = 0, .minimum = 0,
      .maximum = 90},
-    {.key = "azimuth", .type = T::Int, .defaultValue = 0, .labelSection = W,
-     .labelKey = "IDS_PROPERTY_EMBOSS_AZIMUTH", .labelText = "Azimuth", .panelRow = 1, .minimum = 0, .maximum = 360},
     {.key = "weight", .type = T::Int, .defaultValue = 15, .labelSection = W, .labelKey = "IDS_PROPERTY_EMBOSS_WEIGHT",
      .labelText = "Weight", .panelRow = 2, .minimum = 1, .maximum = 15},
+    {.key = "azimuth", .type = T::Int, .defaultValue = 0, .labelSection = W,
+     .labelKey = "IDS_PROPERTY_EMBOSS_AZIMUTH", .labelText = "Azimuth", .panelRow = 1, .minimum = 0, .maximum = 360},
 };
 inline constexpr Param kHueShift[] = {
     {.key = "hue", .type = T::Int, .defaultValue = 95, .labelSection = W, .labelKey = "IDS_PROPERTY_HUE_SHIFT_HUE",
@@ -225,8 +248,9 @@ inline constexpr Param kMorphology[] = {
      .maximum = 100},
 };
 inline constexpr Param kMirror[] = {
-    {.key = "axis", .type = T::Int, .defaultValue = 0},
-    {.key = "horizontal", .type = T::Bool, .defaultValue = 1},
+    {.key = "axis", .type = T::Int, .defaultValue = 0, .labelSection = W, .labelKey = "IDS_PROPERTY_MIRROR_AXIS",
+     .labelText = "Axis", .panelRow = 0, .minimum = -100, .maximum = 100},
+    {.key = "horizontal", .type = T::Bool, .defaultValue = 1, .clearedWhenAbsent = true},
 };
 inline constexpr Param kColorFence[] = {
     {.key = "degree", .type = T::Int, .defaultValue = 50, .labelSection = W,
@@ -234,7 +258,7 @@ inline constexpr Param kColorFence[] = {
      .maximum = 100},
 };
 inline constexpr Param kSeason[] = {
-    {.key = "vertical", .type = T::Real, .defaultValue = 0},
+    {.key = "vertical", .type = T::Real, .defaultValue = 0, .clearedWhenAbsent = true},
 };
 inline constexpr Param kColorLUT[] = {
     {.key = "lutfile", .type = T::String, .defaultValue = 0},
@@ -249,7 +273,7 @@ inline constexpr Param kRemoveColor[] = {
     {.key = "softness", .type = T::Int, .defaultValue = 5, .labelSection = A,
      .labelKey = "IDS_PROPERTY_REMOVE_SOFTNESS", .labelText = "Softness", .panelRow = 1, .minimum = 0, .maximum = 100,
      .controlId = 34072},
-    {.key = "invert", .type = T::Bool, .defaultValue = 0},
+    {.key = "invert", .type = T::Bool, .defaultValue = 0, .layerInt = true},
 };
 inline constexpr Param kPortionMosaic[] = {
     {.key = "left", .type = T::Real, .defaultValue = 0.45, .labelSection = A, .labelKey = "IDS_PORTION_MOSAIC_LEFT",
@@ -272,7 +296,7 @@ inline constexpr Param kShake[] = {
 inline constexpr Param kPane[] = {
     {.key = "width", .type = T::Int, .defaultValue = 50, .labelSection = W, .labelKey = "IDS_PROPERTY_PANE_WIDTH",
      .labelText = "Width", .panelRow = 0, .minimum = 1, .maximum = 100},
-    {.key = "frequency", .type = T::Int, .defaultValue = 1000},
+    {.key = "frequency", .type = T::Int, .defaultValue = 1000, .layerWritten = false},
 };
 inline constexpr Param kColorPass[] = {
     {.key = "red", .type = T::Int, .defaultValue = 255},
@@ -281,7 +305,7 @@ inline constexpr Param kColorPass[] = {
     {.key = "similarity", .type = T::Int, .defaultValue = 8, .labelSection = A,
      .labelKey = "IDS_PROPERTY_COLOR_PASS_SIMILARITY", .labelText = "Similarity", .panelRow = 0, .minimum = 0,
      .maximum = 100, .controlId = 34251},
-    {.key = "invert", .type = T::Bool, .defaultValue = 0},
+    {.key = "invert", .type = T::Bool, .defaultValue = 0, .layerInt = true},
 };
 } // namespace detail
 

@@ -243,37 +243,16 @@ inline constexpr char kRadius[] = "radius";
 inline constexpr char kWeight[] = "weight";
 inline constexpr char kStrength[] = "strength";
 
-// The filters' parameters (beside the shared ones above).
+// The filter parameters the properties read by name; every filter key is
+// a row of its kind in core/FilterKinds.h.
 inline constexpr char kRed[] = "red";
 inline constexpr char kGreen[] = "green";
 inline constexpr char kBlue[] = "blue";
-inline constexpr char kBrightness[] = "brightness";
-inline constexpr char kContrast[] = "contrast";
-inline constexpr char kFilterIndex[] = "filterindex";
-inline constexpr char kBlurType[] = "blurtype";
-inline constexpr char kBrightening[] = "brightening";
-inline constexpr char kDarkening[] = "darkening";
-inline constexpr char kThreshold[] = "threshold";
-inline constexpr char kDetail[] = "detail";
-inline constexpr char kHue[] = "hue";
-inline constexpr char kSaturation[] = "saturation";
-inline constexpr char kLightness[] = "lightness";
-inline constexpr char kVibrance[] = "vibrance";
-inline constexpr char kShape[] = "shape";
-inline constexpr char kTemperatureOffset[] = "temperatureoffset";
-inline constexpr char kTintOffset[] = "tintoffset";
-inline constexpr char kNumber[] = "number";
-inline constexpr char kAzimuth[] = "azimuth";
-inline constexpr char kAxis[] = "axis";
-inline constexpr char kHorizontal[] = "horizontal";
-inline constexpr char kVertical[] = "vertical";
 inline constexpr char kLutFile[] = "lutfile";
 inline constexpr char kTolerance[] = "tolerance";
 inline constexpr char kSoftness[] = "softness";
 inline constexpr char kLeft[] = "left";
 inline constexpr char kTop[] = "top";
-inline constexpr char kFrequency[] = "frequency";
-inline constexpr char kSimilarity[] = "similarity";
 
 // What the packs list.
 inline constexpr char kUsedPacks[] = "usedpacks";

@@ -2,6 +2,7 @@
 
 #include "commands/CommandRunHelpers.h"
 #include "core/CDpiHelper.h"
+#include "core/CMultiLanguage.h"
 #include "model/NotificationCodes.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/properties/CFilterProperty.h"
@@ -39,6 +40,14 @@ CPropertyAdjustmentLayerSettings::Metrics CPropertyAdjustmentLayerSettings::RowM
 std::shared_ptr<CTDocument> CPropertyAdjustmentLayerSettings::document() const
 {
     return owner() ? owner()->document() : nullptr;
+}
+
+int CPropertyAdjustmentLayerSettings::CreateSlider(std::shared_ptr<CPixaltoFancySlider>& holder,
+                                                   const filterkinds::Param& row, int y)
+{
+    const QString label = LoadLangString(QString::fromLatin1(row.labelSection), QString::fromLatin1(row.labelKey),
+                                         QString::fromLatin1(row.labelText));
+    return CreateSlider(holder, row.controlId, label, row.minimum, row.maximum, row.SliderStart(), y);
 }
 
 int CPropertyAdjustmentLayerSettings::CreateSlider(std::shared_ptr<CPixaltoFancySlider>& holder, int controlId,

@@ -58,6 +58,9 @@ protected:
     // already has a slider.
     int CreateSlider(std::shared_ptr<CPixaltoFancySlider>& holder, int controlId, const QString& label, int minimum,
                      int maximum, int defaultValue, int y);
+    // The same for the slider of a parameter row: its label, id, range
+    // and first position.
+    int CreateSlider(std::shared_ptr<CPixaltoFancySlider>& holder, const filterkinds::Param& row, int y);
     std::shared_ptr<CTDocument> document() const;
 
     bool defaultFlag_ = true;

@@ -44,6 +44,11 @@ const CListChoicePanel::Spec kPhotoEffect{.typeId = filterkinds::kPhotoEffect.mo
                                           .field = filterkinds::kPhotoEffect.params.front().key,
                                           .photoLooks = true};
 
+namespace FK = filterkinds;
+constexpr const FK::Param& kMirrorAxis = FK::kMirror.ParamOf("axis");
+constexpr const FK::Param& kMirrorHorizontal = FK::kMirror.ParamOf("horizontal");
+constexpr const FK::Param& kSeasonVertical = FK::kSeason.ParamOf("vertical");
+
 QString windowText(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("PropertyWindow"), QString::fromLatin1(key), QString::fromLatin1(english));
@@ -262,7 +267,7 @@ void CDirectionChoicePanel::OnVertical()
 
 CPropertyAdjustmentLayerMirrorSettingsWnd::CPropertyAdjustmentLayerMirrorSettingsWnd(CPropertyWnd* owner,
                                                                                      QWidget* parent)
-    : CDirectionChoicePanel(owner, 23, 33942, 33943, parent)
+    : CDirectionChoicePanel(owner, FK::kMirror.modelKind, 33942, 33943, parent)
 {
 }
 
@@ -283,8 +288,8 @@ void CPropertyAdjustmentLayerMirrorSettingsWnd::CreateControls()
     CDirectionChoicePanel::CreateControls();
     if (axis_)
         return;
-    CreateSlider(axis_, 7777, windowText("IDS_PROPERTY_MIRROR_AXIS", "Axis"), -100, 100, 0, CDpiHelper::ScaleY(67));
-    axis_->SetValueInt(0, false);
+    CreateSlider(axis_, kMirrorAxis, CDpiHelper::ScaleY(67));
+    axis_->SetValueInt(kMirrorAxis.SliderStart(), false);
     connect(axis_.get(), &CPixaltoFancySlider::changed, this, [this] { OnSliderTracking(); });
     connect(axis_.get(), &CPixaltoFancySlider::released, this, [this] { OnSliderReleased(); });
 }
@@ -299,8 +304,9 @@ FilterSettingsPtr CPropertyAdjustmentLayerMirrorSettingsWnd::MakeSettings(bool h
     FilterSettingsPtr s = MakeFilterSettings(GetTypeId());
     if (!s)
         return s;
-    s->SetInt("axis", axis_ ? axis_->GetValueInt() : 0);
-    s->SetInt("horizontal", horizontal ? 1 : 0);
+    if (axis_)
+        s->SetInt(kMirrorAxis.key, axis_->GetValueInt());
+    s->SetInt(kMirrorHorizontal.key, horizontal ? 1 : 0);
     return s;
 }
 
@@ -329,17 +335,18 @@ void CPropertyAdjustmentLayerMirrorSettingsWnd::LoadSettings(const pimage::CAdju
         return;
     if (axis_) {
         axis_->m_bNotify = false;
-        axis_->SetValueInt(s->GetInt("axis"), false);
+        axis_->SetValueInt(s->GetInt(kMirrorAxis.key), false);
         axis_->m_bNotify = true;
     }
-    press(s->GetInt("horizontal") != 0);
+    press(s->GetInt(kMirrorHorizontal.key) != 0);
     UpdateDefaultState(settings);
 }
 
 void CPropertyAdjustmentLayerMirrorSettingsWnd::UpdateDefaultState(const pimage::CAdjustmentLayerSettingsPtr& settings)
 {
     if (const CFilterSettings* s = FilterSettingsOfType(settings, GetTypeId()))
-        defaultFlag_ = s->GetInt("axis") == 0 && s->GetInt("horizontal") == 1;
+        defaultFlag_ = s->GetInt(kMirrorAxis.key) == int(kMirrorAxis.defaultValue)
+                    && s->GetInt(kMirrorHorizontal.key) == int(kMirrorHorizontal.defaultValue);
     UpdateResetButton();
 }
 
@@ -347,7 +354,7 @@ void CPropertyAdjustmentLayerMirrorSettingsWnd::UpdateDefaultState(const pimage:
 
 CPropertyAdjustmentLayerSeasonSettingsWnd::CPropertyAdjustmentLayerSeasonSettingsWnd(CPropertyWnd* owner,
                                                                                      QWidget* parent)
-    : CDirectionChoicePanel(owner, 25, 34069, 34068, parent)
+    : CDirectionChoicePanel(owner, FK::kSeason.modelKind, 34069, 34068, parent)
 {
 }
 
@@ -367,7 +374,7 @@ FilterSettingsPtr CPropertyAdjustmentLayerSeasonSettingsWnd::MakeSettings(bool h
 {
     FilterSettingsPtr s = MakeFilterSettings(GetTypeId());
     if (s)
-        s->SetReal("vertical", horizontal ? 0.0f : 1.0f);
+        s->SetReal(kSeasonVertical.key, horizontal ? 0.0f : 1.0f);
     return s;
 }
 
@@ -376,13 +383,13 @@ void CPropertyAdjustmentLayerSeasonSettingsWnd::LoadSettings(const pimage::CAdju
     const CFilterSettings* s = FilterSettingsOfType(settings, GetTypeId());
     if (!s)
         return;
-    SetHorizontalChoice(s->GetReal("vertical") < 1.0f);
+    SetHorizontalChoice(s->GetReal(kSeasonVertical.key) < 1.0f);
     UpdateDefaultState(settings);
 }
 
 void CPropertyAdjustmentLayerSeasonSettingsWnd::UpdateDefaultState(const pimage::CAdjustmentLayerSettingsPtr& settings)
 {
     if (const CFilterSettings* s = FilterSettingsOfType(settings, GetTypeId()))
-        defaultFlag_ = s->GetReal("vertical") < 1.0f;
+        defaultFlag_ = s->GetReal(kSeasonVertical.key) < 1.0f; // the default, horizontal
     UpdateResetButton();
 }

@@ -17,34 +17,32 @@ int roundHalfAway(double v)
 {
     return int(std::lround(v));
 }
+
+// Both blur kinds share the blur's parameters.
+constexpr const filterkinds::Param& kBlurType = filterkinds::kBlur.ParamOf("blurtype");
+static_assert(filterkinds::kBlurBackground.params.data() == filterkinds::kBlur.params.data());
 } // namespace
 
 namespace {
 
-// The sliders of a kind's panel, in their rows' order, as the kind's
-// parameters describe them.
-std::vector<SliderFieldRow> slidersOf(const filterkinds::Kind& kind)
+namespace FK = filterkinds;
+
+// The sliders of a kind's panel, in their rows' order: the kind's
+// parameters that the panel shows.
+std::vector<const SliderFieldRow*> slidersOf(const FK::Kind& kind)
 {
-    std::vector<SliderFieldRow> rows;
-    for (const filterkinds::Param& p : kind.params) {
+    std::vector<const SliderFieldRow*> rows;
+    for (const FK::Param& p : kind.params) {
         if (!p.OnPanel())
             continue;
         if (rows.size() <= size_t(p.panelRow))
             rows.resize(size_t(p.panelRow) + 1);
-        rows[size_t(p.panelRow)] = {.section = p.labelSection,
-                                    .labelKey = p.labelKey,
-                                    .englishLabel = p.labelText,
-                                    .minimum = p.minimum,
-                                    .maximum = p.maximum,
-                                    .sliderDefault = p.SliderStart(),
-                                    .field = p.key,
-                                    .divisor = p.divisor,
-                                    .controlId = p.controlId};
+        rows[size_t(p.panelRow)] = &p;
     }
     return rows;
 }
 
-SliderPanelSpec sliderPanel(const filterkinds::Kind& kind, int height, DefaultTest test = DefaultTest::Exact,
+SliderPanelSpec sliderPanel(const FK::Kind& kind, int height, DefaultTest test = DefaultTest::Exact,
                             std::vector<int> trackStyles = {})
 {
     return {.typeId = kind.modelKind,
@@ -59,7 +57,6 @@ SliderPanelSpec sliderPanel(const filterkinds::Kind& kind, int height, DefaultTe
 
 const std::vector<SliderPanelSpec>& SliderPanelSpecs()
 {
-    namespace FK = filterkinds;
     static const std::vector<SliderPanelSpec> specs = {
         sliderPanel(FK::kBlackWhite, 166),
         sliderPanel(FK::kExposure, 108),
@@ -133,16 +130,12 @@ void CSliderSettingsPanel::CreateControls()
 {
     int y = FirstRowTop();
     for (size_t i = 0; i < spec_.rows.size(); ++i) {
-        const SliderFieldRow& r = spec_.rows[i];
-        const QString label = LoadLangString(QString::fromLatin1(r.section), QString::fromLatin1(r.labelKey),
-                                             QString::fromLatin1(r.englishLabel));
-        const int next = CreateSlider(sliders_[i], r.controlId, label, r.minimum, r.maximum, r.sliderDefault, y);
+        const int next = CreateSlider(sliders_[i], *spec_.rows[i], y);
         if (next)
             y = next;
         CPixaltoFancySlider* s = sliders_[i].get();
         if (i < spec_.trackStyles.size() && spec_.trackStyles[i])
             s->renderer()->SetGradientStyle(spec_.trackStyles[i]);
-        s->SetValueInt(r.sliderDefault, false);
         connect(s, &CPixaltoFancySlider::changed, this, [this] { OnSliderTracking(); });
         connect(s, &CPixaltoFancySlider::released, this, [this] { OnSliderReleased(); });
     }
@@ -155,15 +148,14 @@ FilterSettingsPtr CSliderSettingsPanel::MakeSettings() const
     if (!s)
         return s;
     for (size_t i = 0; i < spec_.rows.size() && i < sliders_.size(); ++i) {
-        const SliderFieldRow& r = spec_.rows[i];
-        const int index = s->IndexOf(r.field);
-        if (index < 0 || !sliders_[i])
+        const SliderFieldRow& r = *spec_.rows[i];
+        if (s->IndexOf(r.key) < 0 || !sliders_[i])
             continue;
         const int v = sliders_[i]->GetValueInt();
-        switch (s->Definitions()[size_t(index)].type) {
-        case FilterParamType::Real: s->SetReal(r.field, float(v) / float(r.divisor)); break;
-        case FilterParamType::UInt: s->SetUInt(r.field, std::uint32_t(std::max(v, 0))); break;
-        default: s->SetInt(r.field, v); break;
+        switch (r.type) {
+        case FilterParamType::Real: s->SetReal(r.key, float(v) / float(r.divisor)); break;
+        case FilterParamType::UInt: s->SetUInt(r.key, std::uint32_t(std::max(v, 0))); break;
+        default: s->SetInt(r.key, v); break;
         }
     }
     FillExtraFields(*s);
@@ -202,19 +194,18 @@ void CSliderSettingsPanel::LoadSettings(const pimage::CAdjustmentLayerSettingsPt
         return;
     LoadExtraFields(*s);
     for (size_t i = 0; i < spec_.rows.size(); ++i) {
-        const SliderFieldRow& r = spec_.rows[i];
-        const int index = s->IndexOf(r.field);
-        if (index < 0)
+        const SliderFieldRow& r = *spec_.rows[i];
+        if (s->IndexOf(r.key) < 0)
             continue;
         int v = 0;
-        switch (s->Definitions()[size_t(index)].type) {
+        switch (r.type) {
         case FilterParamType::Real: {
-            const float f = s->GetReal(r.field);
+            const float f = s->GetReal(r.key);
             v = std::isfinite(f) ? roundHalfAway(double(f) * r.divisor) : 0;
             break;
         }
-        case FilterParamType::UInt: v = int(std::min<std::uint32_t>(s->GetUInt(r.field), 1u << 30)); break;
-        default: v = s->GetInt(r.field); break;
+        case FilterParamType::UInt: v = int(std::min<std::uint32_t>(s->GetUInt(r.key), 1u << 30)); break;
+        default: v = s->GetInt(r.key); break;
         }
         CPixaltoFancySlider* slider = sliders_[i].get();
         slider->m_bNotify = false;
@@ -268,7 +259,7 @@ QString CSliderSettingsPanel::ExposureLabel() const
 
 void CSliderSettingsPanel::refreshExposureLabel()
 {
-    if (GetTypeId() != 5 || sliders_.empty() || !sliders_[0])
+    if (GetTypeId() != FK::kExposure.modelKind || sliders_.empty() || !sliders_[0])
         return;
     sliders_[0]->renderer()->SetLabel(ExposureLabel());
 }
@@ -277,7 +268,7 @@ void CSliderSettingsPanel::refreshExposureLabel()
 
 CPropertyAdjustmentLayerBlurSettingsWnd::CPropertyAdjustmentLayerBlurSettingsWnd(CPropertyWnd* owner,
                                                                                  QWidget* parent)
-    : CPropertyAdjustmentLayerBlurSettingsWnd(owner, 9, parent)
+    : CPropertyAdjustmentLayerBlurSettingsWnd(owner, FK::kBlur.modelKind, parent)
 {
 }
 
@@ -289,7 +280,7 @@ CPropertyAdjustmentLayerBlurSettingsWnd::CPropertyAdjustmentLayerBlurSettingsWnd
 
 CPropertyAdjustmentLayerBlurrSettingsWnd::CPropertyAdjustmentLayerBlurrSettingsWnd(CPropertyWnd* owner,
                                                                                    QWidget* parent)
-    : CPropertyAdjustmentLayerBlurSettingsWnd(owner, 31, parent)
+    : CPropertyAdjustmentLayerBlurSettingsWnd(owner, FK::kBlurBackground.modelKind, parent)
 {
 }
 
@@ -398,12 +389,12 @@ void CPropertyAdjustmentLayerBlurSettingsWnd::OnDirectionalBlur()
 
 void CPropertyAdjustmentLayerBlurSettingsWnd::FillExtraFields(CFilterSettings& s) const
 {
-    s.SetInt("blurtype", blurType_);
+    s.SetInt(kBlurType.key, blurType_);
 }
 
 void CPropertyAdjustmentLayerBlurSettingsWnd::LoadExtraFields(const CFilterSettings& s)
 {
-    blurType_ = s.GetInt("blurtype") == 1 ? 1 : 0;
+    blurType_ = s.GetInt(kBlurType.key) == 1 ? 1 : 0;
     if (gaussian_) {
         gaussian_->setChecked(blurType_ == 0);
         directional_->setChecked(blurType_ == 1);

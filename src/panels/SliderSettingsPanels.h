@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FilterKinds.h"
 #include "panels/CPropertyAdjustmentLayerSettings.h"
 
 #include <memory>
@@ -8,17 +9,10 @@
 class CMoStatic;
 class QPushButton;
 
-// One slider of a filter panel: its label, range and own default, and the
-// settings field it fills (with divisor 100 the field holds value / 100).
-struct SliderFieldRow {
-    const char* section;
-    const char* labelKey;
-    const char* englishLabel;
-    int minimum, maximum, sliderDefault;
-    const char* field;
-    int divisor = 1;
-    int controlId = 7777;
-};
+// One slider of a filter panel is the parameter row it fills: the row's
+// label, range, place and first position, and the settings field (with
+// divisor 100 the field holds value / 100).
+using SliderFieldRow = filterkinds::Param;
 
 // How a panel decides that its values are the kind's defaults.
 enum class DefaultTest {
@@ -31,7 +25,7 @@ struct SliderPanelSpec {
     int typeId;
     int windowId;
     int height; // 96-DPI pixels, title strip included
-    std::vector<SliderFieldRow> rows;
+    std::vector<const SliderFieldRow*> rows; // by the rows' places on the panel
     DefaultTest defaultTest = DefaultTest::Exact;
     std::vector<int> trackStyles = {}; // per row, 0 keeps the renderer's own
 };
@@ -124,29 +118,30 @@ private:
     CMoStatic* note_ = nullptr;
 };
 
-// The panels by their classes' names: each is the slider panel of its table.
-#define VELMORA_SLIDER_PANEL(Name, TypeId)                                                                            \
+// The panels by their classes' names: each is the slider panel of its kind.
+#define VELMORA_SLIDER_PANEL(Name, Kind)                                                                              \
     class Name : public CSliderSettingsPanel {                                                                        \
     public:                                                                                                           \
-        Name(CPropertyWnd* owner, QWidget* parent) : CSliderSettingsPanel(owner, *FindSliderPanelSpec(TypeId), parent) \
+        Name(CPropertyWnd* owner, QWidget* parent)                                                                    \
+            : CSliderSettingsPanel(owner, *FindSliderPanelSpec(filterkinds::Kind.modelKind), parent)                  \
         {                                                                                                             \
         }                                                                                                             \
     };
-VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerBlackAndWhiteSettingsWnd, 4)
-VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerBrightnessSettingsWnd, 5)
-VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerRGBSettingsWnd, 6)
-VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerLCESettingsWnd, 11)
-VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerSharpenSettingsWnd, 12)
-VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerVibranceSettingsWnd, 13)
-VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerVignetteSettingsWnd, 14)
-VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerWhiteBalanceSettingsWnd, 15)
-VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerReflectionSettingsWnd, 16)
-VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerPartialMosaicSettingsWnd, 19)
-VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerEmbossSettingsWnd, 20)
-VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerHueShiftSettingsWnd, 21)
-VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerMorphologySettingsWnd, 22)
-VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerColorFenceSettingsWnd, 24)
-VELMORA_SLIDER_PANEL(CPropertyPortionMosaicWnd, 28)
-VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerShakeSettingsWnd, 29)
-VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerPaneSettingsWnd, 30)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerBlackAndWhiteSettingsWnd, kBlackWhite)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerBrightnessSettingsWnd, kExposure)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerRGBSettingsWnd, kRGB)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerLCESettingsWnd, kTonvari)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerSharpenSettingsWnd, kSharpen)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerVibranceSettingsWnd, kVibrance)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerVignetteSettingsWnd, kVignette)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerWhiteBalanceSettingsWnd, kWhiteBalance)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerReflectionSettingsWnd, kReflection)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerPartialMosaicSettingsWnd, kPartialMosaic)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerEmbossSettingsWnd, kEmboss)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerHueShiftSettingsWnd, kHueShift)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerMorphologySettingsWnd, kMorphology)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerColorFenceSettingsWnd, kColorFence)
+VELMORA_SLIDER_PANEL(CPropertyPortionMosaicWnd, kPortionMosaic)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerShakeSettingsWnd, kShake)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerPaneSettingsWnd, kPane)
 #undef VELMORA_SLIDER_PANEL

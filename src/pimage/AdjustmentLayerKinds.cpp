@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace pimage {
 
@@ -70,23 +71,56 @@ std::function<void(Effect&)> setFloats(const float (&values)[N])
 
 // ---------------------------------------------------------------- the field base
 
-CAdjustmentLayerFieldSettings::CAdjustmentLayerFieldSettings(const filterkinds::Kind& kind, std::vector<Field> fields,
-                                                             std::vector<QString> keyOrder)
-    : element_(QString::fromLatin1(kind.elementName)), kind_(kind.layerKind), fields_(std::move(fields)),
-      order_(std::move(keyOrder))
+QString LayerFieldName(const filterkinds::Param& p)
 {
-    if (order_.empty())
-        for (const Field& f : fields_)
-            if (f.hasKey)
-                order_.push_back(f.key);
+    if (p.layerName)
+        return QString::fromLatin1(p.layerName);
+    const QString key = QString::fromLatin1(p.key);
+    return key.left(1).toUpper() + key.mid(1);
+}
+
+namespace {
+CAdjustmentLayerFieldSettings::Field fieldOf(const filterkinds::Param& p)
+{
+    FT type = FT::Int;
+    switch (p.type) {
+    case FK::ParamType::Real: type = FT::Float; break;
+    case FK::ParamType::Bool: type = p.layerInt ? FT::Int : FT::Bool; break;
+    default: break;
+    }
+    return {.key = LayerFieldName(p),
+            .type = type,
+            .value = p.defaultValue,
+            .xmlKey = p.layerXmlName ? QString::fromLatin1(p.layerXmlName) : QString(),
+            .hasKey = p.layerWritten,
+            .resetWhenAbsent = p.clearedWhenAbsent,
+            .resetValue = 0};
+}
+} // namespace
+
+CAdjustmentLayerFieldSettings::CAdjustmentLayerFieldSettings(const filterkinds::Kind& kind, std::vector<Field> leading,
+                                                             std::vector<Field> trailing)
+    : element_(QString::fromLatin1(kind.elementName)), kind_(kind.layerKind), fields_(std::move(leading))
+{
+    for (const filterkinds::Param& p : kind.params)
+        fields_.push_back(fieldOf(p));
+    fields_.insert(fields_.end(), trailing.begin(), trailing.end());
+    for (Field& f : fields_)
+        if (f.type == FT::Float)
+            f.value = double(float(f.value));
 }
 
 const CAdjustmentLayerFieldSettings::Field* CAdjustmentLayerFieldSettings::find(const QString& key) const
 {
     for (const Field& f : fields_)
-        if (f.key == key)
+        if (f.key.compare(key, Qt::CaseInsensitive) == 0)
             return &f;
     return nullptr;
+}
+
+CAdjustmentLayerFieldSettings::Field* CAdjustmentLayerFieldSettings::find(const QString& key)
+{
+    return const_cast<Field*>(std::as_const(*this).find(key));
 }
 
 double CAdjustmentLayerFieldSettings::Get(const QString& key) const
@@ -97,12 +131,11 @@ double CAdjustmentLayerFieldSettings::Get(const QString& key) const
 
 void CAdjustmentLayerFieldSettings::Set(const QString& key, double value)
 {
-    for (Field& f : fields_)
-        if (f.key == key) {
-            f.value = f.type == FT::Float ? double(float(value)) : (f.type == FT::Double ? value : double(int(value)));
-            if (f.type == FT::Bool)
-                f.value = value > 0 ? 1.0 : 0.0;
-        }
+    if (Field* f = find(key)) {
+        f->value = f->type == FT::Float ? double(float(value)) : (f->type == FT::Double ? value : double(int(value)));
+        if (f->type == FT::Bool)
+            f->value = value > 0 ? 1.0 : 0.0;
+    }
 }
 
 bool CAdjustmentLayerFieldSettings::IsEqual(const CAdjustmentLayerSettings* other) const
@@ -123,14 +156,15 @@ XmlElement* CAdjustmentLayerFieldSettings::WriteXml(XmlElement* parent) const
     XmlElement* element = AppendKindElement(parent, element_);
     if (!element)
         return nullptr;
-    for (const QString& key : order_) {
-        const Field* f = find(key);
-        const QString name = f->xmlKey.isEmpty() ? f->key : f->xmlKey;
-        switch (f->type) {
-        case FT::Int: element->AddIntChild(name, int(f->value)); break;
-        case FT::Bool: WriteBoolChild(element, name, f->value != 0); break;
+    for (const Field& f : fields_) {
+        if (!f.hasKey)
+            continue;
+        const QString name = f.xmlKey.isEmpty() ? f.key : f.xmlKey;
+        switch (f.type) {
+        case FT::Int: element->AddIntChild(name, int(f.value)); break;
+        case FT::Bool: WriteBoolChild(element, name, f.value != 0); break;
         case FT::Float:
-        case FT::Double: element->AddFloatChild(name, f->value); break;
+        case FT::Double: element->AddFloatChild(name, f.value); break;
         }
     }
     return element;
@@ -140,8 +174,10 @@ bool CAdjustmentLayerFieldSettings::ReadXml(XmlElement* element)
 {
     if (!ReadKindElement(element, element_))
         return false;
-    for (const QString& key : order_) {
-        Field* f = const_cast<Field*>(find(key));
+    for (Field& field : fields_) {
+        Field* f = &field;
+        if (!f->hasKey)
+            continue;
         const QString name = f->xmlKey.isEmpty() ? f->key : f->xmlKey;
         switch (f->type) {
         case FT::Int:
@@ -173,8 +209,10 @@ bool CAdjustmentLayerFieldSettings::ReadXml(XmlElement* element)
 
 void CAdjustmentLayerFieldSettings::ReadParams(const CEITCCXMLParser& document)
 {
-    for (const QString& key : order_) {
-        Field* f = const_cast<Field*>(find(key));
+    for (Field& field : fields_) {
+        Field* f = &field;
+        if (!f->hasKey)
+            continue;
         bool found = false;
         if (f->type == FT::Int || f->type == FT::Bool) {
             int v = 0;
@@ -216,21 +254,28 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerFieldSettings::buil
 }
 
 namespace {
-CAdjustmentLayerFieldSettings::Field intField(const char* key, int v)
-{
-    return {QString::fromLatin1(key), FT::Int, double(v), {}};
-}
-CAdjustmentLayerFieldSettings::Field floatField(const char* key, float v)
-{
-    return {QString::fromLatin1(key), FT::Float, double(v), {}};
-}
 float renderScale(const AdjustmentRenderInfo* info) { return info ? info->Scale : 1.0f; }
+
+// The colour kinds' default colour comes from the theme rather than the rows.
+void setColor(CAdjustmentLayerFieldSettings& s, platform::COLORREF c)
+{
+    s.Set(QStringLiteral("Red"), int(c & 0xFF));
+    s.Set(QStringLiteral("Green"), int((c >> 8) & 0xFF));
+    s.Set(QStringLiteral("Blue"), int((c >> 16) & 0xFF));
+}
+
+// How far through its cycle a moving kind is: the compositor's to set, so
+// the project file has no key for it, but the settings XML keeps it.
+CAdjustmentLayerFieldSettings::Field progressField()
+{
+    return {.key = QStringLiteral("Progress"), .type = FT::Double, .value = 0.0};
+}
 } // namespace
 
 // ---------------------------------------------------------------- colour and tone
 
 CAdjustmentLayerRGBSettings::CAdjustmentLayerRGBSettings()
-    : CAdjustmentLayerFieldSettings(FK::kRGB, {intField("Red", 0), intField("Green", 0), intField("Blue", 0)})
+    : CAdjustmentLayerFieldSettings(FK::kRGB)
 {
 }
 
@@ -242,8 +287,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerRGBSettings::GetAdj
 }
 
 CAdjustmentLayerBlackAndWhiteSettings::CAdjustmentLayerBlackAndWhiteSettings()
-    : CAdjustmentLayerFieldSettings(FK::kBlackWhite,
-                                    {intField("Red", 30), intField("Green", 59), intField("Blue", 11), intField("Brightness", 0)})
+    : CAdjustmentLayerFieldSettings(FK::kBlackWhite)
 {
 }
 
@@ -256,7 +300,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerBlackAndWhiteSettin
 }
 
 CAdjustmentLayerExposureSettings::CAdjustmentLayerExposureSettings()
-    : CAdjustmentLayerFieldSettings(FK::kExposure, {intField("Brightness", 0), intField("Contrast", 0)})
+    : CAdjustmentLayerFieldSettings(FK::kExposure)
 {
 }
 
@@ -269,8 +313,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerExposureSettings::G
 }
 
 CAdjustmentLayerVibranceSettings::CAdjustmentLayerVibranceSettings()
-    : CAdjustmentLayerFieldSettings(FK::kVibrance,
-                                    {intField("Hue", 0), intField("Saturation", 0), intField("Lightness", 0), intField("Vibrance", 0)})
+    : CAdjustmentLayerFieldSettings(FK::kVibrance)
 {
 }
 
@@ -283,8 +326,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVibranceSettings::G
 }
 
 CAdjustmentLayerWhiteBalanceSettings::CAdjustmentLayerWhiteBalanceSettings()
-    : CAdjustmentLayerFieldSettings(FK::kWhiteBalance,
-                                    {floatField("TemperatureOffset", 0), floatField("TintOffset", 0)})
+    : CAdjustmentLayerFieldSettings(FK::kWhiteBalance)
 {
 }
 
@@ -296,7 +338,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerWhiteBalanceSetting
 }
 
 CAdjustmentLayerHueShiftSettings::CAdjustmentLayerHueShiftSettings()
-    : CAdjustmentLayerFieldSettings(FK::kHueShift, {intField("Hue", 95)})
+    : CAdjustmentLayerFieldSettings(FK::kHueShift)
 {
 }
 
@@ -308,10 +350,9 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerHueShiftSettings::G
 }
 
 CAdjustmentLayerColorPassSettings::CAdjustmentLayerColorPassSettings(platform::COLORREF c)
-    : CAdjustmentLayerFieldSettings(FK::kColorPass,
-                                    {intField("Red", int(c & 0xFF)), intField("Green", int((c >> 8) & 0xFF)),
-                                     intField("Blue", int((c >> 16) & 0xFF)), intField("Similarity", 8), intField("Invert", 0)})
+    : CAdjustmentLayerFieldSettings(FK::kColorPass)
 {
+    setColor(*this, c);
 }
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorPassSettings::GetAdjustmentEffect(
@@ -323,11 +364,9 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorPassSettings::
 }
 
 CAdjustmentLayerRemoveColorSettings::CAdjustmentLayerRemoveColorSettings(platform::COLORREF c)
-    : CAdjustmentLayerFieldSettings(FK::kRemoveColor,
-                                    {intField("Red", int(c & 0xFF)), intField("Green", int((c >> 8) & 0xFF)),
-                                     intField("Blue", int((c >> 16) & 0xFF)), intField("Tolerance", 10),
-                                     intField("Softness", 5), intField("Invert", 0)})
+    : CAdjustmentLayerFieldSettings(FK::kRemoveColor)
 {
+    setColor(*this, c);
 }
 
 int CAdjustmentLayerRemoveColorSettings::ToleranceCurve(int t)
@@ -352,9 +391,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerRemoveColorSettings
 CAdjustmentLayerBlurSettings::CAdjustmentLayerBlurSettings() : CAdjustmentLayerBlurSettings(FK::kBlur) {}
 
 CAdjustmentLayerBlurSettings::CAdjustmentLayerBlurSettings(const filterkinds::Kind& kind)
-    : CAdjustmentLayerFieldSettings(kind,
-                                    {intField("Radius", 20), intField("Angle", 0),
-                                     Field{"BlurType", FT::Int, 0.0, "blurType"}})
+    : CAdjustmentLayerFieldSettings(kind)
 {
 }
 
@@ -387,8 +424,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerBlurSettings::GetAd
 }
 
 CAdjustmentLayerSharpenSettings::CAdjustmentLayerSharpenSettings()
-    : CAdjustmentLayerFieldSettings(FK::kSharpen,
-                                    {intField("Strength", 70), intField("Radius", 3), intField("Threshold", 1), intField("Detail", 50)})
+    : CAdjustmentLayerFieldSettings(FK::kSharpen)
 {
 }
 
@@ -401,8 +437,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSharpenSettings::Ge
 }
 
 CAdjustmentLayerVignetteSettings::CAdjustmentLayerVignetteSettings()
-    : CAdjustmentLayerFieldSettings(FK::kVignette,
-                                    {intField("Strength", 50), intField("Distance", 50), intField("Shape", 50)})
+    : CAdjustmentLayerFieldSettings(FK::kVignette)
 {
 }
 
@@ -415,7 +450,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVignetteSettings::G
 }
 
 CAdjustmentLayerReflectionSettings::CAdjustmentLayerReflectionSettings()
-    : CAdjustmentLayerFieldSettings(FK::kReflection, {floatField("Height", 0.5f)})
+    : CAdjustmentLayerFieldSettings(FK::kReflection)
 {
 }
 
@@ -427,7 +462,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerReflectionSettings:
 }
 
 CAdjustmentLayerTVWallSettings::CAdjustmentLayerTVWallSettings()
-    : CAdjustmentLayerFieldSettings(FK::kTVWall, {intField("Number", 2)})
+    : CAdjustmentLayerFieldSettings(FK::kTVWall)
 {
 }
 
@@ -439,7 +474,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerTVWallSettings::Get
 }
 
 CAdjustmentLayerVerticalDivideSettings::CAdjustmentLayerVerticalDivideSettings()
-    : CAdjustmentLayerFieldSettings(FK::kVerticalDivide, {intField("Number", 3)})
+    : CAdjustmentLayerFieldSettings(FK::kVerticalDivide)
 {
 }
 
@@ -451,8 +486,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVerticalDivideSetti
 }
 
 CAdjustmentLayerPartialMosaicSettings::CAdjustmentLayerPartialMosaicSettings()
-    : CAdjustmentLayerFieldSettings(FK::kPartialMosaic,
-                                    {intField("Width", 25), intField("Height", 25), intField("Degree", 50)})
+    : CAdjustmentLayerFieldSettings(FK::kPartialMosaic)
 {
 }
 
@@ -465,10 +499,8 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerPartialMosaicSettin
 }
 
 CAdjustmentLayerPortionMosaicSettings::CAdjustmentLayerPortionMosaicSettings()
-    : CAdjustmentLayerFieldSettings(FK::kPortionMosaic,
-                                    {floatField("Left", 0.45f), floatField("Top", 0.45f), floatField("Width", 0.2f),
-                                     floatField("Height", 0.2f), intField("Degree", 20),
-                                     Field{"Scale", FT::Float, 1.0, {}, false}})
+    : CAdjustmentLayerFieldSettings(
+          FK::kPortionMosaic, {}, {{.key = QStringLiteral("Scale"), .type = FT::Float, .value = 1.0, .hasKey = false}})
 {
 }
 
@@ -483,9 +515,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerPortionMosaicSettin
 }
 
 CAdjustmentLayerEmbossSettings::CAdjustmentLayerEmbossSettings()
-    : CAdjustmentLayerFieldSettings(FK::kEmboss,
-                                    {intField("Elevation", 15), intField("Azimuth", 0), intField("Weight", 15)},
-                                    {"Elevation", "Weight", "Azimuth"})
+    : CAdjustmentLayerFieldSettings(FK::kEmboss)
 {
 }
 
@@ -498,7 +528,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerEmbossSettings::Get
 }
 
 CAdjustmentLayerMorphologySettings::CAdjustmentLayerMorphologySettings()
-    : CAdjustmentLayerFieldSettings(FK::kMorphology, {intField("Width", 14), intField("Height", 1)})
+    : CAdjustmentLayerFieldSettings(FK::kMorphology)
 {
 }
 
@@ -522,8 +552,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerMorphologySettings:
 }
 
 CAdjustmentLayerMirrorSettings::CAdjustmentLayerMirrorSettings()
-    : CAdjustmentLayerFieldSettings(FK::kMirror,
-                                    {intField("Axis", 0), Field{"Horizontal", FT::Bool, 1.0, {}, true, true, 0.0}})
+    : CAdjustmentLayerFieldSettings(FK::kMirror)
 {
 }
 
@@ -539,7 +568,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerMirrorSettings::Get
 }
 
 CAdjustmentLayerColorFenceSettings::CAdjustmentLayerColorFenceSettings()
-    : CAdjustmentLayerFieldSettings(FK::kColorFence, {intField("Degree", 50)})
+    : CAdjustmentLayerFieldSettings(FK::kColorFence)
 {
 }
 
@@ -551,7 +580,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorFenceSettings:
 }
 
 CAdjustmentLayerSeasonSettings::CAdjustmentLayerSeasonSettings()
-    : CAdjustmentLayerFieldSettings(FK::kSeason, {Field{"Vertical", FT::Float, 0.0, {}, true, true, 0.0}})
+    : CAdjustmentLayerFieldSettings(FK::kSeason)
 {
 }
 
@@ -563,9 +592,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSeasonSettings::Get
 }
 
 CAdjustmentLayerShakeSettings::CAdjustmentLayerShakeSettings()
-    : CAdjustmentLayerFieldSettings(FK::kShake,
-                                    {Field{"Progress", FT::Double, 0.0, {}}, intField("Frequency", 2000), intField("Degree", 2)},
-                                    {"Progress", "Degree", "Frequency"})
+    : CAdjustmentLayerFieldSettings(FK::kShake, {progressField()})
 {
 }
 
@@ -579,9 +606,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerShakeSettings::GetA
 }
 
 CAdjustmentLayerPaneSettings::CAdjustmentLayerPaneSettings()
-    : CAdjustmentLayerFieldSettings(FK::kPane,
-                                    {Field{"Progress", FT::Double, 0.0, {}}, Field{"Frequency", FT::Int, 1000.0, {}, false},
-                                     intField("Width", 50)})
+    : CAdjustmentLayerFieldSettings(FK::kPane, {progressField()})
 {
 }
 
@@ -670,6 +695,11 @@ void CAdjustmentLayerPhotoEffectSettings::ReadParams(const CEITCCXMLParser& docu
 
 // ---------------------------------------------------------------- LCE
 
+namespace {
+constexpr const FK::Param& kBrightening = FK::kTonvari.ParamOf("brightening");
+constexpr const FK::Param& kDarkening = FK::kTonvari.ParamOf("darkening");
+} // namespace
+
 bool CAdjustmentLayerLCESettings::IsEqual(const CAdjustmentLayerSettings* other) const
 {
     if (!IsSameKind(other) || !CAdjustmentLayerSettings::IsEqual(other))
@@ -707,8 +737,8 @@ XmlElement* CAdjustmentLayerLCESettings::WriteXml(XmlElement* parent) const
     XmlElement* element = AppendKindElement(parent, QString::fromLatin1(FK::kTonvari.elementName));
     if (!element)
         return nullptr;
-    element->AddFloatChild(QStringLiteral("Brightening"), Brightening);
-    element->AddFloatChild(QStringLiteral("Darkening"), Darkening);
+    element->AddFloatChild(LayerFieldName(kBrightening), Brightening);
+    element->AddFloatChild(LayerFieldName(kDarkening), Darkening);
     element->AddFloatArray(QStringLiteral("TonvariValues"), TonvariValues);
     return element;
 }
@@ -717,8 +747,8 @@ bool CAdjustmentLayerLCESettings::ReadXml(XmlElement* element)
 {
     if (!ReadKindElement(element, QString::fromLatin1(FK::kTonvari.elementName)))
         return false;
-    if (!element->GetChildFloat(QStringLiteral("Brightening"), &Brightening)
-        || !element->GetChildFloat(QStringLiteral("Darkening"), &Darkening)
+    if (!element->GetChildFloat(LayerFieldName(kBrightening), &Brightening)
+        || !element->GetChildFloat(LayerFieldName(kDarkening), &Darkening)
         || !element->GetFloatArray(QStringLiteral("TonvariValues"), &TonvariValues))
         return false;
     // A Size below 5 from a damaged file: the missing entries take their
@@ -731,9 +761,9 @@ bool CAdjustmentLayerLCESettings::ReadXml(XmlElement* element)
 void CAdjustmentLayerLCESettings::ReadParams(const CEITCCXMLParser& document)
 {
     double v = 0;
-    if (document.GetFloatParameter(QStringLiteral("Brightening"), &v))
+    if (document.GetFloatParameter(LayerFieldName(kBrightening), &v))
         Brightening = float(v);
-    if (document.GetFloatParameter(QStringLiteral("Darkening"), &v))
+    if (document.GetFloatParameter(LayerFieldName(kDarkening), &v))
         Darkening = float(v);
     float values[5];
     int count = 5;

@@ -11,8 +11,11 @@ namespace pimage {
 
 // The adjustment-layer kinds whose settings are a list of numbers: each
 // field has a key (its name, its XML child and its parameter id), a type
-// and a default.  The XML form writes integers with "%d" and floats and
-// doubles with "%.12f", always in the C locale.
+// and a default, all taken from the kind's parameter rows; a kind adds the
+// fields the render keeps of its own (a shake's progress).  Get and Set
+// take the key in any case, so the project file's key names the field too.
+// The XML form writes integers with "%d" and floats and doubles with
+// "%.12f", always in the C locale.
 class CAdjustmentLayerFieldSettings : public CAdjustmentLayerSettings {
 public:
     enum class FieldType { Int, Float, Double, Bool };
@@ -20,7 +23,7 @@ public:
         QString key;
         FieldType type;
         double value;
-        QString xmlKey;            // empty: the key
+        QString xmlKey = {};       // empty: the key
         bool hasKey = true;        // false: copied and compared, never written or read
         bool resetWhenAbsent = false; // an absent parameter sets resetValue
         double resetValue = 0;
@@ -38,10 +41,10 @@ public:
     void ReadParams(const CEITCCXMLParser& document) override;
 
 protected:
-    // The element name and kind number are the filter kind's; keyOrder: the
-    // order of the keys in both text forms (empty: field order).
-    CAdjustmentLayerFieldSettings(const filterkinds::Kind& kind, std::vector<Field> fields,
-                                  std::vector<QString> keyOrder = {});
+    // The element name, kind number and fields are the filter kind's; the
+    // render's own fields go before or after the kind's.
+    explicit CAdjustmentLayerFieldSettings(const filterkinds::Kind& kind, std::vector<Field> leading = {},
+                                           std::vector<Field> trailing = {});
     std::shared_ptr<CAdjustmentLayerEffectChain> buildCustom(const CDirect2DContextWrapperPtr& context,
                                                              std::function<gfx::HRESULT(gfx::Factory&)> registerClass,
                                                              const char* classId,
@@ -55,11 +58,14 @@ protected:
 
 private:
     const Field* find(const QString& key) const;
+    Field* find(const QString& key);
     QString element_;
     int kind_;
     std::vector<Field> fields_;
-    std::vector<QString> order_;
 };
+
+// The name a parameter goes by in the render layer's settings.
+QString LayerFieldName(const filterkinds::Param& p);
 
 #define VELMORA_FIELD_KIND(Name)                                                                                      \
     class CAdjustmentLayer##Name##Settings : public CAdjustmentLayerFieldSettings {                                   \
@@ -141,7 +147,7 @@ public:
     CAdjustmentLayerPhotoEffectSettings();
     CAdjustmentLayerPhotoEffectSettings(const CAdjustmentLayerPhotoEffectSettings& other);
     CAdjustmentLayerPhotoEffectSettings& operator=(const CAdjustmentLayerPhotoEffectSettings&) = delete;
-    int EffectIndex = 0;
+    int EffectIndex = int(filterkinds::kPhotoEffect.ParamOf("filterindex").defaultValue);
 
     bool IsEqual(const CAdjustmentLayerSettings* other) const override;
     CAdjustmentLayerSettingsPtr Clone() const override;
@@ -161,8 +167,8 @@ private:
 // Lighting correction: two strengths and the five equalizer values.
 class CAdjustmentLayerLCESettings : public CAdjustmentLayerSettings {
 public:
-    float Brightening = 0.25f;
-    float Darkening = 0.0f;
+    float Brightening = float(filterkinds::kTonvari.ParamOf("brightening").defaultValue);
+    float Darkening = float(filterkinds::kTonvari.ParamOf("darkening").defaultValue);
     std::vector<float> TonvariValues = std::vector<float>(5, 0.0f);
 
     bool IsEqual(const CAdjustmentLayerSettings* other) const override;

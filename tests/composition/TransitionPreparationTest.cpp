@@ -45,10 +45,10 @@ struct PairScene : TransitionScene {
     TransitionPtr out, in;
 };
 
-std::vector<QString> traced;
+std::vector<QString> keptTrace;
 void keepTrace(const QString& line)
 {
-    traced.push_back(line);
+    keptTrace.push_back(line);
 }
 
 } // namespace
@@ -179,13 +179,14 @@ TEST(TransitionPreparation, AStillNeighbourShowsItsOwnPictureBeforeTheCache)
     s.frames->Clear();
     int lookups = 0;
     s.frames->SetMediaLookup([&](std::int32_t, MediaFrameSource*) { return ++lookups, false; });
-    traced.clear();
+    keptTrace.clear();
     platform::setTraceSink(&keepTrace);
     TransitionRenderInfo missing;
     EXPECT_FALSE(s.renderer->PrepareTransition(s.wrapper, s.KeyOf(*clip), in, 1.0f, s.project, 2.5, missing));
     platform::setTraceSink(nullptr);
     EXPECT_EQ(lookups, 0);
-    EXPECT_TRUE(std::find(traced.begin(), traced.end(), QStringLiteral("Get Frame From Cache failed")) != traced.end());
+    EXPECT_TRUE(std::find(keptTrace.begin(), keptTrace.end(), QStringLiteral("Get Frame From Cache failed"))
+                != keptTrace.end());
 }
 
 TEST(TransitionPreparation, ATextNeighbourIsDrawnLiveWithoutAPicture)

@@ -211,11 +211,7 @@ TEST(FilterKinds, ThePanelsAndTheirSlidersAreTheDescriptors)
                 continue;
             ++shown;
             ASSERT_LT(size_t(p.panelRow), spec->rows.size()) << k->id << " " << p.key;
-            const SliderFieldRow& row = spec->rows[size_t(p.panelRow)];
-            EXPECT_EQ(text(row.field), text(p.key)) << k->id;
-            EXPECT_EQ(text(row.labelKey), text(p.labelKey)) << k->id;
-            EXPECT_EQ(row.minimum, p.minimum) << k->id;
-            EXPECT_EQ(row.maximum, p.maximum) << k->id;
+            EXPECT_EQ(spec->rows[size_t(p.panelRow)], &p) << k->id << " " << p.key;
         }
         EXPECT_EQ(spec->rows.size(), shown) << k->id;
     }

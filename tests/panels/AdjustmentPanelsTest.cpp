@@ -1,5 +1,7 @@
 #include "PanelFixture.h"
 
+#include "core/FilterKinds.h"
+#include "panels/ChoiceSettingsPanels.h"
 #include "panels/SliderSettingsPanels.h"
 #include "uicontrols/CMoButton.h"
 #include "uicontrols/CMoStatic.h"
@@ -7,6 +9,7 @@
 #include "uicontrols/CPixaltoFancySliderRenderer.h"
 
 #include <QDir>
+#include <cmath>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -98,6 +101,41 @@ TEST_F(AdjustmentPanels, EverySliderPanelPreviewsLiveAndCommitsOnce)
         history.Redo();
         EXPECT_EQ(first->GetValueInt(), dragged);
         // The next kind starts from an empty selection.
+        SelectOnly(nullptr);
+    }
+}
+
+// Every slider on a filter panel is its parameter row's: the row's range,
+// the row's first position as the slider's own default, and a new filter's
+// value shown in the row's units.
+TEST_F(AdjustmentPanels, EverySliderTakesItsRangeAndDefaultFromItsRow)
+{
+    for (const filterkinds::Kind* k : filterkinds::kAll) {
+        SCOPED_TRACE(k->id);
+        picture = PlaceImage(doc, track, 20.0 * k->modelKind, 20.0 * k->modelKind + 10);
+        filters = {AddFilter(picture, k->modelKind, picture->GetBeginTime() + 1, picture->GetBeginTime() + 2)};
+        SelectOnly(picture);
+        Reset();
+        CPropertySubWnd* panel = pane->FindPanel(k->modelKind);
+        ASSERT_TRUE(panel);
+        auto* sliders = dynamic_cast<CSliderSettingsPanel*>(panel);
+        auto* mirror = dynamic_cast<CPropertyAdjustmentLayerMirrorSettingsWnd*>(panel);
+        for (const filterkinds::Param& p : k->params) {
+            if (!p.OnPanel() || !p.choices.empty())
+                continue;
+            SCOPED_TRACE(p.key);
+            CPixaltoFancySlider* s = sliders ? sliders->slider(size_t(p.panelRow))
+                                             : (mirror && p.panelRow == 0 ? mirror->axisSlider() : nullptr);
+            ASSERT_TRUE(s) << "the row has a slider";
+            EXPECT_EQ(s->renderer()->GetRangeMin(), p.minimum);
+            EXPECT_EQ(s->renderer()->GetRangeMax(), p.maximum);
+            EXPECT_EQ(s->defaultValue(), float(p.SliderStart()));
+            EXPECT_EQ(s->objectName(), QStringLiteral("slider%1").arg(p.controlId));
+            EXPECT_EQ(s->GetValueInt(), int(std::lround(p.defaultValue * p.divisor))) << "a new filter's value";
+            if (sliders) {
+                EXPECT_EQ(sliders->spec().rows[size_t(p.panelRow)], &p);
+            }
+        }
         SelectOnly(nullptr);
     }
 }

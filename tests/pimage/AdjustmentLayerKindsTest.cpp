@@ -37,10 +37,9 @@ void alter(CAdjustmentLayerSettings& s)
 {
     if (auto* f = dynamic_cast<CAdjustmentLayerFieldSettings*>(&s)) {
         // Every field kind has a first keyed field; nudge the field named in
-        // the element's first child.
+        // the element's first child (the fields' names go in any case).
         auto root = written(s);
-        const QString key = root->children().front()->children().front()->name();
-        const QString field = key == u"blurType" ? QStringLiteral("BlurType") : key;
+        const QString field = root->children().front()->children().front()->name();
         f->Set(field, f->Get(field) + 3);
     } else if (auto* p = dynamic_cast<CAdjustmentLayerPhotoEffectSettings*>(&s)) {
         p->EffectIndex = 8;

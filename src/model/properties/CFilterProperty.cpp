@@ -47,8 +47,7 @@ const std::vector<FilterKindInfo>& kinds()
                                 .takesRenderScale = k->takesRenderScale ? 1 : 0,
                                 .fromFilterLibrary = k->InFilterLibrary(),
                                 .descriptor = k};
-            for (const filterkinds::Param& p : k->params)
-                info.params.push_back({.key = p.key, .type = p.type, .defaultValue = p.defaultValue, .saved = p.saved});
+            info.params.assign(k->params.begin(), k->params.end());
             t.push_back(std::move(info));
         }
         return t;

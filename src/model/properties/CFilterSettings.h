@@ -11,12 +11,9 @@
 // How a filter parameter is held and stored in the project file.
 using FilterParamType = filterkinds::ParamType;
 
-struct FilterParamDef {
-    const char* key;  // project-file key
-    FilterParamType type;
-    double defaultValue;
-    bool saved = true; // false: copied with the filter but not written (Shake's frequency)
-};
+// A parameter is its kind's row: project-file key, type, default and
+// whether the project file holds it.
+using FilterParamDef = filterkinds::Param;
 
 struct FilterParamValue {
     std::int32_t i = 0;
