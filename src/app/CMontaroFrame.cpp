@@ -214,5 +214,5 @@ void CMontaroFrame::ApplyProjectFrameRate(bool fromBackup)
     if (viewer)
         viewer->Invalidate(TRect(), true);
     doc.NotifyTimelineChanged();
-    doc.SendNotification(Notification::ProjectSettingsApplied);
+    Notification::send(doc, Notification::Payload::ProjectSettingsApplied{});
 }

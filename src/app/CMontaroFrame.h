@@ -357,8 +357,11 @@ public:
     // rule disables it.  True when it ran.
     bool RunCommand(int id);
     // What is wrong with the command table: a command without a handler or
-    // an id listed twice, one line each; empty when it is sound.
+    // an enable rule, a tick without a state, or an id listed twice, one
+    // line each; empty when it is sound.
     static QStringList CommandTableFaults();
+    // The ids of the table's commands, in the order of the menus.
+    static QList<int> CommandIds();
 
     // Keys the frame handles itself (Space, Ctrl+arrows); true when handled.
     bool HandleKeyDown(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat);
@@ -464,12 +467,12 @@ private:
     void applyMenuTheme();
     void runCommandHandler(int id);
     bool commandEnabled(int id) const;
-    // The timeline's edits and zooms: `known` tells whether the id is one.
-    bool timelineEditEnabled(int id, bool* known) const;
-    // The command table: each row a command's menu place, keys and handler.
+    // The command table: each row a command's menu place, keys, handler
+    // and enable rule (FrameCommandRows.h), a table per menu.
     struct CommandSpec;
     static const std::vector<CommandSpec>& commandSpecs();
-    bool commandChecked(int id, bool* checkable) const;
+    // The row of an id, or null.
+    static const CommandSpec* commandRow(int id);
     void attachDocumentPanes();
     void detachDocumentPanes();
     // The frame's part of the preview controller's hooks (called on its

@@ -267,7 +267,6 @@ void CCanvasWnd::OnDocumentNotify(CObservable*, CObserverNotificationData* data)
         repaintAll();
         break;
     case Notification::CaptionAttributesChanged:
-    case 20:
         refreshAll(read<P::CaptionAttributesChanged>(*data).captions);
         repaintAll();
         break;

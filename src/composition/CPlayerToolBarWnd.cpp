@@ -551,8 +551,14 @@ void CPlayerToolBarWnd::frameStep(bool forward)
     const double target = forward ? t + step : std::max(0.0, t - step);
     document_->SetPlayheadTime(target);
     document_->RebuildAlignments();
-    document_->SendNotification(forward ? Notification::FrameForward : Notification::FrameBack);
-    document_->SendNotification(forward ? Notification::FrameForwardSecond : Notification::FrameBackSecond);
+    namespace P = Notification::Payload;
+    if (forward) {
+        Notification::send(*document_, P::FrameForward{});
+        Notification::send(*document_, P::FrameForwardSecond{});
+    } else {
+        Notification::send(*document_, P::FrameBack{});
+        Notification::send(*document_, P::FrameBackSecond{});
+    }
     NotifyPlayheadMoved(*document_);
     SetPosition(frameOf(target, fps()));
     UpdateButtons();

@@ -4,16 +4,10 @@
 #include "composition/SamplePictures.h"
 #include "engine/FramePlanes.h"
 #include "engine/KerboVEMediaSample.h"
-#include "engine/PictureToYuv.h"
 #include "engine/PlaneMix.h"
-#include "engine/YuvToBgra.h"
-#include "gfx/Parallel.h"
 #include "model/CMediaInfo.h"
 #include "platform/Trace.h"
 
-#include <algorithm>
-#include <atomic>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -131,112 +125,6 @@ bool mixDissolve(const CMoLayerRenderer::DissolveSides& sides, const gfx::Bitmap
     return true;
 }
 
-// Whether the frame shows the picture unchanged with its top left corner
-// at (left, top) in picture order: nothing drawn over it, under it or on it.
-// Both keep their bottom row first.
-bool showsPictureAt(const gfx::Bitmap& frame, const pimage::CDIBRef& picture, int left, int top)
-{
-    const int w = picture->GetWidth(), h = picture->GetHeight(), H = frame.height();
-    std::atomic<bool> same{true};
-    constexpr int kRows = 64;
-    gfx::parallelRows((h + kRows - 1) / kRows, [&](int i) {
-        for (int r = i * kRows; r < std::min(h, (i + 1) * kRows) && same.load(std::memory_order_relaxed); ++r)
-            if (std::memcmp(frame.row(H - 1 - (top + r)) + 4 * std::ptrdiff_t(left), picture->GetRow(h - 1 - r),
-                            4 * std::size_t(w))
-                != 0)
-                same = false;
-    });
-    return same;
-}
-
-// The planes of a whole frame, held together.
-struct FramePlaneBytes {
-    std::vector<std::uint8_t> y, u, v;
-};
-
-// The frame's planes where it shows a photo of the stills alone as its
-// picture is, texel onto pixel: the photo's own planes where it lies, the
-// frame's pixels converted elsewhere (the background), which then become
-// what those planes show.  Null for any other frame, which the encoder
-// converts as it is.
-PlanesPtr photoPlanes(ProduceFrameContext& c, const gfx::BitmapPtr& frame, double time)
-{
-    const ProduceStills::Alone& alone = c.stills ? c.stills->ShownAlone() : ProduceStills::Alone();
-    if (!alone.layer || !alone.planes || !c.manager)
-        return nullptr;
-    const int W = frame->width(), H = frame->height();
-    const KerboVE::SourcePlanes& photo = *alone.planes;
-    const int pw = photo.width, ph = photo.height;
-    if (W % 2 || H % 2 || pw % 2 || ph % 2 || pw > W || ph > H)
-        return nullptr;
-    const pimage::CDIBRef picture = alone.layer->GetDIB(0);
-    if (picture.IsEmpty() || picture->GetWidth() != pw || picture->GetHeight() != ph || picture->GetBitCount() != 32)
-        return nullptr;
-    // Where the compositor lays it: moved by whole pixels only (in the
-    // bottom-up frame), whole, at full opacity and in plain mixing.
-    const LayerKey key = c.manager->FindLayerIndexByElement(alone.layer->GetOwner().get());
-    const LayerTransformState state = c.manager->GetLayerTransformState(key, QSize(W, H), time, 1.0f);
-    const gfx::Matrix4x4F& m = state.matrix;
-    const int dx = int(m._41), dy = int(m._42);
-    if (!(state.opacity >= 100.0f) || c.manager->GetLayerBlendMode(key) != 0 || m._11 != 1 || m._12 != 0
-        || m._13 != 0 || m._14 != 0 || m._21 != 0 || m._22 != 1 || m._23 != 0 || m._24 != 0 || m._44 != 1
-        || m._41 != float(dx) || m._42 != float(dy)
-        || !(state.destination == gfx::RectF{0, 0, float(pw), float(ph)}))
-        return nullptr;
-    const int left = dx, top = H - ph - dy;
-    if (left < 0 || top < 0 || left + pw > W || top + ph > H || left % 2 || top % 2
-        || !showsPictureAt(*frame, picture, left, top))
-        return nullptr;
-    if (pw == W && ph == H)
-        return alone.planes;
-    auto bytes = std::make_shared<FramePlaneBytes>();
-    bytes->y.resize(std::size_t(W) * H);
-    bytes->u.resize(std::size_t(W / 2) * (H / 2));
-    bytes->v.resize(bytes->u.size());
-    auto planes = std::make_shared<KerboVE::SourcePlanes>();
-    planes->data[0] = bytes->y.data();
-    planes->data[1] = bytes->u.data();
-    planes->data[2] = bytes->v.data();
-    planes->stride[0] = W;
-    planes->stride[1] = planes->stride[2] = W / 2;
-    planes->width = W;
-    planes->height = H;
-    std::uint8_t* const out[3] = {bytes->y.data(), bytes->u.data(), bytes->v.data()};
-    for (int r = 0; r < ph; ++r)
-        std::memcpy(out[0] + std::ptrdiff_t(top + r) * W + left, photo.data[0] + std::ptrdiff_t(r) * photo.stride[0],
-                    std::size_t(pw));
-    for (int p = 1; p < 3; ++p)
-        for (int r = 0; r < ph / 2; ++r)
-            std::memcpy(out[p] + std::ptrdiff_t(top / 2 + r) * (W / 2) + left / 2,
-                        photo.data[p] + std::ptrdiff_t(r) * photo.stride[p], std::size_t(pw / 2));
-    // Bottom-up rows: picture row 0 is the frame's last.
-    std::uint8_t* first = frame->row(H - 1);
-    const std::ptrdiff_t stride = -std::ptrdiff_t(frame->stride());
-    // A part of the frame around the photo (even corners) into the planes,
-    // and its pixels back from them.
-    const auto around = [&](int x, int y, int w, int h) {
-        if (w <= 0 || h <= 0)
-            return;
-        std::uint8_t* pixels = first + std::ptrdiff_t(y) * stride + 4 * std::ptrdiff_t(x);
-        const std::ptrdiff_t chroma = std::ptrdiff_t(y / 2) * (W / 2) + x / 2;
-        std::uint8_t* const into[3] = {out[0] + std::ptrdiff_t(y) * W + x, out[1] + chroma, out[2] + chroma};
-        const std::uint8_t* const from[3] = {into[0], into[1], into[2]};
-        constexpr int kPairs = 16;
-        const int pairs = h / 2;
-        gfx::parallelRows((pairs + kPairs - 1) / kPairs, [&](int i) {
-            const int pair = i * kPairs, count = std::min(kPairs, pairs - pair);
-            KerboVE::convertBgraToYuv420(pixels, stride, w, h, into, planes->stride, pair, count);
-            KerboVE::convertYuv420ToBgra(from, planes->stride, w, h, KerboVE::kPlaneColour, pixels, stride, 2 * pair, 2 * count);
-        });
-    };
-    around(0, 0, W, top);
-    around(0, top + ph, W, H - top - ph);
-    around(0, top, left, ph);
-    around(left + pw, top, W - left - pw, ph);
-    planes->keep = std::move(bytes);
-    return planes;
-}
-
 int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const KerboVE::KerboVEFrameInput& input,
                 int width, int height)
 {
@@ -306,9 +194,6 @@ int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const
         return -1;
     if (mixed && taken < 0)
         sample->SetSourcePlanes(std::move(mixed));
-    else if (taken < 0 && frame == rows)
-        if (PlanesPtr photo = photoPlanes(c, rows, input.time))
-            sample->SetSourcePlanes(std::move(photo));
     if (taken >= 0) {
         // Those rows hold the frame now: the layer no longer has the decoded
         // picture to give as a transition's neighbour frame.

@@ -43,9 +43,7 @@ struct ProduceFrameContext {
 // at the output size and its rows are copied bottom row first into a new
 // 32-bit sample marked bottom-up.  A dissolve of two whole-frame clips that
 // begins the frame is mixed in their 4:2:0 planes, which the sample then
-// holds for the encoder; so does a frame that shows a photo the stills
-// scaled in its own planes, alone and as its picture is (the photo's
-// planes where it lies, the background converted around it).  0 on
+// holds for the encoder; any other frame reaches it as composed.  0 on
 // success, -1 when nothing could be composed.
 int RenderProduceFrame(KerboVE::EngineModel::Enum model, KerboVE::KerboVEMediaSample** out,
                        const KerboVE::KerboVEFrameInput* input, std::int32_t width, std::int32_t height, void* context);

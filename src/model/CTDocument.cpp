@@ -511,15 +511,9 @@ void CTDocument::NotifyRedraw()
     Notification::send(*this, Notification::Payload::Redraw{});
 }
 
-void CTDocument::SendNotification(int code)
-{
-    CObserverNotificationData data(code);
-    Notify(&data);
-}
-
 void CTDocument::NotifyTrackAdded()
 {
-    SendNotification(Notification::TrackAdded);
+    Notification::send(*this, Notification::Payload::TrackAdded{});
     NotifyTimelineChanged();
 }
 
@@ -531,7 +525,7 @@ void CTDocument::NotifyTrackRemoved(int removedHeight)
 
 void CTDocument::NotifyElementsChanged()
 {
-    SendNotification(Notification::ElementsChanged);
+    Notification::send(*this, Notification::Payload::ElementsChanged{});
     NotifyTimelineChanged();
 }
 
@@ -547,7 +541,7 @@ void CTDocument::NotifyFilterLayersChanged(int refresh, int value1, int value2)
 
 void CTDocument::NotifyBehaviorsChanged()
 {
-    SendNotification(Notification::BehaviorsChanged);
+    Notification::send(*this, Notification::Payload::BehaviorsChanged{});
     RebuildIfPicturesGrew();
     NotifyRedraw();
     NotifySelectedPropertiesChanged(0);

@@ -168,7 +168,6 @@ public:
     TrackPtr GetTrack(int index) const;
 
     // Notifications
-    void SendNotification(int code);
     void NotifyTrackAdded();
     void NotifyTrackRemoved(int removedHeight);
     void NotifyTimelineChanged();

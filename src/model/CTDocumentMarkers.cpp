@@ -154,8 +154,8 @@ bool CTDocument::MovePlayheadToPlayStart(double* time)
     SetPlayheadTime(start);
     if (time)
         *time = start;
-    SendNotification(Notification::PlayheadToPlayStart);
-    SendNotification(Notification::PlayheadToPlayStartSecond);
+    Notification::send(*this, Notification::Payload::PlayheadToPlayStart{});
+    Notification::send(*this, Notification::Payload::PlayheadToPlayStartSecond{});
     return true;
 }
 

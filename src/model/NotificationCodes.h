@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/CObservable.h"
+#include "platform/Trace.h"
+
+#include <cassert>
 
 // The one numbering of the document's notifications.  What a record of
 // each code carries besides the code is its payload below: senders build
@@ -604,10 +607,20 @@ void send(CObservable& subject, const P& payload)
     subject.Notify(&data);
 }
 
-// The payload a record of P's code carries.
+// The payload a record of P's code carries.  A record of another code
+// holds other fields under the same names: read as P it would hand out
+// another payload's pointers, so it gives P's empty payload instead, and
+// says so.
 template <class P>
 P read(const CObserverNotificationData& data)
 {
+    if (data.code != P::code) {
+        platform::traceFailure(QStringLiteral("A notification of code %1 was read as one of code %2")
+                                   .arg(data.code)
+                                   .arg(int(P::code)));
+        assert(!"a notification read as another code's payload");
+        return P{};
+    }
     return P::read(data);
 }
 

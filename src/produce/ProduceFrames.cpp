@@ -23,8 +23,7 @@ std::shared_ptr<ProduceFrameContext> MakeProduceFrameContext(const CTDocument& f
     context->renderer = TimelineRenderers::CreateTimelineRenderer(frozen, renderer);
     context->manager = context->renderer ? context->renderer->GetLayerManager() : nullptr;
     // Photos come the canvas's road, from the picture plug-ins at the size
-    // drawn, so a produced frame shows the picture the canvas showed; no
-    // photo's own planes go to the encoder past it.
+    // drawn, so a produced frame shows the picture the canvas showed.
     if (context->manager)
         context->stills = std::make_shared<ProduceStills>(
             *context->manager, renderer.canvas,

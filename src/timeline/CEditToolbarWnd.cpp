@@ -243,8 +243,8 @@ void CEditToolbarWnd::MovePlayheadHome()
         return;
     document_->SetPlayheadTime(0.0);
     document_->RebuildAlignments();
-    document_->SendNotification(Notification::PlayheadToStart);
-    document_->SendNotification(Notification::PlayheadToStartSecond);
+    Notification::send(*document_, Notification::Payload::PlayheadToStart{});
+    Notification::send(*document_, Notification::Payload::PlayheadToStartSecond{});
     NotifyPlayheadMoved(*document_);
 }
 
@@ -254,8 +254,8 @@ void CEditToolbarWnd::MovePlayheadEnd()
         return;
     document_->SetPlayheadTime(document_->GetEndTime());
     document_->RebuildAlignments();
-    document_->SendNotification(Notification::PlayheadToEnd);
-    document_->SendNotification(Notification::PlayheadToEndSecond);
+    Notification::send(*document_, Notification::Payload::PlayheadToEnd{});
+    Notification::send(*document_, Notification::Payload::PlayheadToEndSecond{});
     NotifyPlayheadMoved(*document_);
 }
 

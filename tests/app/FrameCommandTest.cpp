@@ -16,6 +16,7 @@
 #include "document/DocumentQueries.h"
 #include "library/CContentPackManager.h"
 #include "model/ModelFixtures.h"
+#include "model/elements/CTimelineMarkerItem.h"
 #include "platform/MessageEvent.h"
 #include "platform/WindowMessages.h"
 #include "uicontrols/CCustomBaseDlg.h"
@@ -38,6 +39,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <set>
 #include <tuple>
 #include <thread>
 
@@ -138,10 +141,49 @@ TEST_F(FrameMenus, EveryEntryOfTheMenusIsACommandThatRuns)
     EXPECT_EQ(shown, 1);
 }
 
-TEST(FrameCommandTable, EveryCommandHasOneRowAndAHandler)
+TEST(FrameCommandTable, EveryCommandHasOneRowWithAHandlerAndAnEnableRule)
 {
     const QStringList faults = CMontaroFrame::CommandTableFaults();
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+}
+
+// Every entry of the menu bar, its submenus and the display area's popup
+// is one row of the table, and every row has its action.
+TEST_F(FrameMenus, EveryMenuEntryIsOneRowOfTheTable)
+{
+    makeFrame();
+    const QList<int> ids = F::CommandIds();
+    std::set<int> listed;
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            if (a->menu()) {
+                walk(a->menu());
+                continue;
+            }
+            const int id = a->data().toInt();
+            if (id >= F::kFirstRecentProjectId && id <= F::kFirstRecentProjectId + F::kMaxRecentEntries)
+                continue; // the recent projects are the files, not the table
+            EXPECT_EQ(ids.count(id), 1) << id << " " << a->text().toStdString();
+            EXPECT_EQ(frame().Action(id), a) << id;
+            listed.insert(id);
+        }
+    };
+    for (QAction* top : frame().MenuBar()->actions())
+        if (top->menu())
+            walk(top->menu());
+    auto* display = frame().findChild<QMenu*>(QStringLiteral("DisplaySettingsMenu"));
+    ASSERT_TRUE(display);
+    walk(display);
+    // Some seventy entries, among them the first and last of each menu.
+    EXPECT_GT(listed.size(), 70u);
+    for (int id : {F::ID_NEW_PROJECT, F::ID_EXIT, F::ID_UNDO, F::ID_REMOVE_ALL_CAPTIONS, F::ID_OPTIONS,
+                   F::ID_SNAPSHOT, F::ID_SHOW_CONTENT_PANE, F::ID_PROPERTIES_PANE, F::ID_HELP_CONTENTS, F::ID_ABOUT,
+                   F::ID_DISPLAY_PROJECT_SETTINGS})
+        EXPECT_TRUE(listed.count(id)) << id;
+    for (int id : ids)
+        EXPECT_TRUE(frame().Action(id)) << id;
 }
 
 TEST_F(FrameMenus, AboutListsTheInstalledContentPacksSorted)
@@ -305,6 +347,64 @@ TEST_F(FrameCommands, EnableRulesFollowTheDocument)
     EXPECT_TRUE(enabled(F::ID_PREVIOUS_EDIT));
     ASSERT_TRUE(frame().RunCommand(F::ID_PREVIOUS_EDIT));
     EXPECT_DOUBLE_EQ(doc().GetPlayheadItem()->time, 2.0);
+}
+
+// The enable rules in the states a session goes through, each state
+// built on the one before it.
+TEST_F(FrameCommands, EnableRulesFollowTheStateTheyRead)
+{
+    auto a = clip(0, 2);
+    auto b = clip(2, 4);
+    const auto range = [&](double left, double right) {
+        doc().GetLeftMarker()->time = left;
+        doc().GetRightMarker()->time = right;
+    };
+    struct Case {
+        const char* state;
+        std::function<void()> enter;
+        std::vector<std::pair<int, bool>> enabled;
+    };
+    const std::vector<Case> cases = {
+        {"no panes, nothing selected", [] {},
+         {{F::ID_CUT, false}, {F::ID_COPY, false}, {F::ID_SPLIT, false}, {F::ID_PASTE, false},
+          {F::ID_PRODUCE, true}, {F::ID_PRODUCE_SELECTION, false}, {F::ID_SELECT_ALL, true},
+          {F::ID_REMOVE_ALL_FROM_TIMELINE, true}, {F::ID_SNAPSHOT, false}, {F::ID_SHOW_CONTENT_PANE, false},
+          {F::ID_LIBRARY_TAB_FIRST, false}, {F::ID_CANVAS_ZOOM_IN, false}, {F::ID_TIMELINE_FIT, false},
+          {F::ID_DETACH_DISPLAY, false}, {F::ID_REATTACH_DISPLAY, false}, {F::ID_QUALITY_FULL, true},
+          {F::ID_HELP_CONTENTS, true}, {F::ID_MUTE, true}}},
+        {"panes", [&] { withPanes(); },
+         {{F::ID_SHOW_CONTENT_PANE, true}, {F::ID_LIBRARY_TAB_LAST, true}, {F::ID_CANVAS_ZOOM_OUT, true},
+          {F::ID_TIMELINE_FIT, true}, {F::ID_SNAPSHOT, true}, {F::ID_DETACH_DISPLAY, true},
+          {F::ID_FULL_SCREEN, true}, {F::ID_PASTE, false}}},
+        {"a range over both clips", [&] { range(0.5, 3.0); },
+         {{F::ID_CUT, true}, {F::ID_COPY, true}, {F::ID_SPLIT, true}, {F::ID_RIPPLE_DELETE, true},
+          {F::ID_PRODUCE_SELECTION, true}, {F::ID_DESELECT_ALL, false}}},
+        // A range holding no clip still cuts (time), but copies nothing.
+        {"a range past the clips", [&] { range(4.2, 4.8); },
+         {{F::ID_CUT, true}, {F::ID_COPY, false}, {F::ID_DELETE, true}}},
+        {"the second clip selected", [&] {
+             range(0.5, 0.5);
+             b->Select(1);
+         },
+         {{F::ID_COPY, true}, {F::ID_CUT, true}, {F::ID_PRODUCE_SELECTION, false}, {F::ID_PRECEDING_MEDIA, true},
+          {F::ID_SUCCEEDING_MEDIA, false}, {F::ID_DESELECT_ALL, true}, {F::ID_SELECT_ALL, true}}},
+        {"both selected and copied", [&] {
+             a->Select(1);
+             ASSERT_TRUE(frame().RunCommand(F::ID_COPY));
+         },
+         {{F::ID_PASTE, true}, {F::ID_SELECT_ALL, false}, {F::ID_PRECEDING_MEDIA, false}}},
+        {"the display detached", [&] { ASSERT_TRUE(frame().RunCommand(F::ID_DETACH_CANVAS)); },
+         {{F::ID_REATTACH_DISPLAY, true}, {F::ID_DETACH_DISPLAY, false}, {F::ID_FULL_SCREEN, false},
+          {F::ID_DETACH_CANVAS, true}}},
+        {"attached again", [&] { ASSERT_TRUE(frame().RunCommand(F::ID_REATTACH_DISPLAY)); },
+         {{F::ID_REATTACH_DISPLAY, false}, {F::ID_DETACH_DISPLAY, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        c.enter();
+        for (const auto& [id, expected] : c.enabled)
+            EXPECT_EQ(enabled(id), expected) << id;
+    }
 }
 
 TEST_F(FrameCommands, CtrlSOnAnUnmodifiedProjectAndPastTheRecentListDoNothing)

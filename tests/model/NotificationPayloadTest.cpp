@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -99,4 +101,61 @@ TEST(NotificationPayload, TheOriginOfAChangeIsFoundForTheCodesThatNameOne)
     EXPECT_EQ(Notification::originOf(Notification::make(P::SelectionChanged{{}, caption.get()})), nullptr);
     EXPECT_EQ(Notification::originOf(Notification::make(P::CaptionEditStartedSecond{caption.get()})), nullptr);
     EXPECT_EQ(Notification::originOf(Notification::make(P::PlayheadMoved{})), nullptr);
+}
+
+// A record read as the payload of another code would hand out that
+// code's fields as pointers of the wrong kind: the reader gets the empty
+// payload, and the log the two codes.
+TEST(NotificationPayload, ARecordReadAsAnotherCodesPayloadGivesTheEmptyPayload)
+{
+    static QStringList traced;
+    traced.clear();
+    platform::setTraceSink([](const QString& line) { traced << line; });
+    const Objects o;
+    struct Case {
+        const char* what;
+        std::function<bool()> readsEmpty;
+        int code, readAs;
+    };
+    const QRect rect(QPoint(3, 4), QPoint(30, 40));
+    const std::vector<Case> cases = {
+        // value1 of a quality change read as the rows of a filter change.
+        {"numbers", [&] {
+             return Notification::read<P::FilterLayersChanged>(Notification::make(P::PlaybackQualityChanged{3}))
+                    == P::FilterLayersChanged{};
+         }, Notification::PlaybackQualityChanged, Notification::FilterLayersChanged},
+        // The element list of a freeze read as the transitions added.
+        {"elements", [&] {
+             return Notification::read<P::TransitionsAdded>(Notification::make(P::FreezeFramesAdded{o.two}))
+                    .transitions.empty();
+         }, Notification::FreezeFramesAdded, Notification::TransitionsAdded},
+        // The extra pointer of an origin read as a caption.
+        {"pointers", [&] {
+             return Notification::read<P::CaptionEditStartedSecond>(Notification::make(P::BlendModeChanged{o.origin}))
+                        .caption
+                    == nullptr;
+         }, Notification::BlendModeChanged, Notification::CaptionEditStartedSecond},
+        {"a bare code", [&] {
+             return Notification::read<P::TrackLockChanged>(Notification::make(P::Redraw{})).rect.isNull();
+         }, Notification::Redraw, Notification::TrackLockChanged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        traced.clear();
+        bool empty = false;
+        EXPECT_DEBUG_DEATH(empty = c.readsEmpty(), "another code");
+#ifdef NDEBUG
+        EXPECT_TRUE(empty);
+        ASSERT_EQ(traced.size(), 1);
+        EXPECT_TRUE(traced.front().contains(QStringLiteral("code %1 was read as one of code %2").arg(c.code).arg(c.readAs)))
+            << traced.front().toStdString();
+#else
+        (void)empty;
+#endif
+    }
+    // The record's own code reads clean.
+    traced.clear();
+    EXPECT_EQ(Notification::read<P::TrackLockChanged>(Notification::make(P::TrackLockChanged{rect})).rect, rect);
+    EXPECT_TRUE(traced.isEmpty());
+    platform::setTraceSink(nullptr);
 }

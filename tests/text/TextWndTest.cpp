@@ -168,21 +168,23 @@ TEST_F(TextPane, TheSizeShownFollowsTheTextAfterPlayheadAndPictureChanges)
     // Each of these may change the style at the playhead; the pane asks
     // again once the posted refresh arrives, not before.
     int size = shown;
-    for (const int code : {int(Notification::FrameForwardSecond), int(Notification::PlayheadToEndSecond),
-                           int(Notification::ImagePropertyChanged), int(Notification::PreviewRefresh),
-                           int(Notification::ImagePropertyReset)}) {
-        SCOPED_TRACE(code);
+    namespace P = Notification::Payload;
+    for (CObserverNotificationData record :
+         {Notification::make(P::FrameForwardSecond{}), Notification::make(P::PlayheadToEndSecond{}),
+          Notification::make(P::ImagePropertyChanged{}), Notification::make(P::PreviewRefresh{}),
+          Notification::make(P::ImagePropertyReset{})}) {
+        SCOPED_TRACE(record.code);
         const int before = size;
         size += 7;
         style().SetFontSize(size);
-        doc->SendNotification(code);
+        doc->Notify(&record);
         EXPECT_EQ(pane->SizeSlider()->GetValueInt(), before) << "posted, not at once";
         QCoreApplication::sendPostedEvents(pane);
         EXPECT_EQ(pane->SizeSlider()->GetValueInt(), size);
     }
     // A notification the size does not depend on asks nothing.
     style().SetFontSize(shown);
-    doc->SendNotification(Notification::TrackLockChanged);
+    Notification::send(*doc, P::TrackLockChanged{});
     QCoreApplication::sendPostedEvents(pane);
     EXPECT_EQ(pane->SizeSlider()->GetValueInt(), size);
 }
