@@ -55,11 +55,17 @@ namespace {
 int screenWidth = 1920, screenHeight = 1080, frameRate = 60;
 constexpr int kSeconds = 10;
 // The live encoder's settings, as the engine chooses them for the
-// recorder: a real-time preset, no B-frames, no look-ahead, and a frame
-// thread for each fifteenth of a second's frames.
+// recorder: a real-time preset, no B-frames, no look-ahead, a frame thread
+// for each fifteenth of a second's frames, and above four million pixels a
+// search to whole pixels with at most three frame threads.
 constexpr const char* kLivePreset = "superfast";
-const std::vector<std::string> kLiveSettings = {"-preset", kLivePreset, "-bf", "0", "-rc-lookahead", "0",
-                                                "-x264-params", "sync-lookahead=0", "-threads", "4"};
+bool largeFrames() { return std::int64_t(screenWidth) * screenHeight > 4'000'000; }
+int liveThreads() { return std::clamp(frameRate / 15, 1, largeFrames() ? 3 : 8); }
+std::vector<std::string> liveSettings()
+{
+    return {"-preset", kLivePreset, "-bf", "0", "-rc-lookahead", "0", "-x264-params",
+            largeFrames() ? "sync-lookahead=0:subme=0" : "sync-lookahead=0", "-threads", std::to_string(liveThreads())};
+}
 // ffmpeg's own choice at the same preset, for comparison: B-frames and a
 // frame thread per core and a half.
 const std::vector<std::string> kFfmpegDefaults = {"-preset", kLivePreset};
@@ -352,9 +358,8 @@ FfmpegRun recordFfmpeg(const std::vector<std::string>& grab, const std::vector<s
 }
 
 // What the live encoder itself holds at this size: the peak of ffmpeg
-// encoding generated pictures with the live settings and the frame threads
-// the engine gives this rate (one for each fifteenth of a second), less
-// that of ffmpeg passing the same pictures on unencoded.
+// encoding generated pictures with the live settings the engine gives this
+// size and rate, less that of ffmpeg passing the same pictures on unencoded.
 long encoderAloneKb()
 {
     const std::string size = std::to_string(screenWidth) + "x" + std::to_string(screenHeight);
@@ -363,10 +368,10 @@ long encoderAloneKb()
                                            ",noise=alls=20:allf=t",
                                        "-t", "3", "-pix_fmt", "yuv420p"};
     std::vector<std::string> encoded = source;
-    for (const char* a : {"-c:v", "libx264", "-preset", kLivePreset, "-bf", "0", "-rc-lookahead", "0", "-x264-params",
-                          "sync-lookahead=0", "-threads"})
-        encoded.emplace_back(a);
-    encoded.push_back(std::to_string(std::clamp(frameRate / 15, 1, 8)));
+    encoded.emplace_back("-c:v");
+    encoded.emplace_back("libx264");
+    for (const std::string& a : liveSettings())
+        encoded.push_back(a);
     for (const char* a : {"-f", "null", "-"})
         encoded.emplace_back(a);
     for (const char* a : {"-c:v", "wrapped_avframe", "-f", "null", "-"})
@@ -438,7 +443,7 @@ int main()
                         qPrintable(o.late), qPrintable(o.poolFull), qPrintable(o.refused), qPrintable(memoryAccount(o)));
             if (r == 0 || o.frames - o.repeated > ours.frames - ours.repeated)
                 ours = o;
-            FfmpegRun f = recordFfmpeg(grab, kLiveSettings, dir.path());
+            FfmpegRun f = recordFfmpeg(grab, liveSettings(), dir.path());
             std::printf("ffmpeg %d frames (dup %s, drop %s, %.2f cores, peak %ld MB); ", f.frames, qPrintable(f.dup),
                         qPrintable(f.drop), f.cores, f.peakKb / 1024);
             if (r == 0 || f.frames - f.dup.toInt() > theirs.frames - theirs.dup.toInt())
@@ -466,8 +471,8 @@ int main()
     std::printf("        %s\n", qPrintable(ours.repeatLine));
     if (!ours.stepLine.isEmpty())
         std::printf("        %s\n", qPrintable(ours.stepLine));
-    std::printf("ffmpeg: %d of %d frames with x264 %s, no B-frames, 4 threads (doubled %s, dropped %s), %.2f cores\n",
-                theirs.frames, frameRate * kSeconds, kLivePreset, qPrintable(theirs.dup), qPrintable(theirs.drop),
+    std::printf("ffmpeg: %d of %d frames with x264 %s, no B-frames, %d threads (doubled %s, dropped %s), %.2f cores\n",
+                theirs.frames, frameRate * kSeconds, kLivePreset, liveThreads(), qPrintable(theirs.dup), qPrintable(theirs.drop),
                 theirs.cores);
     std::printf("        %d taken from the screen\n", theirs.frames - theirs.dup.toInt());
     std::printf("ffmpeg at its own defaults of %s: %d frames (doubled %s, dropped %s), %.2f cores\n", kLivePreset,
@@ -481,7 +486,7 @@ int main()
                 ours.peakKb / 1024, theirs.peakKb / 1024, defaults.peakKb / 1024);
     std::printf("        ours: %s\n", qPrintable(memoryAccount(ours)));
     std::printf("        the live encoder alone at this size and rate (ffmpeg's x264, %d frame threads): %ld MB\n",
-                std::clamp(frameRate / 15, 1, 8), encoderAloneKb() / 1024);
+                liveThreads(), encoderAloneKb() / 1024);
 
     pattern.reset();
     server.terminate();

@@ -51,13 +51,12 @@ constexpr std::size_t kQueueBytes = std::size_t(256) << 20;
 // converted and one to spare.
 constexpr int kConvertSlots = 4;
 // What the pool and the converted frames waiting for the encoder hold
-// together at the most. Beside them the encoder keeps frames of its own (a
-// 4K one some 40 MB with its half-pixel planes, about 220 MB for a 4K
-// recording at 30 frames a second). A 4K recording's pool of four whole
-// pictures (133 MB) leaves room for ten converted frames (12 MB each, a
-// third of a second), on top of the balancing that slows the capture as
-// the queue fills, and keeps the recorder under 600 MB; a 1080p one keeps
-// its 50.
+// together at the most. Beside them the encoder keeps frames of its own (at
+// 4K some 45 MB for each of its frame threads, 190 MB at 60 frames a
+// second). A 4K recording's pool of four whole pictures (133 MB) leaves
+// room for ten converted frames (12 MB each, a sixth of a second at 60),
+// on top of the balancing that slows the capture as the queue fills, and
+// keeps the recorder under 600 MB; a 1080p one keeps its 50.
 constexpr std::size_t kRecordingBytes = std::size_t(256) << 20;
 
 // The converted frames' bound: what the pool leaves of the recording's
@@ -213,6 +212,35 @@ private:
 };
 
 } // namespace
+
+bool OpenRecordingEncoder(KerboVEVideoEncoder& encoder, const VideoRecordSettings& v)
+{
+    auto option = KerboVERef<KerboVEEncoderOption>::adopt(CreateEncoderOption());
+    auto in = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
+    auto out = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
+    option->SetInputVideoInfo(in.get());
+    option->SetOutputVideoInfo(out.get());
+    option->SetOutputPath(QString::fromUtf16(v.TempVideoPath, qsizetype(RecordStringLength(v.TempVideoPath)))
+                              .toStdU16String());
+    option->SetModeValue(0);
+    option->SetModeFlag(true);
+    option->SetUseGpu(v.UseGpu != 0);
+    option->SetGpuType(std::int32_t(v.GpuType));
+    for (KerboVEVideoStreamInfo* info : {in.get(), out.get()}) {
+        info->SetFrameRate(double(v.FramesPerSecond > 0 ? v.FramesPerSecond : 30));
+        info->SetWidth(v.Width);
+        info->SetHeight(v.Height);
+        info->SetDisplayWidth(v.Width);
+        info->SetDisplayHeight(v.Height);
+    }
+    in->SetBitRate(0);
+    in->SetCodec(codecs::RawVideo32);
+    in->SetSampleFormat(PixelFormat::BGRA32);
+    out->SetBitRate(4000000);
+    out->SetCodec(codecs::H264);
+    out->SetCodecParameter(13);
+    return encoder.Initialize(option.get());
+}
 
 CRecorderView::CRecorderView(RecordingSettings* settings, const CaptureServices& services)
     : settings_(settings),
@@ -445,31 +473,7 @@ std::int32_t CRecorderView::prepareEncoder()
     }
     if (!encoder)
         return VorcapNoEncoder;
-    auto option = KerboVERef<KerboVEEncoderOption>::adopt(CreateEncoderOption());
-    auto in = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
-    auto out = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
-    option->SetInputVideoInfo(in.get());
-    option->SetOutputVideoInfo(out.get());
-    option->SetOutputPath(QString::fromUtf16(v->TempVideoPath, qsizetype(RecordStringLength(v->TempVideoPath)))
-                              .toStdU16String());
-    option->SetModeValue(0);
-    option->SetModeFlag(true);
-    option->SetUseGpu(v->UseGpu != 0);
-    option->SetGpuType(std::int32_t(v->GpuType));
-    for (KerboVEVideoStreamInfo* info : {in.get(), out.get()}) {
-        info->SetFrameRate(double(v->FramesPerSecond > 0 ? v->FramesPerSecond : 30));
-        info->SetWidth(v->Width);
-        info->SetHeight(v->Height);
-        info->SetDisplayWidth(v->Width);
-        info->SetDisplayHeight(v->Height);
-    }
-    in->SetBitRate(0);
-    in->SetCodec(codecs::RawVideo32);
-    in->SetSampleFormat(PixelFormat::BGRA32);
-    out->SetBitRate(4000000);
-    out->SetCodec(codecs::H264);
-    out->SetCodecParameter(13);
-    if (!encoder->Initialize(option.get()))
+    if (!OpenRecordingEncoder(*encoder, *v))
         return VorcapEncoderRefused;
     auto sample = KerboVERef<KerboVEMediaSample>::adopt(CreateVideoSample(v->Width, v->Height, 32, EngineModel::Encoder));
     if (!sample)

@@ -31,6 +31,10 @@ struct DropCounts {
     std::atomic<std::int64_t> unfilled{0};  // slots missed and left empty: too long ago, or the encoder behind
 };
 
+// The engine's encoder set up as a recording's: the record's size and rate,
+// BGRA pictures in, H.264 into its temporary video. False when refused.
+bool OpenRecordingEncoder(KerboVE::KerboVEVideoEncoder& encoder, const VideoRecordSettings& v);
+
 // One recording: the capture thread, the encode thread and their frames.
 class CRecorderView {
 public:

@@ -282,7 +282,7 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
         tagPlaneColour(enc.get());
         AVDictionary* opts = nullptr;
         const std::string cn = candidate->name;
-        enc->thread_count = encoderThreadCount(cn, v.live, av_q2d(frameRate_));
+        enc->thread_count = encoderThreadCount(cn, v.live, av_q2d(frameRate_), int64_t(enc->width) * enc->height);
         if (v.bitRate > 0) {
             enc->bit_rate = v.bitRate;
         } else if (cn == "libx264" || cn == "libx265") {
@@ -309,7 +309,12 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
         if (v.live && cn == "libx264") {
             enc->max_b_frames = 0;
             av_dict_set(&opts, "rc-lookahead", "0", 0);
-            av_dict_set(&opts, "x264-params", "sync-lookahead=0", 0);
+            // A search to half pixels keeps three interpolated copies of
+            // every reference picture, 27 MB each at 4K. A large screen's
+            // recording searches whole pixels, as a scrolled page or a
+            // dragged window moves, and encodes faster for it.
+            const bool wholePixels = int64_t(enc->width) * enc->height > kLiveLargeFramePixels;
+            av_dict_set(&opts, "x264-params", wholePixels ? "sync-lookahead=0:subme=0" : "sync-lookahead=0", 0);
             liveHeldFrames_ = enc->thread_count - 1;
         } else if (v.live && cn == "libx265") {
             av_dict_set(&opts, "tune", "zerolatency", 0);

@@ -8,15 +8,19 @@
 
 namespace KerboVE {
 
-int encoderThreadCount(std::string_view codec, bool live, double fps)
+int encoderThreadCount(std::string_view codec, bool live, double fps, std::int64_t pixels)
 {
     const int processors = platform::usableProcessors();
     if (live && codec == "libx264") {
         // A recording's frames still inside the encoder are lost if the
         // process dies, and each of a live x264's frame threads holds one
-        // frame: as many threads as make a fifteenth of a second.
+        // frame: as many threads as make a fifteenth of a second. A 4K
+        // frame thread holds some 45 MB; three of them, searching to whole
+        // pixels, keep up with 60 frames a second where four searching to
+        // half pixels did, in 180 MB in place of 360.
         const int wanted = int(std::max(1.0, std::floor(fps / 15.0)));
-        return std::clamp(std::min(processors, wanted), 1, 8);
+        const int most = pixels > kLiveLargeFramePixels ? 3 : 8;
+        return std::clamp(std::min(processors, wanted), 1, most);
     }
     if (live && codec == "libx265")
         return std::clamp(processors, 1, 8);

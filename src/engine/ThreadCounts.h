@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace KerboVE {
@@ -10,8 +11,13 @@ namespace KerboVE {
 // quota, and one that counts the machine under a narrow CPU set queues
 // threads that spin on each other.
 
-// The encoder's thread_count for the named FFmpeg encoder.
-int encoderThreadCount(std::string_view codec, bool live, double fps);
+// The encoder's thread_count for the named FFmpeg encoder, of frames of
+// `pixels` (0: not known).
+int encoderThreadCount(std::string_view codec, bool live, double fps, std::int64_t pixels = 0);
+
+// Frames above this many pixels are searched to whole pixels only by a live
+// x264 encode, and it gives them fewer frame threads (below).
+constexpr std::int64_t kLiveLargeFramePixels = 4'000'000;
 
 // The x265 thread pool's size, for its "pools" parameter (x265 counts the
 // machine's processors otherwise).

@@ -57,6 +57,8 @@ CAboutDlg::CAboutDlg(QWidget* parent, QString languageFile, QString programFolde
         *label = new CMoStatic(this);
     ok_ = new CThemedButton(QString(), this);
     connect(ok_, &CThemedButton::clicked, this, [this] { done(dialogresult::IDOK); });
+    // Return and Enter press OK wherever the focus is, as in every box.
+    ok_->setDefault(true);
     for (CMoStatic* link : {vendorLink_, licenceLink_}) {
         link->setCursor(Qt::PointingHandCursor);
         link->installEventFilter(this);

@@ -10,24 +10,13 @@
 #include "uicontrols/CMoGroupBox.h"
 
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 
 #include <algorithm>
 
 namespace recorder {
 
 namespace {
-
-void centre(QWidget* dialog)
-{
-    const QRect area = dialog->parentWidget() ? dialog->parentWidget()->geometry()
-                       : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                          : QRect();
-    if (area.isValid())
-        dialog->move(area.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
-}
 
 // The dialogs are laid out in 96-DPI pixels of the whole window, title
 // strip included, like the option pages.
@@ -83,7 +72,7 @@ void CCaptionPromptDlg::OnInitDialog()
     text_->addItems(list_);
     text_->setCurrentIndex(0);
     resize(CDpiHelper::ScaleX(400), CDpiHelper::ScaleY(120));
-    centre(this);
+    CentreOverOwner();
 }
 
 void CCaptionPromptDlg::OnSize(int w, int h)
@@ -199,7 +188,7 @@ void CCaptionPromptOptionDlg::OnInitDialog()
     ok_->setText(Text(s, "IDS_STATIC_CAPTION_PROMPT_OPTION_OK", "OK"));
     cancel_->setText(Text(s, "IDS_STATIC_CAPTION_PROMPT_OPTION_CANCEL", "Cancel"));
     resize(CDpiHelper::ScaleX(438), CDpiHelper::ScaleY(404));
-    centre(this);
+    CentreOverOwner();
 }
 
 void CCaptionPromptOptionDlg::OnSize(int w, int h)

@@ -6,8 +6,10 @@
 #include "uicontrols/CMoButton.h"
 #include "uicontrols/SystemMoveResize.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWindow>
 
 namespace recorder {
@@ -65,6 +67,15 @@ void CCustomBaseDlg::OnSize(int, int)
     if (closeButton_)
         closeButton_->setGeometry(width() - CDpiHelper::ScaleXStep(1) - CDpiHelper::ScaleXStep(30),
                                   CDpiHelper::ScaleYStep(2), CDpiHelper::ScaleXStep(30), CDpiHelper::ScaleYStep(26));
+}
+
+void CCustomBaseDlg::CentreOverOwner()
+{
+    const QRect area = parentWidget() ? parentWidget()->window()->geometry()
+                       : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect();
+    if (area.isValid())
+        move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
 void CCustomBaseDlg::setVisible(bool visible)

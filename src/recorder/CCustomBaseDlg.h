@@ -53,6 +53,10 @@ public:
     // for tests that look at its state).
     void EnsureInitialised();
 
+    // Centres the dialog over the window of its owner (a page of another
+    // dialog stands for the dialog), or over the screen without one.
+    void CentreOverOwner();
+
     // Laid out and placed before its window first maps: a window manager
     // places a window by what it was told when it mapped.
     void setVisible(bool visible) override;

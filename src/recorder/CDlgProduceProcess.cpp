@@ -10,9 +10,7 @@
 #include "uicontrols/OwnerDraw.h"
 
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -55,11 +53,7 @@ void CDlgProduceProcess::OnInitDialog()
     cancel_->setText(Text("ProduceDlg", "IDS_PRODUCE_CANCEL", "Cancel"));
     progress_->setValue(0);
     resize(CDpiHelper::ScaleX(430), CDpiHelper::ScaleY(135));
-    const QRect area = parentWidget() ? parentWidget()->geometry()
-                       : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                          : QRect();
-    if (area.isValid())
-        move(area.center() - QPoint(width() / 2, height() / 2));
+    CentreOverOwner();
 }
 
 void CDlgProduceProcess::OnSize(int w, int h)

@@ -96,11 +96,7 @@ void CMyMessageBox::OnInitDialog()
     textStatic_->SetText(text_);
     fitToText();
     resize(width_, height_);
-    const QRect area = parentWidget() ? parentWidget()->geometry()
-                       : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                          : QRect();
-    if (area.isValid())
-        move(area.center() - QPoint(width_ / 2, height_ / 2));
+    CentreOverOwner();
 }
 
 void CMyMessageBox::OnSize(int w, int h)

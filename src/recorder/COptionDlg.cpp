@@ -13,9 +13,7 @@
 #include "recorder/RecorderTexts.h"
 #include "uicontrols/CTreeViewerExplorer.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 
 namespace recorder {
 
@@ -71,11 +69,7 @@ void COptionDlg::OnInitDialog()
         {t("IDS_TREE_ITEM_WEBCAM", "Webcam"), {{t("IDS_TREE_ITEM_WEBCAM_SETTINGS", "Webcam Settings"), 6}}},
     });
     resize(CDpiHelper::ScaleX(546), CDpiHelper::ScaleY(483));
-    const QRect area = parentWidget() ? parentWidget()->geometry()
-                       : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                          : QRect();
-    if (area.isValid())
-        move(area.center() - QPoint(width() / 2, height() / 2));
+    CentreOverOwner();
 }
 
 void COptionDlg::OnSize(int w, int h)

@@ -52,9 +52,10 @@ std::optional<unsigned> NativeRecorderChoosers::ChooseColour(QWidget* parent, un
     return platform::colorrefFromColor(c);
 }
 
-int NativeRecorderChoosers::ShowMessage(QWidget*, const QString& text, int buttonSet, int iconKind, QSize size)
+int NativeRecorderChoosers::ShowMessage(QWidget* parent, const QString& text, int buttonSet, int iconKind, QSize size)
 {
-    CMyMessageBox box(nullptr, app_ ? app_->GetLanguageFile() : QString());
+    // Over the window that asks, and kept above it by the window manager.
+    CMyMessageBox box(parent, app_ ? app_->GetLanguageFile() : QString());
     if (app_) {
         box.SetCloseButtonImage(app_->GetTwoStateButtonSkin());
         box.SetErrorIcon(app_->GetMessageBoxIcon().bitmap);

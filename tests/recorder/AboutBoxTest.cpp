@@ -3,6 +3,7 @@
 #include "recorder/CAboutDlg.h"
 #include "recorder/RecorderControls.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace recorder;
@@ -41,4 +42,19 @@ TEST(AboutBox, SizeFollowsTheDpi)
         else
             SaveArtifact(box.grab().toImage(), QStringLiteral("about-box"));
     }
+}
+
+// Return and Enter close the box as OK, sent to the box or to its OK
+// button, where the focus stands when it opens.
+TEST(AboutBox, ReturnAndEnterCloseIt)
+{
+    RecorderFixture fixture;
+    for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)})
+        for (bool toButton : {false, true}) {
+            CAboutDlg box(nullptr, QString(), fixture.home.path());
+            box.show();
+            QTest::keyClick(toButton ? static_cast<QWidget*>(box.okButton()) : &box, Qt::Key(key));
+            EXPECT_FALSE(box.isVisible()) << key << (toButton ? " to the button" : " to the box");
+            EXPECT_EQ(box.result(), dialogresult::IDOK) << key << (toButton ? " to the button" : " to the box");
+        }
 }

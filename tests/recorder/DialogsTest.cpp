@@ -6,14 +6,17 @@
 #include "recorder/CDlgProduceProcess.h"
 #include "recorder/CMyMessageBox.h"
 #include "recorder/CTranscribe.h"
+#include "recorder/RecorderChoosers.h"
 #include "core/CDpiHelper.h"
 #include "uicontrols/CMoButton.h"
 #include "uicontrols/CMoRoundProgress.h"
 #include "uicontrols/CMoStatic.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -291,6 +294,37 @@ TEST_F(RecorderDialogs, DialogsArePlacedOverTheirOwnerBeforeTheirWindowIsMade)
         EXPECT_LE((dialog->geometry().center() - over).manhattanLength(), 2) << dialog->metaObject()->className();
         dialog->removeEventFilter(&birth);
         dialog->done(dialogresult::IDOK);
+    }
+}
+
+// The boxes the recorder's windows and option pages ask through stand over
+// the window that asks, a page's being its dialog's, not over the screen.
+TEST_F(RecorderDialogs, TheChoosersBoxesStandOverTheWindowThatAsks)
+{
+    QWidget owner;
+    owner.setGeometry(420, 260, 800, 600);
+    QWidget page(&owner);
+    page.setGeometry(200, 100, 400, 300);
+    owner.show();
+    NativeRecorderChoosers native(nullptr);
+    IRecorderChoosers& choosers = native;
+    for (QWidget* asking : {&owner, &page}) {
+        std::optional<QPoint> centre;
+        QWidget* boxOwner = nullptr;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<CMyMessageBox*>(QApplication::activeModalWidget())) {
+                centre = box->geometry().center();
+                boxOwner = box->parentWidget();
+                box->done(dialogresult::IDOK);
+            }
+        });
+        EXPECT_EQ(choosers.ShowMessage(asking, QStringLiteral("Saving Failed!"), CMyMessageBox::OkOnly,
+                                       CMyMessageBox::ErrorIcon),
+                  dialogresult::IDOK);
+        ASSERT_TRUE(centre) << asking->objectName().toStdString();
+        EXPECT_EQ(boxOwner, asking);
+        EXPECT_LE((*centre - owner.geometry().center()).manhattanLength(), 2)
+            << (asking == &page ? "asked by a page" : "asked by the window");
     }
 }
 

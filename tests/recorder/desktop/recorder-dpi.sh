@@ -3,7 +3,7 @@
 # on a private X display: its window, pictures and controls are twice their
 # 96-DPI size, as its menu bar's font is, and its Options dialog too; the
 # folder chooser of its options opens at twice its 96-DPI size too, in the
-# dark colours.
+# dark colours. Its About box closes with Return.
 #   recorder-dpi.sh <folder of the programs> <screenshot folder>
 # Exits 77 (skipped) when the display server or the tools are missing.
 set -euo pipefail
@@ -39,6 +39,19 @@ echo "the recorder's window at 192 DPI: ${WIDTH}x$HEIGHT"
 [ "$WIDTH" -eq 1382 ] || fail "the window is $WIDTH pixels wide at 192 DPI, not 1382"
 # The expanded client (410 at 96 DPI) under a menu bar of the doubled font.
 [ "$HEIGHT" -ge $((820 + 30)) ] || fail "the window is $HEIGHT pixels high at 192 DPI"
+
+# Help, the menu right of Tools, then its last entry, About; Return is OK.
+xdotool mousemove --window "$window" 147 15 click 1
+sleep 1
+xdotool key Right Up Return
+about=
+wait_for "about=\$(xdotool search --onlyvisible --name '^About ' | head -n 1); [ -n \"\$about\" ]" ||
+  fail "Help > About showed no About box"
+sleep 1
+shot about
+xdotool key Return
+wait_for "! xdotool search --onlyvisible --name '^About ' >/dev/null 2>&1" 50 || fail "Return left the About box open"
+echo "the About box closed with Return"
 
 # Tools, then its last entry, Options...; in the options the first "..."
 # button, the output folder's chooser.

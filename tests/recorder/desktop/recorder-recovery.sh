@@ -4,7 +4,8 @@
 # closed with Escape, with its close picture and with the window manager's
 # close (Alt+F4) it keeps the files and the next start asks again; only its
 # Cancel button deletes them. A kept recording whose save fails again says
-# so over the recorder's window, and the next start offers it as a
+# so over the recorder's window, wherever the window stands, as its status
+# line's details do, and the next start offers it as a
 # recording that was not saved, not as one that did not finish.
 #   recorder-recovery.sh <folder of the programs> <screenshot folder>
 # Exits 77 (skipped) when the display server or the tools are missing.
@@ -14,9 +15,15 @@ bin=$1
 artifacts=$2
 
 needed_tools=(Xvfb xdotool xprop openbox ffmpeg)
+# Wide enough that the window moved to a corner leaves the screen's middle.
+display_size=1920x1080
 source "$(dirname "$0")/recorder-display.sh"
 shot_prefix=recovery
 source "$(dirname "$0")/recorder-session.sh"
+shot() {
+  ffmpeg -loglevel error -y -f x11grab -video_size "$display_size" -i "$DISPLAY" -frames:v 1 \
+    "$artifacts/recovery-$1.png" || true
+}
 
 openbox --sm-disable >"$work/wm.log" 2>&1 &
 pids+=($!)
@@ -92,6 +99,12 @@ mkdir -p "$leftover"
 ffmpeg -loglevel error -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -c:v libx264 -pix_fmt yuv420p "$video"
 head -c 4096 /dev/urandom >"$leftover/~temp-20270101_1000_00-microphone.wav"
 offered failing
+# The window in the screen's lower right corner, away from its middle,
+# where a box that does not follow its window would open.
+xdotool windowmove "$window" 1180 560
+wait_for "eval \"\$(xdotool getwindowgeometry --shell $window)\"; [ \$X -ge 1100 ] && [ \$Y -ge 500 ]" 50 ||
+  fail "the recorder's window did not move"
+focus_box
 eval "$(xdotool getwindowgeometry --shell "$window")"
 win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
 xdotool key --clearmodifiers Return
@@ -103,6 +116,46 @@ echo "the recorder's window at $win_x,$win_y ${win_w}x$win_h, the failure at $bo
 centre_x=$((box_x + box_w / 2)) centre_y=$((box_y + box_h / 2))
 [ "$centre_x" -gt "$win_x" ] && [ "$centre_x" -lt $((win_x + win_w)) ] && [ "$centre_y" -gt "$win_y" ] &&
   [ "$centre_y" -lt $((win_y + win_h)) ] || fail "the failure does not show over the recorder's window"
+# The status line's Details link reads the whole failure in a box of its
+# own, over the window too.
+# Its Finish button, at the foot of its middle.
+click_in_box $((box_w / 2)) $((box_h - 15 - 11))
+wait_for "[ \$(xdotool search --onlyvisible --name 'Video Recorder' | wc -l) -eq 1 ]" 100 ||
+  fail "Finish left the failure open"
+sleep 0.5
+ffmpeg -loglevel error -y -f x11grab -video_size "$display_size" -i "$DISPLAY" -frames:v 1 -f rawvideo \
+  -pix_fmt rgb24 "$work/status.raw"
+read -r link_x link_y < <(python3 - "$work/status.raw" "${display_size%x*}" "$win_x" "$win_y" "$win_w" "$win_h" <<'PY'
+import sys
+path, width, x0, y0, w, h = sys.argv[1], *map(int, sys.argv[2:])
+data = open(path, "rb").read()
+link = (0x4A, 0x9B, 0xE8)
+xs, ys = [], []
+for y in range(y0, y0 + h):
+    for x in range(x0, x0 + w):
+        i = (y * width + x) * 3
+        if max(abs(a - b) for a, b in zip(data[i:i + 3], link)) < 40:
+            xs.append(x)
+            ys.append(y)
+# The topmost run of rows in the colour: the lists' arrows below share it.
+top = min(ys, default=0)
+xs = [x for x, y in zip(xs, ys) if y <= top + 15]
+ys = [y for y in ys if y <= top + 15]
+print("%d %d" % ((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2) if xs else "0 0")
+PY
+)
+[ "$link_x" -gt 0 ] || fail "the status line shows no Details link"
+xdotool mousemove --sync "$link_x" "$link_y" click 1
+wait_for "[ \$(xdotool search --onlyvisible --name 'Video Recorder' | wc -l) -ge 2 ]" 100 ||
+  fail "the Details link showed nothing"
+sleep 0.5
+shot details
+find_box
+echo "the details at $box_x,$box_y ${box_w}x$box_h"
+centre_x=$((box_x + box_w / 2)) centre_y=$((box_y + box_h / 2))
+[ "$centre_x" -gt "$win_x" ] && [ "$centre_x" -lt $((win_x + win_w)) ] && [ "$centre_y" -gt "$win_y" ] &&
+  [ "$centre_y" -lt $((win_y + win_h)) ] || fail "the details do not show over the recorder's window"
+xdotool key --clearmodifiers Return
 stop_recorder
 [ -s "$video" ] || fail "the failed save lost the recording"
 # The next start offers it as a recording that was not saved, and why.
