@@ -193,6 +193,12 @@ public:
 
     PreviewLockedQueue<PreviewRequest> requests_;
     PreviewLockedQueue<PreviewCommand> commands_;
+    // The time of the last seek asked for and how many were: a composition
+    // queued before a seek shows the seek's time, not the playhead it was
+    // queued at.
+    std::mutex seekMutex_; // guards the two below
+    double latestSeek_ = 0;
+    std::uint64_t seeksAsked_ = 0;
 
     std::thread clockThread_, requestThread_, commandThread_, videoThread_, audioThread_;
     std::future<void> clockDone_, requestDone_, commandDone_, videoDone_, audioDone_;
@@ -580,14 +586,25 @@ bool PreviewControllerCore::pushPrefetched()
 
 void PreviewControllerCore::PushRequest(std::unique_ptr<PreviewRequest> request)
 {
-    if (request)
-        requests_.Push(std::move(request));
+    if (!request)
+        return;
+    if (request->seek) {
+        std::lock_guard<std::mutex> lock(seekMutex_);
+        latestSeek_ = request->time;
+        ++seeksAsked_;
+    }
+    requests_.Push(std::move(request));
 }
 
 void PreviewControllerCore::PushCommand(std::unique_ptr<PreviewCommand> command)
 {
-    if (command)
-        commands_.Push(std::move(command));
+    if (!command)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(seekMutex_);
+        command->seeksBefore = seeksAsked_;
+    }
+    commands_.Push(std::move(command));
 }
 
 void PreviewControllerCore::SeekTo(double time)
@@ -671,6 +688,13 @@ void PreviewControllerCore::applyCommand(PreviewCommand& command, bool rebuild)
         services_.hooks.clearFrameCache();
     if (services_.holder)
         services_.holder->OpenComposition(command.option.get());
+    {
+        // A seek asked for after the command was queued has moved the
+        // playhead since: the new stack is shown there.
+        std::lock_guard<std::mutex> lock(seekMutex_);
+        if (seeksAsked_ != command.seeksBefore)
+            command.range.playhead = latestSeek_;
+    }
     SetPlayRange(command.range);
     if (command.layers && manager_)
         manager_->TakeTracksFrom(*command.layers);

@@ -175,3 +175,61 @@ TEST_F(SnapshotFrame, TheSnapshotIsTheCanvasFrameInLaterClipsATransitionAndAFree
         EXPECT_LE(difference, 2) << "at " << c.time;
     }
 }
+
+// An edit queues a new composition of the timeline, and the user moves the
+// playhead before it is applied: the canvas shows the frame at the new
+// playhead from the new stack, not a layer without its picture.
+TEST_F(SnapshotFrame, ACompositionQueuedBeforeASeekShowsTheFrameAtTheSeek)
+{
+    QDir().mkpath(home.file(QStringLiteral("colours")));
+    const QString red = colourClip(home.file(QStringLiteral("colours/red.mp4")), "red", 3);
+    const QString blue = colourClip(home.file(QStringLiteral("colours/blue.mp4")), "blue", 3);
+    const QString lime = colourClip(home.file(QStringLiteral("colours/lime.mp4")), "lime", 3);
+    ASSERT_FALSE(red.isEmpty() || blue.isEmpty() || lime.isEmpty());
+    importAndDecode({red, blue, lime});
+    ASSERT_TRUE(addToTimeline(red, 1, 0, 2));
+    ASSERT_TRUE(addToTimeline(blue, 1, 2, 4));
+    ASSERT_TRUE(addToTimeline(lime, 1, 4, 6));
+
+    frame().CreatePanes();
+    frame().resize(1280, 800);
+    frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    ASSERT_TRUE(frame().PreviewController() && toolbar());
+    QSignalSpy rebuilt(&frame(), &CMontaroFrame::previewFrameReady);
+    doc().BuildEngineComposition(1);
+    ASSERT_TRUE(WaitUntil([&] { return !rebuilt.isEmpty(); }));
+
+    auto isRed = [](QColor c) { return c.red() > 200 && c.green() < 40 && c.blue() < 40; };
+    auto isBlue = [](QColor c) { return c.blue() > 200 && c.red() < 40 && c.green() < 40; };
+    auto isLime = [](QColor c) { return c.green() > 200 && c.red() < 40 && c.blue() < 40; };
+    struct Case {
+        double from, to;
+        std::function<bool(QColor)> shows;
+    } cases[] = {
+        {0.5, 3.0, isBlue}, {3.0, 5.0, isLime}, {5.0, 1.0, isRed}, {1.0, 4.5, isLime},
+        {4.5, 2.5, isBlue}, {2.5, 0.5, isRed},  {0.5, 5.5, isLime}, {5.5, 3.5, isBlue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        toolbar()->SyncToTime(c.from, false);
+        ASSERT_TRUE(WaitUntil([&] { return canvasFrame() != nullptr; }));
+        const qsizetype before = rebuilt.size();
+        // The composition is queued at the old playhead; the seek follows
+        // at once, as a click on the ruler after an edit does.
+        doc().BuildEngineComposition(0);
+        toolbar()->SyncToTime(c.to, false);
+        ASSERT_TRUE(WaitUntil([&] { return rebuilt.size() > before; })) << "the composition was not applied";
+        QColor middle;
+        const bool shown = WaitUntil(
+            [&] {
+                const auto frame = canvasFrame();
+                if (!frame)
+                    return false;
+                middle = frame->picture.pixelColor(frame->picture.width() / 2, frame->picture.height() / 2);
+                return c.shows(middle);
+            },
+            10);
+        EXPECT_TRUE(shown) << "at " << c.to << " the canvas shows " << middle.name().toStdString();
+    }
+}

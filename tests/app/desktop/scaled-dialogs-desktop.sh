@@ -2,8 +2,10 @@
 # The editor's file dialogs on a desktop of 200 % (Xft.dpi 192, what a 4K
 # desktop sets), on a private X display: Add Media Files and Save As open at
 # twice their 96-DPI size, as their text is, so that long names that differ
-# only in their middle are shown whole; they and the name field's completer
-# are drawn in the program's dark colours.
+# only in their middle are shown whole, and Add Media Files opens again in
+# the folder of the last import; they and the name field's completer are
+# drawn in the program's dark colours; the main window stays within the
+# screen.
 #   scaled-dialogs-desktop.sh <folder of velmora-editor> <screenshot folder>
 # Exits 77 (skipped) when the display server or the input tools are missing.
 set -euo pipefail
@@ -117,6 +119,11 @@ pids+=($!)
 editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear"
 focus "$editor_window"
 sleep 1
+# The main window within the screen: at 200 % its least size is bounded by
+# the screen, not twice its 96-DPI least size (2048 x 1536).
+eval "$(xdotool getwindowgeometry --shell "$editor_window")"
+echo "main window at 192 DPI: ${WIDTH}x$HEIGHT at $X,$Y"
+[ "$WIDTH" -le 2560 ] && [ "$HEIGHT" -le 1440 ] || fail "the main window is ${WIDTH}x$HEIGHT on a 2560x1440 screen"
 # The pointer out of the way of the lists of text.
 xdotool mousemove 2550 1430
 
@@ -171,6 +178,18 @@ sleep 0.5
 type_into_dialog "$dialog" "$work/media/${names[0]}.png"
 wait_no_window '^Add Media Files$' || fail "the import dialog stayed open"
 sleep 1
+
+# --- Add Media Files again: it opens in the folder of the last import ----------
+focus "$editor_window"
+xdotool key --clearmodifiers ctrl+m
+dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialog the second time"
+sleep 1
+shot add-media-again
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+names_shown_whole add-media-again "$X $Y $((X + WIDTH - 1)) $((Y + HEIGHT - 1))"
+focus "$dialog"
+xdotool key Escape
+wait_no_window '^Add Media Files$' || fail "Escape did not close Add Media Files"
 
 # --- Save As -------------------------------------------------------------------
 focus "$editor_window"
