@@ -158,19 +158,24 @@ data = open(sys.argv[1], "rb").read()
 x0, y_end, x1 = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 # The pixels that changed in a band below the dialog's foot, where the list
 # hangs out of it: most are light when the list is white.
+# A dark list over a dark window changes little but its text and icons, so
+# the light pixels are counted against the whole band the list spans.
 before = open(sys.argv[5], "rb").read()
 light = changed = 0
+left, right = width, -1
 for y in range(y_end + 10, min(y_end + 60, height)):
     for x in range(x0, min(x1, width)):
         i = (y * width + x) * 3
         if max(abs(p - q) for p, q in zip(data[i:i + 3], before[i:i + 3])) > 24:
             changed += 1
+            left, right = min(left, x), max(right, x)
             if min(data[i:i + 3]) > 200:
                 light += 1
-print("below the dialog: %d pixels changed, %d light" % (changed, light))
+area = max(0, right + 1 - left) * (min(y_end + 60, height) - (y_end + 10))
+print("below the dialog: %d pixels changed, %d light, in a band of %d" % (changed, light, area))
 if changed < 2000:
     sys.exit("the list did not open")
-sys.exit(1 if light * 2 > changed else 0)
+sys.exit(1 if light * 2 > area else 0)
 EOF
 xdotool key Escape
 sleep 0.5
