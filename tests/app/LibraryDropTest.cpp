@@ -4,7 +4,6 @@
 #include "composition/CPlayerToolBarWnd.h"
 #include "composition/CPreviewStatic.h"
 #include "document/CProject.h"
-#include "library/CCaptionLibraryWnd.h"
 #include "library/CTransitionLibraryWnd.h"
 #include "library/LibraryDragOrigin.h"
 #include "model/CBehaviorPresetManager.h"
@@ -315,31 +314,6 @@ TEST_F(LibraryDrop, ATextStyleLandsAsATextOfThatStyleOnTheTrackAsOneStep)
     CCommandHistory::GetInstance().Undo();
     EXPECT_TRUE(texts().empty());
     presets.Clear();
-}
-
-// A caption added from the caption library while another is edited goes
-// right after it and takes the playhead there: the player's time and knob
-// follow at once, as after any other move of the playhead.
-TEST_F(LibraryDrop, ACaptionAddedWhileOneIsEditedMovesThePlayerToIt)
-{
-    auto* captions = frame().findChild<CCaptionLibraryWnd*>();
-    ASSERT_TRUE(captions);
-    CPlayerToolBarWnd* player = frame().findChild<CPlayerToolBarWnd*>();
-    ASSERT_TRUE(player);
-    doc().SetPlayheadTime(0.5);
-    ASSERT_TRUE(captions->OnAddCaption());
-    ElementList made;
-    doc().CollectByType(made, ElementTypeCode::Caption, false);
-    ASSERT_EQ(made.size(), 1u);
-    const ElementPtr first = made[0];
-    first->Select(1);
-    first->SetEditMode(1);
-    ASSERT_TRUE(captions->OnAddCaption());
-    const double at = first->GetEndTime();
-    ASSERT_GT(at, 1.0);
-    EXPECT_DOUBLE_EQ(doc().GetPlayheadItem()->time, at);
-    EXPECT_EQ(player->TimeStatic()->GetText(), CPlayerToolBarWnd::FormatPlayerTime(at));
-    EXPECT_EQ(player->CurrentState(false).position, int(at * GetProjectFrameRate() + 0.01));
 }
 
 TEST_F(LibraryDrop, AShippedOverlayLandsAsOneStepAndAPositionPastTheShownListMakesNothing)

@@ -10,6 +10,9 @@
 #include "composition/CPlayerToolBarWnd.h"
 #include "composition/CanvasFrame.h"
 #include "composition/PreviewSnapshots.h"
+#include "composition/CPreviewStatic.h"
+#include "library/CCaptionLibraryWnd.h"
+#include "model/elements/CTElement.h"
 #include "document/CProject.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/controllers/CTransitionPropertyController.h"
@@ -232,4 +235,52 @@ TEST_F(SnapshotFrame, ACompositionQueuedBeforeASeekShowsTheFrameAtTheSeek)
             10);
         EXPECT_TRUE(shown) << "at " << c.to << " the canvas shows " << middle.name().toStdString();
     }
+}
+
+// A caption added from the caption library while another is edited goes
+// right after it and takes the playhead there: the player and the canvas
+// show the frame at the new playhead at once.
+TEST_F(SnapshotFrame, ACaptionAddedAfterTheEditedOneShowsTheFrameWhereItGoes)
+{
+    QDir().mkpath(home.file(QStringLiteral("colours")));
+    const QString red = colourClip(home.file(QStringLiteral("colours/red.mp4")), "red", 2);
+    const QString blue = colourClip(home.file(QStringLiteral("colours/blue.mp4")), "blue", 30);
+    ASSERT_FALSE(red.isEmpty() || blue.isEmpty());
+    importAndDecode({red, blue});
+    ASSERT_TRUE(addToTimeline(red, 1, 0, 1));
+    ASSERT_TRUE(addToTimeline(blue, 1, 1, 30));
+
+    frame().CreatePanes();
+    frame().resize(1280, 800);
+    frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    auto* captions = frame().findChild<CCaptionLibraryWnd*>();
+    ASSERT_TRUE(frame().PreviewController() && toolbar() && captions);
+    QSignalSpy rebuilt(&frame(), &CMontaroFrame::previewFrameReady);
+    doc().BuildEngineComposition(1);
+    ASSERT_TRUE(WaitUntil([&] { return !rebuilt.isEmpty(); }));
+    toolbar()->SyncToTime(0.5, false);
+    auto middleOf = [&](QColor* middle) {
+        const auto shown = canvasFrame();
+        if (shown)
+            *middle = shown->picture.pixelColor(shown->picture.width() / 2, shown->picture.height() / 2);
+        return shown != nullptr;
+    };
+    QColor middle;
+    ASSERT_TRUE(WaitUntil([&] { return middleOf(&middle) && middle.red() > 200; })) << "the red clip is not shown";
+
+    ASSERT_TRUE(captions->OnAddCaption());
+    ElementList made;
+    doc().CollectByType(made, ElementTypeCode::Caption, false);
+    ASSERT_EQ(made.size(), 1u);
+    const ElementPtr first = made[0];
+    first->Select(1);
+    first->SetEditMode(1);
+    ASSERT_TRUE(captions->OnAddCaption());
+    const double at = first->GetEndTime();
+    ASSERT_GT(at, 1.0);
+    EXPECT_DOUBLE_EQ(doc().GetPlayheadItem()->time, at);
+    EXPECT_EQ(toolbar()->TimeStatic()->GetText(), CPlayerToolBarWnd::FormatPlayerTime(at));
+    EXPECT_TRUE(WaitUntil([&] { return middleOf(&middle) && middle.blue() > 200 && middle.red() < 40; }, 10))
+        << "at " << at << " the canvas shows " << middle.name().toStdString();
 }
