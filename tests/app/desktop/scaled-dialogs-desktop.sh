@@ -2,10 +2,11 @@
 # The editor's file dialogs on a desktop of 200 % (Xft.dpi 192, what a 4K
 # desktop sets), on a private X display: Add Media Files and Save As open at
 # twice their 96-DPI size, as their text is, so that long names that differ
-# only in their middle are shown whole, and Add Media Files opens again in
-# the folder of the last import; they and the name field's completer are
-# drawn in the program's dark colours; the main window stays within the
-# screen.
+# only in their middle are shown whole; several names typed in quotes all
+# come into the bin, one that the type filter hides too; Add Media Files
+# opens again in the folder of the last import; the dialogs and the name
+# field's completer are drawn in the program's dark colours; the main window
+# stays within the screen.
 #   scaled-dialogs-desktop.sh <folder of velmora-editor> <screenshot folder>
 # Exits 77 (skipped) when the display server or the input tools are missing.
 set -euo pipefail
@@ -16,7 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 display_size=2560x1440
 source "$here/desktop-session.sh"
-need_tools Xvfb xdotool xprop openbox ffmpeg python3
+need_tools Xvfb xdotool xprop openbox ffmpeg python3 jq
 on_private_display "$@"
 
 work=$(mktemp -d)
@@ -65,6 +66,7 @@ names=(c1080_holiday_by_the_sea_1_summer_morning_30s c1080_holiday_by_the_sea_2_
 for name in "${names[@]}"; do
   ffmpeg -loglevel error -f lavfi -i color=c=0x20d040:size=64x64 -frames:v 1 "$work/media/$name.png"
 done
+ffmpeg -loglevel error -f lavfi -i testsrc=size=320x180 -frames:v 1 "$work/media/photo.webp"
 
 # The file rows of a dialog at BOX ("x0 y0 x1 y1"): the lines of light
 # text in its list, below its header's darker text. Fails unless there are as
@@ -179,8 +181,9 @@ sys.exit(1 if light * 2 > area else 0)
 EOF
 xdotool key Escape
 sleep 0.5
-# One of the pictures into the bin: the project has something to save.
-type_into_dialog "$dialog" "$work/media/${names[0]}.png"
+# Two names typed in quotes into the bin: one of the pictures and a WebP
+# photo, which the type filter does not list but the bin takes.
+type_into_dialog "$dialog" "\"${names[0]}.png\" \"photo.webp\""
 wait_no_window '^Add Media Files$' || fail "the import dialog stayed open"
 sleep 1
 
@@ -203,8 +206,16 @@ dialog=$(wait_window '^Save As$') || fail "Ctrl+S showed no save dialog"
 sleep 1
 scaled_and_dark "Save As" "$dialog"
 shot save-as
-focus "$dialog"
-xdotool key Escape
-wait_no_window '^Save As$' || fail "Escape did not close Save As"
+type_into_dialog "$dialog" "$work/scaled.vmpx"
+wait_no_window '^Save As$' || fail "Save As stayed open"
+for _ in $(seq 1 100); do
+  [ -s "$work/scaled.vmpx" ] && jq -e . "$work/scaled.vmpx" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+for file in "${names[0]}.png" photo.webp; do
+  jq -e --arg file "$work/media/$file" '[.mediabin[] | (.src // .path)] | index($file) != null' "$work/scaled.vmpx" \
+    >/dev/null || fail "$file, typed with another name, is not in the bin"
+done
+echo "both typed names are in the bin"
 
 echo "scaled dialogs desktop run passed"
