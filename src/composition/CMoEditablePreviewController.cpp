@@ -119,7 +119,9 @@ public:
     void serveRenderRequest(const PreviewRequest& request);
     void drainRequests(int executeLast);
     void drainCommands();
-    void applyCommand(PreviewCommand& command, bool rebuild);
+    // followLaterSeek: show the new stack at a seek asked for after the
+    // command was queued, when that seek will not be served after it.
+    void applyCommand(PreviewCommand& command, bool rebuild, bool followLaterSeek);
     void startPrefetch();
     void stopPrefetch(int clearQueues);
     // The queue cut down to kMaxKeptBytes, the player moved back to the
@@ -682,15 +684,16 @@ void PreviewControllerCore::drainRequests(int executeLast)
             serveRenderRequest(*r);
 }
 
-void PreviewControllerCore::applyCommand(PreviewCommand& command, bool rebuild)
+void PreviewControllerCore::applyCommand(PreviewCommand& command, bool rebuild, bool followLaterSeek)
 {
     if (command.clearFrameCache && services_.hooks.clearFrameCache)
         services_.hooks.clearFrameCache();
     if (services_.holder)
         services_.holder->OpenComposition(command.option.get());
-    {
+    if (followLaterSeek) {
         // A seek asked for after the command was queued has moved the
-        // playhead since: the new stack is shown there.
+        // playhead since, and was served before it or dropped for it: the
+        // new stack is shown there.
         std::lock_guard<std::mutex> lock(seekMutex_);
         if (seeksAsked_ != command.seeksBefore)
             command.range.playhead = latestSeek_;
@@ -723,7 +726,7 @@ void PreviewControllerCore::commandLoop()
                 }
                 if (!IsStopped())
                     Stop(1, 1);
-                applyCommand(*c, true);
+                applyCommand(*c, true, true);
                 commandBusy_.store(0);
             }
         }
@@ -748,7 +751,8 @@ void PreviewControllerCore::drainCommands()
     newest->clearFrameCache |= clear;
     if (!newest->select)
         newest->select = select;
-    applyCommand(*newest, false);
+    // The requests queued after it are served next, their seeks too.
+    applyCommand(*newest, false, false);
 }
 
 void PreviewControllerCore::Play(double start, bool rewound)
