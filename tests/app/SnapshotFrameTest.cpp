@@ -28,6 +28,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -72,7 +75,39 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         EditorRoadTest::SetUp();
     }
+    void TearDown() override
+    {
+        rebuilt.reset();
+        EditorRoadTest::TearDown();
+    }
     CPlayerToolBarWnd* toolbar() { return frame().findChild<CPlayerToolBarWnd*>(); }
+    // Clips of one colour each, of the given seconds, in the test's home,
+    // imported and decoded; an empty path for one ffmpeg did not make.
+    QStringList colourClips(const std::vector<std::pair<const char*, int>>& colours)
+    {
+        QDir().mkpath(home.file(QStringLiteral("colours")));
+        QStringList paths;
+        for (const auto& [colour, seconds] : colours)
+            paths << colourClip(home.file(QStringLiteral("colours/%1.mp4").arg(QLatin1String(colour))), colour,
+                                seconds);
+        if (!paths.contains(QString()))
+            importAndDecode(paths);
+        return paths;
+    }
+    // The window shown with its panes, and the timeline's first composition
+    // applied; `rebuilt` counts the compositions from then on.
+    void showComposed()
+    {
+        frame().CreatePanes();
+        frame().resize(1280, 800);
+        frame().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+        ASSERT_TRUE(frame().PreviewController() && toolbar());
+        rebuilt = std::make_unique<QSignalSpy>(&frame(), &CMontaroFrame::previewFrameReady);
+        doc().BuildEngineComposition(1);
+        ASSERT_TRUE(WaitUntil([&] { return !rebuilt->isEmpty(); }));
+    }
+    std::unique_ptr<QSignalSpy> rebuilt;
     // The frame the canvas composes at the playhead, at the project's size.
     std::shared_ptr<const ComposedCanvasFrame> canvasFrame()
     {
@@ -93,12 +128,9 @@ protected:
 
 TEST_F(SnapshotFrame, TheSnapshotIsTheCanvasFrameInLaterClipsATransitionAndAFreezeFrame)
 {
-    QDir().mkpath(home.file(QStringLiteral("colours")));
-    const QString red = colourClip(home.file(QStringLiteral("colours/red.mp4")), "red", 3);
-    const QString blue = colourClip(home.file(QStringLiteral("colours/blue.mp4")), "blue", 3);
-    const QString lime = colourClip(home.file(QStringLiteral("colours/lime.mp4")), "lime", 3);
-    ASSERT_FALSE(red.isEmpty() || blue.isEmpty() || lime.isEmpty());
-    importAndDecode({red, blue, lime});
+    const QStringList clips = colourClips({{"red", 3}, {"blue", 3}, {"lime", 3}});
+    ASSERT_FALSE(clips.contains(QString()));
+    const QString &red = clips[0], &blue = clips[1], &lime = clips[2];
     ASSERT_TRUE(addToTimeline(red, 1, 0, 2));
     const auto second = addToTimeline(blue, 1, 2, 4);
     const auto third = addToTimeline(lime, 1, 4, 6);
@@ -118,15 +150,8 @@ TEST_F(SnapshotFrame, TheSnapshotIsTheCanvasFrameInLaterClipsATransitionAndAFree
     ASSERT_TRUE(RunAddFreezeFrameCommand(frame().Document(), {{third, freeze}}));
     ASSERT_NEAR(third->GetEndTime(), 7, 1e-6);
 
-    frame().CreatePanes();
-    frame().resize(1280, 800);
-    frame().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    ASSERT_NO_FATAL_FAILURE(showComposed());
     CMoEditablePreviewController* controller = frame().PreviewController();
-    ASSERT_TRUE(controller && toolbar());
-    QSignalSpy rebuilt(&frame(), &CMontaroFrame::previewFrameReady);
-    doc().BuildEngineComposition(1);
-    ASSERT_TRUE(WaitUntil([&] { return !rebuilt.isEmpty(); }));
 
     // What the canvas shows there, told by its middle pixel.
     auto isBlue = [](QColor c) { return c.blue() > 200 && c.red() < 40 && c.green() < 40; };
@@ -153,10 +178,10 @@ TEST_F(SnapshotFrame, TheSnapshotIsTheCanvasFrameInLaterClipsATransitionAndAFree
         for (int attempt = 0;; ++attempt) {
             ASSERT_LT(attempt, 5) << "the preview's stack kept changing";
             toolbar()->SyncToTime(c.time, false);
-            qsizetype compositions = rebuilt.size();
+            qsizetype compositions = rebuilt->size();
             ASSERT_TRUE(WaitUntil([&] {
-                if (rebuilt.size() != compositions) {
-                    compositions = rebuilt.size();
+                if (rebuilt->size() != compositions) {
+                    compositions = rebuilt->size();
                     toolbar()->SyncToTime(c.time, false);
                 }
                 shown = canvasFrame();
@@ -184,24 +209,12 @@ TEST_F(SnapshotFrame, TheSnapshotIsTheCanvasFrameInLaterClipsATransitionAndAFree
 // playhead from the new stack, not a layer without its picture.
 TEST_F(SnapshotFrame, ACompositionQueuedBeforeASeekShowsTheFrameAtTheSeek)
 {
-    QDir().mkpath(home.file(QStringLiteral("colours")));
-    const QString red = colourClip(home.file(QStringLiteral("colours/red.mp4")), "red", 3);
-    const QString blue = colourClip(home.file(QStringLiteral("colours/blue.mp4")), "blue", 3);
-    const QString lime = colourClip(home.file(QStringLiteral("colours/lime.mp4")), "lime", 3);
-    ASSERT_FALSE(red.isEmpty() || blue.isEmpty() || lime.isEmpty());
-    importAndDecode({red, blue, lime});
-    ASSERT_TRUE(addToTimeline(red, 1, 0, 2));
-    ASSERT_TRUE(addToTimeline(blue, 1, 2, 4));
-    ASSERT_TRUE(addToTimeline(lime, 1, 4, 6));
-
-    frame().CreatePanes();
-    frame().resize(1280, 800);
-    frame().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
-    ASSERT_TRUE(frame().PreviewController() && toolbar());
-    QSignalSpy rebuilt(&frame(), &CMontaroFrame::previewFrameReady);
-    doc().BuildEngineComposition(1);
-    ASSERT_TRUE(WaitUntil([&] { return !rebuilt.isEmpty(); }));
+    const QStringList clips = colourClips({{"red", 3}, {"blue", 3}, {"lime", 3}});
+    ASSERT_FALSE(clips.contains(QString()));
+    ASSERT_TRUE(addToTimeline(clips[0], 1, 0, 2));
+    ASSERT_TRUE(addToTimeline(clips[1], 1, 2, 4));
+    ASSERT_TRUE(addToTimeline(clips[2], 1, 4, 6));
+    ASSERT_NO_FATAL_FAILURE(showComposed());
 
     auto isRed = [](QColor c) { return c.red() > 200 && c.green() < 40 && c.blue() < 40; };
     auto isBlue = [](QColor c) { return c.blue() > 200 && c.red() < 40 && c.green() < 40; };
@@ -217,12 +230,12 @@ TEST_F(SnapshotFrame, ACompositionQueuedBeforeASeekShowsTheFrameAtTheSeek)
         SCOPED_TRACE(c.to);
         toolbar()->SyncToTime(c.from, false);
         ASSERT_TRUE(WaitUntil([&] { return canvasFrame() != nullptr; }));
-        const qsizetype before = rebuilt.size();
+        const qsizetype before = rebuilt->size();
         // The composition is queued at the old playhead; the seek follows
         // at once, as a click on the ruler after an edit does.
         doc().BuildEngineComposition(0);
         toolbar()->SyncToTime(c.to, false);
-        ASSERT_TRUE(WaitUntil([&] { return rebuilt.size() > before; })) << "the composition was not applied";
+        ASSERT_TRUE(WaitUntil([&] { return rebuilt->size() > before; })) << "the composition was not applied";
         QColor middle;
         const bool shown = WaitUntil(
             [&] {
@@ -242,23 +255,13 @@ TEST_F(SnapshotFrame, ACompositionQueuedBeforeASeekShowsTheFrameAtTheSeek)
 // show the frame at the new playhead at once.
 TEST_F(SnapshotFrame, ACaptionAddedAfterTheEditedOneShowsTheFrameWhereItGoes)
 {
-    QDir().mkpath(home.file(QStringLiteral("colours")));
-    const QString red = colourClip(home.file(QStringLiteral("colours/red.mp4")), "red", 2);
-    const QString blue = colourClip(home.file(QStringLiteral("colours/blue.mp4")), "blue", 30);
-    ASSERT_FALSE(red.isEmpty() || blue.isEmpty());
-    importAndDecode({red, blue});
-    ASSERT_TRUE(addToTimeline(red, 1, 0, 1));
-    ASSERT_TRUE(addToTimeline(blue, 1, 1, 30));
-
-    frame().CreatePanes();
-    frame().resize(1280, 800);
-    frame().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    const QStringList clips = colourClips({{"red", 2}, {"blue", 30}});
+    ASSERT_FALSE(clips.contains(QString()));
+    ASSERT_TRUE(addToTimeline(clips[0], 1, 0, 1));
+    ASSERT_TRUE(addToTimeline(clips[1], 1, 1, 30));
+    ASSERT_NO_FATAL_FAILURE(showComposed());
     auto* captions = frame().findChild<CCaptionLibraryWnd*>();
-    ASSERT_TRUE(frame().PreviewController() && toolbar() && captions);
-    QSignalSpy rebuilt(&frame(), &CMontaroFrame::previewFrameReady);
-    doc().BuildEngineComposition(1);
-    ASSERT_TRUE(WaitUntil([&] { return !rebuilt.isEmpty(); }));
+    ASSERT_TRUE(captions);
     toolbar()->SyncToTime(0.5, false);
     auto middleOf = [&](QColor* middle) {
         const auto shown = canvasFrame();
