@@ -55,7 +55,7 @@ CMontaroFrame::CMontaroFrame(DocumentServices services, QWidget* parent)
 
     setObjectName(QStringLiteral("PixaltoVelmoraMainWindow"));
     setWindowTitle(QStringLiteral("Velmora"));
-    setMinimumSize(MinimumFrameSize());
+    ApplyMinimumSize();
     setAcceptDrops(true);
     spaceTimer_.setSingleShot(true);
     connect(&spaceTimer_, &QTimer::timeout, this, &CMontaroFrame::OnSpaceHoldTimer);

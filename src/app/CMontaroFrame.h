@@ -383,6 +383,8 @@ public:
 
     // ScaleXStep(1024) x ScaleYStep(768).
     static QSize MinimumFrameSize();
+    // The minimum size, bounded by the work area of the window's screen.
+    void ApplyMinimumSize();
     // The stored placement: open normal at it (a minimised one included),
     // or maximised when it was maximised or there is none.
     void RestorePlacement();

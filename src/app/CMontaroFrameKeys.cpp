@@ -213,8 +213,20 @@ QSize CMontaroFrame::MinimumFrameSize()
     return QSize(CDpiHelper::ScaleXStep(1024), CDpiHelper::ScaleYStep(768));
 }
 
+void CMontaroFrame::ApplyMinimumSize()
+{
+    // The window never has to be larger than its screen's work area: at
+    // 200 % the scaled minimum (2048 x 1536) is larger than a 1080p screen,
+    // and a window that big has its caption and borders out of reach.
+    QSize minimum = MinimumFrameSize();
+    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        minimum = minimum.boundedTo(screen->availableGeometry().size());
+    setMinimumSize(minimum);
+}
+
 void CMontaroFrame::RestorePlacement()
 {
+    ApplyMinimumSize();
     DualRegistryKey key;
     key.Open(HKEY_CURRENT_USER, kProductSubKey);
     QByteArray stored;

@@ -21,6 +21,7 @@
 #include "timeline/LibraryDragData.h"
 #include "timeline/LibraryDragState.h"
 #include "uicontrols/CCustomMsgBox.h"
+#include "uicontrols/FileDialogChoice.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -420,7 +421,7 @@ void CMontaroFrame::OnImportMedia()
         dialog.setOption(QFileDialog::DontResolveSymlinks, true);
         if (dialog.exec() != QDialog::Accepted)
             return;
-        chosen = dialog.selectedFiles();
+        chosen = ChosenFiles(dialog);
     }
     // Files that vanished meanwhile and files either bin holds are skipped.
     QStringList existing;

@@ -125,6 +125,10 @@ void CDetachCanvasWnd::EnterFullScreen()
         setGeometry(s->geometry());
     raise();
     show();
+    // The keys come here at once (Escape leaves): a window manager need not
+    // give a tool window the focus it opens with.
+    activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
     OnLayout(clientRect());
     autoHide_.start(kAutoHideMs);
 }

@@ -8,6 +8,7 @@
 #include "commands/TrackCommands.h"
 #include "commands/TransitionCommands.h"
 #include "document/CElementFactory.h"
+#include "document/DocumentNotifications.h"
 #include "document/DocumentQueries.h"
 #include "model/controllers/CTransitionPropertyController.h"
 #include "model/elements/CTMedia.h"
@@ -125,9 +126,14 @@ bool AddCaption(CTDocument& doc, const TrackPtr& track, double time, bool movePl
         doc.SetPlayheadTime(time);
         doc.RebuildAlignments();
     }
-    if (track && !track->IntersectsTimeRange(caption->GetBeginTime(), caption->GetEndTime(), false))
-        return AddMediaElements(doc, track, {caption});
-    return AddMediaElementsWithTrack(doc, {caption});
+    const bool added = track && !track->IntersectsTimeRange(caption->GetBeginTime(), caption->GetEndTime(), false)
+                           ? AddMediaElements(doc, track, {caption})
+                           : AddMediaElementsWithTrack(doc, {caption});
+    // The player's time and knob and the preview follow the moved playhead
+    // as after any other move of it, the new caption in the frame.
+    if (movePlayhead)
+        NotifyCurrentTimeChanged(doc);
+    return added;
 }
 
 bool OnDeviceChange(CTDocument& doc)

@@ -119,7 +119,9 @@ public:
     void serveRenderRequest(const PreviewRequest& request);
     void drainRequests(int executeLast);
     void drainCommands();
-    void applyCommand(PreviewCommand& command, bool rebuild);
+    // followLaterSeek: show the new stack at a seek asked for after the
+    // command was queued, when that seek will not be served after it.
+    void applyCommand(PreviewCommand& command, bool rebuild, bool followLaterSeek);
     void startPrefetch();
     void stopPrefetch(int clearQueues);
     // The queue cut down to kMaxKeptBytes, the player moved back to the
@@ -193,6 +195,12 @@ public:
 
     PreviewLockedQueue<PreviewRequest> requests_;
     PreviewLockedQueue<PreviewCommand> commands_;
+    // The time of the last seek asked for and how many were: a composition
+    // queued before a seek shows the seek's time, not the playhead it was
+    // queued at.
+    std::mutex seekMutex_; // guards the two below
+    double latestSeek_ = 0;
+    std::uint64_t seeksAsked_ = 0;
 
     std::thread clockThread_, requestThread_, commandThread_, videoThread_, audioThread_;
     std::future<void> clockDone_, requestDone_, commandDone_, videoDone_, audioDone_;
@@ -580,14 +588,25 @@ bool PreviewControllerCore::pushPrefetched()
 
 void PreviewControllerCore::PushRequest(std::unique_ptr<PreviewRequest> request)
 {
-    if (request)
-        requests_.Push(std::move(request));
+    if (!request)
+        return;
+    if (request->seek) {
+        std::lock_guard<std::mutex> lock(seekMutex_);
+        latestSeek_ = request->time;
+        ++seeksAsked_;
+    }
+    requests_.Push(std::move(request));
 }
 
 void PreviewControllerCore::PushCommand(std::unique_ptr<PreviewCommand> command)
 {
-    if (command)
-        commands_.Push(std::move(command));
+    if (!command)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(seekMutex_);
+        command->seeksBefore = seeksAsked_;
+    }
+    commands_.Push(std::move(command));
 }
 
 void PreviewControllerCore::SeekTo(double time)
@@ -665,12 +684,20 @@ void PreviewControllerCore::drainRequests(int executeLast)
             serveRenderRequest(*r);
 }
 
-void PreviewControllerCore::applyCommand(PreviewCommand& command, bool rebuild)
+void PreviewControllerCore::applyCommand(PreviewCommand& command, bool rebuild, bool followLaterSeek)
 {
     if (command.clearFrameCache && services_.hooks.clearFrameCache)
         services_.hooks.clearFrameCache();
     if (services_.holder)
         services_.holder->OpenComposition(command.option.get());
+    if (followLaterSeek) {
+        // A seek asked for after the command was queued has moved the
+        // playhead since, and was served before it or dropped for it: the
+        // new stack is shown there.
+        std::lock_guard<std::mutex> lock(seekMutex_);
+        if (seeksAsked_ != command.seeksBefore)
+            command.range.playhead = latestSeek_;
+    }
     SetPlayRange(command.range);
     if (command.layers && manager_)
         manager_->TakeTracksFrom(*command.layers);
@@ -699,7 +726,7 @@ void PreviewControllerCore::commandLoop()
                 }
                 if (!IsStopped())
                     Stop(1, 1);
-                applyCommand(*c, true);
+                applyCommand(*c, true, true);
                 commandBusy_.store(0);
             }
         }
@@ -724,7 +751,8 @@ void PreviewControllerCore::drainCommands()
     newest->clearFrameCache |= clear;
     if (!newest->select)
         newest->select = select;
-    applyCommand(*newest, false);
+    // The requests queued after it are served next, their seeks too.
+    applyCommand(*newest, false, false);
 }
 
 void PreviewControllerCore::Play(double start, bool rewound)

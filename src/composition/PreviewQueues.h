@@ -4,6 +4,7 @@
 #include "engine/KerboVEOptions.h"
 
 #include <deque>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -37,6 +38,8 @@ struct PreviewCommand {
     int seek = 1;
     std::shared_ptr<CTElement> select; // whose layer is selected afterwards
     int clearFrameCache = 0;
+    // How many seeks had been asked for when the command was queued.
+    std::uint64_t seeksBefore = 0;
 };
 
 // A queue of at most two pending entries: a third push drops the oldest.

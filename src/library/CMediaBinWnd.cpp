@@ -25,6 +25,7 @@
 #include "uicontrols/CMoCheckButton.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/CTipWindow.h"
+#include "uicontrols/FileDialogChoice.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -332,9 +333,16 @@ void CMediaBinWnd::OnImportMedia()
             folder = a->importMediaFolder;
     }
     const QString title = mediaBinMediaText("IDS_LIBRARY_MEDIA_MEDIA_ADD_FILES", "Add Media Files");
-    const QStringList files = services_.pickFiles
-                                  ? services_.pickFiles(title, ImportFilters(), folder)
-                                  : QFileDialog::getOpenFileNames(this, title, folder, ImportFilters());
+    QStringList files;
+    if (services_.pickFiles) {
+        files = services_.pickFiles(title, ImportFilters(), folder);
+    } else {
+        QFileDialog dialog(this, title, folder, ImportFilters());
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        if (dialog.exec() == QDialog::Accepted)
+            files = ChosenFiles(dialog);
+    }
     if (!files.isEmpty())
         ImportFiles(files);
 }

@@ -34,10 +34,50 @@ bool wrapsLikeEditControl(unsigned format)
     return (format & dt::WORDBREAK) && (format & dt::EDITCONTROL) && !(format & dt::SINGLELINE);
 }
 
+// A name's own separators: a file name or path too long for a line breaks
+// after one of them, so that each piece reads as part of the name, not as
+// a name of its own.
+bool isNameSeparator(QChar c)
+{
+    static const QString kSeparators = QStringLiteral("/\\_-.,;+");
+    return kSeparators.contains(c);
+}
+
+// The text with a break chance (a zero-width space) after each separator of
+// every word wider than `width`; words that fit are left to break between
+// words only.
+QString withBreaksInLongWords(const QString& text, const QFont& font, int width)
+{
+    const QFontMetricsF metrics(font);
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    qsizetype begin = 0;
+    while (begin < text.size()) {
+        qsizetype end = begin;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        const QString word = text.mid(begin, end - begin);
+        if (!word.isEmpty() && metrics.horizontalAdvance(word) > width) {
+            for (qsizetype i = 0; i < word.size(); ++i) {
+                out += word[i];
+                if (isNameSeparator(word[i]) && i + 1 < word.size() && !isNameSeparator(word[i + 1]))
+                    out += QChar(0x200B);
+            }
+        } else {
+            out += word;
+        }
+        while (end < text.size() && text[end].isSpace())
+            out += text[end++];
+        begin = end;
+    }
+    return out;
+}
+
 // Lays the text out in lines of `width`, spaced as QPainter::drawText
 // spaces them; returns the height of all lines.
 qreal layoutWrapped(QTextLayout& layout, const QFont& font, int width, unsigned format)
 {
+    layout.setText(withBreaksInLongWords(layout.text(), font, std::max(width, 1)));
     QTextOption option(format & dt::CENTER ? Qt::AlignHCenter : format & dt::RIGHT ? Qt::AlignRight : Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -80,6 +120,24 @@ int wrappedTextHeight(const QFont& font, int width, const QString& text, unsigne
     }
     QTextLayout layout(shownText(text, format));
     return int(std::ceil(layoutWrapped(layout, font, width, format)));
+}
+
+QStringList wrappedLines(const QFont& font, int width, const QString& text, unsigned format)
+{
+    QStringList lines;
+    if (text.isEmpty())
+        return lines;
+    QTextLayout layout(shownText(text, format));
+    layoutWrapped(layout, font, width, format);
+    const QString laid = layout.text();
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        QString piece = laid.mid(line.textStart(), line.textLength());
+        piece.remove(QChar(0x200B));
+        piece.remove(QChar::LineSeparator);
+        lines << piece;
+    }
+    return lines;
 }
 
 QString elideForFormat(const QPainter& painter, const QString& text, int width, unsigned format)

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -56,6 +57,12 @@ void drawTextWithFormat(QPainter& painter, const QRect& rect, const QString& tex
 // The height `text` takes when drawn by drawTextWithFormat in `font` into a
 // rectangle `width` wide.
 int wrappedTextHeight(const QFont& font, int width, const QString& text, unsigned format);
+
+// The lines of `text` as drawn by drawTextWithFormat with WORDBREAK and
+// EDITCONTROL into a rectangle `width` wide: a word wider than that breaks
+// after a separator of its own ("/", "_", "-", "." and the like) where it
+// has one.
+QStringList wrappedLines(const QFont& font, int width, const QString& text, unsigned format);
 
 // The text as drawn on one line of `width` pixels with the ellipsis rule of
 // `format` (none, end, path or word ellipsis).

@@ -10,6 +10,9 @@
 #include "composition/CPlayerToolBarWnd.h"
 #include "composition/CanvasFrame.h"
 #include "composition/PreviewSnapshots.h"
+#include "composition/CPreviewStatic.h"
+#include "library/CCaptionLibraryWnd.h"
+#include "model/elements/CTElement.h"
 #include "document/CProject.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/controllers/CTransitionPropertyController.h"
@@ -25,6 +28,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -69,7 +75,39 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         EditorRoadTest::SetUp();
     }
+    void TearDown() override
+    {
+        rebuilt.reset();
+        EditorRoadTest::TearDown();
+    }
     CPlayerToolBarWnd* toolbar() { return frame().findChild<CPlayerToolBarWnd*>(); }
+    // Clips of one colour each, of the given seconds, in the test's home,
+    // imported and decoded; an empty path for one ffmpeg did not make.
+    QStringList colourClips(const std::vector<std::pair<const char*, int>>& colours)
+    {
+        QDir().mkpath(home.file(QStringLiteral("colours")));
+        QStringList paths;
+        for (const auto& [colour, seconds] : colours)
+            paths << colourClip(home.file(QStringLiteral("colours/%1.mp4").arg(QLatin1String(colour))), colour,
+                                seconds);
+        if (!paths.contains(QString()))
+            importAndDecode(paths);
+        return paths;
+    }
+    // The window shown with its panes, and the timeline's first composition
+    // applied; `rebuilt` counts the compositions from then on.
+    void showComposed()
+    {
+        frame().CreatePanes();
+        frame().resize(1280, 800);
+        frame().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+        ASSERT_TRUE(frame().PreviewController() && toolbar());
+        rebuilt = std::make_unique<QSignalSpy>(&frame(), &CMontaroFrame::previewFrameReady);
+        doc().BuildEngineComposition(1);
+        ASSERT_TRUE(WaitUntil([&] { return !rebuilt->isEmpty(); }));
+    }
+    std::unique_ptr<QSignalSpy> rebuilt;
     // The frame the canvas composes at the playhead, at the project's size.
     std::shared_ptr<const ComposedCanvasFrame> canvasFrame()
     {
@@ -90,12 +128,9 @@ protected:
 
 TEST_F(SnapshotFrame, TheSnapshotIsTheCanvasFrameInLaterClipsATransitionAndAFreezeFrame)
 {
-    QDir().mkpath(home.file(QStringLiteral("colours")));
-    const QString red = colourClip(home.file(QStringLiteral("colours/red.mp4")), "red", 3);
-    const QString blue = colourClip(home.file(QStringLiteral("colours/blue.mp4")), "blue", 3);
-    const QString lime = colourClip(home.file(QStringLiteral("colours/lime.mp4")), "lime", 3);
-    ASSERT_FALSE(red.isEmpty() || blue.isEmpty() || lime.isEmpty());
-    importAndDecode({red, blue, lime});
+    const QStringList clips = colourClips({{"red", 3}, {"blue", 3}, {"lime", 3}});
+    ASSERT_FALSE(clips.contains(QString()));
+    const QString &red = clips[0], &blue = clips[1], &lime = clips[2];
     ASSERT_TRUE(addToTimeline(red, 1, 0, 2));
     const auto second = addToTimeline(blue, 1, 2, 4);
     const auto third = addToTimeline(lime, 1, 4, 6);
@@ -115,15 +150,8 @@ TEST_F(SnapshotFrame, TheSnapshotIsTheCanvasFrameInLaterClipsATransitionAndAFree
     ASSERT_TRUE(RunAddFreezeFrameCommand(frame().Document(), {{third, freeze}}));
     ASSERT_NEAR(third->GetEndTime(), 7, 1e-6);
 
-    frame().CreatePanes();
-    frame().resize(1280, 800);
-    frame().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    ASSERT_NO_FATAL_FAILURE(showComposed());
     CMoEditablePreviewController* controller = frame().PreviewController();
-    ASSERT_TRUE(controller && toolbar());
-    QSignalSpy rebuilt(&frame(), &CMontaroFrame::previewFrameReady);
-    doc().BuildEngineComposition(1);
-    ASSERT_TRUE(WaitUntil([&] { return !rebuilt.isEmpty(); }));
 
     // What the canvas shows there, told by its middle pixel.
     auto isBlue = [](QColor c) { return c.blue() > 200 && c.red() < 40 && c.green() < 40; };
@@ -150,10 +178,10 @@ TEST_F(SnapshotFrame, TheSnapshotIsTheCanvasFrameInLaterClipsATransitionAndAFree
         for (int attempt = 0;; ++attempt) {
             ASSERT_LT(attempt, 5) << "the preview's stack kept changing";
             toolbar()->SyncToTime(c.time, false);
-            qsizetype compositions = rebuilt.size();
+            qsizetype compositions = rebuilt->size();
             ASSERT_TRUE(WaitUntil([&] {
-                if (rebuilt.size() != compositions) {
-                    compositions = rebuilt.size();
+                if (rebuilt->size() != compositions) {
+                    compositions = rebuilt->size();
                     toolbar()->SyncToTime(c.time, false);
                 }
                 shown = canvasFrame();
@@ -174,4 +202,88 @@ TEST_F(SnapshotFrame, TheSnapshotIsTheCanvasFrameInLaterClipsATransitionAndAFree
         }
         EXPECT_LE(difference, 2) << "at " << c.time;
     }
+}
+
+// An edit queues a new composition of the timeline, and the user moves the
+// playhead before it is applied: the canvas shows the frame at the new
+// playhead from the new stack, not a layer without its picture.
+TEST_F(SnapshotFrame, ACompositionQueuedBeforeASeekShowsTheFrameAtTheSeek)
+{
+    const QStringList clips = colourClips({{"red", 3}, {"blue", 3}, {"lime", 3}});
+    ASSERT_FALSE(clips.contains(QString()));
+    ASSERT_TRUE(addToTimeline(clips[0], 1, 0, 2));
+    ASSERT_TRUE(addToTimeline(clips[1], 1, 2, 4));
+    ASSERT_TRUE(addToTimeline(clips[2], 1, 4, 6));
+    ASSERT_NO_FATAL_FAILURE(showComposed());
+
+    auto isRed = [](QColor c) { return c.red() > 200 && c.green() < 40 && c.blue() < 40; };
+    auto isBlue = [](QColor c) { return c.blue() > 200 && c.red() < 40 && c.green() < 40; };
+    auto isLime = [](QColor c) { return c.green() > 200 && c.red() < 40 && c.blue() < 40; };
+    struct Case {
+        double from, to;
+        std::function<bool(QColor)> shows;
+    } cases[] = {
+        {0.5, 3.0, isBlue}, {3.0, 5.0, isLime}, {5.0, 1.0, isRed}, {1.0, 4.5, isLime},
+        {4.5, 2.5, isBlue}, {2.5, 0.5, isRed},  {0.5, 5.5, isLime}, {5.5, 3.5, isBlue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        toolbar()->SyncToTime(c.from, false);
+        ASSERT_TRUE(WaitUntil([&] { return canvasFrame() != nullptr; }));
+        const qsizetype before = rebuilt->size();
+        // The composition is queued at the old playhead; the seek follows
+        // at once, as a click on the ruler after an edit does.
+        doc().BuildEngineComposition(0);
+        toolbar()->SyncToTime(c.to, false);
+        ASSERT_TRUE(WaitUntil([&] { return rebuilt->size() > before; })) << "the composition was not applied";
+        QColor middle;
+        const bool shown = WaitUntil(
+            [&] {
+                const auto frame = canvasFrame();
+                if (!frame)
+                    return false;
+                middle = frame->picture.pixelColor(frame->picture.width() / 2, frame->picture.height() / 2);
+                return c.shows(middle);
+            },
+            10);
+        EXPECT_TRUE(shown) << "at " << c.to << " the canvas shows " << middle.name().toStdString();
+    }
+}
+
+// A caption added from the caption library while another is edited goes
+// right after it and takes the playhead there: the player and the canvas
+// show the frame at the new playhead at once.
+TEST_F(SnapshotFrame, ACaptionAddedAfterTheEditedOneShowsTheFrameWhereItGoes)
+{
+    const QStringList clips = colourClips({{"red", 2}, {"blue", 30}});
+    ASSERT_FALSE(clips.contains(QString()));
+    ASSERT_TRUE(addToTimeline(clips[0], 1, 0, 1));
+    ASSERT_TRUE(addToTimeline(clips[1], 1, 1, 30));
+    ASSERT_NO_FATAL_FAILURE(showComposed());
+    auto* captions = frame().findChild<CCaptionLibraryWnd*>();
+    ASSERT_TRUE(captions);
+    toolbar()->SyncToTime(0.5, false);
+    auto middleOf = [&](QColor* middle) {
+        const auto shown = canvasFrame();
+        if (shown)
+            *middle = shown->picture.pixelColor(shown->picture.width() / 2, shown->picture.height() / 2);
+        return shown != nullptr;
+    };
+    QColor middle;
+    ASSERT_TRUE(WaitUntil([&] { return middleOf(&middle) && middle.red() > 200; })) << "the red clip is not shown";
+
+    ASSERT_TRUE(captions->OnAddCaption());
+    ElementList made;
+    doc().CollectByType(made, ElementTypeCode::Caption, false);
+    ASSERT_EQ(made.size(), 1u);
+    const ElementPtr first = made[0];
+    first->Select(1);
+    first->SetEditMode(1);
+    ASSERT_TRUE(captions->OnAddCaption());
+    const double at = first->GetEndTime();
+    ASSERT_GT(at, 1.0);
+    EXPECT_DOUBLE_EQ(doc().GetPlayheadItem()->time, at);
+    EXPECT_EQ(toolbar()->TimeStatic()->GetText(), CPlayerToolBarWnd::FormatPlayerTime(at));
+    EXPECT_TRUE(WaitUntil([&] { return middleOf(&middle) && middle.blue() > 200 && middle.red() < 40; }, 10))
+        << "at " << at << " the canvas shows " << middle.name().toStdString();
 }

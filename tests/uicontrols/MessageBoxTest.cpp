@@ -10,12 +10,17 @@
 #include "uicontrols/CMoScrollingStatic.h"
 #include "uicontrols/CMoStatic.h"
 #include "uicontrols/CSkinResources.h"
+#include "uicontrols/OwnerDraw.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QScreen>
 #include <QPushButton>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +267,53 @@ TEST_F(MessageBoxTest, LongNamesWidenTheBoxInsteadOfBreaking)
     // Five lines, none of them broken: as tall as with no limit on width.
     EXPECT_EQ(label->TextHeightFor(label->width()), label->TextHeightFor(100000));
     EXPECT_GE(label->width(), longest);
+}
+
+// At 200 % a refused file's name of a hundred letters is wider than the
+// widest box: it breaks after one of its own separators, so that each line
+// ends where the name can be read on, and no line ends inside a word.
+TEST(MessageBoxAtTwiceTheScale, ANameWiderThanTheWidestBoxBreaksAfterItsSeparators)
+{
+    SkinAtDpi skin(192);
+    QWidget owner;
+    owner.resize(1600, 1000);
+    const int most = owner.screen()->availableGeometry().width() * 2 / 3;
+    const QFontMetrics metrics(CSkinResources::FontArial15());
+    QStringList names;
+    for (int i = 1; i <= 3; ++i)
+        names << QStringLiteral("c1080_holiday_by_the_sea_%1_summer_morning_in_the_old_harbour_town-with.friends_and_"
+                                "family_30s.mp4")
+                     .arg(i);
+    QString text = QStringLiteral("Cannot load one or more media files because of unsupported file type or missing "
+                                  "codec.\n");
+    for (const QString& name : names)
+        text += QStringLiteral("\n") + name + QStringLiteral(": The file is damaged or not a media file.");
+    CCustomMsgBox box(&owner);
+    box.text = text;
+    box.show();
+    settleMessageBox();
+    // Never narrower than its own width, and no wider than it or the two thirds.
+    EXPECT_LE(box.size().width(), std::max(CDpiHelper::ScaleX(450), most));
+    CMoStatic* label = box.messageStatic();
+    ASSERT_LT(label->width(), metrics.horizontalAdvance(names.front()));
+    const QStringList lines = uicontrols::wrappedLines(CSkinResources::FontArial15(), label->width(), text,
+                                                       uicontrols::dt::WORDBREAK | uicontrols::dt::EDITCONTROL);
+    ASSERT_GT(lines.size(), 2 + 2 * names.size());
+    const QString separators = QStringLiteral("/_-.,;+ ");
+    for (const QString& line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), label->width());
+        // A line ends at a separator, a space or the end of its paragraph.
+        const bool atSeparator = !line.isEmpty() && separators.contains(line.back());
+        const bool atParagraphEnd = text.contains(line + u'\n') || text.endsWith(line);
+        EXPECT_TRUE(atSeparator || atParagraphEnd) << "a line ends inside a word";
+    }
+    // Nothing is lost or added: the lines are the text.
+    QString whole = text;
+    whole.remove(u'\n');
+    EXPECT_EQ(lines.join(QString()), whole);
+    // The label shows every line.
+    EXPECT_GE(label->height(), label->TextHeightFor(label->width()));
 }
 
 TEST_F(MessageBoxTest, SizeOptions)

@@ -2,8 +2,11 @@
 # The editor's file dialogs on a desktop of 200 % (Xft.dpi 192, what a 4K
 # desktop sets), on a private X display: Add Media Files and Save As open at
 # twice their 96-DPI size, as their text is, so that long names that differ
-# only in their middle are shown whole; they and the name field's completer
-# are drawn in the program's dark colours.
+# only in their middle are shown whole; several names typed in quotes all
+# come into the bin, one that the type filter hides too; Add Media Files
+# opens again in the folder of the last import; the dialogs and the name
+# field's completer are drawn in the program's dark colours; the main window
+# stays within the screen.
 #   scaled-dialogs-desktop.sh <folder of velmora-editor> <screenshot folder>
 # Exits 77 (skipped) when the display server or the input tools are missing.
 set -euo pipefail
@@ -14,7 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 display_size=2560x1440
 source "$here/desktop-session.sh"
-need_tools Xvfb xdotool xprop openbox ffmpeg python3
+need_tools Xvfb xdotool xprop openbox ffmpeg python3 jq
 on_private_display "$@"
 
 work=$(mktemp -d)
@@ -63,6 +66,7 @@ names=(c1080_holiday_by_the_sea_1_summer_morning_30s c1080_holiday_by_the_sea_2_
 for name in "${names[@]}"; do
   ffmpeg -loglevel error -f lavfi -i color=c=0x20d040:size=64x64 -frames:v 1 "$work/media/$name.png"
 done
+ffmpeg -loglevel error -f lavfi -i testsrc=size=320x180 -frames:v 1 "$work/media/photo.webp"
 
 # The file rows of a dialog at BOX ("x0 y0 x1 y1"): the lines of light
 # text in its list, below its header's darker text. Fails unless there are as
@@ -117,6 +121,11 @@ pids+=($!)
 editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear"
 focus "$editor_window"
 sleep 1
+# The main window within the screen: at 200 % its least size is bounded by
+# the screen, not twice its 96-DPI least size (2048 x 1536).
+eval "$(xdotool getwindowgeometry --shell "$editor_window")"
+echo "main window at 192 DPI: ${WIDTH}x$HEIGHT at $X,$Y"
+[ "$WIDTH" -le 2560 ] && [ "$HEIGHT" -le 1440 ] || fail "the main window is ${WIDTH}x$HEIGHT on a 2560x1440 screen"
 # The pointer out of the way of the lists of text.
 xdotool mousemove 2550 1430
 
@@ -151,26 +160,44 @@ data = open(sys.argv[1], "rb").read()
 x0, y_end, x1 = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 # The pixels that changed in a band below the dialog's foot, where the list
 # hangs out of it: most are light when the list is white.
+# A dark list over a dark window changes little but its text and icons, so
+# the light pixels are counted against the whole band the list spans.
 before = open(sys.argv[5], "rb").read()
 light = changed = 0
+left, right = width, -1
 for y in range(y_end + 10, min(y_end + 60, height)):
     for x in range(x0, min(x1, width)):
         i = (y * width + x) * 3
         if max(abs(p - q) for p, q in zip(data[i:i + 3], before[i:i + 3])) > 24:
             changed += 1
+            left, right = min(left, x), max(right, x)
             if min(data[i:i + 3]) > 200:
                 light += 1
-print("below the dialog: %d pixels changed, %d light" % (changed, light))
+area = max(0, right + 1 - left) * (min(y_end + 60, height) - (y_end + 10))
+print("below the dialog: %d pixels changed, %d light, in a band of %d" % (changed, light, area))
 if changed < 2000:
     sys.exit("the list did not open")
-sys.exit(1 if light * 2 > changed else 0)
+sys.exit(1 if light * 2 > area else 0)
 EOF
 xdotool key Escape
 sleep 0.5
-# One of the pictures into the bin: the project has something to save.
-type_into_dialog "$dialog" "$work/media/${names[0]}.png"
+# Two names typed in quotes into the bin: one of the pictures and a WebP
+# photo, which the type filter does not list but the bin takes.
+type_into_dialog "$dialog" "\"${names[0]}.png\" \"photo.webp\""
 wait_no_window '^Add Media Files$' || fail "the import dialog stayed open"
 sleep 1
+
+# --- Add Media Files again: it opens in the folder of the last import ----------
+focus "$editor_window"
+xdotool key --clearmodifiers ctrl+m
+dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialog the second time"
+sleep 1
+shot add-media-again
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+names_shown_whole add-media-again "$X $Y $((X + WIDTH - 1)) $((Y + HEIGHT - 1))"
+focus "$dialog"
+xdotool key Escape
+wait_no_window '^Add Media Files$' || fail "Escape did not close Add Media Files"
 
 # --- Save As -------------------------------------------------------------------
 focus "$editor_window"
@@ -179,8 +206,16 @@ dialog=$(wait_window '^Save As$') || fail "Ctrl+S showed no save dialog"
 sleep 1
 scaled_and_dark "Save As" "$dialog"
 shot save-as
-focus "$dialog"
-xdotool key Escape
-wait_no_window '^Save As$' || fail "Escape did not close Save As"
+type_into_dialog "$dialog" "$work/scaled.vmpx"
+wait_no_window '^Save As$' || fail "Save As stayed open"
+for _ in $(seq 1 100); do
+  [ -s "$work/scaled.vmpx" ] && jq -e . "$work/scaled.vmpx" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+for file in "${names[0]}.png" photo.webp; do
+  jq -e --arg file "$work/media/$file" '[.mediabin[] | (.src // .path)] | index($file) != null' "$work/scaled.vmpx" \
+    >/dev/null || fail "$file, typed with another name, is not in the bin"
+done
+echo "both typed names are in the bin"
 
 echo "scaled dialogs desktop run passed"

@@ -261,5 +261,26 @@ placed_at "$detached" "$dx" "$dy" "$dw" "$dh" ||
   fail "after a restart the detached window came back at $X,$Y ${WIDTH}x$HEIGHT, not $dx,$dy ${dw}x$dh"
 shot "detached-again"
 close_detached
+
+# --- Full screen: F opens it, Escape alone leaves it ----------------------------
+# The full-screen display: a window of the editor's other than the main one,
+# as large as the screen.
+full_screen_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$editor_pid" 2>/dev/null); do
+    [ "$w" = "$editor_window" ] && continue
+    geometry "$w"
+    [ "$WIDTH" -eq 1600 ] && [ "$HEIGHT" -eq 1000 ] && { echo "$w"; return; }
+  done
+}
+xdotool windowactivate --sync "$editor_window" 2>/dev/null || true
+xdotool mousemove --sync 800 500
+xdotool key --clearmodifiers f
+wait_for '[ -n "$(full_screen_window)" ]' || fail "F did not show the display full screen"
+sleep 1
+shot "full-screen"
+# No click first: the keys go to the full-screen display as it opens.
+xdotool key Escape
+wait_for '[ -z "$(full_screen_window)" ]' || fail "Escape did not leave full screen"
 quit_editor
 echo "window desktop run passed"
