@@ -1,6 +1,7 @@
 #include "engine/CellPictureDecoder.h"
 #include "engine/KerboVEPlayer.h"
 #include "engine/PlayerGate.h"
+#include "engine/PlayingPlayers.h"
 #include "engine/TimelineAudioMixer.h"
 #include "platform/LargeBlockMemory.h"
 
@@ -146,8 +147,10 @@ public:
         const int64_t k = consumed_;
         // From the count, not by adding 1/fps up: 29.97 would drift.
         const double t = base_ + double(k) / fps_;
-        if (t >= end_ - 1e-9)
+        if (t >= end_ - 1e-9) {
+            playing_.set(false);
             return false;
+        }
         ahead_.wait(lock, [&] {
             return stopping_ || generation != generation_ ||
                    std::all_of(pipes_.begin(), pipes_.end(), [](const auto& p) { return !p->ready.empty(); });
@@ -165,6 +168,7 @@ public:
             p->ready.pop_front();
         }
         ++consumed_;
+        playing_.set(consumed_ >= restingSince_ + kPlayingFrames);
         ahead_.notify_all();
         lock.unlock();
         *record = std::move(out);
@@ -238,6 +242,7 @@ public:
                 p->tried.clear();
             }
             restingSince_ = consumed_;
+            playing_.set(false);
             ahead_.notify_all();
         }
         prepared.clear();
@@ -317,6 +322,7 @@ private:
         ++generation_;
         consumed_ = 0;
         restingSince_ = 0;
+        playing_.set(false);
         for (auto& p : pipes_) {
             p->ready.clear();
             p->nextK = 0;
@@ -439,6 +445,7 @@ private:
             std::scoped_lock lock(audioMutex_, aheadMutex_);
             stopping_ = true;
             open_ = false;
+            playing_.set(false);
             ++generation_;
             for (auto& p : pipes_) {
                 threads.push_back(std::move(p->thread));
@@ -482,6 +489,7 @@ private:
     double end_ = 0;
     int64_t consumed_ = 0; // frames handed out since the seek
     int64_t restingSince_ = 0; // consumed_ at the last rest (0 after a seek)
+    PlayingMark playing_;      // set under aheadMutex_
 
     std::mutex audioMutex_; // guards mixer_, nextSample_, mixed_
     std::unique_ptr<TimelineAudioMixer> mixer_;

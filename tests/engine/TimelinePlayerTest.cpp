@@ -4,6 +4,7 @@
 #include "engine/CellPictureDecoder.h"
 #include "engine/IKerboVideoEngine.h"
 #include "engine/KerboVEPlayer.h"
+#include "engine/PlayingPlayers.h"
 #include "engine/TimelineAudioMixer.h"
 
 #include <gtest/gtest.h>
@@ -335,6 +336,43 @@ TEST(TimelinePlayer, ARestingPlayerClosesTheReadersItKeptAndKeepsItsPlace)
     ASSERT_TRUE(player->NextVideoFrame(&rec));
     EXPECT_TRUE(becomes([&] { return openCopiesOf(a) > 0; }));
     player->Close();
+}
+
+// Thumbnails and the decoders kept for single frames make way while a
+// player hands out frames in order: playing starts with the frames taken
+// one after another and ends with a rest, a seek, the end, a close or a
+// caller that stopped taking frames.
+TEST(TimelinePlayer, TakingFramesInOrderCountsAsPlayingUntilItStops)
+{
+    auto option = makeOption({{CellSpec{clip640at30(), 0, 1.0, 0}}}, 30);
+    auto player = openPlayer(option.get());
+    ASSERT_TRUE(player->Seek(0));
+    KerboVEPlayRecord rec;
+    ASSERT_TRUE(player->NextVideoFrame(&rec));
+    EXPECT_FALSE(anyTimelinePlaying()) << "the frame a stopped preview shows is no play";
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+    EXPECT_TRUE(anyTimelinePlaying());
+    EXPECT_FALSE(anyTimelinePlaying(std::chrono::milliseconds(-1))) << "nor when no frame was taken lately";
+    player->Rest();
+    EXPECT_FALSE(anyTimelinePlaying());
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+    EXPECT_TRUE(anyTimelinePlaying());
+    ASSERT_TRUE(player->Seek(0.5));
+    EXPECT_FALSE(anyTimelinePlaying());
+    // To the end: the frame past it is no play either.
+    int taken = 0;
+    while (player->NextVideoFrame(&rec))
+        ++taken;
+    EXPECT_EQ(taken, 15);
+    EXPECT_FALSE(anyTimelinePlaying());
+    ASSERT_TRUE(player->Seek(0));
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+    EXPECT_TRUE(anyTimelinePlaying());
+    player->Close();
+    EXPECT_FALSE(anyTimelinePlaying());
 }
 
 // The pictures a cell keeps for reuse go when asked; one still held stays.
