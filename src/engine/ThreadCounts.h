@@ -10,8 +10,9 @@ namespace KerboVE {
 // quota, and one that counts the machine under a narrow CPU set queues
 // threads that spin on each other.
 
-// The encoder's thread_count for the named FFmpeg encoder.
-int encoderThreadCount(std::string_view codec, bool live, double fps);
+// The encoder's thread_count for the named FFmpeg encoder, of pictures
+// width x height when known.
+int encoderThreadCount(std::string_view codec, bool live, double fps, int width = 0, int height = 0);
 
 // The x265 thread pool's size, for its "pools" parameter (x265 counts the
 // machine's processors otherwise).
