@@ -6,6 +6,7 @@
 #include "platform/LargeBlockMemory.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -50,6 +51,8 @@ constexpr double kIdleSeconds = 5.0;
 // holds about 86 MB on three, 110 on four); with the clip after a cut open
 // ahead and three readers kept, a layer holds six such decoders.
 constexpr int kLayerDecoderThreads = 3;
+// How long a resting player's layers keep their decoders for a next frame.
+constexpr std::chrono::seconds kRestingDecoders{3};
 
 double compositionEnd(const KerboVELayerPlayOption& option)
 {
@@ -391,10 +394,25 @@ private:
             double t = 0;
             {
                 std::unique_lock<std::mutex> lock(aheadMutex_);
-                ahead_.wait(lock, [&] {
+                const auto wanted = [&] {
                     return stopping_ || p.shed || (p.nextK < consumed_ + kAheadFrames &&
                                                    base_ + double(p.nextK) / fps_ < end_ - 1e-9);
-                });
+                };
+                // The decoder is this thread's own.
+                if (p.decoder->openCells() == 0) {
+                    ahead_.wait(lock, wanted);
+                } else if (!ahead_.wait_for(lock, kRestingDecoders, wanted)) {
+                    // A resting player left alone lets its layers' decoders
+                    // go too: a stopped preview then holds what it held
+                    // before it played, and the next frame opens its clip
+                    // again.
+                    if (consumed_ < restingSince_ + kPlayingFrames) {
+                        lock.unlock();
+                        p.decoder->clear();
+                        platform::ReturnFreedMemory();
+                    }
+                    continue;
+                }
                 if (stopping_)
                     return;
                 if (p.shed) {

@@ -375,6 +375,47 @@ TEST(TimelinePlayer, TakingFramesInOrderCountsAsPlayingUntilItStops)
     EXPECT_FALSE(anyTimelinePlaying());
 }
 
+// A stopped preview holds what it held before it played: a few seconds
+// into a rest the layers' own decoders close as well, and the next frame
+// opens its clip again where it was.
+TEST(TimelinePlayer, ARestingPlayersLayersCloseTheirDecodersAfterAWhile)
+{
+    const QString a = fixtures::make("rest-idle.mp4", {"-f", "lavfi", "-i",
+                                                       "testsrc2=size=640x360:rate=30:duration=2,hue=h=200", "-c:v",
+                                                       "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(a.isEmpty());
+    auto option = makeOption({{CellSpec{a, 0, 2.0, 0}}}, 30);
+    auto player = openPlayer(option.get());
+    ASSERT_TRUE(player->Seek(0.5));
+    KerboVEPlayRecord rec;
+    for (int k = 0; k < 10; ++k)
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+    const auto becomes = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 400 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        return done();
+    };
+    // Playing, a caller that takes no frame for a while keeps them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_GT(openCopiesOf(a), 0);
+    player->Rest();
+    EXPECT_GT(openCopiesOf(a), 0) << "kept for the next frame at first";
+    EXPECT_TRUE(becomes([&] { return openCopiesOf(a) == 0; }));
+    // The frames decoded ahead before the rest come first; those after
+    // them from the clip opened again.
+    for (int k = 10; k < 20; ++k) {
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+        const double t = 0.5 + k / 30.0;
+        EXPECT_NEAR(rec.time, t, 1e-9);
+        ASSERT_EQ(rec.samples.size(), 1u);
+        ASSERT_TRUE(rec.samples[0]) << k;
+        int w = 0, h = 0;
+        EXPECT_GE(fixtures::psnr(*rec.samples[0], fixtures::referenceFrame(a, t + 2e-5, &w, &h)), 40.0) << k;
+    }
+    EXPECT_GT(openCopiesOf(a), 0);
+    player->Close();
+}
+
 // The pictures a cell keeps for reuse go when asked; one still held stays.
 TEST(TimelinePlayer, ADecoderLetsGoOfTheSparePicturesNobodyHolds)
 {
