@@ -437,6 +437,20 @@ TEST(TimelinePlayer, ADecoderLetsGoOfTheSparePicturesNobodyHolds)
     EXPECT_TRUE(decoder.picture(cell, 0.5, false)) << "the cell decodes on";
 }
 
+// At a cut the outgoing clip's decoder goes on the frame the incoming one
+// opens: never two 4K decoders of one layer for a frame that shows one.
+TEST(TimelinePlayer, ACellsDecoderGoesOnTheFrameAtItsEnd)
+{
+    auto option = makeOption({{CellSpec{clip640at30(), 0, 1.0, 0}, CellSpec{clip640at30(), 1.0, 1.0, 1.0}}}, 30);
+    KerboVECell* first = option->GetLayers()[0]->GetCells()[0].get();
+    CellPictureDecoder decoder(640, 360, 1.0f);
+    ASSERT_TRUE(decoder.picture(first, 29.0 / 30.0, false));
+    decoder.dropEnded(29.0 / 30.0);
+    EXPECT_EQ(decoder.openCells(), 1u);
+    decoder.dropEnded(30.0 / 30.0);
+    EXPECT_EQ(decoder.openCells(), 0u);
+}
+
 TEST(TimelinePlayer, ProxyPicturesAreScaledOnceAndKeptInTheBox)
 {
     struct SizeCase {
