@@ -170,6 +170,14 @@ TEST(TimelinePlayer, StillPicturesMasksTurnsAndMissingFiles)
 namespace {
 
 // How many of this process's open files are the file.
+// Whether `done` holds within ten seconds.
+bool becomes(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 400 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    return done();
+}
+
 int openCopiesOf(const QString& path)
 {
     const QString wanted = QFileInfo(path).canonicalFilePath();
@@ -318,11 +326,6 @@ TEST(TimelinePlayer, ARestingPlayerClosesTheReadersItKeptAndKeepsItsPlace)
     // Within a second of the third cut (at 2.5 s), which is opened ahead.
     for (int k = 40; k < 50; ++k)
         ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
-    const auto becomes = [](const std::function<bool()>& done) {
-        for (int i = 0; i < 400 && !done(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        return done();
-    };
     ASSERT_TRUE(becomes([&] { return openCopiesOf(a) > 0; }));
     player->Rest();
     EXPECT_TRUE(becomes([&] { return openCopiesOf(a) == 0; }))
@@ -390,11 +393,6 @@ TEST(TimelinePlayer, ARestingPlayersLayersCloseTheirDecodersAfterAWhile)
     KerboVEPlayRecord rec;
     for (int k = 0; k < 10; ++k)
         ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
-    const auto becomes = [](const std::function<bool()>& done) {
-        for (int i = 0; i < 400 && !done(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        return done();
-    };
     // Playing, a caller that takes no frame for a while keeps them.
     std::this_thread::sleep_for(std::chrono::milliseconds(3500));
     EXPECT_GT(openCopiesOf(a), 0);
