@@ -11,7 +11,7 @@ namespace KerboVE {
 // the processors and the memory to it meanwhile. Safe from any thread.
 bool anyTimelinePlaying(std::chrono::milliseconds within = std::chrono::milliseconds(1000));
 
-// One player's part in that: marked playing as it hands out frames in
+// Each player's own mark in that: set playing as it hands out frames in
 // order, and no longer once it rests, seeks, ends or goes.
 class PlayingMark {
 public:
