@@ -563,7 +563,8 @@ bool playOnce(Editor& editor, double each, int clips, int uhd, PlayRound* r)
 // (frames a second, on the same processors) and its produce of the 30 s
 // under /usr/bin/time.
 struct PhoneRound {
-    long open = -1, rest = -1, playPeak = -1, playAfter = -1, produceRest = -1, producePeak = -1, produceAfter = -1;
+    long open = -1, rest = -1, playPeak = -1, playAfter = -1, playSettled = -1, produceRest = -1, producePeak = -1,
+         produceAfter = -1;
     PlayRound play;
     double playSeconds = 0, produceSeconds = 0;
 };
@@ -627,7 +628,8 @@ FfmpegRun timedFfmpeg(const QStringList& args)
 }
 
 // Space, then Space after `seconds`; the peak while it played and the
-// memory 5 s after it stopped.
+// memory 5 s after it stopped, and 15 s after (the work the play held
+// back, such as thumbnails, done meanwhile).
 bool playFor(Editor& editor, double seconds, PhoneRound* r)
 {
     const qint64 pid = editor.pid();
@@ -644,6 +646,8 @@ bool playFor(Editor& editor, double seconds, PhoneRound* r)
     r->playPeak = hwm < 0 ? -1 : hwm / 1024;
     sleepSeconds(4.0);
     r->playAfter = residentMiB(pid);
+    sleepSeconds(10.0);
+    r->playSettled = residentMiB(pid);
     readPlayLine(editor.log(), &r->play);
     return r->play.shown >= 0;
 }
@@ -709,7 +713,7 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
         std::printf("  ffmpeg: decodes the play's %d cuts at %.1f frames a second (%.2fx real time), peak %ld MiB; "
                     "produces the 30 s at 1080p in %.0f s, peak %ld MiB\n",
                     int(playSeconds), ffFps, ffFps / 30.0, decode.peak, produce.seconds, produce.peak);
-        std::vector<long> open, rest, playPeak, playAfter, produceRest, producePeak, produceAfter, shown;
+        std::vector<long> open, rest, playPeak, playAfter, playSettled, produceRest, producePeak, produceAfter, shown;
         std::vector<double> ratio;
         for (int r = 0; r < rounds && ok; ++r) {
             PhoneRound pr;
@@ -750,16 +754,18 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
             rest.push_back(pr.rest);
             playPeak.push_back(pr.playPeak);
             playAfter.push_back(pr.playAfter);
+            playSettled.push_back(pr.playSettled);
             produceRest.push_back(pr.produceRest);
             producePeak.push_back(pr.producePeak);
             produceAfter.push_back(pr.produceAfter);
             shown.push_back(pr.play.shown);
             std::printf("  round %d: open peak %ld MiB; play %.1f s: peak %ld MiB, rest %ld before and %ld after "
-                        "(%+.0f %%), %ld frames shown in time, %ld late (%ld of them shown), %ld empty (%ld of them shown with a "
+                        "(%+.0f %%; 15 s after %ld, %+.0f %%), %ld frames shown in time, %ld late (%ld of them shown), %ld empty (%ld of them shown with a "
                         "layer missing); presented/ffmpeg-allowed %.2f; "
                         "produce: rest %ld, peak %ld, after %ld MiB (%+.0f %%) in %.0f s; load %.1f\n",
                         r + 1, pr.open, pr.playSeconds, pr.playPeak, pr.rest, pr.playAfter,
-                        100.0 * double(pr.playAfter - pr.rest) / double(pr.rest), pr.play.shown, pr.play.late,
+                        100.0 * double(pr.playAfter - pr.rest) / double(pr.rest), pr.playSettled,
+                        100.0 * double(pr.playSettled - pr.rest) / double(pr.rest), pr.play.shown, pr.play.late,
                         pr.play.shownLate, pr.play.empty, pr.play.missing, ratio.back(), pr.produceRest, pr.producePeak, pr.produceAfter,
                         100.0 * double(pr.produceAfter - pr.produceRest) / double(pr.produceRest), pr.produceSeconds,
                         bench::loadAverage());
@@ -769,11 +775,12 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
         const auto med = [](const std::vector<long>& v) { return minMedian(v).second; };
         std::vector<double> sorted = ratio;
         std::sort(sorted.begin(), sorted.end());
-        std::printf("phone, %s, medians over %zu rounds: open peak %ld MiB; play peak %ld MiB, after %+.0f %% of rest; "
-                    "produce peak %ld MiB, after %+.0f %% of rest (targets < 1536 MiB, within 10 %%); frames shown in time "
+        std::printf("phone, %s, medians over %zu rounds: open peak %ld MiB; play peak %ld MiB, after %+.0f %% of rest "
+                    "(15 s after %+.0f %%); produce peak %ld MiB, after %+.0f %% of rest (targets < 1536 MiB, within 10 %%); frames shown in time "
                     "%ld, presented %.2f of what ffmpeg's decode allows; ffmpeg produce peak %ld MiB\n",
                     kind, open.size(), med(open), med(playPeak),
-                    100.0 * double(med(playAfter) - med(rest)) / double(med(rest)), med(producePeak),
+                    100.0 * double(med(playAfter) - med(rest)) / double(med(rest)),
+                    100.0 * double(med(playSettled) - med(rest)) / double(med(rest)), med(producePeak),
                     100.0 * double(med(produceAfter) - med(produceRest)) / double(med(produceRest)), med(shown),
                     sorted[sorted.size() / 2], produce.peak);
     }

@@ -16,6 +16,9 @@ namespace {
 // its decoded picture and wait for the encoder in it: as many as about
 // 128 MB hold (at least three, at most sixteen) let a steady produce write
 // into pictures it has, not into new memory each frame.
+// Timeline times this close count as the same.
+constexpr double kEndTolerance = 1e-6;
+
 std::size_t keptPictures(int w, int h)
 {
     constexpr std::int64_t kBytes = std::int64_t(128) << 20;
@@ -276,7 +279,9 @@ void CellPictureDecoder::dropEnded(double t)
     for (auto it = cells_.begin(); it != cells_.end();) {
         const KerboVECell* cell = it->first;
         const double end = cell->GetBegin() + cell->GetDuration();
-        if (!(end < t)) {
+        // A cell shows nothing from its end on (KerboVECell::Covers): its
+        // decoder goes on the frame the next cut opens its own.
+        if (!(end <= t + kEndTolerance)) {
             ++it;
             continue;
         }

@@ -79,8 +79,8 @@ public:
     bool layerAt(const KerboVELayer& layer, double t, KerboVERef<KerboVEMediaSample>* sample,
                  KerboVERef<KerboVEMediaSample>* mask);
 
-    // Frees the decoders of cells that ended before t (their video readers
-    // go to the idle pool, if any).
+    // Frees the decoders of cells that ended at or before t (their video
+    // readers go to the idle pool, if any).
     void dropEnded(double t);
     // Frees the decoders of cells that begin after t (opened ahead of
     // their cut).

@@ -1,5 +1,6 @@
 #include "engine/DecoderCache.h"
 
+#include "engine/PlayingPlayers.h"
 #include "platform/LargeBlockMemory.h"
 #include "platform/Trace.h"
 #include "platform/UsableProcessors.h"
@@ -10,6 +11,14 @@
 #include <iterator>
 
 namespace KerboVE {
+
+namespace {
+// How often the closer looks whether a player started.
+constexpr std::chrono::milliseconds kPlayingLook{500};
+// A picture this little after the one asked before it in the file goes
+// on decoding from there (as VideoFrameReader decodes forward).
+constexpr double kOnwardSeconds = 2.0;
+} // namespace
 
 DecoderCache::DecoderCache(std::shared_ptr<MemoryBudget> budget, Limits limits)
     : budget_(budget ? std::move(budget) : std::make_shared<MemoryBudget>(pictureMemoryLimit())), limits_(limits)
@@ -123,8 +132,12 @@ void DecoderCache::closeIdle()
             wake_.wait(lock);
             continue;
         }
-        wake_.wait_for(lock, limits_.idle / 4 + std::chrono::milliseconds(1));
-        const auto before = std::chrono::steady_clock::now() - limits_.idle;
+        wake_.wait_for(lock, std::min<std::chrono::milliseconds>(limits_.idle / 4, kPlayingLook)
+                                 + std::chrono::milliseconds(1));
+        // While the preview plays, what single frames kept open is only in
+        // its way: the player's own decoders need the memory.
+        const auto now = std::chrono::steady_clock::now();
+        const auto before = anyTimelinePlaying() ? now : now - limits_.idle;
         Entries dropped;
         for (auto it = entries_.begin(); it != entries_.end();) {
             const auto next = std::next(it);
@@ -145,7 +158,7 @@ bool DecoderCache::holds(const std::u16string& path) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const std::shared_ptr<Entry>& e : entries_)
-        if (e->path == path)
+        if (e->path == path && e->bytes > 0)
             return true;
     return false;
 }
@@ -193,8 +206,19 @@ KerboVEMediaSample* DecoderCache::sampleAt(const std::u16string& path, double t,
             }
         }
         if (e->reader) {
+            // A decoder is kept for the next picture only while the
+            // pictures go on through the file (a strip, a scrub): a lone
+            // picture from inside a file, a cut's thumbnail, then costs no
+            // more than one from its start once it is made.
+            const bool onward = e->readerKept ? e->reader->decodesForwardTo(t)
+                                              : e->lastAsked >= 0 && t >= e->lastAsked
+                                                    && t - e->lastAsked <= kOnwardSeconds;
             s = e->reader->sampleAt(t, format, width ? *width : 0, height ? *height : 0, 0, true);
             failed = !s;
+            e->lastAsked = t;
+            e->readerKept = onward && !failed;
+            if (!e->readerKept)
+                e->reader.reset();
         }
     }
     release(e, failed);
@@ -220,7 +244,7 @@ void DecoderCache::clear()
 size_t DecoderCache::size() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return entries_.size();
+    return size_t(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return e->bytes > 0; }));
 }
 
 std::int64_t DecoderCache::bytes() const

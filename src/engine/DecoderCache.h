@@ -19,7 +19,10 @@ namespace KerboVE {
 // decoder's frames (VideoFrameReader::decoderBytes) are charged to the
 // budget it shares with the picture caches; past its share of that budget,
 // or past the budget itself, the least recently used decoders are closed,
-// and so is any decoder left unused for `idle`. Each decoder is given the
+// and so is any decoder left unused for `idle`, or unused at all while a
+// timeline player plays. A decoder stays open after its picture only when
+// that picture went on from the one asked before it in the file: a lone
+// picture from inside a file keeps nothing. Each decoder is given the
 // threads that fit beside the others. Each decoder has its own lock: a
 // slow file holds up only the callers of that file.
 class DecoderCache {
@@ -49,8 +52,10 @@ public:
 private:
     struct Entry {
         std::u16string path;
-        std::mutex mutex; // guards reader
+        std::mutex mutex; // guards reader, lastAsked, readerKept
         std::unique_ptr<VideoFrameReader> reader;
+        double lastAsked = -1;  // the file time of the last picture asked
+        bool readerKept = false; // the reader stayed open after it
         // Under the cache's mutex_:
         std::int64_t bytes = 0; // charged to the budget
         int users = 0;

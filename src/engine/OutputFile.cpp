@@ -282,7 +282,7 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
         tagPlaneColour(enc.get());
         AVDictionary* opts = nullptr;
         const std::string cn = candidate->name;
-        enc->thread_count = encoderThreadCount(cn, v.live, av_q2d(frameRate_), int64_t(enc->width) * enc->height);
+        enc->thread_count = encoderThreadCount(cn, v.live, av_q2d(frameRate_), enc->width, enc->height);
         if (v.bitRate > 0) {
             enc->bit_rate = v.bitRate;
         } else if (cn == "libx264" || cn == "libx265") {

@@ -8,9 +8,10 @@
 
 namespace KerboVE {
 
-int encoderThreadCount(std::string_view codec, bool live, double fps, std::int64_t pixels)
+int encoderThreadCount(std::string_view codec, bool live, double fps, int width, int height)
 {
     const int processors = platform::usableProcessors();
+    const std::int64_t pixels = std::int64_t(std::max(width, 0)) * std::max(height, 0);
     if (live && codec == "libx264") {
         // A recording's frames still inside the encoder are lost if the
         // process dies, and each of a live x264's frame threads holds one
@@ -30,9 +31,20 @@ int encoderThreadCount(std::string_view codec, bool live, double fps, std::int64
     // a full team at a fraction of its work.
     if (codec == "libvpx")
         return std::clamp(processors / 2, 1, 8);
-    // x264's own choice for its frame threads, over our processors.
-    if (codec == "libx264")
-        return std::max(1, processors * 3 / 2);
+    // x264's own choice for its frame threads, over our processors, as far
+    // as their frames fit in about 256 MB: each thread holds some eight
+    // pictures of its own (at 1080p, medium: 0.6 GB on eight threads,
+    // 0.95 GB on 22), and past eight threads a produce gains little
+    // against the decoding that feeds it.
+    if (codec == "libx264") {
+        const int own = std::max(1, processors * 3 / 2);
+        if (width <= 0 || height <= 0)
+            return own;
+        constexpr std::int64_t kBytes = std::int64_t(256) << 20;
+        const std::int64_t perThread = std::int64_t(width) * height * 3 / 2 * 8;
+        const std::int64_t fit = std::max<std::int64_t>(std::min(own, 8), kBytes / perThread);
+        return int(std::min<std::int64_t>(own, fit));
+    }
     // FFmpeg's own encoders refuse more slice threads than they hold.
     return std::min(processors, 16);
 }

@@ -11,12 +11,12 @@ namespace KerboVE {
 // quota, and one that counts the machine under a narrow CPU set queues
 // threads that spin on each other.
 
-// The encoder's thread_count for the named FFmpeg encoder, of frames of
-// `pixels` (0: not known).
-int encoderThreadCount(std::string_view codec, bool live, double fps, std::int64_t pixels = 0);
+// The encoder's thread_count for the named FFmpeg encoder, of pictures
+// width x height when known.
+int encoderThreadCount(std::string_view codec, bool live, double fps, int width = 0, int height = 0);
 
 // Frames above this many pixels are searched to whole pixels only by a live
-// x264 encode, and it gives them fewer frame threads (below).
+// x264 encode, and it gives them fewer frame threads (above).
 constexpr std::int64_t kLiveLargeFramePixels = 4'000'000;
 
 // The x265 thread pool's size, for its "pools" parameter (x265 counts the

@@ -1,10 +1,12 @@
 #include "engine/CellPictureDecoder.h"
 #include "engine/KerboVEPlayer.h"
 #include "engine/PlayerGate.h"
+#include "engine/PlayingPlayers.h"
 #include "engine/TimelineAudioMixer.h"
 #include "platform/LargeBlockMemory.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -49,6 +51,8 @@ constexpr double kIdleSeconds = 5.0;
 // holds about 86 MB on three, 110 on four); with the clip after a cut open
 // ahead and three readers kept, a layer holds six such decoders.
 constexpr int kLayerDecoderThreads = 3;
+// How long a resting player's layers keep their decoders for a next frame.
+constexpr std::chrono::seconds kRestingDecoders{3};
 
 double compositionEnd(const KerboVELayerPlayOption& option)
 {
@@ -146,8 +150,10 @@ public:
         const int64_t k = consumed_;
         // From the count, not by adding 1/fps up: 29.97 would drift.
         const double t = base_ + double(k) / fps_;
-        if (t >= end_ - 1e-9)
+        if (t >= end_ - 1e-9) {
+            playing_.set(false);
             return false;
+        }
         ahead_.wait(lock, [&] {
             return stopping_ || generation != generation_ ||
                    std::all_of(pipes_.begin(), pipes_.end(), [](const auto& p) { return !p->ready.empty(); });
@@ -165,6 +171,7 @@ public:
             p->ready.pop_front();
         }
         ++consumed_;
+        playing_.set(consumed_ >= restingSince_ + kPlayingFrames);
         ahead_.notify_all();
         lock.unlock();
         *record = std::move(out);
@@ -238,6 +245,7 @@ public:
                 p->tried.clear();
             }
             restingSince_ = consumed_;
+            playing_.set(false);
             ahead_.notify_all();
         }
         prepared.clear();
@@ -317,6 +325,7 @@ private:
         ++generation_;
         consumed_ = 0;
         restingSince_ = 0;
+        playing_.set(false);
         for (auto& p : pipes_) {
             p->ready.clear();
             p->nextK = 0;
@@ -385,10 +394,25 @@ private:
             double t = 0;
             {
                 std::unique_lock<std::mutex> lock(aheadMutex_);
-                ahead_.wait(lock, [&] {
+                const auto wanted = [&] {
                     return stopping_ || p.shed || (p.nextK < consumed_ + kAheadFrames &&
                                                    base_ + double(p.nextK) / fps_ < end_ - 1e-9);
-                });
+                };
+                // The decoder is this thread's own.
+                if (p.decoder->openCells() == 0) {
+                    ahead_.wait(lock, wanted);
+                } else if (!ahead_.wait_for(lock, kRestingDecoders, wanted)) {
+                    // A resting player left alone lets its layers' decoders
+                    // go too: a stopped preview then holds what it held
+                    // before it played, and the next frame opens its clip
+                    // again.
+                    if (consumed_ < restingSince_ + kPlayingFrames) {
+                        lock.unlock();
+                        p.decoder->clear();
+                        platform::ReturnFreedMemory();
+                    }
+                    continue;
+                }
                 if (stopping_)
                     return;
                 if (p.shed) {
@@ -439,6 +463,7 @@ private:
             std::scoped_lock lock(audioMutex_, aheadMutex_);
             stopping_ = true;
             open_ = false;
+            playing_.set(false);
             ++generation_;
             for (auto& p : pipes_) {
                 threads.push_back(std::move(p->thread));
@@ -482,6 +507,7 @@ private:
     double end_ = 0;
     int64_t consumed_ = 0; // frames handed out since the seek
     int64_t restingSince_ = 0; // consumed_ at the last rest (0 after a seek)
+    PlayingMark playing_;      // set under aheadMutex_
 
     std::mutex audioMutex_; // guards mixer_, nextSample_, mixed_
     std::unique_ptr<TimelineAudioMixer> mixer_;

@@ -131,7 +131,13 @@ std::int64_t VideoFrameReader::decoderBytes() const
     if (decoder_->pix_fmt != AV_PIX_FMT_NONE)
         par.format = decoder_->pix_fmt;
     const std::int64_t mapped = colourGraph_ ? colourGraph_->bytes() : 0;
-    return decoderBytesOf(par, decoder_->thread_count, decoder_->refs) + mapped;
+    // Only the H.264 decoder says how many references its stream keeps;
+    // the others leave the context's default of one (an HEVC decoder
+    // holds its level's six and more).
+    const int refs = decoder_->codec_id == AV_CODEC_ID_H264 ? decoder_->refs : 0;
+    // Slice threads share the one picture being decoded.
+    const int threads = decoder_->active_thread_type == FF_THREAD_FRAME ? decoder_->thread_count : 1;
+    return decoderBytesOf(par, threads, refs) + mapped;
 }
 
 std::int64_t VideoFrameReader::decoderBytesOf(const AVCodecParameters& stream, int threads, int refs)

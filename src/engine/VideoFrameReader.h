@@ -85,7 +85,8 @@ public:
     int width() const;
     int height() const;
     // About what the open decoder holds in frames (decoderBytesOf, with
-    // the references its stream states once known), and the colour graph
+    // the references an H.264 decoder says its stream keeps, the level's
+    // for other codecs; slice threads count as one), and the colour graph
     // of an HDR or wide-gamut clip.
     std::int64_t decoderBytes() const;
     // About what a decoder of the stream holds with `threads` frame

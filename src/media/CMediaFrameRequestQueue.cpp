@@ -1,10 +1,13 @@
 #include "media/CMediaFrameRequestQueue.h"
 
 #include "core/AppWindows.h"
+#include "engine/PlayingPlayers.h"
 #include "media/MediaMessages.h"
 #include "media/MediaServices.h"
 #include "model/elements/CTElement.h"
 #include "platform/MessageEvent.h"
+
+#include <chrono>
 
 CMediaFrameRequestQueue::CMediaFrameRequestQueue(std::weak_ptr<CMediaFrameCacheManager> cache)
     : cache_(std::move(cache))
@@ -86,6 +89,12 @@ void CMediaFrameRequestQueue::run()
             wake_.wait(lock, [this] { return stop_.load() || !requests_.empty(); });
             if (stop_.load())
                 return;
+            // A 4K decoder for a thumbnail would take the memory and the
+            // processors the playing preview needs: the thumbnails wait.
+            if (KerboVE::anyTimelinePlaying()) {
+                wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stop_.load(); });
+                continue;
+            }
             request = requests_.front();
             requests_.pop_front();
         }

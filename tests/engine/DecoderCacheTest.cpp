@@ -5,6 +5,7 @@
 #include "MediaFixtures.h"
 
 #include "engine/DecoderCache.h"
+#include "engine/PlayingPlayers.h"
 #include "platform/UsableProcessors.h"
 
 #include <gtest/gtest.h>
@@ -34,12 +35,18 @@ std::int64_t decoderBytes(int threads)
     return std::int64_t(640) * 360 * 3 / 2 * (1 + 2 * threads + 2);
 }
 
-// A frame from inside the file: the reader is kept.
 bool sample(DecoderCache& cache, const QString& path, double t = 0.5)
 {
     int32_t w = 0, h = 0;
     auto s = KerboVERef<KerboVEMediaSample>::adopt(cache.sampleAt(u16(path), t, PixelFormat::BGRA32, &w, &h));
     return bool(s);
+}
+
+// Two frames one after the other from inside the file, as a strip asks
+// them: the reader is kept.
+bool keep(DecoderCache& cache, const QString& path)
+{
+    return sample(cache, path, 0.4) && sample(cache, path, 0.5);
 }
 
 template <class F> bool becomes(F done)
@@ -66,7 +73,7 @@ TEST(DecoderCache, KeepsTheDecodersThatFitTheirShareTheMostRecentFirst)
     auto budget = std::make_shared<MemoryBudget>(decoderBytes(1) * 5);
     DecoderCache cache(budget, limits(0.5, 1));
     for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(sample(cache, clip(i))) << i;
+        ASSERT_TRUE(keep(cache, clip(i))) << i;
     EXPECT_EQ(cache.size(), 2u);
     EXPECT_EQ(cache.bytes(), 2 * decoderBytes(1));
     EXPECT_EQ(budget->used(), cache.bytes());
@@ -79,7 +86,7 @@ TEST(DecoderCache, KeepsTheDecodersThatFitTheirShareTheMostRecentFirst)
     // Pictures kept elsewhere under the same budget leave the decoders
     // less: the next use closes the others but the one it used.
     budget->charge(budget->limit());
-    ASSERT_TRUE(sample(cache, clip(0)));
+    ASSERT_TRUE(keep(cache, clip(0)));
     EXPECT_EQ(cache.size(), 1u);
     EXPECT_EQ(budget->used(), budget->limit() + decoderBytes(1));
     budget->charge(-budget->limit());
@@ -100,14 +107,14 @@ TEST(DecoderCache, GivesEachDecoderTheThreadsThatFitItsRoom)
         SCOPED_TRACE(c.budget);
         auto budget = std::make_shared<MemoryBudget>(c.budget);
         DecoderCache cache(budget, limits(1.0, 4));
-        ASSERT_TRUE(sample(cache, clip(0)));
+        ASSERT_TRUE(keep(cache, clip(0)));
         EXPECT_EQ(cache.bytes(), decoderBytes(c.threads));
     }
     // A second decoder gets what the first leaves.
     auto budget = std::make_shared<MemoryBudget>(decoderBytes(most) + decoderBytes(1));
     DecoderCache cache(budget, limits(1.0, 4));
-    ASSERT_TRUE(sample(cache, clip(0)));
-    ASSERT_TRUE(sample(cache, clip(1)));
+    ASSERT_TRUE(keep(cache, clip(0)));
+    ASSERT_TRUE(keep(cache, clip(1)));
     EXPECT_EQ(cache.size(), 2u);
     EXPECT_EQ(cache.bytes(), decoderBytes(most) + decoderBytes(1));
 }
@@ -116,15 +123,66 @@ TEST(DecoderCache, ClosesADecoderLeftIdleAndGivesItsBytesBack)
 {
     auto budget = std::make_shared<MemoryBudget>(std::int64_t(1) << 30);
     DecoderCache cache(budget, limits(1.0, 2, std::chrono::milliseconds(50)));
-    // A frame from inside the file, where the reader is kept, ends up
-    // costing what a first picture costs: nothing once idle.
-    ASSERT_TRUE(sample(cache, clip(0), 1.5));
+    // A kept reader ends up costing what a first picture costs: nothing
+    // once idle.
+    ASSERT_TRUE(keep(cache, clip(0)));
+    EXPECT_EQ(cache.size(), 1u);
     EXPECT_TRUE(becomes([&] { return cache.size() == 0; }));
     EXPECT_EQ(budget->used(), 0);
     EXPECT_EQ(cache.bytes(), 0);
     // And opens again when asked.
-    ASSERT_TRUE(sample(cache, clip(0), 1.0));
+    ASSERT_TRUE(keep(cache, clip(0)));
     EXPECT_TRUE(becomes([&] { return cache.size() == 0 && budget->used() == 0; }));
+}
+
+// A cut's thumbnail from inside its file costs what one from its start
+// costs once it is made; pictures that go on through the file (a strip, a
+// scrub forward) keep their decoder, one that jumps back lets it go.
+TEST(DecoderCache, KeepsADecoderOnlyWhileItsPicturesGoOnThroughTheFile)
+{
+    auto budget = std::make_shared<MemoryBudget>(std::int64_t(1) << 30);
+    DecoderCache cache(budget, limits(1.0, 2));
+    struct Step {
+        double t;
+        size_t open;
+    };
+    const Step steps[] = {{1.5, 0}, {0.0, 0}, {1.0, 0}, {1.2, 1}, {1.6, 1}, {1.62, 1}, {0.3, 0}, {0.5, 1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.t);
+        ASSERT_TRUE(sample(cache, clip(0), step.t));
+        EXPECT_EQ(cache.size(), step.open);
+        EXPECT_EQ(budget->used(), cache.bytes());
+        EXPECT_EQ(cache.bytes() > 0, step.open > 0);
+    }
+    // Each file on its own: a lone picture of another file closes only its
+    // own decoder.
+    ASSERT_TRUE(sample(cache, clip(1), 1.0));
+    EXPECT_EQ(cache.size(), 1u);
+}
+
+// While a timeline player plays, the decoders kept for single frames
+// close at once rather than after their idle time: the player's own
+// decoders need the memory.
+TEST(DecoderCache, ClosesItsDecodersWhileATimelinePlays)
+{
+    auto budget = std::make_shared<MemoryBudget>(std::int64_t(1) << 30);
+    DecoderCache cache(budget, limits(1.0, 2));
+    ASSERT_TRUE(keep(cache, clip(0)));
+    ASSERT_EQ(cache.size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(cache.size(), 1u) << "an hour's idle time has not passed";
+    PlayingMark playing;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(becomes([&] {
+        playing.set(true); // a frame handed out in order, again and again
+        return cache.size() == 0;
+    }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(budget->used(), 0);
+    playing.set(false);
+    ASSERT_TRUE(keep(cache, clip(0)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(cache.size(), 1u) << "kept again once the play stopped";
 }
 
 TEST(DecoderCache, ABrokenFileHoldsNothing)

@@ -111,29 +111,42 @@ TEST(IdleReaderPool, HandsOutTheReaderThatDecodesForwardWithinItsCountBytesAndAg
 // The pool's bound is only as good as the count it adds up: a 4K decoder
 // on a preview layer's three frame threads, a second decoded, holds no
 // more than its reader says, nor far less (a count that says too much
-// keeps fewer files than fit).
+// keeps fewer files than fit). An HEVC decoder keeps its level's
+// references, which it does not tell as H.264's does.
 TEST(IdleReaderPool, TheBytesCountedForA4KReaderCoverWhatItsDecoderHolds)
 {
-    const QString uhd = fixtures::make(QStringLiteral("pool-uhd.mp4"),
-                                       {"-f", "lavfi", "-i", "testsrc2=size=3840x2160:rate=30:duration=1.2", "-c:v",
-                                        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
-    ASSERT_FALSE(uhd.isEmpty());
-    // Bytes the allocator hands out, not resident pages: pages freed by the
-    // tests before this one are used again, so what the process grows by
-    // says less than the decoder holds.
-    const auto allocated = [] {
-        const struct mallinfo2 m = mallinfo2();
-        return std::int64_t(m.uordblks + m.hblkhd);
+    struct Case {
+        const char* name;
+        QStringList encode;
     };
-    const std::int64_t before = allocated();
-    auto reader = std::make_unique<VideoFrameReader>();
-    ASSERT_TRUE(reader->open(u16(uhd), nullptr, 3));
-    for (int k = 0; k < 30; ++k)
-        ASSERT_TRUE(reader->frameAt(k / 30.0)) << k;
-    const std::int64_t held = allocated() - before;
-    const std::int64_t counted = reader->decoderBytes();
-    EXPECT_LE(held, counted) << "allocated " << held << " bytes";
-    EXPECT_GE(held, counted / 2) << "allocated " << held << " bytes";
+    const Case cases[] = {
+        {"pool-uhd.mp4", {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}},
+        {"pool-uhd-hevc10.mp4",
+         {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error", "-pix_fmt", "yuv420p10le"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString uhd = fixtures::make(QLatin1String(c.name),
+                                           QStringList{"-f", "lavfi", "-i", "testsrc2=size=3840x2160:rate=30:duration=1.2"}
+                                               + c.encode);
+        ASSERT_FALSE(uhd.isEmpty());
+        // Bytes the allocator hands out, not resident pages: pages freed by
+        // the tests before this one are used again, so what the process
+        // grows by says less than the decoder holds.
+        const auto allocated = [] {
+            const struct mallinfo2 m = mallinfo2();
+            return std::int64_t(m.uordblks + m.hblkhd);
+        };
+        const std::int64_t before = allocated();
+        auto reader = std::make_unique<VideoFrameReader>();
+        ASSERT_TRUE(reader->open(u16(uhd), nullptr, 3));
+        for (int k = 0; k < 30; ++k)
+            ASSERT_TRUE(reader->frameAt(k / 30.0)) << k;
+        const std::int64_t held = allocated() - before;
+        const std::int64_t counted = reader->decoderBytes();
+        EXPECT_LE(held, counted) << "allocated " << held << " bytes";
+        EXPECT_GE(held, counted / 2) << "allocated " << held << " bytes";
+    }
 }
 
 #endif

@@ -4,6 +4,7 @@
 #include "engine/CellPictureDecoder.h"
 #include "engine/IKerboVideoEngine.h"
 #include "engine/KerboVEPlayer.h"
+#include "engine/PlayingPlayers.h"
 #include "engine/TimelineAudioMixer.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,14 @@ TEST(TimelinePlayer, StillPicturesMasksTurnsAndMissingFiles)
 namespace {
 
 // How many of this process's open files are the file.
+// Whether `done` holds within ten seconds.
+bool becomes(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 400 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    return done();
+}
+
 int openCopiesOf(const QString& path)
 {
     const QString wanted = QFileInfo(path).canonicalFilePath();
@@ -317,11 +326,6 @@ TEST(TimelinePlayer, ARestingPlayerClosesTheReadersItKeptAndKeepsItsPlace)
     // Within a second of the third cut (at 2.5 s), which is opened ahead.
     for (int k = 40; k < 50; ++k)
         ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
-    const auto becomes = [](const std::function<bool()>& done) {
-        for (int i = 0; i < 400 && !done(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        return done();
-    };
     ASSERT_TRUE(becomes([&] { return openCopiesOf(a) > 0; }));
     player->Rest();
     EXPECT_TRUE(becomes([&] { return openCopiesOf(a) == 0; }))
@@ -334,6 +338,79 @@ TEST(TimelinePlayer, ARestingPlayerClosesTheReadersItKeptAndKeepsItsPlace)
     EXPECT_TRUE(rec.samples[0]);
     ASSERT_TRUE(player->NextVideoFrame(&rec));
     EXPECT_TRUE(becomes([&] { return openCopiesOf(a) > 0; }));
+    player->Close();
+}
+
+// Thumbnails and the decoders kept for single frames make way while a
+// player hands out frames in order: playing starts with the frames taken
+// one after another and ends with a rest, a seek, the end, a close or a
+// caller that stopped taking frames.
+TEST(TimelinePlayer, TakingFramesInOrderCountsAsPlayingUntilItStops)
+{
+    auto option = makeOption({{CellSpec{clip640at30(), 0, 1.0, 0}}}, 30);
+    auto player = openPlayer(option.get());
+    ASSERT_TRUE(player->Seek(0));
+    KerboVEPlayRecord rec;
+    ASSERT_TRUE(player->NextVideoFrame(&rec));
+    EXPECT_FALSE(anyTimelinePlaying()) << "the frame a stopped preview shows is no play";
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+    EXPECT_TRUE(anyTimelinePlaying());
+    EXPECT_FALSE(anyTimelinePlaying(std::chrono::milliseconds(-1))) << "nor when no frame was taken lately";
+    player->Rest();
+    EXPECT_FALSE(anyTimelinePlaying());
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+    EXPECT_TRUE(anyTimelinePlaying());
+    ASSERT_TRUE(player->Seek(0.5));
+    EXPECT_FALSE(anyTimelinePlaying());
+    // To the end: the frame past it is no play either.
+    int taken = 0;
+    while (player->NextVideoFrame(&rec))
+        ++taken;
+    EXPECT_EQ(taken, 15);
+    EXPECT_FALSE(anyTimelinePlaying());
+    ASSERT_TRUE(player->Seek(0));
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+    EXPECT_TRUE(anyTimelinePlaying());
+    player->Close();
+    EXPECT_FALSE(anyTimelinePlaying());
+}
+
+// A stopped preview holds what it held before it played: a few seconds
+// into a rest the layers' own decoders close as well, and the next frame
+// opens its clip again where it was.
+TEST(TimelinePlayer, ARestingPlayersLayersCloseTheirDecodersAfterAWhile)
+{
+    const QString a = fixtures::make("rest-idle.mp4", {"-f", "lavfi", "-i",
+                                                       "testsrc2=size=640x360:rate=30:duration=2,hue=h=200", "-c:v",
+                                                       "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(a.isEmpty());
+    auto option = makeOption({{CellSpec{a, 0, 2.0, 0}}}, 30);
+    auto player = openPlayer(option.get());
+    ASSERT_TRUE(player->Seek(0.5));
+    KerboVEPlayRecord rec;
+    for (int k = 0; k < 10; ++k)
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+    // Playing, a caller that takes no frame for a while keeps them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_GT(openCopiesOf(a), 0);
+    player->Rest();
+    EXPECT_GT(openCopiesOf(a), 0) << "kept for the next frame at first";
+    EXPECT_TRUE(becomes([&] { return openCopiesOf(a) == 0; }));
+    // The frames decoded ahead before the rest come first; those after
+    // them from the clip opened again.
+    for (int k = 10; k < 20; ++k) {
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+        const double t = 0.5 + k / 30.0;
+        EXPECT_NEAR(rec.time, t, 1e-9);
+        ASSERT_EQ(rec.samples.size(), 1u);
+        ASSERT_TRUE(rec.samples[0]) << k;
+        int w = 0, h = 0;
+        EXPECT_GE(fixtures::psnr(*rec.samples[0], fixtures::referenceFrame(a, t + 2e-5, &w, &h)), 40.0) << k;
+    }
+    EXPECT_GT(openCopiesOf(a), 0);
     player->Close();
 }
 
@@ -356,6 +433,20 @@ TEST(TimelinePlayer, ADecoderLetsGoOfTheSparePicturesNobodyHolds)
     EXPECT_EQ(decoder.sparePictures(), 0u);
     EXPECT_EQ(held->GetWidth(), 640);
     EXPECT_TRUE(decoder.picture(cell, 0.5, false)) << "the cell decodes on";
+}
+
+// At a cut the outgoing clip's decoder goes on the frame the incoming one
+// opens: never two 4K decoders of one layer for a frame that shows one.
+TEST(TimelinePlayer, ACellsDecoderGoesOnTheFrameAtItsEnd)
+{
+    auto option = makeOption({{CellSpec{clip640at30(), 0, 1.0, 0}, CellSpec{clip640at30(), 1.0, 1.0, 1.0}}}, 30);
+    KerboVECell* first = option->GetLayers()[0]->GetCells()[0].get();
+    CellPictureDecoder decoder(640, 360, 1.0f);
+    ASSERT_TRUE(decoder.picture(first, 29.0 / 30.0, false));
+    decoder.dropEnded(29.0 / 30.0);
+    EXPECT_EQ(decoder.openCells(), 1u);
+    decoder.dropEnded(30.0 / 30.0);
+    EXPECT_EQ(decoder.openCells(), 0u);
 }
 
 TEST(TimelinePlayer, ProxyPicturesAreScaledOnceAndKeptInTheBox)

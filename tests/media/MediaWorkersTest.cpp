@@ -1,6 +1,7 @@
 #include "MediaFixtures.h"
 #include "document/CProject.h"
 #include "document/ProjectFileReader.h"
+#include "engine/PlayingPlayers.h"
 #include "media/CMediaBinManager.h"
 #include "media/CVideoMediaItem.h"
 #include "media/MediaMessages.h"
@@ -145,6 +146,45 @@ TEST(MediaFrameRequests, UrgentRequestsJumpAndThumbnailsAreReported)
     EXPECT_LE(size.width(), 40);
     EXPECT_LE(size.height(), 30);
     EXPECT_TRUE(frame->GetBitCount() == 32 || frame->GetBitCount() == 64);
+}
+
+// While the preview plays, the thumbnails wait: a 4K decoder for one
+// would take the memory and the processors the play needs. They go on
+// once it stops, and a stop while they wait ends the queue.
+TEST(MediaFrameRequests, ThumbnailsWaitWhileATimelinePlays)
+{
+    auto cache = std::make_shared<CMediaFrameCacheManager>(1.0e8, 1000);
+    ASSERT_TRUE(Media().ok);
+    UsePlugIns();
+    std::atomic<int> looked{0};
+    cache->SetMediaLookup([&](std::int32_t, MediaFrameSource* source) {
+        ++looked;
+        source->path = Media().png;
+        source->kind = MediaKind::Image;
+        return true;
+    });
+    MessageSink sink;
+    auto playing = std::make_unique<KerboVE::PlayingMark>();
+    playing->set(true);
+    {
+        CMediaFrameRequestQueue queue(cache);
+        queue.SetReceiver(&sink);
+        queue.Enqueue(MediaFrameRequest{1, 101, 0.0, 40, 30});
+        // Frames handed out in order for a second and a half.
+        for (int i = 0; i < 15; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            playing->set(true);
+        }
+        EXPECT_EQ(looked.load(), 0);
+        EXPECT_EQ(queue.PendingCount(), 1);
+        playing->set(false);
+        ASSERT_TRUE(WaitUntil([&] { return sink.count(media::msg::WM_THUMBNAIL_READY) == 1; }));
+        playing->set(true);
+        queue.Enqueue(MediaFrameRequest{2, 102, 0.0, 40, 30});
+        queue.SetReceiver(nullptr);
+        queue.Stop();
+    }
+    EXPECT_EQ(looked.load(), 1);
 }
 
 pimage::CDIBRef Frame(int w, int h)
