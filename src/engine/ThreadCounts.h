@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace KerboVE {
@@ -21,6 +22,16 @@ int x265PoolThreads();
 // others and beside the compositor, and past eight frame threads an HD
 // stream decodes no faster, each costing its own hand-overs.
 int cellDecoderThreads();
+
+// Frame threads of a timeline layer's decoder, for pictures of
+// `pictureBytes` each, the layer one of `videoLayers` that decode side by
+// side. Three, as a 4K stream has, whose frames in flight (two a thread)
+// stay in bounds beside the clip opened ahead and the readers kept; a
+// smaller picture gets more while those frames hold no more than three
+// threads' of 4K, up to the layer's share of the processors (at most
+// eight): three threads decode an HD stream at half the rate eight do, and
+// a layer decoding alone left most of eight processors idle.
+int layerDecoderThreads(std::int64_t pictureBytes, int videoLayers);
 
 // Threads of one picture conversion of w x h pixels.
 int conversionThreads(int w, int h);

@@ -1,10 +1,12 @@
 #include "engine/CellPictureDecoder.h"
 #include "engine/KerboVEPlayer.h"
 #include "engine/PlayerGate.h"
+#include "engine/ThreadCounts.h"
 #include "engine/TimelineAudioMixer.h"
 #include "platform/LargeBlockMemory.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -24,7 +26,7 @@ constexpr int kTimelinePlayerAudioRate = 44100;
 constexpr int kTimelinePlayerAudioChannels = 2;
 constexpr int kTimelinePlayerBlockFrames = 2048;
 // Frames each layer decodes ahead of the caller.
-constexpr int64_t kAheadFrames = 4;
+static const int64_t kAheadFrames = std::getenv("XA") ? std::atoi(std::getenv("XA")) : 4;
 // Frames taken since a seek or a rest before the clip after a cut is
 // opened ahead: the first is the one a stopped preview shows.
 constexpr int64_t kPlayingFrames = 2;
@@ -43,12 +45,14 @@ constexpr double kPrerollSeconds = 1.0;
 constexpr std::size_t kIdleReaders = 4;
 constexpr std::int64_t kIdleBytes = std::int64_t(240) << 20;
 constexpr double kIdleSeconds = 5.0;
-// Frame threads of a layer's decoders. A layer needs one frame a period: a
-// 4K H.264 stream decodes at over 100 frames a second on three threads
-// on a busy machine, and each thread holds two more frames (a 4K decoder
-// holds about 86 MB on three, 110 on four); with the clip after a cut open
-// ahead and three readers kept, a layer holds six such decoders.
-constexpr int kLayerDecoderThreads = 3;
+// Frame threads of a layer's decoders (layerDecoderThreads): a playing
+// layer needs one frame a period, and a 4K H.264 stream decodes at over
+// 100 frames a second on three threads on a busy machine; each thread
+// holds two more frames (a 4K decoder holds about 86 MB on three, 110 on
+// four), and with the clip after a cut open ahead and three readers kept a
+// layer holds six such decoders. An HD stream's frames are a quarter of
+// that: its decoder takes more threads, for a player pulled as fast as it
+// decodes (a produce, a bench).
 
 double compositionEnd(const KerboVELayerPlayOption& option)
 {
@@ -61,6 +65,15 @@ double compositionEnd(const KerboVELayerPlayOption& option)
             end = std::max(end, c->GetBegin() + c->GetDuration());
     }
     return end;
+}
+
+// Whether a layer has a video cell (stills are decoded once).
+bool decodesVideo(const KerboVELayer& layer)
+{
+    return std::any_of(layer.GetCells().begin(), layer.GetCells().end(), [](const auto& c) {
+        const KerboVECellMedia* media = c->GetCellMedia();
+        return media && media->HasPicture() && media->GetMediaType() != CellMediaType::StillPicture;
+    });
 }
 
 class TimelinePlayer final : public KerboVEPlayer {
@@ -108,6 +121,8 @@ public:
         boxW_ = boxW;
         boxH_ = boxH;
         proxy_ = proxy;
+        videoLayers_ = int(std::count_if(option_->GetLayers().begin(), option_->GetLayers().end(),
+                                         [](const auto& l) { return decodesVideo(*l); }));
         for (const auto& layer : option_->GetLayers()) {
             auto pipe = std::make_unique<Pipe>();
             pipe->layer = layer;
@@ -274,7 +289,9 @@ private:
         decoder->setStillCache(stills_);
         decoder->setStillDecode(stillDecode_);
         decoder->setIdleReaders(p.idle);
-        decoder->setDecoderThreads(kLayerDecoderThreads);
+        decoder->setDecoderThreadsFor([layers = videoLayers_](const AVCodecParameters& stream) {
+            return layerDecoderThreads(VideoFrameReader::pictureBytesOf(stream), layers);
+        });
         decoder->setDecoderBytes(kCellDecoderBytes);
         return decoder;
     }
@@ -477,6 +494,7 @@ private:
     // The decoders' settings, for the preroll's own.
     int boxW_ = kBoxSide, boxH_ = kBoxSide;
     float proxy_ = 1.0f;
+    int videoLayers_ = 1; // layers with a video cell, decoding side by side
     std::shared_ptr<StillPictureCache> stills_;
     double base_ = 0;
     double end_ = 0;
