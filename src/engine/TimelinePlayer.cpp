@@ -6,7 +6,6 @@
 #include "platform/LargeBlockMemory.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -26,7 +25,7 @@ constexpr int kTimelinePlayerAudioRate = 44100;
 constexpr int kTimelinePlayerAudioChannels = 2;
 constexpr int kTimelinePlayerBlockFrames = 2048;
 // Frames each layer decodes ahead of the caller.
-static const int64_t kAheadFrames = std::getenv("XA") ? std::atoi(std::getenv("XA")) : 4;
+constexpr int64_t kAheadFrames = 4;
 // Frames taken since a seek or a rest before the clip after a cut is
 // opened ahead: the first is the one a stopped preview shows.
 constexpr int64_t kPlayingFrames = 2;
@@ -45,14 +44,6 @@ constexpr double kPrerollSeconds = 1.0;
 constexpr std::size_t kIdleReaders = 4;
 constexpr std::int64_t kIdleBytes = std::int64_t(240) << 20;
 constexpr double kIdleSeconds = 5.0;
-// Frame threads of a layer's decoders (layerDecoderThreads): a playing
-// layer needs one frame a period, and a 4K H.264 stream decodes at over
-// 100 frames a second on three threads on a busy machine; each thread
-// holds two more frames (a 4K decoder holds about 86 MB on three, 110 on
-// four), and with the clip after a cut open ahead and three readers kept a
-// layer holds six such decoders. An HD stream's frames are a quarter of
-// that: its decoder takes more threads, for a player pulled as fast as it
-// decodes (a produce, a bench).
 
 double compositionEnd(const KerboVELayerPlayOption& option)
 {
@@ -289,6 +280,8 @@ private:
         decoder->setStillCache(stills_);
         decoder->setStillDecode(stillDecode_);
         decoder->setIdleReaders(p.idle);
+        // With the clip after a cut open ahead and three readers kept, a
+        // layer holds six decoders: their threads follow the picture size.
         decoder->setDecoderThreadsFor([layers = videoLayers_](const AVCodecParameters& stream) {
             return layerDecoderThreads(VideoFrameReader::pictureBytesOf(stream), layers);
         });
