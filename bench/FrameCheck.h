@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QSize>
+#include <QString>
 #include <QStringList>
 
 #include <algorithm>
@@ -15,6 +16,20 @@
 #include <limits>
 
 namespace bench {
+
+// The editor's files, and an HD camera's, are BT.709 in limited range and
+// tagged so; the inputs made from RGB pictures are made alike. Untagged, a
+// decoder guesses: the editor and melt take BT.709 for an HD picture,
+// ffmpeg's scaler BT.601, and the reference pictures would not be those
+// the file holds.
+inline const QString kToHdYuv = QStringLiteral("scale=out_color_matrix=bt709:out_range=tv,format=yuv420p");
+inline const QStringList kHdYuvTags{"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                                    "-color_range", "tv"};
+// An input's encoding arguments for its pictures in those colours.
+inline QStringList hdYuvInput()
+{
+    return QStringList{"-vf", kToHdYuv} + kHdYuvTags;
+}
 
 // The first frame out of `graph` (a filter graph over the inputs, its
 // output unnamed), as rgb24 bytes of w x h (or with yuv420p its three
@@ -95,8 +110,12 @@ struct TimelinePictures {
         middle = c;
         const QStringList inputs =
             QStringList{"-i", clipA, "-i", clipB} + (logo.isEmpty() ? QStringList() : QStringList{"-i", logo});
-        const QString logoOver = logo.isEmpty() ? QStringLiteral(",setpts=PTS-STARTPTS")
-                                                : QStringLiteral(",setpts=PTS-STARTPTS[v];[v][2:v]overlay=100:100");
+        // The logo is laid over in RGB, as the compositor does: through a
+        // 4:2:0 frame it would be converted to ffmpeg's BT.601 and back from
+        // the clips' BT.709.
+        const QString logoOver = logo.isEmpty()
+                                     ? QStringLiteral(",setpts=PTS-STARTPTS")
+                                     : QStringLiteral(",setpts=PTS-STARTPTS[v];[v][2:v]overlay=100:100:format=rgb");
         const int w = size.width(), h = size.height();
         a = ffmpegFrame(inputs,
                                QStringLiteral("[0:v]trim=start_frame=%1:end_frame=%2").arg(frameA).arg(frameA + 1)

@@ -348,20 +348,24 @@ int main(int argc, char** argv)
         const bool made = p.waitForFinished(1800000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         return made && QDir(folder).rename(part, kept) ? folder.filePath(kept) : QString();
     };
+    // Named by their colours: a kept folder may hold untagged ones.
     const QString a = make(
-        QStringLiteral("a.mp4"),
-        {"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=%1:r=30:d=%2").arg(sourceSize).arg(cut + 1), "-f", "lavfi", "-i",
-         QStringLiteral("sine=f=440:d=%1:r=48000").arg(cut + 1), "-c:v", "libx264", "-preset", "fast", "-crf", "20",
-         "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+        QStringLiteral("a-bt709.mp4"),
+        QStringList{"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=%1:r=30:d=%2").arg(sourceSize).arg(cut + 1), "-f",
+                    "lavfi", "-i", QStringLiteral("sine=f=440:d=%1:r=48000").arg(cut + 1), "-c:v", "libx264",
+                    "-preset", "fast", "-crf", "20"}
+            + bench::hdYuvInput() + QStringList{"-c:a", "aac", "-shortest"});
     // The green lies on the edge of the RGB gamut, and the noise (the same
     // in every frame) takes its samples past it: red and blue below 0.
-    const QString bPictures = green ? QStringLiteral("color=c=0x009a00:s=%1:r=30:d=%2,format=yuv420p,noise=alls=30")
-                                    : QStringLiteral("smptehdbars=s=%1:r=30:d=%2,hue=H=t");
+    const QString bPictures =
+        green ? QStringLiteral("color=c=0x009a00:s=%1:r=30:d=%2,%3,noise=alls=30").arg(sourceSize).arg(length - cut + 1).arg(bench::kToHdYuv)
+              : QStringLiteral("smptehdbars=s=%1:r=30:d=%2,hue=H=t").arg(sourceSize).arg(length - cut + 1);
     const QString b = make(
-        green ? QStringLiteral("green.mp4") : QStringLiteral("b.mp4"),
-        {"-f", "lavfi", "-i", bPictures.arg(sourceSize).arg(length - cut + 1), "-f",
-         "lavfi", "-i", QStringLiteral("sine=f=660:d=%1:r=48000").arg(length - cut + 1), "-c:v", "libx264", "-preset",
-         "fast", "-crf", "20", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+        green ? QStringLiteral("green-bt709.mp4") : QStringLiteral("b-bt709.mp4"),
+        QStringList{"-f", "lavfi", "-i", bPictures, "-f", "lavfi", "-i",
+                    QStringLiteral("sine=f=660:d=%1:r=48000").arg(length - cut + 1), "-c:v", "libx264", "-preset",
+                    "fast", "-crf", "20"}
+            + (green ? bench::kHdYuvTags : bench::hdYuvInput()) + QStringList{"-c:a", "aac", "-shortest"});
     const QString logo = withLogo ? media.Make(QStringLiteral("logo.png"),
                                                {"-f", "lavfi", "-i", "color=c=red@0.6:s=320x180,format=rgba",
                                                 "-frames:v", "1"})

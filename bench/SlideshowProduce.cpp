@@ -158,9 +158,8 @@ private:
 // The editor's files are BT.709 in limited range, tagged so: the fits in
 // yuv420p and the ffmpeg job's file are made alike, so that every file is
 // compared with a picture in its own colours.
-const QString kToYuv = QStringLiteral("scale=out_color_matrix=bt709:out_range=tv,format=yuv420p");
-const QStringList kYuvTags{"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-                           "-color_range", "tv"};
+const QString kToYuv = bench::kToHdYuv;
+const QStringList kYuvTags = bench::kHdYuvTags;
 
 const QString kFit = QStringLiteral("scale='min(%1,iw)':'min(%2,ih)':force_original_aspect_ratio=decrease:flags=bicubic,"
                                     "format=rgb24,pad=%1:%2:(ow-iw)/2:(oh-ih)/2:black")

@@ -252,17 +252,18 @@ int main()
         QFile::remove(path);
         return QFile::copy(made, path) ? path : QString();
     };
+    // Named by their colours: a kept folder may hold untagged ones.
     const QString a = make(
-        QStringLiteral("a.mp4"),
-        {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=%1").arg(cut + 1), "-f", "lavfi",
-         "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(cut + 1), "-pix_fmt", "yuv420p", "-c:v", "libx264",
-         "-preset", "veryfast", "-c:a", "aac", "-shortest"});
+        QStringLiteral("a-bt709.mp4"),
+        QStringList{"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=%1").arg(cut + 1),
+                    "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(cut + 1)}
+            + bench::hdYuvInput() + QStringList{"-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac", "-shortest"});
     const QString b = make(
-        QStringLiteral("b.mp4"),
-        {"-f", "lavfi", "-i",
-         QStringLiteral("smptehdbars=size=1920x1080:rate=30:duration=%1,hue=H=2*PI*t/5").arg(length - cut + 1), "-f",
-         "lavfi", "-i", QStringLiteral("sine=frequency=660:duration=%1").arg(length - cut + 1), "-pix_fmt", "yuv420p",
-         "-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac", "-shortest"});
+        QStringLiteral("b-bt709.mp4"),
+        QStringList{"-f", "lavfi", "-i",
+                    QStringLiteral("smptehdbars=size=1920x1080:rate=30:duration=%1,hue=H=2*PI*t/5").arg(length - cut + 1),
+                    "-f", "lavfi", "-i", QStringLiteral("sine=frequency=660:duration=%1").arg(length - cut + 1)}
+            + bench::hdYuvInput() + QStringList{"-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac", "-shortest"});
     const QString logo =
         make(QStringLiteral("logo.png"),
                    {"-f", "lavfi", "-i", "color=c=red@0.6:size=320x180,format=rgba", "-frames:v", "1"});

@@ -20,14 +20,17 @@ trap 'rm -rf "$logs"' EXIT
 whole=$(taskset -c -p $$ | sed 's/.*: //')
 count() { taskset -c "$1" nproc; }
 
-# run NAME SET: one bench under the set, its output kept.
+# run NAME SET: one bench under the set, its output kept. A bench that
+# fails (a picture check, a program that did not run) still has its
+# timings in the table; the script ends with the failures and status 1.
+failed=()
 run() {
   local name=$1 set=$2
   echo "== $name on processors $set ($(count "$set") of them), load $(cut -d' ' -f1 /proc/loadavg)" >&2
   taskset -c "$set" "$build/bin/bench_$name" >"$logs/$name.$set" 2>&1 || {
     echo "bench_$name failed on $set:" >&2
-    tail -n 20 "$logs/$name.$set" >&2
-    exit 1
+    grep -E 'WRONG|failed|not installed|could not' "$logs/$name.$set" >&2 || tail -n 20 "$logs/$name.$set" >&2
+    failed+=("bench_$name on $set")
   }
   # The bench's own figures (beside melt and ffmpeg), then the table.
   grep -E ' ok |frames/s|ours/|webm ours|waiting for' "$logs/$name.$set" || true
@@ -48,16 +51,21 @@ printf '\n%-22s %-10s %4s %9s %9s %10s %12s\n' "run" "processors" "n" "wall s" "
 for row in "MP4 produce|ProduceReference|^ours +ok" "WebM produce|ProduceReference|^ours webm +ok" \
            "compose (ours)|TimelineCompose|^ours +[0-9]+ frames" "compose (melt)|TimelineCompose|^melt +[0-9]+ frames"; do
   IFS='|' read -r label name pattern <<<"$row"
-  read -r w0 c0 < <(wallcpu "$logs/$name.$whole" "$pattern")
+  read -r w0 c0 < <(wallcpu "$logs/$name.$whole" "$pattern") || w0= c0=
   n0=$(count "$whole")
   for set in "$whole" "${sets[@]}"; do
-    read -r w c < <(wallcpu "$logs/$name.$set" "$pattern")
+    read -r w c < <(wallcpu "$logs/$name.$set" "$pattern") || w= c=
     n=$(count "$set")
     awk -v l="$label" -v s="$set" -v n="$n" -v w="$w" -v c="$c" -v w0="$w0" -v c0="$c0" -v n0="$n0" \
-      'BEGIN { printf "%-22s %-10s %4d %9.2f %9.2f %10.2f %12.2f\n", l, s, n, w, c, c / c0, (w * n) / (w0 * n0) }'
+      'BEGIN { if (w == "" || c == "" || w0 == "" || c0 == "" || w0 * c0 == 0) { printf "%-22s %-10s %4d %9s\n", l, s, n, "no timing"; exit }
+               printf "%-22s %-10s %4d %9.2f %9.2f %10.2f %12.2f\n", l, s, n, w, c, c / c0, (w * n) / (w0 * n0) }'
   done
 done
 echo
 for set in "$whole" "${sets[@]}"; do
   echo "compose bench on $set: $(grep '^ours/melt' "$logs/TimelineCompose.$set")"
 done
+if (( ${#failed[@]} > 0 )); then
+  printf 'failed: %s\n' "${failed[@]}"
+  exit 1
+fi

@@ -113,10 +113,12 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
         // A thread count set by the owner (the produce's own) wins, as
         // far as the decoder's frames stay within the bound.
         const int threads = threads_ > 0 ? threads_ : cellDecoderThreads();
-        if (mostBytes_ > 0)
-            p.reader->setThreadPicker([threads, most = mostBytes_](const AVCodecParameters& stream) {
-                return VideoFrameReader::threadsWithin(stream, threads, most);
-            });
+        if (mostBytes_ > 0 || pickThreads_)
+            p.reader->setThreadPicker(
+                [threads, pick = pickThreads_, most = mostBytes_](const AVCodecParameters& stream) {
+                    const int wanted = pick ? pick(stream) : threads;
+                    return most > 0 ? VideoFrameReader::threadsWithin(stream, wanted, most) : wanted;
+                });
         if (!p.reader->open(cell->GetCellMedia()->GetPath(), nullptr, threads)) {
             // An interrupted open is tried again next time.
             if (ff::raised(cancel_))

@@ -8,6 +8,7 @@
 #include "engine/VideoFrameReader.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -36,6 +37,9 @@ public:
     // Decoder threads for the cells opened from now on (0: one per core,
     // at most eight).
     void setDecoderThreads(int threads) { threads_ = threads; }
+    // Or the count for each stream, once it is known (it wins over the
+    // count above).
+    void setDecoderThreadsFor(std::function<int(const AVCodecParameters&)> pick) { pickThreads_ = std::move(pick); }
     // Fewer threads for a cell whose decoder would hold more than this
     // with them (VideoFrameReader::decoderBytesOf); 0: no bound.
     void setDecoderBytes(std::int64_t most) { mostBytes_ = most; }
@@ -123,6 +127,7 @@ private:
     float scale_;
     const std::atomic<bool>* cancel_;
     int threads_ = 0;
+    std::function<int(const AVCodecParameters&)> pickThreads_;
     std::int64_t mostBytes_ = 0;
     bool keepPlanes_ = false;
     bool keepSpares_ = true;

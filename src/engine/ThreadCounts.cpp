@@ -59,6 +59,18 @@ int cellDecoderThreads()
     return std::clamp(platform::usableProcessors(), 1, 8);
 }
 
+int layerDecoderThreads(std::int64_t pictureBytes, int videoLayers)
+{
+    constexpr int kLeast = 3;
+    // Two frames a thread for three threads of a 4K 8-bit 4:2:0 stream.
+    constexpr std::int64_t kInFlightBytes = 2 * kLeast * std::int64_t(3840) * 2160 * 3 / 2;
+    const int processors = platform::usableProcessors();
+    const int share = std::clamp(processors / std::max(videoLayers, 1), 1, 8);
+    const std::int64_t fit = kInFlightBytes / (2 * std::max<std::int64_t>(pictureBytes, 1));
+    const int least = std::min(kLeast, processors);
+    return std::max(least, int(std::min<std::int64_t>(share, fit)));
+}
+
 int conversionThreads(int w, int h)
 {
     // One thread per megapixel: a 1080p conversion takes under a

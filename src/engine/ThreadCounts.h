@@ -28,6 +28,18 @@ int x265PoolThreads();
 // stream decodes no faster, each costing its own hand-overs.
 int cellDecoderThreads();
 
+// Frame threads of a timeline layer's decoder, for pictures of
+// `pictureBytes` each, the layer one of `videoLayers` that decode side by
+// side. Three, as a 4K stream has: a playing layer needs one frame a
+// period, and 4K H.264 decodes at over 100 frames a second on three on a
+// busy machine, while each thread holds two more frames (a 4K decoder
+// about 86 MB on three, 110 on four). A smaller picture gets more while
+// those frames hold no more than three threads' of 4K, up to the layer's
+// share of the processors (at most eight): three threads decode an HD
+// stream at half the rate eight do, and a player pulled as fast as it
+// decodes left most of eight processors idle.
+int layerDecoderThreads(std::int64_t pictureBytes, int videoLayers);
+
 // Threads of one picture conversion of w x h pixels.
 int conversionThreads(int w, int h);
 

@@ -2,6 +2,7 @@
 #include "engine/KerboVEPlayer.h"
 #include "engine/PlayerGate.h"
 #include "engine/PlayingPlayers.h"
+#include "engine/ThreadCounts.h"
 #include "engine/TimelineAudioMixer.h"
 #include "platform/LargeBlockMemory.h"
 
@@ -45,12 +46,6 @@ constexpr double kPrerollSeconds = 1.0;
 constexpr std::size_t kIdleReaders = 4;
 constexpr std::int64_t kIdleBytes = std::int64_t(240) << 20;
 constexpr double kIdleSeconds = 5.0;
-// Frame threads of a layer's decoders. A layer needs one frame a period: a
-// 4K H.264 stream decodes at over 100 frames a second on three threads
-// on a busy machine, and each thread holds two more frames (a 4K decoder
-// holds about 86 MB on three, 110 on four); with the clip after a cut open
-// ahead and three readers kept, a layer holds six such decoders.
-constexpr int kLayerDecoderThreads = 3;
 // How long a resting player's layers keep their decoders for a next frame.
 constexpr std::chrono::seconds kRestingDecoders{3};
 
@@ -65,6 +60,15 @@ double compositionEnd(const KerboVELayerPlayOption& option)
             end = std::max(end, c->GetBegin() + c->GetDuration());
     }
     return end;
+}
+
+// Whether a layer has a video cell (stills are decoded once).
+bool decodesVideo(const KerboVELayer& layer)
+{
+    return std::any_of(layer.GetCells().begin(), layer.GetCells().end(), [](const auto& c) {
+        const KerboVECellMedia* media = c->GetCellMedia();
+        return media && media->HasPicture() && media->GetMediaType() != CellMediaType::StillPicture;
+    });
 }
 
 class TimelinePlayer final : public KerboVEPlayer {
@@ -112,6 +116,8 @@ public:
         boxW_ = boxW;
         boxH_ = boxH;
         proxy_ = proxy;
+        videoLayers_ = int(std::count_if(option_->GetLayers().begin(), option_->GetLayers().end(),
+                                         [](const auto& l) { return decodesVideo(*l); }));
         for (const auto& layer : option_->GetLayers()) {
             auto pipe = std::make_unique<Pipe>();
             pipe->layer = layer;
@@ -282,7 +288,11 @@ private:
         decoder->setStillCache(stills_);
         decoder->setStillDecode(stillDecode_);
         decoder->setIdleReaders(p.idle);
-        decoder->setDecoderThreads(kLayerDecoderThreads);
+        // With the clip after a cut open ahead and three readers kept, a
+        // layer holds six decoders: their threads follow the picture size.
+        decoder->setDecoderThreadsFor([layers = videoLayers_](const AVCodecParameters& stream) {
+            return layerDecoderThreads(VideoFrameReader::pictureBytesOf(stream), layers);
+        });
         decoder->setDecoderBytes(kCellDecoderBytes);
         return decoder;
     }
@@ -502,6 +512,7 @@ private:
     // The decoders' settings, for the preroll's own.
     int boxW_ = kBoxSide, boxH_ = kBoxSide;
     float proxy_ = 1.0f;
+    int videoLayers_ = 1; // layers with a video cell, decoding side by side
     std::shared_ptr<StillPictureCache> stills_;
     double base_ = 0;
     double end_ = 0;

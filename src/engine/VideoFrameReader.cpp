@@ -1,6 +1,8 @@
 #include "engine/VideoFrameReader.h"
 
+#include "engine/ThreadCounts.h"
 #include "engine/YuvToBgra.h"
+#include "platform/SharedRowPool.h"
 #include "platform/Trace.h"
 
 extern "C" {
@@ -15,6 +17,9 @@ extern "C" {
 namespace KerboVE {
 
 namespace {
+// Rows a helper of the shared pool takes at a time (a 1080p picture is 34
+// such blocks, each some 30 microseconds).
+constexpr int kConvertedRows = 32;
 // Forward decoding beats seeking for targets this close after the current
 // frame (most files have key frames every few seconds).
 constexpr double kForwardWindow = 2.0;
@@ -143,11 +148,16 @@ std::int64_t VideoFrameReader::decoderBytes() const
 std::int64_t VideoFrameReader::decoderBytesOf(const AVCodecParameters& stream, int threads, int refs)
 {
     constexpr int kLevelReferences = 6;
+    const int references = refs > 0 ? std::min(refs, 16) : kLevelReferences;
+    return pictureBytesOf(stream) * (references + 2 * std::max(threads, 1) + 2);
+}
+
+std::int64_t VideoFrameReader::pictureBytesOf(const AVCodecParameters& stream)
+{
     const AVPixelFormat format =
         stream.format >= 0 ? AVPixelFormat(stream.format) : AV_PIX_FMT_YUV420P; // unknown before a frame
     const int picture = av_image_get_buffer_size(format, std::max(stream.width, 1), std::max(stream.height, 1), 1);
-    const int references = refs > 0 ? std::min(refs, 16) : kLevelReferences;
-    return std::int64_t(std::max(picture, 0)) * (references + 2 * std::max(threads, 1) + 2);
+    return std::max(picture, 0);
 }
 
 int VideoFrameReader::threadsWithin(const AVCodecParameters& stream, int most, std::int64_t bytes)
@@ -470,8 +480,14 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
     if (!grey && w == frame->width && h == frame->height && h % 2 == 0
         && (srcFmt == AV_PIX_FMT_YUV420P || srcFmt == AV_PIX_FMT_YUVJ420P)) {
         const std::ptrdiff_t stride = out->GetStride();
-        convertYuv420ToBgra(frame->data, frame->linesize, w, h, colour, flip ? out->Row(h - 1) : out->Row(0),
-                            flip ? -stride : stride, 0, h);
+        // On the shared row pool: converted on the decoding thread alone, a
+        // 1080p picture took as long as its decode on eight frame threads,
+        // and a layer's frames came no faster than that.
+        std::uint8_t* const top = flip ? out->Row(h - 1) : out->Row(0);
+        platform::runSharedRowBlocks(h, kConvertedRows, conversionThreads(w, h), [&](int begin, int end) {
+            convertYuv420ToBgra(frame->data, frame->linesize, w, h, colour, top, flip ? -stride : stride, begin,
+                                end - begin);
+        });
         if (keepHere)
             keepPlanesOf(frame, *out);
     } else if (!grey && keepHere) {

@@ -96,6 +96,9 @@ public:
     // 8-bit 4:2:0 takes 90 MB with one thread, 250 MB with eight; 4K HEVC
     // 10-bit 230 to 330 MB with two to three).
     static std::int64_t decoderBytesOf(const AVCodecParameters& stream, int threads, int refs = 0);
+    // The bytes of one decoded picture of the stream (4:2:0 at 8 bits
+    // where its format is not known yet).
+    static std::int64_t pictureBytesOf(const AVCodecParameters& stream);
     // The most threads, up to `most`, with which such a decoder holds no
     // more than `bytes`; at least one.
     static int threadsWithin(const AVCodecParameters& stream, int most, std::int64_t bytes);

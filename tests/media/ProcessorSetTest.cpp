@@ -15,6 +15,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -24,6 +26,9 @@ extern char** environ;
 namespace {
 
 constexpr char kNarrowed[] = "VELMORA_TEST_NARROWED_PROCESSORS";
+// Decoded 8-bit 4:2:0 pictures.
+constexpr std::int64_t kHdPicture = std::int64_t(1920) * 1080 * 3 / 2;
+constexpr std::int64_t kUhdPicture = std::int64_t(3840) * 2160 * 3 / 2;
 
 // Runs in the child only, under the narrowed set.
 TEST(ProcessorSet, CountsInANarrowedProcess)
@@ -53,6 +58,31 @@ TEST(ProcessorSet, CountsInANarrowedProcess)
     EXPECT_EQ(KerboVE::x265PoolThreads(), n);
     EXPECT_EQ(KerboVE::cellDecoderThreads(), n);
     EXPECT_EQ(KerboVE::conversionThreads(3840, 2160), n);
+    EXPECT_EQ(KerboVE::layerDecoderThreads(kHdPicture, 1), n);
+    EXPECT_EQ(KerboVE::layerDecoderThreads(kUhdPicture, 1), std::min(n, 3));
+}
+
+// A layer's decoder takes threads by its pictures' size and the layers
+// decoding beside it: an HD layer alone as many as the processors allow
+// (at most eight), 4K and larger three, several HD layers a share each.
+TEST(ProcessorSet, LayerDecodersTakeThreadsByPictureSizeAndLayers)
+{
+    const int n = platform::usableProcessors();
+    const struct {
+        std::int64_t picture;
+        int layers, threads;
+    } cases[] = {
+        {kHdPicture, 1, std::min(n, 8)},
+        {kHdPicture, 0, std::min(n, 8)},
+        {kUhdPicture, 1, std::min(n, 3)},
+        {kUhdPicture * 4, 1, std::min(n, 3)},
+        {kHdPicture, 4, std::max(std::min(n, 3), std::clamp(n / 4, 1, 8))},
+        {kHdPicture * 2, 1, std::min(n, 6)}, // 10-bit HD: twice the bytes a frame
+        {0, 1, std::min(n, 8)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KerboVE::layerDecoderThreads(c.picture, c.layers), c.threads)
+            << c.picture << " bytes a picture, " << c.layers << " layers, " << n << " processors";
 }
 
 TEST(ProcessorSet, FollowTheAffinityMask)
