@@ -8,6 +8,9 @@
 # barriers, critical sections, locks, reductions and tasks order the team.
 # What the team's own code does between those points stays under the
 # sanitizer (tests/tsan holds a race in a parallel loop to being reported).
+# With GCC's runtime and teams of four, the image core's test program gave
+# 361 reports and the raw develop's 651 in its first 59 tests (where it
+# then hung); with this runtime and tool, none.
 #
 # The runtime takes the first tool it finds in the process, so the tool is
 # linked into every program and plug-in that uses OpenMP, ahead of the
