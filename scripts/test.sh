@@ -98,17 +98,16 @@ beside fuzz_build env CC=clang CXX=clang++ VELMORA_BUILD_TARGETS=fuzz_targets "$
 
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=$top/tests/tsan.supp"
-# "tsan": the pass's own check that a race of ours under Qt is reported.
+# "tsan": the pass's own checks that races of ours under Qt and inside
+# OpenMP teams are reported and that the correct hand-overs pass clean.
 labels=$(IFS='|'; echo "^(${tsan_modules[*]}|tsan)\$")
 # Suites the sanitizer cannot judge, each kept out for its reason:
-#  - RawDevelop: develops full raw pictures on every thread; instrumented,
-#    one run takes longer than the time limit.
 #  - Roads/PatternRecording: records a painted pattern in real time at 30
 #    and 60 frames a second and checks the rate and the motion; slowed
 #    down by the sanitizer the capture and the painter miss their beats.
 #  - HostilePictures: bounds the process's memory growth while hostile
 #    pictures are refused; the sanitizer's shadow memory multiplies it.
-tsan_excluded=(RawDevelop Roads/PatternRecording HostilePictures)
+tsan_excluded=(Roads/PatternRecording HostilePictures)
 excluded=$(IFS='|'; echo "^(${tsan_excluded[*]})\.")
 pass "ThreadSanitizer tests"
 # Teams of four: several threads, so that a race between them can be seen,
