@@ -30,6 +30,8 @@ packages=(
   valgrind
   # the optional fuzz targets (-DVELMORA_FUZZ=ON with clang++)
   clang
+  # the ThreadSanitizer build's OpenMP: LLVM's runtime and its sanitizer tool
+  libomp-14-dev
   # fonts the skin draws with (Tahoma and Arial metrics)
   fonts-liberation fonts-wine
   # the recorder's global hotkeys (X key grabs) and their tests (XTest presses)

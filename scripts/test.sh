@@ -72,12 +72,14 @@ export "${asan_options[@]}"
 
 # ThreadSanitizer over the modules with threads: the engine, media, the
 # compositor and playback, capture, the recorder, document loading, the
-# plug-in host and the render layer's row pool.  Only their test programs are built, and ctest runs just
-# theirs by label.  OpenMP's own runtime is not instrumented: its teams
-# run one thread here, so that its barriers are not taken for races.  The
+# plug-in host, the render layer's row pool, the image core's band and row
+# pools and the raw develop's OpenMP loops.  Only their test programs are
+# built, and ctest runs just theirs by label.  OpenMP is LLVM's runtime
+# there, with its sanitizer tool (cmake/TsanOpenMP.cmake), so that teams
+# run several threads and their barriers are not taken for races.  The
 # programs the build runs to make artwork are instrumented too; what they
 # report is not under test, so they report nothing.
-tsan_modules=(engine media composition capture recorder document plugins gfx)
+tsan_modules=(engine media composition capture recorder document plugins gfx pimage develop)
 pass "ThreadSanitizer build, beside the AddressSanitizer tests"
 beside tsan_build env -u ASAN_OPTIONS -u UBSAN_OPTIONS -u LSAN_OPTIONS TSAN_OPTIONS=report_bugs=0 \
   VELMORA_BUILD_TARGETS="${tsan_modules[*]/#/test_} tsan_checks" \
@@ -96,19 +98,20 @@ beside fuzz_build env CC=clang CXX=clang++ VELMORA_BUILD_TARGETS=fuzz_targets "$
 
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=$top/tests/tsan.supp"
-# "tsan": the pass's own check that a race of ours under Qt is reported.
+# "tsan": the pass's own checks that races of ours under Qt and inside
+# OpenMP teams are reported and that the correct hand-overs pass clean.
 labels=$(IFS='|'; echo "^(${tsan_modules[*]}|tsan)\$")
 # Suites the sanitizer cannot judge, each kept out for its reason:
-#  - RawDevelop: develops full raw pictures on every thread; instrumented,
-#    one run takes longer than the time limit.
 #  - Roads/PatternRecording: records a painted pattern in real time at 30
 #    and 60 frames a second and checks the rate and the motion; slowed
 #    down by the sanitizer the capture and the painter miss their beats.
 #  - HostilePictures: bounds the process's memory growth while hostile
 #    pictures are refused; the sanitizer's shadow memory multiplies it.
-tsan_excluded=(RawDevelop Roads/PatternRecording HostilePictures)
+tsan_excluded=(Roads/PatternRecording HostilePictures)
 excluded=$(IFS='|'; echo "^(${tsan_excluded[*]})\.")
 pass "ThreadSanitizer tests"
-OMP_NUM_THREADS=1 ctest --test-dir "$top/build-tsan" --parallel "$jobs" --timeout 900 -L "$labels" -E "$excluded"
+# Teams of four: several threads, so that a race between them can be seen,
+# and few enough that the suites side by side keep their processors.
+OMP_NUM_THREADS=4 ctest --test-dir "$top/build-tsan" --parallel "$jobs" --timeout 900 -L "$labels" -E "$excluded"
 waitfor fuzz_build
 pass "done"
