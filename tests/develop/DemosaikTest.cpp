@@ -199,7 +199,8 @@ std::uint32_t wordOf(const int (&rows)[8][2])
 // must give the per-sample code's bytes, and all cores what one thread
 // gives.  Each size's reference holds a row per quality of the fourteen
 // results (seven layouts, without and with gains), pictures past 192
-// pixels by three tiles of eight.
+// pixels by three tiles of eight; the fourth colour plane is the PNG's
+// alpha.
 TEST_F(DemosaikTest, AwkwardSizesKeepTheirReferencePictures)
 {
     const int rgbg[8][2] = {{0, 1}, {1, 2}, {2, 1}, {1, 0}, {0, 1}, {1, 2}, {2, 1}, {1, 0}};
