@@ -111,10 +111,11 @@ grab_screen() {
 desktop_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # The part of the display a window covers, "x0 y0 x1 y1", kept on the
-# display.
+# display; "screen" is the whole display.
 window_area() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW dw=${display_size%x*} dh=${display_size#*x}
-  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)" || return 1
+  local X=0 Y=0 WIDTH HEIGHT SCREEN WINDOW dw=${display_size%x*} dh=${display_size#*x}
+  WIDTH=$dw HEIGHT=$dh
+  [ "$1" = screen ] || eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)" || return 1
   local x0=$((X < 0 ? 0 : X)) y0=$((Y < 0 ? 0 : Y))
   local x1=$((X + WIDTH - 1)) y1=$((Y + HEIGHT - 1))
   [ "$x1" -ge "$dw" ] && x1=$((dw - 1))

@@ -116,18 +116,17 @@ scaled_and_dark() {
 pids+=($!)
 editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear"
 focus "$editor_window"
-sleep 1
+wait_settled "$editor_window" || fail "the main window never settled"
 # The pointer out of the way of the lists of text.
 xdotool mousemove 2550 1430
 
 # --- Add Media Files ---------------------------------------------------------
 xdotool key --clearmodifiers ctrl+m
 dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialog"
-sleep 1
+wait_settled "$dialog" || fail "Add Media Files never settled"
 scaled_and_dark "Add Media Files" "$dialog"
 # Into the folder of the pictures.
-type_into_dialog "$dialog" "$work/media/"
-sleep 1
+changes_and_settles "$dialog" type_into_dialog "$dialog" "$work/media/" || fail "the dialog did not go into the folder"
 shot add-media
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 names_shown_whole add-media "$X $Y $((X + WIDTH - 1)) $((Y + HEIGHT - 1))"
@@ -135,11 +134,9 @@ names_shown_whole add-media "$X $Y $((X + WIDTH - 1)) $((Y + HEIGHT - 1))"
 # The name field's completer: a list of its own under the field, in the
 # dark colours too.
 # The list the folder's name opened closes first.
-xdotool key Escape
-sleep 0.5
+changes_and_settles screen xdotool key Escape || fail "Escape did not close the folder's list"
 grab_screen "$work/no-completer.raw"
-xdotool type --delay 15 "c1080_holiday"
-sleep 1
+changes_and_settles screen xdotool type --delay 15 "c1080_holiday" || fail "the typed name showed nothing"
 shot completer
 grab_screen "$work/completer.raw"
 # The list opens under the field, left in the dialog's lower part: its
@@ -165,18 +162,17 @@ if changed < 2000:
     sys.exit("the list did not open")
 sys.exit(1 if light * 2 > changed else 0)
 EOF
-xdotool key Escape
-sleep 0.5
+changes_and_settles screen xdotool key Escape || fail "Escape did not close the completer's list"
 # One of the pictures into the bin: the project has something to save.
 type_into_dialog "$dialog" "$work/media/${names[0]}.png"
 wait_no_window '^Add Media Files$' || fail "the import dialog stayed open"
-sleep 1
+wait_settled "$editor_window" || fail "the main window never settled after the import"
 
 # --- Save As -------------------------------------------------------------------
 focus "$editor_window"
 xdotool key --clearmodifiers ctrl+s
 dialog=$(wait_window '^Save As$') || fail "Ctrl+S showed no save dialog"
-sleep 1
+wait_settled "$dialog" || fail "Save As never settled"
 scaled_and_dark "Save As" "$dialog"
 shot save-as
 focus "$dialog"
