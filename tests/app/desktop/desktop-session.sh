@@ -110,6 +110,13 @@ grab_screen() {
 
 desktop_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
+# A grab as grab_screen makes it, without the pointer: a moved pointer is
+# not a change the program made.
+grab_without_pointer() {
+  ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size "$display_size" -i "$DISPLAY" -frames:v 1 \
+    -f rawvideo -pix_fmt rgb24 "$1"
+}
+
 # The part of the display a window covers, "x0 y0 x1 y1", kept on the
 # display; "screen" is the whole display.
 window_area() {
@@ -131,7 +138,7 @@ wait_settled() {
   local area previous=
   for _ in $(seq 1 "${2:-120}"); do
     area=$(window_area "$1") || return 1
-    grab_screen "$work/settle-now.raw"
+    grab_without_pointer "$work/settle-now.raw"
     # shellcheck disable=SC2086
     if [ "$area" = "$previous" ] &&
       ! python3 "$desktop_dir/pixels.py" changed "$work/settle-before.raw" "$work/settle-now.raw" $area; then
@@ -151,10 +158,10 @@ changes_and_settles() {
   local id=$1 area
   shift
   area=$(window_area "$id") || return 1
-  grab_screen "$work/change-before.raw"
+  grab_without_pointer "$work/change-before.raw"
   "$@"
   for _ in $(seq 1 120); do
-    grab_screen "$work/change-now.raw"
+    grab_without_pointer "$work/change-now.raw"
     # shellcheck disable=SC2086
     if python3 "$desktop_dir/pixels.py" changed "$work/change-before.raw" "$work/change-now.raw" $area; then
       wait_settled "$id"
