@@ -172,6 +172,17 @@ changes_and_settles() {
   return 1
 }
 
+# Waits until the running editor ($bin/velmora-editor) has finished its start, with what its
+# command line asked for (the files imported, the project or the recovery
+# copy loaded): a second start with nothing to ask hands its request over
+# and ends when it is answered, and the running editor takes requests only
+# from then on.  A start held by a question fails after two minutes.
+wait_started() {
+  VELMORA_TRACE=1 timeout 120 "$bin/velmora-editor" >"$work/hand-over.log" 2>&1 || true
+  cat "$work/hand-over.log" >>"$work/editor.log"
+  grep -q "handed over to the running editor" "$work/hand-over.log"
+}
+
 # Puts the bin item at X Y onto the timeline at the playhead (Alt+A) and
 # answers the question whether the project takes the media's size, when it
 # comes, with KEY (Return: it does; Escape: the project keeps its own).

@@ -42,17 +42,6 @@ setting() {
   sed -n "s/^$1=//p" "$settings"
 }
 
-# Waits until the running editor has finished its start, with what its
-# command line asked for (the files imported, the project or the recovery
-# copy loaded): a second start with nothing to ask hands its request over
-# and ends when it is answered, and the running editor takes requests only
-# from then on.  A start held by a question fails after two minutes.
-wait_started() {
-  VELMORA_TRACE=1 timeout 120 "$bin/velmora-editor" >"$work/hand-over.log" 2>&1 || true
-  cat "$work/hand-over.log" >>"$work/editor.log"
-  grep -q "handed over to the running editor" "$work/hand-over.log"
-}
-
 # Starts the editor without a display on the files given and waits until
 # the start has marked the run and the deferred start has imported them.
 start_offscreen_with() {
