@@ -101,6 +101,38 @@ inline ChannelPicture tilesOf(const ChannelPicture& p, int tile = 64)
     return out;
 }
 
+// What a reference keeps of a picture: three of its tiles `tile` pixels a
+// side (see tilesOf), or all of it where that is no larger.
+inline ChannelPicture heldPart(const ChannelPicture& p, int tile)
+{
+    return p.width * p.height <= 3 * tile * tile ? p : tilesOf(p, tile);
+}
+
+// Pictures of one size and kind in rows of `columns`, left to right: one
+// reference holds the results of a table of settings.
+inline ChannelPicture sheetOf(const std::vector<ChannelPicture>& cells, int columns)
+{
+    if (cells.empty())
+        return ChannelPicture();
+    const ChannelPicture& first = cells.front();
+    const int rows = (int(cells.size()) + columns - 1) / columns;
+    ChannelPicture out(columns * first.width, rows * first.height, first.channels, first.bits);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const ChannelPicture& cell = cells[i];
+        if (cell.width != first.width || cell.height != first.height || cell.channels != first.channels ||
+            cell.bits != first.bits) {
+            ADD_FAILURE() << "a sheet of pictures of different sizes or kinds";
+            return ChannelPicture();
+        }
+        const int x0 = int(i) % columns * first.width, y0 = int(i) / columns * first.height;
+        for (int y = 0; y < cell.height; ++y)
+            for (int x = 0; x < cell.width; ++x)
+                for (int c = 0; c < cell.channels; ++c)
+                    out.at(x0 + x, y0 + y, c) = cell.at(x, y, c);
+    }
+    return out;
+}
+
 inline QString fileStem(const QString& name)
 {
     QString stem = name;
@@ -115,11 +147,10 @@ inline QString artifactFolder(const QString& module)
     return folder;
 }
 
-// Compares `got` with <referenceDir>/<name>.png.  `tolerance` is in levels
-// of eight bits (a 16-bit picture may move 257 times as far); every pixel
-// must be within it.
-inline ::testing::AssertionResult matchesReference(const ChannelPicture& got, const QString& referenceDir,
-                                                   const QString& module, const QString& name, int tolerance)
+// Compares `got` with <referenceDir>/<name>.png: every channel value must
+// be within `allowed` levels of the picture's own depth.
+inline ::testing::AssertionResult matchesReferenceWithin(const ChannelPicture& got, const QString& referenceDir,
+                                                         const QString& module, const QString& name, int allowed)
 {
     const QString stem = fileStem(name);
     const QString path = referenceDir + QLatin1Char('/') + stem + QStringLiteral(".png");
@@ -141,7 +172,6 @@ inline ::testing::AssertionResult matchesReference(const ChannelPicture& got, co
         return ::testing::AssertionFailure() << name.toStdString() << ": " << got.width << " x " << got.height
                                              << " against the reference's " << want.width << " x " << want.height;
     }
-    const int allowed = got.bits == 16 ? tolerance * 257 : tolerance;
     int worst = 0;
     std::size_t over = 0;
     for (std::size_t i = 0; i < got.values.size(); ++i) {
@@ -157,6 +187,14 @@ inline ::testing::AssertionResult matchesReference(const ChannelPicture& got, co
                                          << " channel values differ by more than " << allowed << " (at most "
                                          << worst << "); the picture made is " << artifacts.toStdString()
                                          << ".failed.png";
+}
+
+// The same with `tolerance` in levels of eight bits (a 16-bit picture may
+// move 257 times as far).
+inline ::testing::AssertionResult matchesReference(const ChannelPicture& got, const QString& referenceDir,
+                                                   const QString& module, const QString& name, int tolerance)
+{
+    return matchesReferenceWithin(got, referenceDir, module, name, got.bits == 16 ? tolerance * 257 : tolerance);
 }
 
 } // namespace testrefs

@@ -708,11 +708,13 @@ TEST(PreviewController, RequestsWaitForACommandAndThoseQueuedBeforeItAreDropped)
     ASSERT_TRUE(WaitFor([&] { return p.recorder.Read([&] { return p.recorder.rebuilt; }) == 1; }));
     p.controller->PushRequest(Preview::Request(PreviewRequestKind::RenderAtTime, 5.0, 1));
     ASSERT_TRUE(WaitFor([&] { return p.recorder.Read([&] { return p.recorder.rendered; }) == 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // One more request served: whatever was queued before it has been too.
+    p.controller->PushRequest(Preview::Request(PreviewRequestKind::RenderAtTime, 9.0, 1));
+    ASSERT_TRUE(WaitFor([&] { return p.recorder.Read([&] { return p.recorder.rendered; }) == 3; }));
     // The request queued before the command never reached the player; the
     // one after it came after the command's seek.
-    EXPECT_EQ(p.player->Seeks(), (std::vector<double>{1.0, 3.0, 5.0}));
-    EXPECT_EQ(p.recorder.Read([&] { return p.recorder.renderedTimes; }), (std::vector<double>{1.0, 5.0}));
+    EXPECT_EQ(p.player->Seeks(), (std::vector<double>{1.0, 3.0, 5.0, 9.0}));
+    EXPECT_EQ(p.recorder.Read([&] { return p.recorder.renderedTimes; }), (std::vector<double>{1.0, 5.0, 9.0}));
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #include "DemosaicFixtures.h"
 #include "DevelopImageTest.h"
 #include "MosaicPattern.h"
-#include "pimage/FilterTestSupport.h"
+#include "DevelopReferences.h"
 
 #include "develop/filters/BayerRowsAvx2.h"
 #include "develop/filters/CDemosaik.h"
@@ -178,16 +178,6 @@ CDIBRef awkwardMosaic(int w, int h, std::uint32_t word)
     return d;
 }
 
-std::uint64_t pixelChecksum(const CDIBRef& d, std::uint64_t h)
-{
-    for (int r = 0; r < d->GetHeight(); ++r) {
-        const std::uint8_t* row = d->GetRow(r);
-        for (std::size_t i = 0; i < std::size_t(d->GetWidth()) * 8; ++i)
-            h = (h ^ row[i]) * 1099511628211ull;
-    }
-    return h;
-}
-
 // The pattern word of an eight-row layout given as (even, odd) column
 // colours per row.
 std::uint32_t wordOf(const int (&rows)[8][2])
@@ -201,13 +191,17 @@ std::uint32_t wordOf(const int (&rows)[8][2])
 
 } // namespace
 
-// Held to checksums taken from the plain per-sample code run stage by
-// stage over the whole picture, so that work on its speed moves no byte:
-// sizes around the vector widths, tiny pictures, a picture taller than the
-// rows the chain keeps at once, the four Bayer phases, layouts whose
-// stages read what they write in neighbouring rows, with and without
-// channel gains; all cores give what one thread gives.
-TEST_F(DemosaikTest, ChecksumsHoldOnAwkwardSizes)
+// Held to reference pictures taken from the plain per-sample code run
+// stage by stage over the whole picture: sizes around the vector widths,
+// tiny pictures, a picture taller than the rows the chain keeps at once,
+// the four Bayer phases, layouts whose stages read what they write in
+// neighbouring rows, with and without channel gains.  The wide row steps
+// must give the per-sample code's bytes, and all cores what one thread
+// gives.  Each size's reference holds a row per quality of the fourteen
+// results (seven layouts, without and with gains), pictures past 192
+// pixels by three tiles of eight; the fourth colour plane is the PNG's
+// alpha.
+TEST_F(DemosaikTest, AwkwardSizesKeepTheirReferencePictures)
 {
     const int rgbg[8][2] = {{0, 1}, {1, 2}, {2, 1}, {1, 0}, {0, 1}, {1, 2}, {2, 1}, {1, 0}};
     const int columnOfGreens[8][2] = {{1, 0}, {1, 2}, {1, 0}, {1, 2}, {1, 0}, {1, 2}, {1, 0}, {1, 2}};
@@ -218,64 +212,47 @@ TEST_F(DemosaikTest, ChecksumsHoldOnAwkwardSizes)
     words.push_back(wordOf(rgbg));
     words.push_back(wordOf(columnOfGreens));
     words.push_back(wordOf(fourColours));
-    struct Case {
-        int w, h;
-        std::uint64_t sums[3];
-    };
-    const Case cases[] = {
-        {1, 1, {0x469bfc0b2f844ceaull, 0x469bfc0b2f844ceaull, 0x469bfc0b2f844ceaull}},
-        {2, 2, {0xb600d958a69150f0ull, 0xb600d958a69150f0ull, 0xb600d958a69150f0ull}},
-        {3, 5, {0x01ddaae5e8cb301bull, 0x01ddaae5e8cb301bull, 0x01ddaae5e8cb301bull}},
-        {4, 4, {0x14b587df234fb635ull, 0x14b587df234fb635ull, 0x14b587df234fb635ull}},
-        {5, 6, {0x902de6abd2064666ull, 0x902de6abd2064666ull, 0x902de6abd2064666ull}},
-        {6, 5, {0xd3f2aadcb55350a2ull, 0xd3f2aadcb55350a2ull, 0xd3f2aadcb55350a2ull}},
-        {7, 9, {0xea90b4a85826f100ull, 0xd653e2534d58f0dcull, 0xd653e2534d58f0dcull}},
-        {10, 12, {0x0fe59716410f80b2ull, 0xd5c6e5e3cec9dc4aull, 0xd5c6e5e3cec9dc4aull}},
-        {13, 11, {0xee78e5fb4ec58f08ull, 0x1318692c45947ae7ull, 0x2742dabaf44559c9ull}},
-        {16, 16, {0xca4578a3b9d5d67cull, 0x4b8e4683803b2240ull, 0x7e257d350b9825e6ull}},
-        {17, 15, {0xd406177c77794e11ull, 0xf685c19c98f8a823ull, 0x3f3a903058e3e2d3ull}},
-        {31, 18, {0x86aa95cfbd18cccbull, 0xcd623483da3330b1ull, 0x7c4b26bb9fb46926ull}},
-        {33, 20, {0x40d55c98804684e1ull, 0x503a6b8c04f70d3aull, 0x7ac7669642cffeb9ull}},
-        {47, 13, {0x000a08a8b28434e2ull, 0x8a16363d7b7e4633ull, 0xef1f168af728ece6ull}},
-        {64, 9, {0x292dea1f2763e251ull, 0x20a8c83859185cb1ull, 0x20a8c83859185cb1ull}},
-        {70, 33, {0x035c5bb0a5ac0561ull, 0x03d32b7d8fbcee34ull, 0xa38429b84d78b98eull}},
-        {101, 37, {0xe78b26defcb9146cull, 0x0cd9ea368f218424ull, 0x4f5ceb79d0b8557aull}},
-        {37, 64, {0xc8f787b3cc7e1af9ull, 0x39d37c62d0ded410ull, 0x644b9d8d03994357ull}},
-        {40, 700, {0xc034d172d9ddd392ull, 0x5b7f1da2a7347128ull, 0x7c8e8a0953d26fd7ull}},
-    };
+    const int sizes[][2] = {{1, 1},   {2, 2},   {3, 5},   {4, 4},   {5, 6},   {6, 5},   {7, 9},
+                            {10, 12}, {13, 11}, {16, 16}, {17, 15}, {31, 18}, {33, 20}, {47, 13},
+                            {64, 9},  {70, 33}, {101, 37}, {37, 64}, {40, 700}};
     const int cores = omp_get_num_procs();
     // The wide row steps where the processor has them, then the per-sample
     // code alone.
     struct WideStepsBack {
         ~WideStepsBack() { develop::bayer_rows::AllowWideSteps(true); }
     } wideStepsBack;
-    for (const Case& c : cases) {
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
         std::vector<CDIBRef> sources;
         for (std::uint32_t word : words)
-            sources.push_back(awkwardMosaic(c.w, c.h, word));
-        for (const bool wide : {true, false})
-            for (int quality : {0, 1, 2}) {
-                SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " quality " << quality
-                                                << (wide ? "" : " per sample"));
-                develop::bayer_rows::AllowWideSteps(wide);
-                std::uint64_t sum = 1469598103934665603ull;
-                for (std::size_t i = 0; i < words.size(); ++i)
-                    for (bool gains : {false, true}) {
-                        CDemosaikParams p = paramsFor(words[i], quality);
-                        p.applyChannelGains = gains;
-                        p.channelGains = {2.0, 1.0, 1.5, 1.0};
-                        CDemosaik filter;
-                        omp_set_num_threads(1);
-                        const CDIBRef out = filter.Apply(sources[i], &p);
-                        ASSERT_FALSE(out.IsEmpty()) << i;
-                        sum = pixelChecksum(out, sum);
-                        omp_set_num_threads(cores);
-                        const CDIBRef many = filter.Apply(sources[i], &p);
-                        ASSERT_FALSE(many.IsEmpty()) << i;
-                        EXPECT_TRUE(samePixels(out, many)) << "layout " << i << " gains " << gains;
-                    }
-                EXPECT_EQ(sum, c.sums[quality]) << "0x" << std::hex << sum;
-            }
+            sources.push_back(awkwardMosaic(w, h, word));
+        std::vector<testrefs::ChannelPicture> cells;
+        for (int quality : {0, 1, 2})
+            for (std::size_t i = 0; i < words.size(); ++i)
+                for (bool gains : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << w << " x " << h << " quality " << quality << " layout " << i
+                                                    << (gains ? " gains" : ""));
+                    CDemosaikParams p = paramsFor(words[i], quality);
+                    p.applyChannelGains = gains;
+                    p.channelGains = {2.0, 1.0, 1.5, 1.0};
+                    CDemosaik filter;
+                    CDIBRef plain;
+                    for (const bool wide : {false, true})
+                        for (const int threads : {1, cores}) {
+                            develop::bayer_rows::AllowWideSteps(wide);
+                            omp_set_num_threads(threads);
+                            const CDIBRef out = filter.Apply(sources[i], &p);
+                            ASSERT_FALSE(out.IsEmpty());
+                            if (plain.IsEmpty())
+                                plain = out;
+                            else
+                                EXPECT_TRUE(samePixels(out, plain))
+                                    << threads << " threads" << (wide ? ", wide steps" : "");
+                        }
+                    cells.push_back(testrefs::heldPart(channelsOf(plain), 8));
+                }
+        const std::string name = "Demosaik-" + std::to_string(w) + "x" + std::to_string(h);
+        EXPECT_TRUE(matchesDevelopReference(testrefs::sheetOf(cells, int(2 * words.size())), name.c_str()));
     }
     omp_set_num_threads(cores);
 }

@@ -1,4 +1,5 @@
 #include "DevelopImageTest.h"
+#include "DevelopReferences.h"
 
 #include "develop/filters/CLocalContrastEnhancement.h"
 #include "develop/tables/CLCELightCurve.h"
@@ -212,22 +213,21 @@ TEST_F(LocalContrastTest, DebugViewOnlyFromANamedTuningFile)
 }
 
 // The whole filter on noisy textured pictures at the engine's radii (white
-// half the shorter side, black a tenth) keeps fixed checksums, recorded
-// from the plain pass-by-pass code, on awkward sizes and any thread count.
-TEST_F(LocalContrastTest, OutputKeepsItsFixedChecksumsOnAnyThreadCount)
+// half the shorter side, black a tenth) keeps its reference pictures,
+// recorded from the plain pass-by-pass code, on awkward sizes, and gives
+// the same bytes on any thread count.  The references hold three tiles of
+// each picture.
+TEST_F(LocalContrastTest, OutputKeepsItsReferencePicturesOnAnyThreadCount)
 {
     struct Case {
         int w, h, bpp;
-        std::uint64_t sum;
     };
-    const Case cases[] = {
-        {1003, 667, 24, 0x1898bc2b1301b90cull},
-        {389, 601, 32, 0x1e7fb0eaadfdc4eeull},
-        {421, 277, 64, 0x56a56a901bdc9c76ull},
-    };
+    const Case cases[] = {{1003, 667, 24}, {389, 601, 32}, {421, 277, 64}};
     std::mt19937 random(5);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " " << c.bpp << " bits");
+        const std::string name =
+            "LocalContrast-" + std::to_string(c.w) + "x" + std::to_string(c.h) + "-" + std::to_string(c.bpp) + "-bit";
+        SCOPED_TRACE(name);
         const CDIBRef src = make(c.w, c.h, c.bpp);
         const int bytes = c.bpp / 8;
         for (int y = 0; y < c.h; ++y)
@@ -240,18 +240,19 @@ TEST_F(LocalContrastTest, OutputKeepsItsFixedChecksumsOnAnyThreadCount)
         p.blackRadius = std::min(c.w, c.h) / 10;
         p.smoothingKind = 2;
         p.levelMode = 1;
+        CDIBRef first;
         for (const int threads : {1, 3, 7}) {
             SCOPED_TRACE(threads);
             omp_set_num_threads(threads);
             CLocalContrastEnhancement filter;
             const CDIBRef out = filter.Apply(src, &p);
             ASSERT_FALSE(out.IsEmpty());
-            std::uint64_t h = 1469598103934665603ull;
-            for (int y = 0; y < c.h; ++y)
-                for (int x = 0; x < c.w * bytes; ++x)
-                    h = (h ^ out->GetRow(y)[x]) * 1099511628211ull;
-            EXPECT_EQ(h, c.sum) << std::hex << h;
+            if (first.IsEmpty())
+                first = out;
+            else
+                EXPECT_TRUE(sameImage(out, first));
         }
+        EXPECT_TRUE(matchesDevelopReference(testrefs::heldPart(channelsOf(first), 32), name.c_str()));
     }
     omp_set_num_threads(omp_get_num_procs());
 }

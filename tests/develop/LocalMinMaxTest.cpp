@@ -1,4 +1,5 @@
 #include "DevelopImageTest.h"
+#include "DevelopReferences.h"
 
 #include "develop/filters/LocalMinMax.h"
 #include "develop/tables/CLCELightCurve.h"
@@ -281,33 +282,34 @@ TEST_F(LocalMinMaxTest, DamagedInputGivesFalseOrDefinedLevels)
 }
 
 // The level images of a textured picture (noise over steps and rings) keep
-// fixed checksums, recorded from the plain pass-by-pass code, on sizes that
-// fit no block or vector width, windows wider than the picture, every kind
-// and mode, and any thread count: a faster road must give the same bytes.
-TEST_F(LocalMinMaxTest, LevelsKeepTheirFixedChecksumsOnAnyThreadCount)
+// their reference pictures, recorded from the plain pass-by-pass code, on
+// sizes that fit no block or vector width, windows wider than the picture,
+// every kind and mode, and give the same bytes on any thread count: a
+// faster road must give what the plain one gave.  Each reference holds the
+// black level beside the white, large pictures by three of their tiles.
+TEST_F(LocalMinMaxTest, LevelsKeepTheirReferencePicturesOnAnyThreadCount)
 {
     struct Case {
+        const char* name;
         int w, h, bpp, blackRadius, whiteRadius, mode, kind;
-        std::uint64_t sum;
     };
     const Case cases[] = {
-        {997, 613, 24, 61, 306, 1, 2, 0xd4aff6312d6854d5ull}, // the engine's radii, both chains
-        {613, 997, 32, 99, 497, 1, 2, 0xdf084ca55da98e22ull}, // tall, four channels
-        {1001, 211, 24, 40, 1500, 1, 2, 0xde0d35020b50ca66ull}, // white window wider than the picture
-        {523, 389, 24, 24, 120, 1, 1, 0x15a65411292d86b4ull}, // sigma weights
-        {389, 523, 24, 33, 77, 1, 3, 0x8b3cc4c182de3264ull},  // exponential weights
-        {419, 241, 24, 30, 90, 0, 2, 0x307c597df92b47acull},  // luminance, one chain
-        {419, 241, 64, 30, 90, 1, 2, 0x3d255fa6ade2c96ull},   // 16 bits a channel
-        {331, 257, 8, 17, 51, 1, 2, 0xd5eb812e0136aea0ull},   // grey: one plane for both
-        {457, 263, 24, 40, 25, 1, 0, 0xb79ae2a22ff06122ull},  // hybrid median
-        {1, 977, 24, 20, 200, 1, 2, 0xd9dc7d1ad2133101ull},   // one column
-        {977, 1, 24, 20, 200, 1, 2, 0x58cb45a8371e482full},   // one row
-        {17, 9, 24, 2, 3, 1, 2, 0x44ffa9a4017afb1cull},       // smaller than a vector
+        {"the engine's radii, both chains", 997, 613, 24, 61, 306, 1, 2},
+        {"tall, four channels", 613, 997, 32, 99, 497, 1, 2},
+        {"white window wider than the picture", 1001, 211, 24, 40, 1500, 1, 2},
+        {"sigma weights", 523, 389, 24, 24, 120, 1, 1},
+        {"exponential weights", 389, 523, 24, 33, 77, 1, 3},
+        {"luminance, one chain", 419, 241, 24, 30, 90, 0, 2},
+        {"16 bits a channel", 419, 241, 64, 30, 90, 1, 2},
+        {"grey, one plane for both", 331, 257, 8, 17, 51, 1, 2},
+        {"hybrid median", 457, 263, 24, 40, 25, 1, 0},
+        {"one column", 1, 977, 24, 20, 200, 1, 2},
+        {"one row", 977, 1, 24, 20, 200, 1, 2},
+        {"smaller than a vector", 17, 9, 24, 2, 3, 1, 2},
     };
     std::mt19937 random(11);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " " << c.bpp << " bits, radii " << c.blackRadius
-                                        << " " << c.whiteRadius << " mode " << c.mode << " kind " << c.kind);
+        SCOPED_TRACE(c.name);
         const CDIBRef src = make(c.w, c.h, c.bpp);
         const int bytes = std::max(1, c.bpp / 8);
         for (int y = 0; y < c.h; ++y)
@@ -315,19 +317,24 @@ TEST_F(LocalMinMaxTest, LevelsKeepTheirFixedChecksumsOnAnyThreadCount)
                 const int px = x / bytes, base = ((px / 41 + y / 29) % 2 ? 170 : 50) + ((px * px + y * y) / 300 & 31);
                 src->GetRow(y)[x] = std::uint8_t(std::clamp(base + int(random() % 61) - 30, 0, 255));
             }
+        CDIBRef firstBlack, firstWhite;
         for (const int threads : {1, 3, 7}) {
             SCOPED_TRACE(threads);
             omp_set_num_threads(threads);
             const CDIBRef black = make(c.w, c.h, 8), white = make(c.w, c.h, 8);
             ASSERT_TRUE(ComputeLocalMinMax(src, black, white, c.blackRadius, c.whiteRadius, c.mode, c.kind, nullptr,
                                            nullptr, 0, 1));
-            std::uint64_t h = 1469598103934665603ull;
-            for (const CDIBRef& level : {black, white})
-                for (int y = 0; y < c.h; ++y)
-                    for (int x = 0; x < c.w; ++x)
-                        h = (h ^ level->GetRow(y)[x]) * 1099511628211ull;
-            EXPECT_EQ(h, c.sum) << std::hex << h;
+            if (firstBlack.IsEmpty()) {
+                firstBlack = black, firstWhite = white;
+                continue;
+            }
+            EXPECT_TRUE(sameImage(black, firstBlack));
+            EXPECT_TRUE(sameImage(white, firstWhite));
         }
+        const testrefs::ChannelPicture levels =
+            testrefs::sheetOf({testrefs::heldPart(channelsOf(firstBlack), 64),
+                               testrefs::heldPart(channelsOf(firstWhite), 64)}, 2);
+        EXPECT_TRUE(matchesDevelopReference(levels, (std::string("LocalMinMax-") + c.name).c_str()));
     }
     omp_set_num_threads(omp_get_num_procs());
 }

@@ -1,4 +1,5 @@
 #include "DevelopImageTest.h"
+#include "DevelopReferences.h"
 
 #include "develop/CDevelopProcessor.h"
 #include "develop/dng/DngColorModel.h"
@@ -1058,22 +1059,13 @@ CDIBRef scatteredCamera(pimage::CDIBFactory& factory, int w, int h, int white)
     return d;
 }
 
-std::uint64_t pictureFingerprint(const CDIBRef& d)
-{
-    std::uint64_t h = 1469598103934665603ull;
-    const std::size_t bytes = std::size_t(d->GetWidth()) * std::size_t(d->GetBitCount() / 8);
-    for (int y = 0; y < d->GetHeight(); ++y)
-        for (std::size_t i = 0; i < bytes; ++i)
-            h = (h ^ d->GetRow(y)[i]) * 1099511628211ull;
-    return h;
-}
-
 } // namespace
 
-// The developed bytes of a table of settings, recorded from the tone rows
-// worked one pixel at a time through every step: a faster road through the
-// same steps must give them again, on one thread and on many.
-TEST_F(RawToneStageTest, TheToneRowsGiveTheirRecordedBytes)
+// The developed pictures of a table of settings, held to references
+// recorded from the tone rows worked one pixel at a time through every
+// step: a faster road through the same steps must give them again, and the
+// same bytes on one thread and on many.
+TEST_F(RawToneStageTest, TheToneRowsGiveTheirReferencePictures)
 {
     const int w = 96, h = 40;
     const CDIBRef source = scatteredCamera(*factory, w, h, kWhite);
@@ -1084,47 +1076,38 @@ TEST_F(RawToneStageTest, TheToneRowsGiveTheirRecordedBytes)
     struct Case {
         const char* what;
         std::function<void(CDevelopParams&, RawDevelopInput&)> set;
-        std::uint64_t fingerprint;
+        const char* picture = nullptr; // another case's reference, where it must give that
     };
     using S = CDevelopParams;
     using R = RawDevelopInput;
     const Case cases[] = {
-        {"defaults", [](S&, R&) {}, 0x831efb890bc08926ull},
-        {"exposure up", [](S& s, R&) { s.m_pExposure->Active = 1, s.m_pExposure->Exposure = 0.7; },
-         0x701fb85eab9be864ull},
-        {"exposure down, clipped channels", [](S& s, R&) { s.m_pExposure->Active = 1, s.m_pExposure->Exposure = -1; },
-         0x50473827c879ea3ull},
-        {"negative baseline exposure", [](S&, R& r) { r.RawInfo.RenderParams.BaselineExposure = -0.4; },
-         0xfa12f04fd01869f3ull},
-        {"contrast", [](S& s, R&) { s.m_pExposure->Active = 1, s.m_pExposure->Contrast = 40; }, 0xb3cf04d5881ab2cdull},
-        {"highlight recovery", [](S& s, R&) { s.m_pExposure->Active = 1, s.m_pExposure->HighlightRecovery = 0.5; },
-         0xf095efed148a7298ull},
-        {"fill light", [](S& s, R&) { s.m_pExposure->Active = 1, s.m_pExposure->FillLight = 0.3; },
-         0x7f81fa21c6236021ull},
+        {"defaults", [](S&, R&) {}},
+        {"exposure up", [](S& s, R&) { s.m_pExposure->Active = 1, s.m_pExposure->Exposure = 0.7; }},
+        {"exposure down, clipped channels", [](S& s, R&) { s.m_pExposure->Active = 1, s.m_pExposure->Exposure = -1; }},
+        {"negative baseline exposure", [](S&, R& r) { r.RawInfo.RenderParams.BaselineExposure = -0.4; }},
+        {"contrast", [](S& s, R&) { s.m_pExposure->Active = 1, s.m_pExposure->Contrast = 40; }},
+        {"highlight recovery", [](S& s, R&) { s.m_pExposure->Active = 1, s.m_pExposure->HighlightRecovery = 0.5; }},
+        {"fill light", [](S& s, R&) { s.m_pExposure->Active = 1, s.m_pExposure->FillLight = 0.3; }},
         {"master tone curve",
          [&](S& s, R&) {
              s.m_pToneCurves->Active = 1;
              curve(s.m_pToneCurves->Channels[0], 0.4, 0.6);
-         },
-         0x4fde209c235f07cull},
+         }},
         {"red tone curve and contrast",
          [&](S& s, R&) {
              s.m_pToneCurves->Active = 1;
              curve(s.m_pToneCurves->Channels[1], 0.5, 0.35);
              s.m_pExposure->Active = 1, s.m_pExposure->Contrast = -25;
-         },
-         0xc535ce19b7d1ef8eull},
+         }},
         {"saturation and vibrance",
-         [](S& s, R&) { s.m_pExposure->Active = 1, s.m_pExposure->Saturation = 35, s.m_pExposure->Vibrance = -20; },
-         0x76692894a901e499ull},
+         [](S& s, R&) { s.m_pExposure->Active = 1, s.m_pExposure->Saturation = 35, s.m_pExposure->Vibrance = -20; }},
         {"split tone",
          [](S& s, R&) {
              auto& t = *s.m_pSplitTone;
              t.Active = 1, t.ShadowsHue = 220, t.ShadowsSaturation = 50, t.HighlightsHue = 40;
              t.HighlightsSaturation = 30, t.Balance = 20;
-         },
-         0x325a73db72775be5ull},
-        {"legacy camera curve", [](S& s, R&) { s.m_pCameraCurves->UseLegacyCameraCurve = 1; }, 0x22192c0c4da1e2e6ull},
+         }},
+        {"legacy camera curve", [](S& s, R&) { s.m_pCameraCurves->UseLegacyCameraCurve = 1; }},
         {"the request's camera curves",
          [](S&, R& r) {
              r.Curves.CurvesActive = 1;
@@ -1133,27 +1116,23 @@ TEST_F(RawToneStageTest, TheToneRowsGiveTheirRecordedBytes)
                  c.X[0] = 0, c.Y[0] = 0, c.X[1] = 0.3, c.Y[1] = 0.4, c.X[2] = 1, c.Y[2] = 1;
              }
              r.Curves.Curves[3].Y[1] = 0.25;
-         },
-         0x7cc9b12190dbcbedull},
+         }},
         {"white balance and another output space",
          [](S& s, R&) {
              s.m_pWhiteBalance->Active = 1, s.m_pWhiteBalance->AsShot = 0, s.m_pWhiteBalance->Temperature = 3900;
              s.m_pColorProfile->Active = 1, s.m_pColorProfile->ProfileName = QStringLiteral("AdobeRGB1998.icc");
-         },
-         0x5c401fddc4cf84adull},
+         }},
         {"post-crop vignette",
-         [](S& s, R&) { s.m_pPostCropVignette->Active = 1, s.m_pPostCropVignette->Strength = -0.5; },
-         0xe63395c7c80759efull},
-        {"brush exposure", [&](S& s, R&) { paintUpperHalf(s, w, h).Exposure = -0.8; }, 0xf93aa171465c364ull},
+         [](S& s, R&) { s.m_pPostCropVignette->Active = 1, s.m_pPostCropVignette->Strength = -0.5; }},
+        {"brush exposure", [&](S& s, R&) { paintUpperHalf(s, w, h).Exposure = -0.8; }},
         {"defringe, exposure down",
          [](S& s, R&) {
              s.m_pChromaticAberration->bActive = 1, s.m_pChromaticAberration->nDefringeStrength = 60;
              s.m_pExposure->Active = 1, s.m_pExposure->Exposure = -1;
-         },
-         0x2af82757d5d3dfe3ull},
-        // The passes apart, counting for the histograms: the bytes of the defaults.
-        {"statistics", [](S&, R& r) { r.ForceToneStage = 1; }, 0x831efb890bc08926ull},
-        {"a region alone", [](S&, R& r) { r.Rect = pimage::RECT{5, 3, 77, 31}; }, 0x51fd9702a3188440ull},
+         }},
+        // The passes apart, counting for the histograms: the picture of the defaults.
+        {"statistics", [](S&, R& r) { r.ForceToneStage = 1; }, "defaults"},
+        {"a region alone", [](S&, R& r) { r.Rect = pimage::RECT{5, 3, 77, 31}; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1163,7 +1142,7 @@ TEST_F(RawToneStageTest, TheToneRowsGiveTheirRecordedBytes)
         auto [one, many] = onOneAndManyThreads([&] { return develop(source, s, r); });
         ASSERT_FALSE(one.IsEmpty());
         ASSERT_FALSE(many.IsEmpty());
-        EXPECT_EQ(pictureFingerprint(one), c.fingerprint) << std::hex << pictureFingerprint(one);
         EXPECT_TRUE(sameImage(one, many));
+        EXPECT_TRUE(matchesDevelopReference(channelsOf(one), (std::string("RawTone-") + (c.picture ? c.picture : c.what)).c_str()));
     }
 }

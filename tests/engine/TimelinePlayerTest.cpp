@@ -11,6 +11,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFile>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -188,6 +191,65 @@ int openCopiesOf(const QString& path)
     return n;
 }
 
+// The kernel's own open and close events of a file, in every process:
+// the runs of time it was open in all, none missed however short.
+class OpenRuns {
+public:
+    explicit OpenRuns(const QString& path)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          watch_(fd_ < 0 ? -1
+                         : inotify_add_watch(fd_, QFile::encodeName(path).constData(),
+                                             IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE))
+    {
+    }
+    ~OpenRuns()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenRuns(const OpenRuns&) = delete;
+    OpenRuns& operator=(const OpenRuns&) = delete;
+    bool Watching() const { return watch_ >= 0; }
+    // Counts from here: a run goes on if the file is open now.
+    void Restart()
+    {
+        read();
+        runs_ = open_ > 0 ? 1 : 0;
+    }
+    int Runs()
+    {
+        read();
+        return runs_;
+    }
+    bool Overflowed() const { return overflowed_; }
+
+private:
+    void read()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (e->mask & IN_Q_OVERFLOW)
+                    overflowed_ = true;
+                if ((e->mask & IN_OPEN) && open_++ == 0)
+                    ++runs_;
+                if ((e->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) && open_ > 0)
+                    --open_;
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+    int fd_;
+    int watch_;
+    int open_ = 0;
+    int runs_ = 0;
+    bool overflowed_ = false;
+};
+
 } // namespace
 
 TEST(TimelinePlayer, TheClipAfterACutIsOpenedAndDecodedBeforeTheCut)
@@ -267,21 +329,15 @@ TEST(TimelinePlayer, ACutThatGoesOnInItsFileDecodesOnWithTheReaderOfTheCutBefore
         SCOPED_TRACE(c.name);
         auto option = makeOption({{CellSpec{a, 0, 1.0, 0}, CellSpec{b, 1.0, 1.5, 0}, CellSpec{a, 2.5, 1.0, c.secondBegin}}},
                                  30);
+        // The reference frames decoded first: their decoder opens the file too.
+        int refW = 0, refH = 0;
+        ASSERT_FALSE(fixtures::referenceFrame(a, 0, &refW, &refH).empty());
+        // Runs of time the file was open while the frames are taken.
+        OpenRuns runs(a);
+        ASSERT_TRUE(runs.Watching());
         auto player = openPlayer(option.get());
         ASSERT_TRUE(player->Seek(0));
-        // Runs of time the file was open, watched while the frames are taken.
-        std::atomic<bool> done{false};
-        std::atomic<int> runs{0};
-        std::thread watcher([&] {
-            bool open = false;
-            while (!done.load()) {
-                const bool now = openCopiesOf(a) > 0;
-                if (now && !open)
-                    ++runs;
-                open = now;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
+        runs.Restart();
         auto last = option->GetLayers()[0]->GetCells()[2];
         KerboVEPlayRecord rec;
         int checked = 0;
@@ -298,11 +354,11 @@ TEST(TimelinePlayer, ACutThatGoesOnInItsFileDecodesOnWithTheReaderOfTheCutBefore
             EXPECT_GE(fixtures::psnr(*rec.samples[0], ref), 40.0) << "frame " << k << " at " << rec.time;
             ++checked;
         }
-        done = true;
-        watcher.join();
+        const int seen = runs.Runs();
         player->Close();
         EXPECT_EQ(checked, 30);
-        EXPECT_EQ(runs.load(), 1) << "the file was closed between its cuts and opened again";
+        EXPECT_FALSE(runs.Overflowed());
+        EXPECT_EQ(seen, 1) << "the file was closed between its cuts and opened again";
     }
 }
 

@@ -54,9 +54,8 @@ ChildEnd runChild(const QStringList& arguments)
 // The notice is started by the dying child and may come a little later.
 QByteArray waitForFile(const QString& path)
 {
-    for (int i = 0; i < 200 && !QFileInfo::exists(path); ++i)
+    for (int i = 0; i < 400 && !QFileInfo::exists(path); ++i)
         QThread::msleep(50);
-    QThread::msleep(50);
     return readReport(path);
 }
 
@@ -75,7 +74,9 @@ protected:
         noticeOut_ = dir_.filePath(QStringLiteral("notice.txt"));
         QFile script(notice_);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + QFile::encodeName(noticeOut_) + "'\n");
+        // Written beside and renamed into place: once there, it is whole.
+        const QByteArray out = QFile::encodeName(noticeOut_);
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + out + ".part' && mv '" + out + ".part' '" + out + "'\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }

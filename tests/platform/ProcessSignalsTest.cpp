@@ -5,8 +5,10 @@
 #include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -29,16 +31,22 @@ TEST(TerminationSignals, TermAndIntArriveOnTheEventLoopAndTheProcessLivesOn)
 
 TEST(ProcessEndWatch, TellsOnceWhenADetachedProgramEndsHoweverItEnds)
 {
+    QTemporaryDir marks;
+    ASSERT_TRUE(marks.isValid());
     for (const char* script : {"exit 0", "exit 7", "kill -9 $$"}) {
         SCOPED_TRACE(script);
         qint64 pid = 0;
-        // Started detached: the watcher is not the process's parent.
-        ASSERT_TRUE(QProcess::startDetached(QStringLiteral("/bin/sh"),
-                                            {QStringLiteral("-c"), QStringLiteral("sleep 0.3; %1").arg(script)},
-                                            QString(), &pid));
+        // Started detached: the watcher is not the process's parent.  It
+        // ends once the watch is there and says so.
+        const QString watching = marks.filePath(QString::fromLatin1(script).replace(QLatin1Char(' '), QLatin1Char('_')));
+        ASSERT_TRUE(QProcess::startDetached(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("while [ ! -e \"$0\" ]; do sleep 0.01; done; %1").arg(script), watching},
+            QString(), &pid));
         platform::ProcessEndWatch watch(pid);
         QSignalSpy ended(&watch, &platform::ProcessEndWatch::ended);
         EXPECT_FALSE(watch.Ended());
+        QFile(watching).open(QIODevice::WriteOnly);
         ASSERT_TRUE(RunEventsUntil([&] { return watch.Ended(); }, 20000));
         QCoreApplication::processEvents();
         EXPECT_EQ(ended.size(), 1);

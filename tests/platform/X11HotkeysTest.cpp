@@ -81,12 +81,17 @@ protected:
                             0, 0, 0);
         xcb_aux_sync();
     }
-    void letEventsArrive()
+    // Runs the events until the owner has heard `count` hotkeys in all.
+    // The keys of a step are sent in order and the last of each step is a
+    // hotkey: once it has come, so has every key before it.
+    template <typename Owner>
+    bool heard(const Owner& owner, std::size_t count)
     {
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 2000 && owner.ids.size() < count; ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(5);
         }
+        return owner.ids.size() >= count;
     }
 
     std::unique_ptr<XvfbServer> x_;
@@ -139,21 +144,24 @@ TEST_F(XServer, PressesReachTheOwnerAsTheirIdAlsoWithNumLock)
     ASSERT_TRUE(hotkeys.Register(&owner, 5001, 0, XK_F9));
     ASSERT_TRUE(hotkeys.Register(&owner, 5002, HotkeyControl, XK_F10));
     tap(XK_F9);
-    letEventsArrive();
+    ASSERT_TRUE(heard(owner, 1));
     EXPECT_EQ(owner.ids, (std::vector<std::intptr_t>{5001}));
     // F10 without Ctrl is not the hotkey.
     tap(XK_F10);
     press(XK_Control_L, true);
     tap(XK_F10);
+    ASSERT_TRUE(heard(owner, 2));
     press(XK_Control_L, false);
-    letEventsArrive();
     EXPECT_EQ(owner.ids, (std::vector<std::intptr_t>{5001, 5002}));
     // NumLock on: the lock variant of the grab takes the press.
     tap(XK_Num_Lock);
     tap(XK_F9);
+    ASSERT_TRUE(heard(owner, 3));
     tap(XK_Num_Lock);
-    letEventsArrive();
-    EXPECT_EQ(owner.ids, (std::vector<std::intptr_t>{5001, 5002, 5001}));
+    // One more press heard: nothing came between, the F10 alone included.
+    tap(XK_F9);
+    ASSERT_TRUE(heard(owner, 4));
+    EXPECT_EQ(owner.ids, (std::vector<std::intptr_t>{5001, 5002, 5001, 5001}));
     // Unregistered keys go back to the desktop.
     hotkeys.Unregister(5001);
     EXPECT_TRUE(otherGrabs(0, XK_F9));

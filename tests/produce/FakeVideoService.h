@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
 #include <functional>
@@ -56,6 +57,20 @@ struct FakeVideoService {
     }
 
     QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())); }
+
+    // Waits until every connection made to the service before the call has
+    // been taken in and has ended, what it asked logged.  A connection of
+    // the call's own, made last, is taken in after all of them.
+    bool settle()
+    {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), server.serverPort());
+        if (!probe.waitForConnected(10000))
+            return false;
+        const quint16 port = probe.localPort();
+        probe.abort();
+        return QTest::qWaitFor([&] { return takenPorts.contains(port) && ended == taken; }, 30000);
+    }
     QList<QByteArray> log() const
     {
         QList<QByteArray> out;
@@ -91,15 +106,22 @@ private:
         return received.isEmpty() ? QByteArray() : "Range: bytes=0-" + QByteArray::number(received.size() - 1);
     }
 
+    // The connections taken in and ended so far, and the client ports of those taken in.
+    int taken = 0, ended = 0;
+    QList<quint16> takenPorts;
+
     void serve(QTcpSocket* socket)
     {
         auto* c = new Connection;
+        ++taken;
+        takenPorts << socket->peerPort();
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, c] { onData(socket, c); });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket, c] {
             // A request the client gave up on half-way counts too.
             if (c->haveHead && !c->logged)
                 requests << c->request;
             delete c;
+            ++ended;
             socket->deleteLater();
         });
     }

@@ -102,9 +102,10 @@ TEST(SignIn, TheBrowserFlowChecksStateAndPkceAndStoresTheTokens)
         if (c.visit == WrongState || c.visit == NoState) {
             // Not this sign-in's answer: turned away, and the real one is still awaited.
             EXPECT_TRUE(VisitListener(back).startsWith("HTTP/1.1 400"));
-            QTest::qWait(50);
+            // A second visit answered: the listener is still open, and
+            // whatever the first visit set off on this thread has run.
+            EXPECT_TRUE(VisitListener(back).startsWith("HTTP/1.1 400"));
             EXPECT_EQ(finished, 0);
-            EXPECT_NE(VisitListener(back), QByteArray("closed"));
             signIn.Cancel();
         } else {
             EXPECT_TRUE(VisitListener(back).startsWith("HTTP/1.1 200"));

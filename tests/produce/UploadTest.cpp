@@ -251,15 +251,14 @@ TEST(UploadTransport, ACancelDuringTheVideoStopsAtOnceWithTheCancelCode)
         EXPECT_EQ(r.status.code, UploadFileStatus::kCancelledCode);
         EXPECT_EQ(r.status.message, QStringLiteral("User Canceled."));
         EXPECT_LT(s.fake.received.size(), s.bytes.size());
-        // Nothing after the piece that was going out: no question, no share.
-        QTest::qWait(200);
+        // Nothing after the piece that was going out: no question, no
+        // share.  The uploader is gone, and every connection it made has
+        // reached the service and ended.
+        ASSERT_TRUE(s.fake.settle());
         const QList<QByteArray> log = s.fake.log();
         ASSERT_FALSE(log.isEmpty());
         EXPECT_TRUE(log.back().startsWith(service == Vimeo ? "PATCH" : "PUT")) << log.back().toStdString();
         EXPECT_TRUE(s.opened.isEmpty());
-        const int before = int(s.fake.requests.size());
-        QTest::qWait(200);
-        EXPECT_EQ(s.fake.requests.size(), before);
     }
 }
 

@@ -325,6 +325,7 @@ TEST(SaveStep, ACaptureStoppedByAFullDiskIsNoticedAndSaved)
         ASSERT_TRUE(writeTestFile(emptySound, QByteArray()));
         record(f, silentVideo(), emptySound);
         QSignalSpy stopped(f.controller.get(), &CTranscribe::captureStopped);
+        QSignalSpy ticks(f.controller.get(), &CTranscribe::tick);
         // What the capture library does on a refused write.
         VideoRecordSettings& v = *f.controller->Record().Video;
         v.StopTickMs.store(1);
@@ -333,7 +334,10 @@ TEST(SaveStep, ACaptureStoppedByAFullDiskIsNoticedAndSaved)
         ASSERT_TRUE(stopped.wait(1000)) << "noticed within a second";
         EXPECT_TRUE(f.controller->CaptureStoppedByItself());
         EXPECT_EQ(f.controller->CaptureStopReason(), ENOSPC);
-        QTest::qWait(300);
+        // Two elapsed-time ticks later, half a second apart, the watch
+        // for a stop has had its turns several times over.
+        const qsizetype ticked = ticks.size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.size() >= ticked + 2; }, 30000));
         EXPECT_EQ(stopped.size(), 1) << "told once";
 
         const QStringList files = recordingFiles(f);

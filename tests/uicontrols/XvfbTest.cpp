@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
+#include <QTest>
 #include <QThread>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -40,13 +41,26 @@ bool isChild()
     return qEnvironmentVariableIsSet("VELMORA_XVFB_CHILD");
 }
 
-// Lets the X server map and paint what was shown.
+xcb_connection_t* xConnection();
+
+// Lets the X server map and paint what was shown: every shown top-level
+// window is exposed and its expose handled (painted and flushed), then a
+// round trip to the server, so it has done all that was asked of it, and
+// the events that came meanwhile are run.
 void letXCatchUp()
 {
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
+    const auto allExposed = [] {
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (w->isVisible() && !w->isExposed())
+                return false;
+        return true;
+    };
+    if (!QTest::qWaitFor(allExposed, 20000))
+        ADD_FAILURE() << "a shown window was never exposed";
+    QCoreApplication::processEvents();
+    xcb_connection_t* c = xConnection();
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    QCoreApplication::processEvents();
 }
 
 class ColourWindow : public QWidget {

@@ -53,7 +53,8 @@ for _ in $(seq 1 600); do
   sleep 0.1
 done
 [ -n "$window" ] || fail "the main window did not appear"
-sleep 1
+# Its start finished and it answers a second start: it runs on after that.
+wait_started || fail "the editor did not finish its start"
 kill -0 "$editor_pid" 2>/dev/null || fail "the editor ended after its window showed"
 ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 \
   "$artifacts/damaged-presets-started.png" || true

@@ -67,7 +67,7 @@ start_and_import() {
   editor_pid=$!
   editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear ($1)"
   focus "$editor_window"
-  sleep 1
+  wait_settled "$editor_window" || fail "the main window never settled ($1)"
   xdotool key --clearmodifiers ctrl+m
   dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialog ($1)"
   type_into_dialog "$dialog" "$photo"

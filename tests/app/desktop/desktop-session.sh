@@ -108,14 +108,89 @@ grab_screen() {
   ffmpeg -loglevel error -y -f x11grab -video_size "$display_size" -i "$DISPLAY" -frames:v 1 -f rawvideo -pix_fmt rgb24 "$1"
 }
 
+desktop_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# A grab as grab_screen makes it, without the pointer: a moved pointer is
+# not a change the program made.
+grab_without_pointer() {
+  ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size "$display_size" -i "$DISPLAY" -frames:v 1 \
+    -f rawvideo -pix_fmt rgb24 "$1"
+}
+
+# The part of the display a window covers, "x0 y0 x1 y1", kept on the
+# display; "screen" is the whole display.
+window_area() {
+  local X=0 Y=0 WIDTH HEIGHT SCREEN WINDOW dw=${display_size%x*} dh=${display_size#*x}
+  WIDTH=$dw HEIGHT=$dh
+  [ "$1" = screen ] || eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)" || return 1
+  local x0=$((X < 0 ? 0 : X)) y0=$((Y < 0 ? 0 : Y))
+  local x1=$((X + WIDTH - 1)) y1=$((Y + HEIGHT - 1))
+  [ "$x1" -ge "$dw" ] && x1=$((dw - 1))
+  [ "$y1" -ge "$dh" ] && y1=$((dh - 1))
+  echo "$x0 $y0 $x1 $y1"
+}
+
+# Polls, for up to 120 looks (or the number given second), until a window
+# stands in the same place and the display shows the same of it in two
+# looks a quarter second apart: the window manager has placed it and the
+# program has drawn it.
+wait_settled() {
+  local area previous=
+  for _ in $(seq 1 "${2:-120}"); do
+    area=$(window_area "$1") || return 1
+    grab_without_pointer "$work/settle-now.raw"
+    # shellcheck disable=SC2086
+    if [ "$area" = "$previous" ] &&
+      ! python3 "$desktop_dir/pixels.py" changed "$work/settle-before.raw" "$work/settle-now.raw" $area; then
+      return 0
+    fi
+    mv "$work/settle-now.raw" "$work/settle-before.raw"
+    previous=$area
+    sleep 0.25
+  done
+  return 1
+}
+
+# Runs the command (a click or keys), then polls until what the display
+# shows of the window has changed from before and stands still: the
+# program has handled the input and drawn its answer.
+changes_and_settles() {
+  local id=$1 area
+  shift
+  area=$(window_area "$id") || return 1
+  grab_without_pointer "$work/change-before.raw"
+  "$@"
+  for _ in $(seq 1 120); do
+    grab_without_pointer "$work/change-now.raw"
+    # shellcheck disable=SC2086
+    if python3 "$desktop_dir/pixels.py" changed "$work/change-before.raw" "$work/change-now.raw" $area; then
+      wait_settled "$id"
+      return
+    fi
+    sleep 0.25
+  done
+  return 1
+}
+
+# Waits until the running editor ($bin/velmora-editor) has finished its start, with what its
+# command line asked for (the files imported, the project or the recovery
+# copy loaded): a second start with nothing to ask hands its request over
+# and ends when it is answered, and the running editor takes requests only
+# from then on.  A start held by a question fails after two minutes.
+wait_started() {
+  VELMORA_TRACE=1 timeout 120 "$bin/velmora-editor" >"$work/hand-over.log" 2>&1 || true
+  cat "$work/hand-over.log" >>"$work/editor.log"
+  grep -q "handed over to the running editor" "$work/hand-over.log"
+}
+
 # Puts the bin item at X Y onto the timeline at the playhead (Alt+A) and
 # answers the question whether the project takes the media's size, when it
 # comes, with KEY (Return: it does; Escape: the project keeps its own).
 # Fails when the question stays open.
 onto_timeline() {
   local question
+  # Input is handled in its order: the item is chosen before the keys come.
   xdotool mousemove "$1" "$2" click 1
-  sleep 0.3
   xdotool key --clearmodifiers alt+a
   question=$(wait_window '^Velmora$' 30 || true)
   if [ -n "$question" ]; then

@@ -110,7 +110,7 @@ xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || fail "
 editor_pid=$!
 editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear"
 focus "$editor_window"
-sleep 1
+wait_settled "$editor_window" || fail "the main window never settled"
 bin_item="236 144" # the first item of My Media
 
 # --- A picture on the timeline: the canvas shows it --------------------------
@@ -118,7 +118,7 @@ xdotool key --clearmodifiers ctrl+m
 dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialog"
 type_into_dialog "$dialog" "$picture"
 wait_no_window '^Add Media Files$' || fail "the import dialog stayed open"
-sleep 1
+wait_settled "$editor_window" || fail "the main window never settled after the import"
 # The keys that add the picture go to whichever window has the focus: on a
 # busy machine the window manager may not have handed it back yet.
 focus "$editor_window"
@@ -139,11 +139,12 @@ shot placed
 focus "$editor_window"
 xdotool key --clearmodifiers ctrl+s
 dialog=$(wait_window '^Save As$') || fail "Ctrl+S showed no save dialog"
-sleep 1
+wait_settled "$dialog" || fail "Save As never settled"
 # The chooser is about as wide as the canvas: moved to the screen's left
 # edge, it leaves the picture's right part to judge.
 xdotool windowmove --sync "$dialog" 0 200 2>/dev/null || xdotool windowmove "$dialog" 0 200
-sleep 0.5
+# The canvas it uncovered drawn again, the dialog over it.
+wait_settled "$editor_window" || fail "the main window never settled after Save As moved"
 shot save-as
 canvas_shows_frame save-as "$dialog"
 focus "$dialog"
@@ -183,7 +184,7 @@ detailed_over_wizard() {
   local wizard=$1 round detailed
   for round in 1 2 3 4; do
     detailed=$(open_detailed "$wizard") || fail "the button showed no Detailed Settings ($2, round $round)"
-    sleep 0.5
+    wait_settled "$detailed" || fail "Detailed Settings never settled ($2, round $round)"
     centred_over "$detailed" "$wizard" "Detailed Settings ($2, round $round)"
     focus "$detailed"
     xdotool key Escape
@@ -216,38 +217,35 @@ format_list_under_combo() {
     fail "the Output Format list ($2) does not open under its combo at $x,$y"
   fi
   echo "the Output Format list ($2) opens under its combo"
-  xdotool key Escape
-  sleep 0.3
+  changes_and_settles "$wizard" xdotool key Escape || fail "Escape did not close the Output Format list ($2)"
 }
 
 focus "$editor_window"
 xdotool key --clearmodifiers ctrl+p
 wizard=$(wait_window '^Production Assistant$') || fail "Ctrl+P showed no production assistant"
-sleep 1
+wait_settled "$wizard" || fail "the production assistant never settled"
 shot wizard
 canvas_shows_frame wizard "$wizard"
 format_list_under_combo "$wizard" "first current"
 # The third format chosen, then the list again with it current.
 read -r wx0 wy0 _ _ < <(window_box "$wizard")
-xdotool mousemove --sync $((wx0 + 473)) $((wy0 + 170)) click 1
-sleep 0.5
-xdotool key Down Down Return
-sleep 0.5
+changes_and_settles "$wizard" xdotool mousemove --sync $((wx0 + 473)) $((wy0 + 170)) click 1 ||
+  fail "the Output Format list did not open"
+changes_and_settles "$wizard" xdotool key Down Down Return || fail "the third format was not chosen"
 format_list_under_combo "$wizard" "third current"
-xdotool mousemove --sync $((wx0 + 473)) $((wy0 + 170)) click 1
-sleep 0.5
-xdotool key Home Return
-sleep 0.5
+changes_and_settles "$wizard" xdotool mousemove --sync $((wx0 + 473)) $((wy0 + 170)) click 1 ||
+  fail "the Output Format list did not open again"
+changes_and_settles "$wizard" xdotool key Home Return || fail "the first format was not chosen again"
 detailed_over_wizard "$wizard" first
 
 # Another frame size and OK: the output-size warning opens over Detailed
 # Settings; its Cancel keeps Detailed Settings open.
 detailed=$(open_detailed "$wizard") || fail "the button showed no Detailed Settings"
-sleep 0.5
+wait_settled "$detailed" || fail "Detailed Settings never settled"
 focus "$detailed"
 xdotool key Tab Down Return # the size list, the next size, OK
 warning=$(wait_window '^Warning$' 100) || fail "another frame size gave no output-size warning"
-sleep 0.5
+wait_settled "$warning" || fail "the output-size warning never settled"
 centred_over "$warning" "$detailed" "the output-size warning"
 focus "$warning"
 xdotool key Escape
@@ -260,8 +258,8 @@ wait_no_window '^Detailed Settings$' || fail "Escape did not close Detailed Sett
 read -r wx0 wy0 wx1 wy1 < <(window_box "$wizard")
 # Next, then Produce in its place, left of Cancel at the foot.
 focus "$wizard"
-xdotool mousemove --sync $((wx1 - 170)) $((wy1 - 29)) click 1
-sleep 0.8
+changes_and_settles "$wizard" xdotool mousemove --sync $((wx1 - 170)) $((wy1 - 29)) click 1 ||
+  fail "Next did not turn the assistant's page"
 xdotool mousemove --sync $((wx1 - 170)) $((wy1 - 29)) click 1
 wait_no_window '^Production Assistant$' || fail "the production assistant stayed open"
 # The window that shows the run is titled as the program.
@@ -276,13 +274,13 @@ for _ in $(seq 1 600); do
   sleep 0.1
 done
 [ -n "$complete" ] || fail "no window showed the produce"
-sleep 2
+wait_settled "$complete" 600 || fail "the Complete window never settled"
 shot complete
 read -r px0 py0 px1 py1 < <(window_box "$complete")
 # A click on its title strip, as a user makes one to bring it forward, then
 # one click on Finish, the button in the middle of its foot.
 xdotool mousemove --sync $((px0 + 150)) $((py0 + 15)) click 1
-sleep 0.5
+wait_settled "$complete" || fail "the Complete window never settled after the click on its title"
 xdotool mousemove --sync $(((px0 + px1) / 2)) $((py0 + 138)) click 1
 closed=
 for _ in $(seq 1 50); do
@@ -294,13 +292,13 @@ if [ -z "$closed" ]; then
   fail "one click on Finish did not close the Complete window (it went from $px0,$py0 to $qx0,$qy0)"
 fi
 editor_window=$(wait_window ' - Velmora$') || fail "the main window did not come back"
-sleep 1
+wait_settled "$editor_window" || fail "the main window never settled after the produce"
 
 # --- (4) After the produce: the assistant and Detailed Settings again ---------
 focus "$editor_window"
 xdotool key --clearmodifiers ctrl+p
 wizard=$(wait_window '^Production Assistant$') || fail "Ctrl+P showed no production assistant"
-sleep 1
+wait_settled "$wizard" || fail "the production assistant never settled again"
 detailed_over_wizard "$wizard" again
 focus "$wizard"
 xdotool key Escape

@@ -139,7 +139,7 @@ xdotool key --clearmodifiers ctrl+o
 dialog=$(wait_window '^Open$') || fail "Ctrl+O showed no open dialog"
 type_into_dialog "$dialog" "$project"
 wait_window '^desktop run.vmpx - Velmora$' >/dev/null || fail "the reopened project is not named in the title"
-sleep 1
+wait_settled "$editor_window" || fail "the reopened project never settled"
 shot "after-reopen"
 
 # Space plays the timeline: the canvas shows the clip's moving frames.
@@ -150,7 +150,7 @@ grab_canvas() {
 focus "$editor_window"
 # From the start of the timeline (Page Up), so that the clip comes up soon.
 xdotool key Prior
-sleep 0.3
+wait_settled "$editor_window" || fail "the window never settled at the start of the timeline"
 grab_canvas "$work/still.raw"
 xdotool key space
 played=

@@ -50,7 +50,7 @@ edit_with_dialog_open() {
   "$bin/velmora-editor" "$project" >>"$work/editor.log" 2>&1 &
   editor_pid=$!
   editor_window=$(wait_window '^proj1.vmpx - Velmora$') || fail "the project did not open"
-  sleep 1
+  # The hand-over waits for the start to finish.
   "$bin/velmora-editor" "$work/projects/gone.vmpx" >>"$work/editor.log" 2>&1 &
   local second=$!
   local box
@@ -62,8 +62,11 @@ edit_with_dialog_open() {
   wait "$second" || fail "the second start with a missing project failed ($2)"
   [ "$(xdotool getwindowname "$editor_window")" = "proj1.vmpx - Velmora" ] ||
     fail "the missing project replaced the open one ($2)"
-  "$bin/velmora-editor" "$1" >>"$work/editor.log" 2>&1 || fail "the hand-over of $1 failed"
-  sleep 2 # the running editor imports it
+  # The running editor answers once the clip is in its bin.
+  VELMORA_TRACE=1 timeout 120 "$bin/velmora-editor" "$1" >"$work/hand-over.log" 2>&1 || fail "the hand-over of $1 failed"
+  cat "$work/hand-over.log" >>"$work/editor.log"
+  grep -q "handed over to the running editor, carried out" "$work/hand-over.log" ||
+    fail "the running editor did not import $1 ($2)"
   focus "$editor_window"
   xdotool key --clearmodifiers ctrl+o
   wait_window '^Open$' >/dev/null || fail "Ctrl+O showed no open dialog"
@@ -105,7 +108,7 @@ recover_and_save() {
   focus "$question"
   xdotool key Return # Yes, the first button
   editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear ($1)"
-  sleep 2 # the deferred start loads the copy
+  wait_started || fail "the start with the recovery copy did not finish ($1)"
   title=$(xdotool getwindowname "$editor_window")
   shot "$1-recovered"
   [ "$title" = "proj1.vmpx - Velmora" ] || fail "the recovered project is not the user's: $title ($1)"

@@ -129,7 +129,7 @@ at_least() { python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) >= float(s
 # Paused a frame into each clip: the playhead to the start, then from cut
 # to cut.
 xdotool key Prior
-sleep 0.5
+wait_settled "$editor_window" || fail "the window never settled at the start of the timeline"
 i=0
 for kind in $kinds; do
   if [ "$i" -gt 0 ]; then
@@ -156,7 +156,7 @@ done
 
 # --- Playing: every grab shows one of the photos upright and whole -------------
 xdotool key Prior
-sleep 0.5
+wait_settled "$editor_window" || fail "the window never settled at the start of the timeline"
 xdotool key space
 n=0
 end=$((SECONDS + 14))
@@ -187,9 +187,8 @@ focus "$editor_window"
 xdotool key --clearmodifiers ctrl+p
 wizard=$(wait_window '^Production Assistant$') || fail "Ctrl+P showed no production assistant"
 focus "$wizard"
-sleep 0.5
-xdotool key Return
-sleep 0.8
+wait_settled "$wizard" || fail "the production assistant never settled"
+changes_and_settles "$wizard" xdotool key Return || fail "Return did not turn the assistant's page"
 xdotool key Return
 wait_no_window '^Production Assistant$' || fail "the production assistant stayed open"
 output=

@@ -85,7 +85,7 @@ EOF
 editor_pid=$!
 editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear"
 focus "$editor_window"
-sleep 1
+wait_settled "$editor_window" || fail "the main window never settled"
 # The first item of My Media at the first start (the window is 1600 x 1000).
 bin_area="150 95 330 200"
 bin_item="236 144"
@@ -117,8 +117,8 @@ read -r red0 blue0 _ _ < <(halves "$work/empty-bin.raw" $bin_area)
 
 # --- Onto the timeline at the playhead -----------------------------------------
 # shellcheck disable=SC2086
+# Input is handled in its order: the item is chosen before the keys come.
 xdotool mousemove $bin_item click 1
-sleep 0.3
 xdotool key --clearmodifiers alt+a
 # The photo's size is not the project's: keep the project's.
 question=$(wait_window '^Velmora$' 30 || true)
@@ -127,7 +127,7 @@ if [ -n "$question" ]; then
   xdotool key Escape
   wait_no_window '^Velmora$' || fail "the match question stayed open"
 fi
-sleep 0.8
+wait_settled "$editor_window" || fail "the main window never settled with the photo placed"
 shot placed
 
 # --- Produced to MP4 --------------------------------------------------------------
@@ -135,10 +135,9 @@ focus "$editor_window"
 xdotool key --clearmodifiers ctrl+p
 wizard=$(wait_window '^Production Assistant$') || fail "Ctrl+P showed no production assistant"
 focus "$wizard"
-sleep 0.5
+wait_settled "$wizard" || fail "the production assistant never settled"
 shot wizard
-xdotool key Return
-sleep 0.8
+changes_and_settles "$wizard" xdotool key Return || fail "Return did not turn the assistant's page"
 shot wizard-save
 xdotool key Return
 wait_no_window '^Production Assistant$' || fail "the production assistant stayed open"

@@ -58,7 +58,7 @@ editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appe
 # The deferred start loads the copy behind its progress dialog. The copy is
 # of a project never saved: it comes back under its own name, not the copy's
 # nor the command line's.
-sleep 3
+wait_started || fail "the start with the recovery copy did not finish"
 title=$(xdotool getwindowname "$editor_window")
 shot "recovered"
 [ "$title" = "asked.vmpx - Velmora" ] && fail "the command-line project opened although Yes was answered"
@@ -82,7 +82,8 @@ editor_pid=
 "$bin/velmora-editor" >>"$work/editor.log" 2>&1 &
 editor_pid=$!
 editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear"
-sleep 2
+# A question of the start would hold it: once it has finished, none came.
+wait_started || fail "the start after a normal end did not finish"
 if xdotool search --onlyvisible --name '^Velmora$' >/dev/null 2>&1; then
   fail "the start after a normal end asked a question"
 fi

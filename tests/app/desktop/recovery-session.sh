@@ -51,5 +51,5 @@ start_offscreen_with() {
     [ -f "$settings" ] && [ "$(setting ExitUnexpected)" = "dword:1" ] && break
     sleep 0.1
   done
-  sleep 2
+  wait_started || fail "the editor without a display did not finish its start"
 }

@@ -25,7 +25,7 @@ project=$work/elsewhere/seeded.vmpx
 (cd "$work/start" && exec "$bin/velmora-editor" seeds/seed.png >>"$work/editor.log" 2>&1) &
 editor_pid=$!
 editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear"
-sleep 2 # the deferred start imports the picture
+wait_started || fail "the start with the picture did not finish"
 shot imported
 focus "$editor_window"
 xdotool key --clearmodifiers ctrl+s

@@ -120,7 +120,7 @@ scaled_and_dark() {
 pids+=($!)
 editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear"
 focus "$editor_window"
-sleep 1
+wait_settled "$editor_window" || fail "the main window never settled"
 # The main window within the screen: at 200 % its least size is bounded by
 # the screen, not twice its 96-DPI least size (2048 x 1536).
 eval "$(xdotool getwindowgeometry --shell "$editor_window")"
@@ -132,11 +132,10 @@ xdotool mousemove 2550 1430
 # --- Add Media Files ---------------------------------------------------------
 xdotool key --clearmodifiers ctrl+m
 dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialog"
-sleep 1
+wait_settled "$dialog" || fail "Add Media Files never settled"
 scaled_and_dark "Add Media Files" "$dialog"
 # Into the folder of the pictures.
-type_into_dialog "$dialog" "$work/media/"
-sleep 1
+changes_and_settles "$dialog" type_into_dialog "$dialog" "$work/media/" || fail "the dialog did not go into the folder"
 shot add-media
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 names_shown_whole add-media "$X $Y $((X + WIDTH - 1)) $((Y + HEIGHT - 1))"
@@ -144,11 +143,9 @@ names_shown_whole add-media "$X $Y $((X + WIDTH - 1)) $((Y + HEIGHT - 1))"
 # The name field's completer: a list of its own under the field, in the
 # dark colours too.
 # The list the folder's name opened closes first.
-xdotool key Escape
-sleep 0.5
+changes_and_settles screen xdotool key Escape || fail "Escape did not close the folder's list"
 grab_screen "$work/no-completer.raw"
-xdotool type --delay 15 "c1080_holiday"
-sleep 1
+changes_and_settles screen xdotool type --delay 15 "c1080_holiday" || fail "the typed name showed nothing"
 shot completer
 grab_screen "$work/completer.raw"
 # The list opens under the field, left in the dialog's lower part: its
@@ -179,19 +176,18 @@ if changed < 2000:
     sys.exit("the list did not open")
 sys.exit(1 if light * 2 > area else 0)
 EOF
-xdotool key Escape
-sleep 0.5
+changes_and_settles screen xdotool key Escape || fail "Escape did not close the completer's list"
 # Two names typed in quotes into the bin: one of the pictures and a WebP
 # photo, which the type filter does not list but the bin takes.
 type_into_dialog "$dialog" "\"${names[0]}.png\" \"photo.webp\""
 wait_no_window '^Add Media Files$' || fail "the import dialog stayed open"
-sleep 1
+wait_settled "$editor_window" || fail "the main window never settled after the import"
 
 # --- Add Media Files again: it opens in the folder of the last import ----------
 focus "$editor_window"
 xdotool key --clearmodifiers ctrl+m
 dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialog the second time"
-sleep 1
+wait_settled "$dialog" || fail "Add Media Files never settled the second time"
 shot add-media-again
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 names_shown_whole add-media-again "$X $Y $((X + WIDTH - 1)) $((Y + HEIGHT - 1))"
@@ -203,7 +199,7 @@ wait_no_window '^Add Media Files$' || fail "Escape did not close Add Media Files
 focus "$editor_window"
 xdotool key --clearmodifiers ctrl+s
 dialog=$(wait_window '^Save As$') || fail "Ctrl+S showed no save dialog"
-sleep 1
+wait_settled "$dialog" || fail "Save As never settled"
 scaled_and_dark "Save As" "$dialog"
 shot save-as
 type_into_dialog "$dialog" "$work/scaled.vmpx"

@@ -86,8 +86,8 @@ save_as() {
     [ -s "$1" ] && break
     sleep 0.1
   done
+  # The file is renamed into place whole: once there, it is complete.
   [ -s "$1" ] || fail "the project was not saved"
-  sleep 0.3
 }
 
 # Where things are at the first start (the window fills the 1600 x 1000
@@ -110,7 +110,7 @@ done
 missing_project="$work/projects/missing.vmpx"
 start_editor
 import_media "$list"
-sleep 1
+wait_settled "$editor_window" || fail "the main window never settled after the import"
 save_as "$missing_project"
 quit_editor
 [ "$(jq '.mediabin | length' "$missing_project")" -eq "$names" ] || fail "the bin does not hold the $names clips"
@@ -121,7 +121,7 @@ xdotool key --clearmodifiers ctrl+o
 dialog=$(wait_window '^Open$') || fail "Ctrl+O showed no open dialog"
 type_into_dialog "$dialog" "$missing_project"
 question=$(wait_window '^Velmora$') || fail "no question about the missing media"
-sleep 0.8
+wait_settled "$question" || fail "the question never settled"
 grab missing-question
 eval "$(xdotool getwindowgeometry --shell "$question")"
 echo "the question: ${WIDTH}x$HEIGHT at $X,$Y"
@@ -154,7 +154,7 @@ ffmpeg -loglevel error -f lavfi -i testsrc2=size=640x360:rate=30:duration=10 -f 
   -i sine=frequency=440:duration=10 -pix_fmt yuv420p -shortest "$clip"
 start_editor
 import_media "$clip"
-sleep 2
+wait_settled "$editor_window" || fail "the main window never settled after the import"
 grab before-drop
 x1=335
 # shellcheck disable=SC2086
@@ -167,10 +167,19 @@ if question=$(wait_window '^Velmora$' 50); then
   wait_no_window '^Velmora$' || fail "the match question stayed open"
 fi
 # The waveform is made meanwhile; the pointer stays where the drop left it.
-sleep 4
-grab clip-dropped
 # Its waveform (the tone, flat) runs along the foot of the clip to its end,
-# in the timeline's waveform colour.
+# in the timeline's waveform colour: polled until it does.
+waveform_shown() {
+  local dx
+  for dx in 8 60 100; do
+    pixels holds "$work/clip-dropped.raw" $((x1 + dx)) "$track1_y" $((track1_y + 30)) 108 131 153 || return 1
+  done
+}
+for _ in $(seq 1 120); do
+  grab clip-dropped
+  waveform_shown && break
+  sleep 0.25
+done
 for dx in 8 60 100; do
   pixels holds "$work/clip-dropped.raw" $((x1 + dx)) "$track1_y" $((track1_y + 30)) 108 131 153 ||
     fail "the clip's waveform is not shown $dx pixels after its start"
@@ -182,29 +191,21 @@ done
 
 # --- A caption edited again, and restyled ----------------------------------------
 # shellcheck disable=SC2086
-xdotool mousemove $captions_tab click 1
-sleep 0.8
+changes_and_settles "$editor_window" xdotool mousemove $captions_tab click 1 || fail "the Captions tab did not open"
 # shellcheck disable=SC2086
-xdotool mousemove $add_caption click 1
-sleep 1
-xdotool type --delay 60 "First words"
-sleep 1
+changes_and_settles "$editor_window" xdotool mousemove $add_caption click 1 || fail "no caption was added"
+changes_and_settles "$editor_window" xdotool type --delay 60 "First words" || fail "the typed caption never showed"
 grab first-caption
 # The second caption, at 15 seconds, ends the first one's editing.
-xdotool mousemove 270 760 click 1
-sleep 0.5
+changes_and_settles "$editor_window" xdotool mousemove 270 760 click 1 || fail "the click on the ruler did nothing"
 # shellcheck disable=SC2086
-xdotool mousemove $add_caption click 1
-sleep 1
-xdotool type --delay 60 "Second"
-sleep 1
+changes_and_settles "$editor_window" xdotool mousemove $add_caption click 1 || fail "no second caption was added"
+changes_and_settles "$editor_window" xdotool type --delay 60 "Second" || fail "the second caption never showed"
 grab second-caption
 # The first caption's menu: its last entries are Edit Caption Text and
 # Clear Caption Text.
-xdotool mousemove 125 "$track1_y" click 3
-sleep 0.8
-xdotool key Up Up Return
-sleep 1.5
+changes_and_settles "$editor_window" xdotool mousemove 125 "$track1_y" click 3 || fail "the caption's menu did not open"
+changes_and_settles "$editor_window" xdotool key Up Up Return || fail "Edit Caption Text did nothing"
 grab edited-again
 # The caption pane shows the first caption again, as it was when typed.
 python3 - "$work/first-caption.raw" "$work/second-caption.raw" "$work/edited-again.raw" <<'EOF' ||
@@ -230,18 +231,14 @@ EOF
 
 # Bold and Top from the style popup, with nothing selected.
 # shellcheck disable=SC2086
-xdotool mousemove $edit_options click 1
-sleep 1
+changes_and_settles "$editor_window" xdotool mousemove $edit_options click 1 || fail "Edit Options showed no popup"
 # shellcheck disable=SC2086
-xdotool mousemove $popup_top click 1
-sleep 0.6
+changes_and_settles "$editor_window" xdotool mousemove $popup_top click 1 || fail "Top did nothing in the popup"
 # shellcheck disable=SC2086
-xdotool mousemove $popup_bold click 1
-sleep 0.6
+changes_and_settles "$editor_window" xdotool mousemove $popup_bold click 1 || fail "Bold did nothing in the popup"
 grab styled-popup
 # A press on the canvas closes the popup.
-xdotool mousemove 1500 300 click 1
-sleep 1.5
+changes_and_settles "$editor_window" xdotool mousemove 1500 300 click 1 || fail "the press on the canvas did nothing"
 grab styled
 # The caption's text on the canvas (above the caption pane): in the lower
 # part of the picture before, in its upper part now, and wider, its
@@ -269,9 +266,9 @@ EOF
   fail "Top and Bold did not restyle the caption on the canvas"
 
 project="$work/projects/captions.vmpx"
-# Out of the caption editor, which keeps Ctrl+S for itself.
+# Out of the caption editor, which keeps Ctrl+S for itself (input is
+# handled in its order: the focus has moved before the keys come).
 xdotool mousemove 1500 800 click 1
-sleep 0.3
 save_as "$project"
 cp "$project" "$artifacts/shown-captions.vmpx"
 [ "$(jq '.globalcaptionattributes.position' "$project")" = 2 ] ||

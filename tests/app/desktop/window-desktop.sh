@@ -69,12 +69,12 @@ near() {
   [ "${d#-}" -le "${3:-4}" ]
 }
 
-# The window sits at X, Y with the size W x H, and still does a second later
-# (the window manager may place it again after mapping it).
+# The window sits at X, Y with the size W x H, and still does once it has
+# settled (the window manager may place it again after mapping it).
 placed_at() {
   geometry "$1"
   near "$X" "$2" 2 && near "$Y" "$3" 2 && near "$WIDTH" "$4" 2 && near "$HEIGHT" "$5" 2 || return 1
-  sleep 1
+  wait_settled "$1" || return 1
   geometry "$1"
   near "$X" "$2" 2 && near "$Y" "$3" 2 && near "$WIDTH" "$4" 2 && near "$HEIGHT" "$5" 2
 }
@@ -131,7 +131,7 @@ start_editor() {
   editor_pid=$!
   wait_for '[ -n "$(main_windows)" ]' || fail "the main window did not appear"
   editor_window=$(main_windows | head -n 1)
-  sleep 1
+  wait_settled "$editor_window" || fail "the main window never settled"
 }
 
 quit_editor() {
@@ -156,15 +156,12 @@ close_detached() {
 detach() {
   # View, the Display Area submenu, its last entries: Full Screen, Detach.
   xdotool windowactivate --sync "$editor_window" 2>/dev/null || true
-  xdotool key --clearmodifiers alt+v
-  sleep 0.4
-  xdotool key Down
-  sleep 0.2
-  xdotool key Right
-  sleep 0.4
+  changes_and_settles screen xdotool key --clearmodifiers alt+v || fail "Alt+V opened no menu"
+  # Keys are handled in their order: Down is in the menu before Right.
+  changes_and_settles screen xdotool key Down Right || fail "the Display Area submenu did not open"
   xdotool key Up Up Return
   wait_for '[ -n "$(detached_window)" ]' || fail "the display area did not come out in its own window"
-  sleep 0.5
+  wait_settled "$(detached_window)" || fail "the display window never settled"
 }
 
 # --- First run: the main window by its own caption and borders --------------
@@ -177,7 +174,7 @@ xdotool click --repeat 2 --delay 80 1
 wait_for '! maximised $editor_window' || fail "a double click on the empty caption did not restore the window"
 xdotool windowsize --sync "$editor_window" 1100 860
 xdotool windowmove --sync "$editor_window" 100 40
-sleep 0.5
+wait_settled "$editor_window" || fail "the restored window never settled"
 geometry "$editor_window"
 near "$WIDTH" 1100 && near "$HEIGHT" 860 || fail "the restored window is ${WIDTH}x$HEIGHT"
 shot "restored"
@@ -216,7 +213,7 @@ near "$WIDTH" 1600 8 || fail "the maximised window is $WIDTH wide"
 xdotool mousemove --sync $((X + WIDTH / 2 - 40)) $((Y + 12))
 xdotool click --repeat 2 --delay 80 1
 wait_for '! maximised $editor_window' || fail "a second double click did not restore the window"
-sleep 0.5
+wait_settled "$editor_window" || fail "the window restored again never settled"
 geometry "$editor_window"
 near "$X" "$sx" 2 && near "$Y" "$sy" 2 && near "$WIDTH" "$sw" 2 && near "$HEIGHT" "$sh" 2 ||
   fail "restored at $X,$Y ${WIDTH}x$HEIGHT, not $sx,$sy ${sw}x$sh"
@@ -225,7 +222,7 @@ near "$X" "$sx" 2 && near "$Y" "$sy" 2 && near "$WIDTH" "$sw" 2 && near "$HEIGHT
 detach
 detached=$(detached_window)
 xdotool windowmove --sync "$detached" 300 150
-sleep 0.5
+wait_settled "$detached" || fail "the moved display window never settled"
 # Moved by its own caption strip.
 geometry "$detached"
 px=$X py=$Y
@@ -236,7 +233,7 @@ near "$X" $((px + 80)) 6 && near "$Y" $((py + 50)) 6 || fail "the display window
 xdotool windowsize --sync "$detached" 760 470
 wait_for 'geometry "$detached"; near "$WIDTH" 760 6 && near "$HEIGHT" 470 6' ||
   fail "the display window was sized to ${WIDTH}x$HEIGHT, not 760x470"
-sleep 0.5
+wait_settled "$detached" || fail "the sized display window never settled"
 geometry "$detached"
 dx=$X dy=$Y dw=$WIDTH dh=$HEIGHT
 shot "detached"
