@@ -21,6 +21,7 @@ std::vector<RecorderVolume> ListSystemVolumes()
         v.root = s.rootPath();
         v.freeBytes = std::uint64_t(std::max<qint64>(0, s.bytesAvailable()));
         v.readOnly = s.isReadOnly();
+        v.device = QString::fromLocal8Bit(s.device());
         v.driveType = classifier.TypeOf(
             {s.rootPath(), QString::fromLocal8Bit(s.device()), QString::fromLatin1(s.fileSystemType())});
         volumes.push_back(v);
