@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace recorder {
 
 bool IsSystemVolume(const QString& root)
@@ -25,34 +27,67 @@ bool IsSystemVolume(const QString& root)
     return false;
 }
 
+namespace {
+
+// One volume that may hold the temporary folder: all mount points of one
+// file system count once, in the place of the first of them (or of the
+// user's cache folder, where one of them holds it).
+struct TempCandidate {
+    QString device;
+    QString folder;
+    std::uint64_t freeBytes = 0;
+    bool holdsCache = false;
+};
+
+bool folderCanBeMade(const QString& root)
+{
+    QDir dir(root);
+    const QString test = QStringLiteral("Test_%1").arg(QDateTime::currentMSecsSinceEpoch());
+    if (!dir.mkdir(test))
+        return false;
+    dir.rmdir(test);
+    return true;
+}
+
+} // namespace
+
 QString DefaultTempFolder(const RecorderServices& services)
 {
-    QString best;
-    std::uint64_t bestFree = 0;
+    const QString cacheTemp = QDir(services.cacheFolder).filePath(QStringLiteral("Kerbo Systems/Pixalto Velmora Video Recorder"));
     const std::vector<RecorderVolume> volumes = services.listVolumes ? services.listVolumes() : std::vector<RecorderVolume>{};
     const QString cache = QDir::cleanPath(services.cacheFolder);
+    std::vector<TempCandidate> candidates;
     for (const RecorderVolume& v : volumes) {
         if (v.readOnly || v.driveType != platform::DriveFixed || v.root.isEmpty() || IsSystemVolume(v.root))
             continue;
         // The volume of the user's cache folder ("/home") gets the folder
         // there, in its place, not at the volume's root.
         const QString clean = QDir::cleanPath(v.root);
-        if (!cache.isEmpty() && cache.startsWith(clean.endsWith(u'/') ? clean : clean + u'/'))
+        const bool holdsCache = !cache.isEmpty() && cache.startsWith(clean.endsWith(u'/') ? clean : clean + u'/');
+        auto same = std::find_if(candidates.begin(), candidates.end(), [&v](const TempCandidate& c) {
+            return !v.device.isEmpty() && c.device == v.device;
+        });
+        if (same != candidates.end()) {
+            same->freeBytes = std::max(same->freeBytes, v.freeBytes);
+            if (holdsCache && !same->holdsCache) {
+                same->folder = cacheTemp;
+                same->holdsCache = true;
+            }
             continue;
-        if (!best.isEmpty() && v.freeBytes <= bestFree)
-            continue;
+        }
         // The volume counts only where a folder can really be made.
-        QDir root(v.root);
-        const QString test = QStringLiteral("Test_%1").arg(QDateTime::currentMSecsSinceEpoch());
-        if (!root.mkdir(test))
+        if (!holdsCache && !folderCanBeMade(v.root))
             continue;
-        root.rmdir(test);
-        bestFree = v.freeBytes;
-        best = root.filePath(QStringLiteral("PixaltoVelmoraVideoRecorderTemp"));
+        candidates.push_back({v.device, holdsCache ? cacheTemp : QDir(v.root).filePath(QStringLiteral("PixaltoVelmoraVideoRecorderTemp")),
+                              v.freeBytes, holdsCache});
     }
-    if (best.isEmpty())
-        best = QDir(services.cacheFolder).filePath(QStringLiteral("Kerbo Systems/Pixalto Velmora Video Recorder"));
-    return best;
+    // Equal free space keeps the cache folder, then the first volume, so
+    // the choice does not change from one start to the next.
+    const TempCandidate* best = nullptr;
+    for (const TempCandidate& c : candidates)
+        if (!best || c.freeBytes > best->freeBytes || (c.freeBytes == best->freeBytes && c.holdsCache && !best->holdsCache))
+            best = &c;
+    return best ? best->folder : cacheTemp;
 }
 
 QString DefaultOutputFolder(const RecorderServices& services)

@@ -453,8 +453,10 @@ void CPixcapDlg::buildControls()
     connect(&meter_, &platform::AudioLevelMeter::levelChanged, level_, &CMoSlider::SetPos, Qt::QueuedConnection);
     connect(micList_, &QComboBox::activated, this, &CPixcapDlg::onMicrophoneChosen);
 
-    makeLabel(MainControl::SizeLabel, text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATIC_SIZE"), QStringLiteral("Size")));
-    sizeList_ = MakeRecorderCombo(client_, app_);
+    QLabel* sizeLabel =
+        makeLabel(MainControl::SizeLabel, text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATIC_SIZE"), QStringLiteral("Size")));
+    CMoComboBox* sizeCombo = MakeRecorderCombo(client_, app_);
+    sizeList_ = sizeCombo;
     place(sizeList_, MainControl::SizeList);
     {
         const QString wide = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_TYPE_WIDE_SCREEN"),
@@ -477,6 +479,23 @@ void CPixcapDlg::buildControls()
                            .arg(kind <= Size854x480 ? wide : standard);
             sizeList_->addItem(line, kind);
         }
+    }
+    {
+        // The longest size line is wider than the list's place at some
+        // sizes of the font: the list grows into the free room up to the
+        // width field's label, then into the unused end of its own label.
+        const int gap = CDpiHelper::ScaleXStep(4);
+        QRect r = sizeList_->geometry();
+        int missing = sizeCombo->WidthForItems() - r.width();
+        const int rightRoom = MainControlRect(MainControl::WidthLabel).left() - gap - (r.right() + 1);
+        const int grow = std::clamp(missing, 0, std::max(0, rightRoom));
+        r.setRight(r.right() + grow);
+        missing -= grow;
+        const int labelEnd = sizeLabel->x() + sizeLabel->fontMetrics().horizontalAdvance(sizeLabel->text()) + gap;
+        r.setLeft(r.left() - std::clamp(missing, 0, std::max(0, r.left() - labelEnd)));
+        sizeList_->setGeometry(r);
+        if (sizeLabel->geometry().right() >= r.left())
+            sizeLabel->setFixedWidth(r.left() - sizeLabel->x());
     }
     makeLabel(MainControl::WidthLabel, text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATIC_WIDTH"), QStringLiteral("W")));
     makeLabel(MainControl::HeightLabel, text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATIC_HEIGHT"), QStringLiteral("H")));

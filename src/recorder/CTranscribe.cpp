@@ -99,12 +99,29 @@ constexpr const char* kWorkFolderPrefix = "velmora-recorder-";
 constexpr const char* kUnsavedSuffix = ".unsaved";
 constexpr qint64 kUnsavedNoteBytes = 4096;
 
+// Whether the process has ended and waits only to be reaped (or is being
+// torn down): its id still answers a signal test, but it records nothing.
+bool processEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // The state follows the program name, which is in parentheses and may
+    // itself hold spaces and parentheses.
+    const QByteArray line = stat.read(4096);
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0 || close + 2 >= line.size())
+        return false;
+    const char state = line.at(close + 2);
+    return state == 'Z' || state == 'X' || state == 'x';
+}
+
 // Whether the process of that id is a recorder: the same program file.
 bool recorderRunning(qint64 pid)
 {
     if (pid == qint64(::getpid()))
         return true;
-    if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno != EPERM))
+    if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno != EPERM) || processEnded(pid))
         return false;
     const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
     // A process whose program cannot be read may be a recorder of another

@@ -6,9 +6,30 @@
 #include "platform/DriveList.h"
 #include "platform/Folders.h"
 
+#include <QFile>
 #include <QStorageInfo>
 
+#include <sys/stat.h>
+
 namespace recorder {
+
+namespace {
+
+// What one file system's mount points share: the block device they come
+// from, or for a file system of no device (tmpfs, overlay, whose "device"
+// names only the kind) the id the kernel gives the mounted file system.
+QString volumeIdentity(const QStorageInfo& s)
+{
+    const QString device = QString::fromLocal8Bit(s.device());
+    if (device.startsWith(QLatin1String("/dev/")))
+        return device;
+    struct stat st {};
+    if (::stat(QFile::encodeName(s.rootPath()).constData(), &st) != 0)
+        return {};
+    return QStringLiteral("st_dev:%1").arg(quint64(st.st_dev));
+}
+
+} // namespace
 
 std::vector<RecorderVolume> ListSystemVolumes()
 {
@@ -21,6 +42,7 @@ std::vector<RecorderVolume> ListSystemVolumes()
         v.root = s.rootPath();
         v.freeBytes = std::uint64_t(std::max<qint64>(0, s.bytesAvailable()));
         v.readOnly = s.isReadOnly();
+        v.device = volumeIdentity(s);
         v.driveType = classifier.TypeOf(
             {s.rootPath(), QString::fromLocal8Bit(s.device()), QString::fromLatin1(s.fileSystemType())});
         volumes.push_back(v);

@@ -16,6 +16,10 @@ struct RecorderVolume {
     std::uint64_t freeBytes = 0;
     bool readOnly = false;
     int driveType = 0;         // platform::DriveType
+    // What holds the file system ("/dev/sda2", or the file system's own id
+    // where it has no device); mount points that share it are one volume.
+    // Empty where unknown.
+    QString device;
 };
 
 // What the recorder's option groups reach outside themselves, handed to the

@@ -1373,7 +1373,15 @@ TEST_F(MainWindow, LayoutAndSkinAtTheFourDpiClasses)
         EXPECT_EQ(inClient(w.pauseButton()), c.record);
         EXPECT_EQ(inClient(w.microphoneSwitch()), c.microphoneSwitch);
         EXPECT_EQ(inClient(w.levelMeter()), c.levelMeter);
-        EXPECT_EQ(inClient(w.sizeList()), c.sizeList);
+        // The size list keeps its place's top and height, and grows for
+        // its longest line: to the right, short of the width's label, then
+        // to the left.
+        const QRect sizeList = inClient(w.sizeList());
+        EXPECT_EQ(sizeList.top(), c.sizeList.top());
+        EXPECT_LE(sizeList.left(), c.sizeList.left());
+        EXPECT_EQ(sizeList.height(), c.sizeList.height());
+        EXPECT_GE(sizeList.width(), c.sizeList.width());
+        EXPECT_LT(sizeList.right(), MainControlRect(MainControl::WidthLabel).left());
 
         // The painted pictures fit their controls exactly.
         EXPECT_EQ(w.Picture(MainPicture::Background).GetSize(), c.client);

@@ -292,22 +292,36 @@ TEST_F(RecorderOptions, DefaultTempFolderOverFakeVolumes)
     struct Case { const char* name; std::vector<RecorderVolume> volumes; QString expected; };
     const QString fallback = s.cacheFolder + QStringLiteral("/Kerbo Systems/Pixalto Velmora Video Recorder");
     const Case cases[] = {
-        {"one volume", {{a, 10, false, 3}}, a + "/PixaltoVelmoraVideoRecorderTemp"},
-        {"equal free space goes to the first", {{a, 10, false, 3}, {b, 10, false, 3}}, a + "/PixaltoVelmoraVideoRecorderTemp"},
-        {"most free space", {{a, 10, false, 3}, {b, 11, false, 3}}, b + "/PixaltoVelmoraVideoRecorderTemp"},
+        {"one volume", {{a, 10, false, 3, {}}}, a + "/PixaltoVelmoraVideoRecorderTemp"},
+        {"equal free space goes to the first", {{a, 10, false, 3, {}}, {b, 10, false, 3, {}}}, a + "/PixaltoVelmoraVideoRecorderTemp"},
+        {"most free space", {{a, 10, false, 3, {}}, {b, 11, false, 3, {}}}, b + "/PixaltoVelmoraVideoRecorderTemp"},
         {"read-only, removable, network and unwritable skipped",
-         {{a, 99, true, 3}, {b, 99, false, 2}, {b, 99, false, 4}, {blocked, 99, false, 3}}, fallback},
+         {{a, 99, true, 3, {}}, {b, 99, false, 2, {}}, {b, 99, false, 4, {}}, {blocked, 99, false, 3, {}}}, fallback},
         {"none", {}, fallback},
         // Where only root could make a folder (the file-system root, the
         // boot partition) is no place for a recording's files.
-        {"the file-system root", {{"/", 999, false, 3}}, fallback},
-        {"system volumes skipped", {{"/", 999, false, 3}, {"/boot/efi", 999, false, 3}, {a, 10, false, 3}},
+        {"the file-system root", {{"/", 999, false, 3, {}}}, fallback},
+        {"system volumes skipped", {{"/", 999, false, 3, {}}, {"/boot/efi", 999, false, 3, {}}, {a, 10, false, 3, {}}},
          a + "/PixaltoVelmoraVideoRecorderTemp"},
-        {"the cache folder's volume uses the cache folder", {{home.path(), 999, false, 3}}, fallback},
+        {"the cache folder's volume uses the cache folder", {{home.path(), 999, false, 3, {}}}, fallback},
+        // Mount points of one disk read their free space at different
+        // moments: they count once, in the place of the first.
+        {"one disk's mount points count once, at the first",
+         {{a, 10, false, 3, "/dev/sda2"}, {b, 11, false, 3, "/dev/sda2"}}, a + "/PixaltoVelmoraVideoRecorderTemp"},
+        {"one disk's mount points read the other way",
+         {{a, 11, false, 3, "/dev/sda2"}, {b, 10, false, 3, "/dev/sda2"}}, a + "/PixaltoVelmoraVideoRecorderTemp"},
+        {"a disk holding the cache folder keeps it there",
+         {{a, 11, false, 3, "/dev/sda2"}, {home.path(), 10, false, 3, "/dev/sda2"}}, fallback},
+        {"equal free space keeps the cache folder",
+         {{a, 10, false, 3, "/dev/sda2"}, {home.path(), 10, false, 3, "/dev/sda3"}}, fallback},
+        {"more free space elsewhere than at the cache folder",
+         {{home.path(), 10, false, 3, "/dev/sda3"}, {a, 11, false, 3, "/dev/sda2"}}, a + "/PixaltoVelmoraVideoRecorderTemp"},
+        {"an unwritable mount point does not take its disk's place",
+         {{blocked, 99, false, 3, "/dev/sda2"}, {b, 10, false, 3, "/dev/sda2"}}, b + "/PixaltoVelmoraVideoRecorderTemp"},
     };
     for (const Case& c : cases) {
         s.listVolumes = [&c] { return c.volumes; };
-        EXPECT_EQ(DefaultTempFolder(s), c.expected) << c.name;
+        EXPECT_EQ(DefaultTempFolder(s).toStdString(), c.expected.toStdString()) << c.name;
         EXPECT_EQ(QDir(a).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList()) << c.name << ": test folder left";
     }
 }

@@ -27,7 +27,7 @@ public:
     {
         recorder::RecorderServices s;
         const QString root = volumeRoot();
-        s.listVolumes = [root] { return std::vector<recorder::RecorderVolume>{{root, 1000, false, 3}}; };
+        s.listVolumes = [root] { return std::vector<recorder::RecorderVolume>{{root, 1000, false, 3, {}}}; };
         s.queryHardware = [](std::vector<KerboVE::HardwareDeviceInfo>*) { return false; };
         s.skinFolder = home.file(QStringLiteral("skin/"));
         s.documentsFolder = home.file(QStringLiteral("Documents"));

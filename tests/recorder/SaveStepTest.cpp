@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace recorder;
@@ -421,6 +422,28 @@ TEST(SaveStep, UnfinishedRecordingsAreFoundAndSaved)
     EXPECT_FALSE(fixtures::streamOf(p, "audio").isEmpty()) << "the sound is mixed in";
     EXPECT_FALSE(QFileInfo::exists(dead)) << "a saved recording's folder goes";
     EXPECT_FALSE(f.calls().contains("InitVideoRecorder")) << "nothing is recorded anew";
+}
+
+// A killed recorder that its parent has not reaped yet still has its id,
+// but it records nothing more: its recording is offered at once.
+TEST(SaveStep, AnEndedRecorderNotYetReapedLeavesItsRecording)
+{
+    TranscribeFixture f;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    // Waits for the end without reaping, so the id stays a zombie's.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT), 0);
+    const QString folder = QDir(f.temp()).filePath(QStringLiteral("velmora-recorder-%1").arg(child));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString video = QDir(folder).filePath("~temp-20260101_1200_00.mp4");
+    ASSERT_TRUE(QFile::copy(silentVideo(), video));
+    const QList<UnfinishedRecording> found = FindUnfinishedRecordings(f.temp());
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].video, video);
 }
 
 // A leftover is offered as what it is: a killed recorder's as a recording

@@ -38,8 +38,11 @@ const char* const kDpiVariable = "VELMORA_TEST_SCREEN_DPI";
 
 int ScreenDpiOfRun() { return qEnvironmentVariableIntValue(kDpiVariable); }
 
-// What in a window shows less than its whole text, one line a widget.
-QStringList CutTexts(QWidget* window)
+// What in a window shows less than its whole text, one line a widget.  A
+// list's every entry is read whole in its open list, and in the box itself
+// unless the list is one of `namesOfDevices` (whose names may be of any
+// length and end in an ellipsis).
+QStringList CutTexts(QWidget* window, const QList<const QWidget*>& namesOfDevices = {})
 {
     QStringList cut;
     auto report = [&](QWidget* w, const QString& text, int needs, int has) {
@@ -53,6 +56,17 @@ QStringList CutTexts(QWidget* window)
                 continue;
             if (s->TextSize().width() > s->width())
                 report(w, s->GetText(), s->TextSize().width(), s->width());
+        } else if (auto* combo = qobject_cast<CMoComboBox*>(w)) {
+            // The open list's rows leave a margin at each side and its frame.
+            const int rowRoom = combo->UpdateDroppedWidth() - 2 - CDpiHelper::ScaleX(4) - 9;
+            const QFontMetrics rows(combo->listBox()->itemFont());
+            for (int i = 0; i < combo->count(); ++i) {
+                const QString entry = combo->itemText(i);
+                if (rows.horizontalAdvance(entry) > rowRoom)
+                    report(w, entry + QStringLiteral(" (open list)"), rows.horizontalAdvance(entry), rowRoom);
+                if (!namesOfDevices.contains(w) && combo->WidthForText(entry) > combo->width())
+                    report(w, entry, combo->WidthForText(entry), combo->width());
+            }
         } else if (auto* c = qobject_cast<CThemedCheckBox*>(w)) {
             if (c->isCaptionCut())
                 report(w, c->text(), c->sizeHint().width(), c->width());
@@ -173,7 +187,7 @@ TEST_F(ScaledDesktop, TheMainWindowAndAboutShowTheirLabelsWhole)
         EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
     }
     EXPECT_LE(microphones->fontMetrics().horizontalAdvance(shown), microphones->width());
-    QStringList cut = CutTexts(&window);
+    QStringList cut = CutTexts(&window, {window.microphoneList(), window.webcamList()});
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
     SaveArtifact(window.grab().toImage(), QStringLiteral("main-window-%1dpi").arg(ScreenDpiOfRun()));
 

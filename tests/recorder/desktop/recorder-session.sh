@@ -55,11 +55,11 @@ wait_for() {
   return 1
 }
 
-# The recorder's settings: no file prompt, the output and temporary
-# folders in the work folder, then the lines given.
+# The recorder's settings: no file prompt (unless recorder_prompt is 1),
+# the output and temporary folders in the work folder, then the lines given.
 recorder_settings() {
   {
-    printf '[Video%%20Recorder]\nScreenCapturePrompt=dword:0\n'
+    printf '[Video%%20Recorder]\nScreenCapturePrompt=dword:%s\n' "${recorder_prompt:-0}"
     printf 'ScreenCaptureOutputFolder=sz:%s\nScreenCaptureTempFolder=sz:%s\n' "$work/out" "${recorder_temp:-$work/temp}"
     printf '%s\n' "$@"
   } >"$XDG_CONFIG_HOME/Kerbo Systems/Pixalto Velmora.ini"
