@@ -160,7 +160,10 @@ wait_settled "$editor_window" || fail "the window never settled at the start of 
 xdotool key space
 n=0
 end=$((SECONDS + 14))
+grab_times=()
+started=$(date +%s.%N)
 while [ "$SECONDS" -lt "$end" ]; do
+  grab_times[$n]=$(python3 -c "import sys; print('%.1f' % (float(sys.argv[1]) - float(sys.argv[2])))" "$(date +%s.%N)" "$started")
   grab "$work/grabs/playing-$n.raw"
   n=$((n + 1))
   sleep 0.3
@@ -168,8 +171,11 @@ done
 xdotool key space
 declare -A seen_playing=()
 for ((k = 0; k < n; k++)); do
-  canvas_picture "$work/grabs/playing-$k.raw" "$work/grabs/playing-$k.png" ||
-    fail "while playing, grab $k shows a black canvas"
+  canvas_picture "$work/grabs/playing-$k.raw" "$work/grabs/playing-$k.png" || {
+    ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgb24 -video_size 1600x1000 -i "$work/grabs/playing-$k.raw" \
+      -frames:v 1 "$artifacts/photos-playing-black.png" || true
+    fail "while playing, grab $k of $n (at ${grab_times[$k]} s of the play) shows a black canvas"
+  }
   read -r kind db < <(best_kind "$work/grabs/playing-$k.png")
   at_least "$db" 25 || {
     cp "$work/grabs/playing-$k.png" "$artifacts/photos-playing-bad.png"
