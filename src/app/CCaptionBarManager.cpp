@@ -244,15 +244,20 @@ void CCaptionBarManager::Layout()
     const QString dims = services_.dimensions ? services_.dimensions() : QString();
     layoutDimensions_ = dims;
     const int d = QFontMetrics(font_, this).horizontalAdvance(dims);
-    const int total = w(EditTool) + w(PanTool) + w(CropTool) + captionBarSx(6) + w(ScaleBox) + captionBarSx(6) + w(Dimensions) + captionBarSx(6) + d;
-    const int x0 = R.left() + (R.left() + R.right()) / 2 - total / 2;
+    const int gap = captionBarSx(6);
+    place(Properties, {right - w(Properties) - captionBarSy(4), y});
+    place(Produce, {Button(Properties)->rect().left() - gap - w(Produce), y});
+    const int total = w(EditTool) + w(PanTool) + w(CropTool) + gap + w(ScaleBox) + gap + w(Dimensions) + gap + d;
+    // Centred when there is room; else moved towards Record so the text
+    // ends before Produce and Share, never under Record.
+    const int leftmost = Button(Record)->rect().right() + 1 + gap;
+    dimensionsRight_ = Button(Produce)->rect().left() - gap;
+    const int x0 = std::max(leftmost, std::min(R.left() + (R.left() + R.right()) / 2 - total / 2, dimensionsRight_ - total));
     place(EditTool, {x0, y});
     place(PanTool, {x0 + w(EditTool), y});
     place(CropTool, {x0 + w(EditTool) + w(PanTool), y});
     place(ScaleBox, {Button(CropTool)->rect().right() + 1 + captionBarSx(6), y + captionBarSy(1)});
-    place(Dimensions, {Button(ScaleBox)->rect().right() + 1 + captionBarSx(6), y + captionBarSy(1)});
-    place(Properties, {right - w(Properties) - captionBarSy(4), y});
-    place(Produce, {Button(Properties)->rect().left() - captionBarSx(6) - w(Produce), y});
+    place(Dimensions, {Button(ScaleBox)->rect().right() + 1 + gap, y + captionBarSy(1)});
 }
 
 void CCaptionBarManager::paintEvent(QPaintEvent*)
@@ -298,9 +303,14 @@ void CCaptionBarManager::paintEvent(QPaintEvent*)
 
     dimensionsText_ = layoutDimensions_;
     const QRect dimButton = Button(Dimensions)->rect();
-    dimensionsRect_ = QRect(dimButton.right() + 1 + captionBarSx(6), dimButton.top() + (dimButton.height() - fm.height()) / 2,
-                            fm.horizontalAdvance(dimensionsText_), fm.height());
-    p.drawText(dimensionsRect_, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, dimensionsText_);
+    const int dimLeft = dimButton.right() + 1 + captionBarSx(6);
+    const int dimWidth = fm.horizontalAdvance(dimensionsText_);
+    // A bar too narrow for the whole group cuts the text, not Produce.
+    const bool dimFits = dimLeft + dimWidth <= dimensionsRight_;
+    dimensionsRect_ = QRect(dimLeft, dimButton.top() + (dimButton.height() - fm.height()) / 2,
+                            dimFits ? dimWidth : std::max(0, dimensionsRight_ - dimLeft), fm.height());
+    p.drawText(dimensionsRect_, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               dimFits ? dimensionsText_ : fm.elidedText(dimensionsText_, Qt::ElideRight, dimensionsRect_.width()));
 }
 
 void CCaptionBarManager::resizeEvent(QResizeEvent* event)

@@ -120,6 +120,8 @@ private:
     QString layoutDimensions_; // what the centred group was laid out for
     QString dimensionsText_;
     QRect dimensionsRect_;
+    // Where the dimensions text must end: a gap before Produce and Share.
+    int dimensionsRight_ = 0;
     CTipWindow* tip_ = nullptr;
     QMenu* systemMenu_ = nullptr;
 };

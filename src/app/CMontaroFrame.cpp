@@ -187,6 +187,7 @@ void CMontaroFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    emit closing();
     KillAutoSaveTimer();
     if (document_)
         document_->StopWaveformService();

@@ -430,6 +430,8 @@ signals:
     void previewFrameReady();                     // 1402
     void produceClosed();                         // 1325
     void captionButtonPressed(int buttonType);    // 1226
+    // The window's close was accepted: the editor is ending.
+    void closing();
     void restartRequested();                      // 1404 accepted
     void contentPacksInstalled();                 // the library has reloaded
 

@@ -238,6 +238,7 @@ void EditorApplication::OnTerminationRequest()
             if (!copy.isEmpty())
                 KeepRecoveryCopy(copy);
         }
+        saveSettingsForEnd();
         endEventLoops();
         return;
     }
@@ -247,10 +248,20 @@ void EditorApplication::OnTerminationRequest()
     const QString copy = frame->WriteRecoveryCopyNow();
     if (!copy.isEmpty())
         KeepRecoveryCopy(copy);
+    // The session's settings (the folders last used, the choices made) go
+    // with the copy: an end by the bound or a kill never reaches the save of
+    // a normal exit.
+    saveSettingsForEnd();
     platform::trace(QStringLiteral("editor: end requested; the recovery copy is %1")
                         .arg(copy.isEmpty() ? QStringLiteral("not needed") : copy));
     endDeadline_.Arm(kEndAnswerBound);
     askToEnd();
+}
+
+void EditorApplication::saveSettingsForEnd()
+{
+    if (options_ && !options_->SaveAll())
+        platform::traceFailure(QStringLiteral("editor: the settings could not be saved at the end request"));
 }
 
 void EditorApplication::askToEnd()

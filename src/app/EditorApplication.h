@@ -68,8 +68,8 @@ public:
     // and the unexpected-exit mark set, so the next start offers it again.
     void KeepRecoveryCopy(const QString& path) { keptRecoveryCopy_ = path; }
     QString KeptRecoveryCopy() const { return keptRecoveryCopy_; }
-    // SIGTERM or SIGINT.  The recovery copy of unsaved work is written at
-    // once and kept for the next start; then, when there is a display to
+    // SIGTERM or SIGINT.  The settings are saved and the recovery copy of
+    // unsaved work is written at once and kept for the next start; then, when there is a display to
     // ask on, the open boxes and dialogs are dismissed (as their Cancel
     // would) and the window's own close asks to save; otherwise the editor
     // ends normally.  An answer that does not come within the bound, or a
@@ -87,6 +87,7 @@ public:
 private:
     void step(const QString& name) const;
     void askToEnd();
+    void saveSettingsForEnd();
 
     EditorStartHooks hooks_;
     CCommandLineManager commandLine_;

@@ -211,10 +211,13 @@ bool TakeOrHandOver(platform::LocalInstance& instance, const QString& socketName
     QJsonObject answer;
     const bool done = platform::LocalInstance::Send(socketName, message, -1, &answer, 5000);
     if (answer.isEmpty()) {
-        // Nobody answered at all: this start runs on its own rather than
-        // lose the request.
+        // Nobody answered at all (the other editor was ending): this start
+        // runs on its own rather than lose the request, and is the instance
+        // from now on when the other has let it go.
         platform::traceWarning(QStringLiteral("editor: no running editor answered on %1; this one runs on its own")
                                    .arg(socketName));
+        if (instance.Listen(socketName))
+            instance.SetReceiving(false);
         return false;
     }
     platform::trace(QStringLiteral("editor: handed over to the running editor, %1")
@@ -236,6 +239,9 @@ void Serve(platform::LocalInstance& instance, CMontaroFrame& frame, RecordingRec
                          }
                          (*answer)[QStringLiteral("ack")] = Receive(frame, token, records);
                      });
+    // An editor that is ending takes no more requests: a second start
+    // then opens its own window with them.
+    QObject::connect(&frame, &CMontaroFrame::closing, &instance, [&instance] { instance.Close(); });
     instance.SetReceiving(true);
 }
 

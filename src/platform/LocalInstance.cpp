@@ -176,6 +176,22 @@ bool LocalInstance::Listen(const QString& name)
 
 QString LocalInstance::ServerName() const { return server_ ? server_->fullServerName() : QString(); }
 
+void LocalInstance::Close()
+{
+    for (Pending& p : pending_)
+        if (p.socket)
+            p.socket->abort();
+    pending_.clear();
+    // The server's connections are its children: they go with it, each
+    // closed without an answer.
+    if (server_) {
+        disconnect(server_.get(), nullptr, this, nullptr);
+        server_->close();
+        server_.reset();
+    }
+    lock_.reset();
+}
+
 void LocalInstance::SetReceiving(bool receiving)
 {
     receiving_ = receiving;

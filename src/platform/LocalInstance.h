@@ -36,6 +36,11 @@ public:
     // connections are refused.
     bool Listen(const QString& name);
     QString ServerName() const;
+    // Stops being the instance: the lock goes, nothing more is accepted and
+    // the connections not yet answered are dropped unanswered, so their
+    // senders (a second start) run on their own.  Listen may be called
+    // again.
+    void Close();
 
     // While off, messages wait (their senders with them) and are answered
     // in order once it is switched on: a start that is not ready yet loses

@@ -374,6 +374,45 @@ TEST_F(CaptionBar, TheDimensionsTextFollowsTheCanvasSizeAndStaysCentred)
     expectCentred("narrower");
 }
 
+TEST_F(CaptionBar, AtTwiceTheSizeNoLabelRunsIntoTheNext)
+{
+    skin.reset();
+    CDpiHelper::SetDpiForTesting(192, 192);
+    skin = std::make_unique<SkinAtDpi>(192);
+    makeFrame();
+    frame().CreatePanes();
+    const auto project = CProject::Current();
+    ASSERT_TRUE(project);
+    project->canvasWidth = 1920;
+    project->canvasHeight = 1080;
+    // The window filling a 1080p screen, and a 1600-pixel one: the group
+    // cannot be centred on either without running into Produce and Share.
+    for (const int width : {1920, 1600}) {
+        frame().setMinimumSize(0, 0);
+        frame().resize(width, 900);
+        frame().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+        bar().repaint();
+        const QString when = QStringLiteral("%1 wide").arg(bar().width());
+        ASSERT_EQ(bar().dimensionsText(), QStringLiteral("1920x1080"));
+        // Left to right along the lower row: nothing starts before the one
+        // before it has ended.
+        const QRect row[] = {bar().Button(B::Record)->rect(),   bar().Button(B::EditTool)->rect(),
+                             bar().Button(B::PanTool)->rect(),  bar().Button(B::CropTool)->rect(),
+                             bar().Button(B::ScaleBox)->rect(), bar().Button(B::Dimensions)->rect(),
+                             bar().dimensionsRect(),            bar().Button(B::Produce)->rect(),
+                             bar().Button(B::Properties)->rect()};
+        for (size_t i = 1; i < std::size(row); ++i)
+            EXPECT_LT(row[i - 1].right(), row[i].left()) << when.toStdString() << ", item " << i;
+        // Both have the room for the whole text.
+        const QFontMetrics fm(bar().Button(B::Produce)->font());
+        EXPECT_EQ(bar().dimensionsRect().width(), fm.horizontalAdvance(bar().dimensionsText())) << when.toStdString();
+        bar().grab().save(testArtifactFolder() + QStringLiteral("/caption-bar-200-%1.png").arg(width));
+    }
+    frame().close();
+    CDpiHelper::SetDpiForTesting(96, 96);
+}
+
 TEST_F(CaptionBar, RecordStartsTheRecorderAndMinimisesTheWindow)
 {
     makeFrame();

@@ -139,3 +139,27 @@ TEST_F(EditorSocket, ARequestSentDuringStartUpIsCarriedOutOnceTheFrameServes)
     EXPECT_TRUE(served([&] { return HandOver::TakeOrHandOver(other, socket_, media, {}); }));
     EXPECT_EQ(binCount(soundFile()), 1);
 }
+
+TEST_F(EditorSocket, AnEditorThatIsEndingLeavesASecondStartToOpenItsOwnWindow)
+{
+    serve();
+    frame().show();
+    ASSERT_TRUE(frame().close());
+    // Started while the first shuts down, the second start finds the
+    // instance free and takes it: it opens its own window.
+    LocalInstance second;
+    ASSERT_TRUE(second.Listen(socket_)) << "the ending editor still holds the instance";
+    int received = 0;
+    QObject::connect(&second, &LocalInstance::messageReceived, [&received](const QJsonObject&, QJsonObject* answer) {
+        ++received;
+        (*answer)[QStringLiteral("ack")] = true;
+    });
+    // A third start hands over to the second, nothing to the closing window.
+    LocalInstance third;
+    CParameterInfo media;
+    media.kind = CParameterInfo::ImportMedia;
+    media.mediaFiles = QStringList{soundFile()};
+    EXPECT_TRUE(served([&] { return HandOver::TakeOrHandOver(third, socket_, media, {}); }));
+    EXPECT_EQ(received, 1);
+    EXPECT_EQ(binCount(soundFile()), 0);
+}

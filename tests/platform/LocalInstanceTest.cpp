@@ -221,6 +221,26 @@ TEST_F(Instance, MessagesWaitWhileNotReceivingAndAClientRetriesUntilTheServerLis
     EXPECT_TRUE(got);
 }
 
+TEST_F(Instance, ClosingDropsAWaitingSenderUnansweredAndFreesTheInstance)
+{
+    // A sender that reached an instance which is ending gets no answer (it
+    // then runs on its own), and the instance is free to take at once.
+    server_.SetReceiving(false);
+    QJsonObject answer;
+    auto waiting = std::async(std::launch::async, [&] { return LocalInstance::Send(name_, {{"n", 1}}, -1, &answer); });
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    server_.Close();
+    while (waiting.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(waiting.get());
+    EXPECT_TRUE(answer.isEmpty());
+    EXPECT_TRUE(received_.empty());
+    EXPECT_TRUE(server_.ServerName().isEmpty());
+    LocalInstance next;
+    EXPECT_TRUE(next.Listen(name_));
+}
+
 TEST_F(Instance, AnotherUsersConnectionIsRefused)
 {
     if (::geteuid() != 0)

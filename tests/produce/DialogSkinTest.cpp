@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -162,4 +163,47 @@ TEST_F(ProduceSkin, TheWizardShowsItsBannerBesideTheFirstPageAndALineOverItsButt
     const QColor line = platform::colorFromColorref(CColorScheme::GroupBoxBack());
     for (int x : {2, wizard.width() / 2, wizard.width() - 3})
         EXPECT_TRUE(near(shot.pixelColor(x, wizard.height() - 60), line)) << x;
+}
+
+// Under the program's name the banner names the window it stands in: the
+// last line of its text is as wide as "Production Assistant" in the
+// banner's small type, not as the program's kind.
+TEST_F(ProduceSkin, TheWizardsBannerNamesTheProductionAssistant)
+{
+    const SkinPicture* banner = CSkinResources::AppBanner();
+    ASSERT_TRUE(banner && !banner->bitmap.isNull());
+    const QImage& picture = banner->bitmap;
+    const auto ink = [&picture](int x, int y) {
+        const QColor c = picture.pixelColor(x, y);
+        return std::max({c.red(), c.green(), c.blue()}) > 0x70;
+    };
+    // The rows with text below the mark; the last run of them is the line.
+    int lineTop = -1, lineBottom = -1;
+    bool inLine = false;
+    for (int y = picture.height() * 2 / 5; y < picture.height() * 4 / 5; ++y) {
+        bool any = false;
+        for (int x = 0; x < picture.width() && !any; ++x)
+            any = ink(x, y);
+        if (any && !inLine)
+            lineTop = y;
+        if (any)
+            lineBottom = y;
+        inLine = any;
+    }
+    ASSERT_GE(lineTop, 0) << "no text under the mark";
+    int left = picture.width(), right = -1;
+    for (int y = lineTop; y <= lineBottom; ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (ink(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(std::max(5, int(picture.width() * 0.06)));
+    const QFontMetrics fm(small);
+    const int width = right - left + 1;
+    const int assistant = fm.horizontalAdvance(QStringLiteral("Production Assistant"));
+    const int kind = fm.horizontalAdvance(QStringLiteral("Video editor"));
+    EXPECT_LT(std::abs(width - assistant), std::abs(width - kind))
+        << "the line is " << width << " wide; \"Production Assistant\" " << assistant << ", \"Video editor\" " << kind;
 }

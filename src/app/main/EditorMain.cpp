@@ -106,5 +106,7 @@ int main(int argc, char** argv)
     if (endRequested)
         QTimer::singleShot(0, &app, [&editor] { editor.OnTerminationRequest(); });
     app.exec();
+    // However the loop ended, a second start from now on is not ours.
+    instance.Close();
     return editor.Shutdown();
 }

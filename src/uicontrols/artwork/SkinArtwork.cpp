@@ -962,7 +962,7 @@ QImage bannerPicture(QSize size, double scale, bool about, const QString& taglin
     p.drawLine(QPointF(0, size.height() - scale), QPointF(size.width(), size.height() - scale));
     if (size.height() > size.width()) {
         // The production assistant's column beside its first page: the
-        // mark over the name, in the upper part.
+        // mark over the name and the assistant's, in the upper part.
         const double w = size.width();
         const double mark = w * 0.36;
         logoMark(p, QRectF((w - mark) / 2, size.height() * 0.16, mark, mark));
@@ -977,7 +977,8 @@ QImage bannerPicture(QSize size, double scale, bool about, const QString& taglin
         t.setPixelSize(std::max(5, int(w * 0.06)));
         p.setFont(t);
         p.setPen(kGlyph);
-        p.drawText(QRectF(0, below + w * 0.14, w, w * 0.1), Qt::AlignHCenter | Qt::AlignVCenter, "Video editor");
+        // Under the name, the window it stands in.
+        p.drawText(QRectF(0, below + w * 0.14, w, w * 0.1), Qt::AlignHCenter | Qt::AlignVCenter, "Production Assistant");
         return img;
     }
     const double mark = size.height() * (about ? 0.45 : 0.6);

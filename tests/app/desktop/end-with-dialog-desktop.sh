@@ -4,8 +4,9 @@
 # asks to save; a question nobody answers ends the editor within its bound
 # with the copy kept. The next start offers the copy, and after a Yes the
 # recovered work is the project's own: Ctrl+S writes the project's file and
-# the copy goes. A second round ends the editor with kill -9 while the
-# question waits, as a session's end does.
+# the copy goes; the session's settings (the import folder) are kept. A
+# second round ends the editor with kill -9 while the question waits, as a
+# session's end does.
 #   end-with-dialog-desktop.sh <folder of velmora-editor> <screenshot folder>
 # Exits 77 (skipped) when the display server or the input tools are missing.
 set -euo pipefail
@@ -26,6 +27,8 @@ make_clip() {
 make_clip "$work/media/first.mp4"
 make_clip "$work/media/second.mp4"
 make_clip "$work/media/third.mp4"
+mkdir -p "$work/picked"
+make_clip "$work/picked/fourth.mp4"
 
 # --- The user's project: one clip, saved --------------------------------------
 # Made by the editor itself: the copy an end without a display keeps, with
@@ -67,6 +70,17 @@ edit_with_dialog_open() {
   cat "$work/hand-over.log" >>"$work/editor.log"
   grep -q "handed over to the running editor, carried out" "$work/hand-over.log" ||
     fail "the running editor did not import $1 ($2)"
+  if [ "$2" = bound ]; then
+    # A clip added through the import dialog: the folder it came from is
+    # the session's setting, which the end must not lose.
+    focus "$editor_window"
+    xdotool key --clearmodifiers ctrl+m
+    local dialog
+    dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialog ($2)"
+    type_into_dialog "$dialog" "$work/picked/fourth.mp4"
+    wait_no_window '^Add Media Files$' || fail "the import dialog stayed open ($2)"
+    wait_settled "$editor_window" || fail "the window never settled after the import ($2)"
+  fi
   focus "$editor_window"
   xdotool key --clearmodifiers ctrl+o
   wait_window '^Open$' >/dev/null || fail "Ctrl+O showed no open dialog"
@@ -147,6 +161,8 @@ editor_pid=
 [ "$status" -eq 0 ] || fail "the editor ended with status $status after the unanswered question"
 [ -s "$copy" ] || fail "the recovery copy is gone after the unanswered end"
 [ "$(setting ExitUnexpected)" = "dword:1" ] || fail "the unanswered end does not offer the copy"
+[ "$(setting ImportMediaFolder)" = "sz:$work/picked" ] ||
+  fail "the unanswered end lost the import folder: $(setting ImportMediaFolder)"
 recover_and_save bound "$work/media/second.mp4"
 
 # --- 2. SIGTERM with a dialog open, then the session's kill -9 -------------------
