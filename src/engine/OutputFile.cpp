@@ -710,8 +710,7 @@ bool OutputFile::writeVideo(const KerboVEMediaSample& picture, int64_t index, st
     }
     // The usual intake, at the frame's own size, is converted here: the
     // general scaler took as long as composing the frame.
-    if (dst == AV_PIX_FMT_YUV420P && planeColour_ == kPlaneColour && picture.GetWidth() == vframe_->width &&
-        picture.GetHeight() == vframe_->height) {
+    if (dst == AV_PIX_FMT_YUV420P && picture.GetWidth() == vframe_->width && picture.GetHeight() == vframe_->height) {
         const std::shared_ptr<const SourcePlanes>& planes = picture.GetSourcePlanes();
         if (planes && planes->width == vframe_->width && planes->height == vframe_->height)
             convertBgraToYuv420Keeping(src[0], srcStride[0], vframe_->width, vframe_->height, planes->data,
@@ -719,6 +718,9 @@ bool OutputFile::writeVideo(const KerboVEMediaSample& picture, int64_t index, st
         else
             convertBgraToYuv420(src[0], srcStride[0], vframe_->width, vframe_->height, vframe_->data,
                                 vframe_->linesize, 0, yuv420RowPairs(vframe_->height));
+        if (planeColour_ != kPlaneColour)
+            convertYuv420Matrix(vframe_->data, vframe_->linesize, vframe_->width, vframe_->height,
+                                kPlaneColour.matrix, planeColour_.matrix, vframe_->data, vframe_->linesize);
     } else if (!scaler_.convert(src, srcStride, picture.GetWidth(), picture.GetHeight(), AV_PIX_FMT_BGRA,
                                 vframe_->data, vframe_->linesize, vframe_->width, vframe_->height, dst, kPlaneColour,
                                 planeColour_)) {
@@ -750,8 +752,11 @@ bool OutputFile::writePlanes(const KerboVEMediaSample& picture, const SourcePlan
             return false;
         }
         const AVPixelFormat dst = AVPixelFormat(vframe_->format);
-        if (dst == AV_PIX_FMT_YUV420P && planeColour_ == kPlaneColour && planes.width == vframe_->width &&
-            planes.height == vframe_->height) {
+        if (dst == AV_PIX_FMT_YUV420P && planes.width == vframe_->width && planes.height == vframe_->height &&
+            planeColour_ != kPlaneColour) {
+            convertYuv420Matrix(planes.data, planes.stride, planes.width, planes.height, kPlaneColour.matrix,
+                                planeColour_.matrix, vframe_->data, vframe_->linesize);
+        } else if (dst == AV_PIX_FMT_YUV420P && planes.width == vframe_->width && planes.height == vframe_->height) {
             for (int i = 0; i < 3; ++i) {
                 const int w = i == 0 ? planes.width : (planes.width + 1) / 2;
                 const int h = i == 0 ? planes.height : (planes.height + 1) / 2;
