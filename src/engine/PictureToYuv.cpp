@@ -359,7 +359,10 @@ void convertYuv420Matrix(const std::uint8_t* const src[3], const int srcStride[3
 {
     const Recoding k = recodingFor(from, to);
     const int cw = (width + 1) / 2, ch = (height + 1) / 2;
-    std::vector<int> u(std::size_t(cw) + 1), v(std::size_t(cw) + 1);
+    // Each chroma sample's share of luma, four times over (two chroma rows
+    // weighed 3:1), 14-bit factors; one more for an odd column at the end.
+    std::vector<int> share(std::size_t(cw) + 1);
+    constexpr int shift = 14 + 3, round = 1 << (shift - 1);
     // Luma first: it reads the source's chroma, which may be overwritten next.
     for (int y = 0; y < height; ++y) {
         // A chroma row sits between its two luma rows: this row's chroma
@@ -369,23 +372,21 @@ void convertYuv420Matrix(const std::uint8_t* const src[3], const int srcStride[3
         const std::uint8_t* uf = src[1] + std::ptrdiff_t(farRow) * srcStride[1];
         const std::uint8_t* vn = src[2] + std::ptrdiff_t(nearRow) * srcStride[2];
         const std::uint8_t* vf = src[2] + std::ptrdiff_t(farRow) * srcStride[2];
-        for (int x = 0; x < cw; ++x) {
-            u[std::size_t(x)] = 3 * un[x] + uf[x] - 4 * 128;
-            v[std::size_t(x)] = 3 * vn[x] + vf[x] - 4 * 128;
-        }
-        u[std::size_t(cw)] = u[std::size_t(cw - 1)];
-        v[std::size_t(cw)] = v[std::size_t(cw - 1)];
+        int* sh = share.data();
+        for (int x = 0; x < cw; ++x)
+            sh[x] = k.yu * (3 * un[x] + uf[x] - 4 * 128) + k.yv * (3 * vn[x] + vf[x] - 4 * 128);
+        sh[cw] = sh[cw - 1];
         const std::uint8_t* in = src[0] + std::ptrdiff_t(y) * srcStride[0];
         std::uint8_t* out = dst[0] + std::ptrdiff_t(y) * dstStride[0];
         // Chroma is sited with the even columns: an odd column takes the
-        // mean of its neighbours.  Eight times the chroma, 14-bit factors.
-        constexpr int shift = 14 + 3, round = 1 << (shift - 1);
-        for (int x = 0; x < width; ++x) {
-            const std::size_t c = std::size_t(x / 2);
-            const int cu = x % 2 ? u[c] + u[c + 1] : 2 * u[c];
-            const int cv = x % 2 ? v[c] + v[c + 1] : 2 * v[c];
-            out[x] = clampByte(in[x] + ((k.yu * cu + k.yv * cv + round) >> shift));
+        // mean of its neighbours.
+        const int pairs = width / 2;
+        for (int c = 0; c < pairs; ++c) {
+            out[2 * c] = clampByte(in[2 * c] + ((2 * sh[c] + round) >> shift));
+            out[2 * c + 1] = clampByte(in[2 * c + 1] + ((sh[c] + sh[c + 1] + round) >> shift));
         }
+        if (width % 2)
+            out[width - 1] = clampByte(in[width - 1] + ((2 * sh[cw - 1] + round) >> shift));
     }
     for (int y = 0; y < ch; ++y) {
         const std::uint8_t* inU = src[1] + std::ptrdiff_t(y) * srcStride[1];
