@@ -752,11 +752,12 @@ bool OutputFile::writePlanes(const KerboVEMediaSample& picture, const SourcePlan
             return false;
         }
         const AVPixelFormat dst = AVPixelFormat(vframe_->format);
-        if (dst == AV_PIX_FMT_YUV420P && planes.width == vframe_->width && planes.height == vframe_->height &&
-            planeColour_ != kPlaneColour) {
+        const bool asTheyAre = dst == AV_PIX_FMT_YUV420P && planes.width == vframe_->width &&
+                               planes.height == vframe_->height;
+        if (asTheyAre && planeColour_ != kPlaneColour) {
             convertYuv420Matrix(planes.data, planes.stride, planes.width, planes.height, kPlaneColour.matrix,
                                 planeColour_.matrix, vframe_->data, vframe_->linesize);
-        } else if (dst == AV_PIX_FMT_YUV420P && planes.width == vframe_->width && planes.height == vframe_->height) {
+        } else if (asTheyAre) {
             for (int i = 0; i < 3; ++i) {
                 const int w = i == 0 ? planes.width : (planes.width + 1) / 2;
                 const int h = i == 0 ? planes.height : (planes.height + 1) / 2;
