@@ -92,12 +92,14 @@ bool run(const QString& program, const QStringList& args, int timeoutMs = 600000
     return true;
 }
 
+// In BT.709 and tagged so, as the produced file is, for the frame check.
 bool makeClip(const QString& path, const QString& size, double seconds, const QString& pattern)
 {
     return run(QStringLiteral("ffmpeg"),
-               {"-v", "error", "-y", "-f", "lavfi", "-i",
-                QStringLiteral("%1=size=%2:rate=30:duration=%3").arg(pattern, size).arg(seconds), "-c:v", "libx264",
-                "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p", path});
+               QStringList{"-v", "error", "-y", "-f", "lavfi", "-i",
+                           QStringLiteral("%1=size=%2:rate=30:duration=%3").arg(pattern, size).arg(seconds), "-c:v",
+                           "libx264", "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p"}
+                   + bench::hdYuvInput() + QStringList{path});
 }
 
 // A field of /proc/<pid>/status in KiB (-1 when unknown).

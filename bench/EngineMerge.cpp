@@ -53,12 +53,15 @@ Inputs& inputs()
         const QString d = QString::number(seconds());
         i.a = i.dir.filePath("a.mp4");
         i.b = i.dir.filePath("b.mp4");
-        i.ok = ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=" + d, "-f", "lavfi", "-i",
-                       "sine=frequency=440:sample_rate=48000:duration=" + d, "-ac", "2", "-c:v", "libx264", "-preset",
-                       "ultrafast", "-c:a", "aac", i.a}) &&
-               ffmpeg({"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=30:duration=" + d, "-f", "lavfi", "-i",
-                       "sine=frequency=660:sample_rate=48000:duration=" + d, "-ac", "2", "-c:v", "libx264", "-preset",
-                       "ultrafast", "-c:a", "aac", i.b});
+        // In BT.709 and tagged so, as the engine's file is: the frame checks
+        // read both the same way.
+        const auto clip = [&](const QString& pattern, const QString& tone, const QString& path) {
+            return ffmpeg(QStringList{"-f", "lavfi", "-i", pattern + "=size=1920x1080:rate=30:duration=" + d, "-f",
+                                      "lavfi", "-i", "sine=frequency=" + tone + ":sample_rate=48000:duration=" + d,
+                                      "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}
+                          + bench::hdYuvInput() + QStringList{path});
+        };
+        i.ok = clip("testsrc2", "440", i.a) && clip("testsrc", "660", i.b);
         return i;
     }();
     return in;

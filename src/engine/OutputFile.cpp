@@ -99,16 +99,35 @@ const AVCodec* encoderFitting(const ContainerChoice& c, const char* name, const 
     return checkCodecFits(c, codec->id, error) ? codec : nullptr;
 }
 
-// A luma-and-chroma encoder says what its samples are: the engine's own
-// colour, BT.709 in limited range, which players would otherwise guess
-// from the size (BT.601 below 720 lines).
-void tagPlaneColour(AVCodecContext* enc)
+// The colour decoders will read a codec's samples in. VP8's own frame
+// header says BT.601 and its decoders keep to it whatever the container
+// states; a codec whose stream states no colour, in a container that keeps
+// none, is read as the field reads an untagged picture (BT.601 below 720
+// lines). Everything else reads the tags the encoder is given, and takes
+// the engine's own colour.
+YuvColour planeColourFor(const AVOutputFormat* format, AVCodecID codec, int height)
+{
+    const YuvColour bt601{YuvMatrix::Bt601, false};
+    if (codec == AV_CODEC_ID_VP8)
+        return bt601;
+    if (codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC)
+        return kPlaneColour;
+    for (const char* tagged : {"mp4", "mov", "matroska", "webm"})
+        if (std::strcmp(format->name, tagged) == 0)
+            return kPlaneColour;
+    return height >= 720 ? kPlaneColour : bt601;
+}
+
+// A luma-and-chroma encoder says what its samples are (BT.709 or BT.601
+// in limited range), which players would otherwise guess from the size.
+// The pictures' primaries and transfer are BT.709's either way.
+void tagPlaneColour(AVCodecContext* enc, YuvColour colour)
 {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(enc->pix_fmt);
     if (!d || (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) || d->nb_components < 3)
         return;
     enc->color_range = AVCOL_RANGE_MPEG;
-    enc->colorspace = AVCOL_SPC_BT709;
+    enc->colorspace = colour.matrix == YuvMatrix::Bt601 ? AVCOL_SPC_BT470BG : AVCOL_SPC_BT709;
     enc->color_primaries = AVCOL_PRI_BT709;
     enc->color_trc = AVCOL_TRC_BT709;
 }
@@ -279,7 +298,8 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
             enc->pix_fmt = candidate->pix_fmts[0];
         else
             enc->pix_fmt = (std::strstr(candidate->name, "qsv") ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P);
-        tagPlaneColour(enc.get());
+        const YuvColour colour = c.gif ? kPlaneColour : planeColourFor(c.format, candidate->id, enc->height);
+        tagPlaneColour(enc.get(), colour);
         AVDictionary* opts = nullptr;
         const std::string cn = candidate->name;
         enc->thread_count = encoderThreadCount(cn, v.live, av_q2d(frameRate_), enc->width, enc->height);
@@ -333,6 +353,7 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
         av_dict_free(&opts);
         if (rc >= 0) {
             venc_ = std::move(enc);
+            planeColour_ = colour;
             break;
         }
         *error = std::string("cannot open the ") + candidate->name + " encoder: " + ff::errorText(rc);
@@ -697,8 +718,12 @@ bool OutputFile::writeVideo(const KerboVEMediaSample& picture, int64_t index, st
         else
             convertBgraToYuv420(src[0], srcStride[0], vframe_->width, vframe_->height, vframe_->data,
                                 vframe_->linesize, 0, yuv420RowPairs(vframe_->height));
+        if (planeColour_ != kPlaneColour)
+            convertYuv420Matrix(vframe_->data, vframe_->linesize, vframe_->width, vframe_->height,
+                                kPlaneColour.matrix, planeColour_.matrix, vframe_->data, vframe_->linesize);
     } else if (!scaler_.convert(src, srcStride, picture.GetWidth(), picture.GetHeight(), AV_PIX_FMT_BGRA,
-                                vframe_->data, vframe_->linesize, vframe_->width, vframe_->height, dst)) {
+                                vframe_->data, vframe_->linesize, vframe_->width, vframe_->height, dst, kPlaneColour,
+                                planeColour_)) {
         *error = "cannot convert the frame";
         return false;
     }
@@ -727,7 +752,12 @@ bool OutputFile::writePlanes(const KerboVEMediaSample& picture, const SourcePlan
             return false;
         }
         const AVPixelFormat dst = AVPixelFormat(vframe_->format);
-        if (dst == AV_PIX_FMT_YUV420P && planes.width == vframe_->width && planes.height == vframe_->height) {
+        const bool asTheyAre = dst == AV_PIX_FMT_YUV420P && planes.width == vframe_->width &&
+                               planes.height == vframe_->height;
+        if (asTheyAre && planeColour_ != kPlaneColour) {
+            convertYuv420Matrix(planes.data, planes.stride, planes.width, planes.height, kPlaneColour.matrix,
+                                planeColour_.matrix, vframe_->data, vframe_->linesize);
+        } else if (asTheyAre) {
             for (int i = 0; i < 3; ++i) {
                 const int w = i == 0 ? planes.width : (planes.width + 1) / 2;
                 const int h = i == 0 ? planes.height : (planes.height + 1) / 2;
@@ -737,7 +767,8 @@ bool OutputFile::writePlanes(const KerboVEMediaSample& picture, const SourcePlan
             const uint8_t* src[4] = {planes.data[0], planes.data[1], planes.data[2], nullptr};
             const int srcStride[4] = {planes.stride[0], planes.stride[1], planes.stride[2], 0};
             if (!scaler_.convert(src, srcStride, planes.width, planes.height, AV_PIX_FMT_YUV420P, vframe_->data,
-                                 vframe_->linesize, vframe_->width, vframe_->height, dst)) {
+                                 vframe_->linesize, vframe_->width, vframe_->height, dst, kPlaneColour,
+                                 planeColour_)) {
                 *error = "cannot convert the frame";
                 return false;
             }

@@ -130,6 +130,9 @@ private:
     AVRational frameRate_{30, 1};
     int gifLoop_ = 0;
     bool gif_ = false;
+    // The colour the encoder's samples are written in: pictures arrive in
+    // the engine's own.
+    YuvColour planeColour_ = kPlaneColour;
     ff::FrameScaler scaler_;
     ff::FramePtr vframe_;
     // The content stamp of the picture vframe_ holds converted (0: none),

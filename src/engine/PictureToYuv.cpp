@@ -1,8 +1,11 @@
 #include "engine/PictureToYuv.h"
 
+#include "engine/ThreadCounts.h"
 #include "engine/YuvToBgra.h"
+#include "platform/SharedRowPool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -300,6 +303,113 @@ void convertBgraToYuv420Keeping(const std::uint8_t* src, std::ptrdiff_t srcStrid
             convertBgraToYuv420(rows[0] + 4 * whole, srcStride, 1, 2, into, outStride, 0, 1);
         }
     }
+}
+
+namespace {
+
+// The red and blue weights of luma.
+struct LumaWeights {
+    double r, b;
+};
+
+LumaWeights weightsOf(YuvMatrix m)
+{
+    switch (m) {
+    case YuvMatrix::Bt601: return {0.299, 0.114};
+    case YuvMatrix::Bt709: break;
+    case YuvMatrix::Bt2020: return {0.2627, 0.0593};
+    case YuvMatrix::Fcc: return {0.30, 0.11};
+    case YuvMatrix::Smpte240: return {0.212, 0.087};
+    }
+    return {0.2126, 0.0722};
+}
+
+// One matrix's (Y, Pb, Pr) in another's, in 14-bit fixed point: grey stays
+// grey, so luma gains terms of the chroma and chroma mixes only chroma.
+struct Recoding {
+    int yu, yv, uu, uv, vu, vv;
+};
+
+Recoding recodingFor(YuvMatrix from, YuvMatrix to)
+{
+    const LumaWeights f = weightsOf(from), t = weightsOf(to);
+    // The source's (0, pb, pr) through RGB into the target's Y, Pb, Pr.
+    const auto recode = [&](double pb, double pr, double* y, double* u, double* v) {
+        const double r = 2 * (1 - f.r) * pr, b = 2 * (1 - f.b) * pb;
+        const double g = (-f.r * r - f.b * b) / (1 - f.r - f.b);
+        *y = t.r * r + (1 - t.r - t.b) * g + t.b * b;
+        *u = (b - *y) / (2 * (1 - t.b));
+        *v = (r - *y) / (2 * (1 - t.r));
+    };
+    double yu, uu, vu, yv, uv, vv;
+    recode(1, 0, &yu, &uu, &vu);
+    recode(0, 1, &yv, &uv, &vv);
+    // Luma counts 219 steps and chroma 224 in limited range.
+    const auto fixed = [](double x) { return int(std::lround(x * (1 << 14))); };
+    return {fixed(yu * 219 / 224), fixed(yv * 219 / 224), fixed(uu), fixed(uv), fixed(vu), fixed(vv)};
+}
+
+// Rows a helper thread takes at a time.
+constexpr int kRecodedRows = 64;
+
+inline std::uint8_t clampByte(int v)
+{
+    return std::uint8_t(std::clamp(v, 0, 255));
+}
+
+} // namespace
+
+void convertYuv420Matrix(const std::uint8_t* const src[3], const int srcStride[3], int width, int height,
+                         YuvMatrix from, YuvMatrix to, std::uint8_t* const dst[3], const int dstStride[3])
+{
+    const Recoding k = recodingFor(from, to);
+    const int cw = (width + 1) / 2, ch = (height + 1) / 2;
+    constexpr int shift = 14 + 3, round = 1 << (shift - 1);
+    const int threads = conversionThreads(width, height);
+    // Every luma row first, on the shared row pool: they read the source's
+    // chroma rows on either side, which may be overwritten next.
+    platform::runSharedRowBlocks(height, kRecodedRows, threads, [&](int begin, int end) {
+        // Each chroma sample's share of luma, four times over (two chroma
+        // rows weighed 3:1), 14-bit factors; one more for an odd column.
+        std::vector<int> share(std::size_t(cw) + 1);
+        for (int y = begin; y < end; ++y) {
+            // A chroma row sits between its two luma rows: this row's
+            // chroma is 3/4 of the nearer chroma row and 1/4 of the further.
+            const int nearRow = y / 2, farRow = std::clamp(y % 2 ? nearRow + 1 : nearRow - 1, 0, ch - 1);
+            const std::uint8_t* un = src[1] + std::ptrdiff_t(nearRow) * srcStride[1];
+            const std::uint8_t* uf = src[1] + std::ptrdiff_t(farRow) * srcStride[1];
+            const std::uint8_t* vn = src[2] + std::ptrdiff_t(nearRow) * srcStride[2];
+            const std::uint8_t* vf = src[2] + std::ptrdiff_t(farRow) * srcStride[2];
+            int* sh = share.data();
+            for (int x = 0; x < cw; ++x)
+                sh[x] = k.yu * (3 * un[x] + uf[x] - 4 * 128) + k.yv * (3 * vn[x] + vf[x] - 4 * 128);
+            sh[cw] = sh[cw - 1];
+            const std::uint8_t* in = src[0] + std::ptrdiff_t(y) * srcStride[0];
+            std::uint8_t* out = dst[0] + std::ptrdiff_t(y) * dstStride[0];
+            // Chroma is sited with the even columns: an odd column takes the
+            // mean of its neighbours.
+            const int pairs = width / 2;
+            for (int c = 0; c < pairs; ++c) {
+                out[2 * c] = clampByte(in[2 * c] + ((2 * sh[c] + round) >> shift));
+                out[2 * c + 1] = clampByte(in[2 * c + 1] + ((sh[c] + sh[c + 1] + round) >> shift));
+            }
+            if (width % 2)
+                out[width - 1] = clampByte(in[width - 1] + ((2 * sh[cw - 1] + round) >> shift));
+        }
+    });
+    platform::runSharedRowBlocks(ch, kRecodedRows, threads, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            const std::uint8_t* inU = src[1] + std::ptrdiff_t(y) * srcStride[1];
+            const std::uint8_t* inV = src[2] + std::ptrdiff_t(y) * srcStride[2];
+            std::uint8_t* outU = dst[1] + std::ptrdiff_t(y) * dstStride[1];
+            std::uint8_t* outV = dst[2] + std::ptrdiff_t(y) * dstStride[2];
+            for (int x = 0; x < cw; ++x) {
+                const int cu = inU[x] - 128, cv = inV[x] - 128;
+                outU[x] = clampByte(128 + ((k.uu * cu + k.uv * cv + (1 << 13)) >> 14));
+                outV[x] = clampByte(128 + ((k.vu * cu + k.vv * cv + (1 << 13)) >> 14));
+            }
+        }
+    });
 }
 
 } // namespace KerboVE

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/YuvColour.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -28,6 +30,14 @@ void convertBgraToYuv420(const std::uint8_t* src, std::ptrdiff_t srcStride, int 
 void convertBgraToYuv420Keeping(const std::uint8_t* src, std::ptrdiff_t srcStride, int width, int height,
                                 const std::uint8_t* const planes[3], const int planeStride[3],
                                 std::uint8_t* const dst[3], const int dstStride[3]);
+
+// 8-bit 4:2:0 planes in limited range, coded with matrix `from`, recoded
+// with matrix `to` without leaving 4:2:0: the chroma planes mix only
+// chroma, sample by sample, and each luma sample takes its share of the
+// chroma as a decoder places it (left-sited, between the rows), so the
+// colours read back are the source's but for rounding.  dst may be src.
+void convertYuv420Matrix(const std::uint8_t* const src[3], const int srcStride[3], int width, int height,
+                         YuvMatrix from, YuvMatrix to, std::uint8_t* const dst[3], const int dstStride[3]);
 
 // The row pairs of a picture `height` rows high.
 inline int yuv420RowPairs(int height)

@@ -6,6 +6,7 @@
 #include "engine/IKerboVideoEngine.h"
 #include "engine/JobContext.h"
 #include "engine/OutputFile.h"
+#include "engine/VideoFrameReader.h"
 #include "platform/Trace.h"
 
 #include <QDir>
@@ -286,11 +287,12 @@ TEST_F(JobsTest, LargeFramesEncodeThroughTheThreadedPath)
 
 namespace {
 
-// Every frame of a file as ffmpeg's filters leave it, raw 8-bit 4:2:0.
-QByteArray rawFrames(const QString& path, const QString& filters)
+// Every frame of a file as ffmpeg's filters leave it, raw 8-bit 4:2:0 (or
+// in another pixel format).
+QByteArray rawFrames(const QString& path, const QString& filters, const QString& format = "yuv420p")
 {
     QProcess p;
-    p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-i", path, "-an", "-vf", filters + ",format=yuv420p",
+    p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-i", path, "-an", "-vf", filters + ",format=" + format,
                        "-f", "rawvideo", "-"});
     if (!p.waitForFinished(120000) || p.exitCode() != 0)
         return {};
@@ -322,6 +324,26 @@ QString colourTags(const QString& path)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed().split('\n').join(' ');
 }
 
+// A job that produces `clip` alone, its first `length` seconds, at w x h.
+KerboVERef<KerboVELayerMergeOption> clipOption(const QString& path, const QString& clip, Timeline* t,
+                                               int32_t codec, int w, int h, double length)
+{
+    t->base = KerboVERef<KerboVELayer>::adopt(CreateLayer());
+    KerboVERef<KerboVECell> cell = makeCell(clip, CellMediaType::Picture, 0, length, 0);
+    t->base->SetCells({cell.get()});
+    auto option = mergeOption(path, *t, nullptr, codec, 0, codec == codecs::H264 ? 10 : 0);
+    option->SetLength(length);
+    option->SetWidth(w);
+    option->SetHeight(h);
+    option->GetVideoInfo()->SetWidth(w);
+    option->GetVideoInfo()->SetHeight(h);
+    option->GetVideoInfo()->SetDisplayWidth(w);
+    option->GetVideoInfo()->SetDisplayHeight(h);
+    if (codec != codecs::H264)
+        option->GetVideoInfo()->SetBitRate(int64_t(w) * h * 25);
+    return option;
+}
+
 } // namespace
 
 // A clip is read by the matrix, range, primaries and transfer it states and
@@ -336,17 +358,7 @@ TEST_F(JobsTest, ProducedFramesKeepTheColoursTheirClipsState)
         const QString clip = c.path();
         ASSERT_FALSE(clip.isEmpty());
         Timeline t;
-        t.base = KerboVERef<KerboVELayer>::adopt(CreateLayer());
-        KerboVERef<KerboVECell> cell = makeCell(clip, CellMediaType::Picture, 0, 0.4, 0);
-        t.base->SetCells({cell.get()});
-        auto option = mergeOption(out(c.name), t, nullptr, codecs::H264, 0, 10);
-        option->SetLength(0.4);
-        option->SetWidth(1920);
-        option->SetHeight(1080);
-        option->GetVideoInfo()->SetWidth(1920);
-        option->GetVideoInfo()->SetHeight(1080);
-        option->GetVideoInfo()->SetDisplayWidth(1920);
-        option->GetVideoInfo()->SetDisplayHeight(1080);
+        auto option = clipOption(out(c.name), clip, &t, codecs::H264, 1920, 1080, 0.4);
         RecordingCallback cb;
         ASSERT_TRUE(runner(&cb)->Run(option.get()));
         EXPECT_EQ(colourTags(out(c.name)).toStdString(),
@@ -356,6 +368,52 @@ TEST_F(JobsTest, ProducedFramesKeepTheColoursTheirClipsState)
         const double psnr = planesPsnr(rawFrames(out(c.name), "null"), expected);
         std::printf("%s: %.1f dB against ffmpeg's conversion\n", c.name, psnr);
         EXPECT_GE(psnr, 35.0);
+    }
+}
+
+// A produced file shows the colours it was made from wherever it is read:
+// VP8's decoders read BT.601 whatever the container says, and a file that
+// can keep no colour tags is read as the field guesses by its size. Each is
+// decoded by ffmpeg and by the engine's own reader and compared, in RGB,
+// with ffmpeg's reading of the saturated, BT.709-tagged source.
+TEST_F(JobsTest, ProducedFilesAreReadInTheColoursTheyWereMadeFrom)
+{
+    const QString source = fixtures::make(
+        "vivid709.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=0.4", "-vf",
+                         "hue=s=1.8,scale=out_color_matrix=bt709:out_range=tv", "-pix_fmt", "yuv420p", "-c:v",
+                         "libx264", "-preset", "ultrafast", "-qp", "0", "-colorspace", "bt709", "-color_primaries",
+                         "bt709", "-color_trc", "bt709", "-color_range", "tv"});
+    const struct {
+        const char* name;
+        int32_t codec;
+        const char* tags; // ffprobe's
+    } cases[] = {
+        {"vp8.webm", codecs::VP8, "color_range=tv color_space=bt470bg color_transfer=bt709 color_primaries=bt709"},
+        {"mpeg4.avi", codecs::MPEG4, "color_range=unknown color_space=unknown color_transfer=unknown "
+                                     "color_primaries=unknown"},
+        {"mpeg4.mp4", codecs::MPEG4, "color_range=tv color_space=bt709 color_transfer=bt709 color_primaries=bt709"},
+        {"h264.mp4", codecs::H264, "color_range=tv color_space=bt709 color_transfer=bt709 color_primaries=bt709"},
+    };
+    const QByteArray expected = rawFrames(source, "null", "rgb24");
+    ASSERT_EQ(expected.size(), qsizetype(10) * 640 * 360 * 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Timeline t;
+        auto option = clipOption(out(c.name), source, &t, c.codec, 640, 360, 0.4);
+        RecordingCallback cb;
+        ASSERT_TRUE(runner(&cb)->Run(option.get()));
+        EXPECT_EQ(colourTags(out(c.name)).toStdString(), c.tags);
+        const double byFfmpeg = planesPsnr(rawFrames(out(c.name), "null", "rgb24"), expected);
+        VideoFrameReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.open(u16(out(c.name)), &error)) << error;
+        auto ours = KerboVERef<KerboVEMediaSample>::adopt(reader.sampleAt(0.2, PixelFormat::BGRA32, 640, 360, 0, false));
+        int w = 0, h = 0;
+        ASSERT_NE(ours.get(), nullptr);
+        const double byUs = fixtures::psnr(*ours, fixtures::referenceFrame(source, 0.2, &w, &h));
+        std::printf("%s: %.1f dB read by ffmpeg, %.1f dB by our reader\n", c.name, byFfmpeg, byUs);
+        EXPECT_GE(byFfmpeg, 35.0);
+        EXPECT_GE(byUs, 35.0);
     }
 }
 

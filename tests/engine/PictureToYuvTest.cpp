@@ -283,3 +283,37 @@ TEST(PictureToYuv, KeptPlanesWhereNothingWasDrawn)
             }
     }
 }
+
+// Planes recoded from BT.709 to BT.601 read back, by the BT.601 matrix, as
+// the colours the BT.709 planes stood for: flat colours to a step; ramps,
+// whose chroma changes from block to block, to a few (the luma takes the
+// chroma where a decoder places it, between the blocks, and this reader takes
+// each block's own); in place as well; odd sizes.
+TEST(PictureToYuv, RecodedPlanesShowTheSameColours)
+{
+    const YuvColour bt601{YuvMatrix::Bt601, false};
+    for (auto [w, h] : {std::pair{64, 36}, std::pair{37, 9}, std::pair{1, 1}}) {
+        for (const bool flat : {true, false}) {
+            Bgra in(w, h);
+            if (flat)
+                in.fill(40, 200, 90);
+            else
+                in.ramps();
+            Yuv planes = convert(in);
+            Bgra want(w, h), got(w, h), inPlace(w, h);
+            convertYuv420ToBgra(planes.planes, planes.strides, w, h, kPlaneColour, want.rows.data(), w * 4, 0, h);
+            Yuv recoded(w, h);
+            convertYuv420Matrix(planes.planes, planes.strides, w, h, YuvMatrix::Bt709, YuvMatrix::Bt601,
+                                recoded.planes, recoded.strides);
+            convertYuv420ToBgra(recoded.planes, recoded.strides, w, h, bt601, got.rows.data(), w * 4, 0, h);
+            EXPECT_LE(largestDifference(got.rows, want.rows), flat ? 1 : 4) << w << (flat ? " flat" : " ramps");
+            // Not the same planes: read by the old matrix they would be off.
+            EXPECT_NE(recoded.u, planes.u);
+            convertYuv420Matrix(planes.planes, planes.strides, w, h, YuvMatrix::Bt709, YuvMatrix::Bt601,
+                                planes.planes, planes.strides);
+            EXPECT_EQ(planes.y, recoded.y);
+            EXPECT_EQ(planes.u, recoded.u);
+            EXPECT_EQ(planes.v, recoded.v);
+        }
+    }
+}
