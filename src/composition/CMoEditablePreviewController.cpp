@@ -130,8 +130,9 @@ public:
     // first frame let go (under the player lock, which a fetch and its
     // push hold: one in flight is queued after what is kept).
     void trimQueue(std::int64_t keepBytes);
-    // The request thread's: the frames a pause kept, let go once it has
-    // lasted long enough.
+    // The request thread's: the frames a pause kept and the pictures the
+    // play's canvas frames pooled, let go once the stop has lasted long
+    // enough.
     void letGoOfPausedFrames();
     void prefill();
     void resetClock();
@@ -175,8 +176,8 @@ public:
 
     mutable std::mutex stoppedMutex_; // guards stopped_ and pausedAt_
     int stopped_ = 1;
-    // When the stop that kept its queue came; unset while playing and once
-    // the kept frames went.
+    // When the stop came; unset while playing and once what the play left
+    // (the kept frames, the canvas's pooled pictures) went.
     std::optional<std::chrono::steady_clock::time_point> pausedAt_;
     std::mutex colorPickMutex_;       // guards colorPick_
     int colorPick_ = 0;
@@ -838,9 +839,7 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
         trimQueue(CMoEditablePreviewController::kMaxKeptBytes);
     {
         std::lock_guard<std::mutex> lock(stoppedMutex_);
-        if (clearQueues)
-            pausedAt_.reset();
-        else if (stopped_ && !pausedAt_)
+        if (stopped_ && !pausedAt_)
             pausedAt_ = std::chrono::steady_clock::now();
     }
     if (wasPlaying && services_.holder)
@@ -940,6 +939,12 @@ void PreviewControllerCore::letGoOfPausedFrames()
     if (playStarting_.load())
         return;
     trimQueue(0);
+    {
+        // The play's canvas frames were composed in pictures its context
+        // pools for the next frame: a fresh context holds none.
+        std::lock_guard<std::mutex> lock(canvasMutex_);
+        canvasWrapper_ = pimage::CreateDirect2DDeviceContext();
+    }
     platform::ReturnFreedMemory();
 }
 

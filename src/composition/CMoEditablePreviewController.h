@@ -51,8 +51,9 @@ struct PreviewControllerServices {
     // How long a join waits before the thread is given up on.
     std::chrono::milliseconds joinBound{5000};
     // How long a pause keeps the frames it queued, for a play or a step on
-    // from it that shows them at once; then they go, and the preview holds
-    // no more than it did before it played.
+    // from it that shows them at once; then they go with the pictures the
+    // play's canvas frames were composed in, and the preview holds no more
+    // than it did before it played.
     std::chrono::milliseconds keepPausedFrames{3000};
 };
 
