@@ -66,6 +66,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #ifndef VELMORA_EDITOR_PATH
@@ -119,6 +120,41 @@ long residentMiB(qint64 pid)
 {
     const long kib = statusKiB(pid, "VmRSS");
     return kib < 0 ? -1 : kib / 1024;
+}
+
+// The processor seconds the process has used, user and system (-1 when
+// it is gone).
+double cpuSeconds(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    // The name in parentheses may hold spaces: the fields after it, from
+    // the state (field 3) on; utime and stime are fields 14 and 15.
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Waits, at most `most` seconds, until the editor is at rest: under 5 % of
+// one processor over 3 s (its thumbnails made, nothing decoding).  The
+// seconds it took, or -1 when it did not come to rest.
+double waitIdle(qint64 pid, double most)
+{
+    const double start = bench::now();
+    double before = cpuSeconds(pid);
+    while (bench::now() - start < most) {
+        sleepSeconds(3.0);
+        const double used = cpuSeconds(pid);
+        if (used < 0 || before < 0)
+            return -1;
+        if (used - before < 0.15)
+            return bench::now() - start;
+        before = used;
+    }
+    return -1;
 }
 
 // The peak the kernel keeps (VmHWM) starts again from the memory now.
@@ -557,19 +593,27 @@ bool playOnce(Editor& editor, double each, int clips, int uhd, PlayRound* r)
 // Phone video: VELMORA_BENCH_PHONE_CUTS (200) 1-s cuts of twelve 6-s
 // 3840x2160 files, each cut from inside its file (0.5 to 4.5 s in, key
 // frames a second apart), round the files in turn, on a 1920x1080 project;
-// the same project of the same pictures in H.264 8-bit beside it.  Opened (the peak from the start until 25 s after
-// the project is in its window), played 20 s with Space (the peak, and the
-// memory 5 s after the stop against the rest before it) and, as a project
-// of the first 30 cuts, produced with the assistant's defaults.  Beside
+// the same project of the same pictures in H.264 8-bit beside it.  Opened
+// (the peak from the start until the editor is at rest, at least 25 s
+// after the project is in its window: its thumbnails made), played 20 s
+// with Space (the peak, and the memory 5 s and 15 s after the stop and
+// once at rest again, against the rest before it) and, as a project of
+// the first 30 cuts, produced with the assistant's defaults.  Beside
 // them ffmpeg: its decode of the cuts the play covered as fast as it goes
 // (frames a second, on the same processors) and its produce of the 30 s
 // under /usr/bin/time.
 struct PhoneRound {
-    long open = -1, rest = -1, playPeak = -1, playAfter = -1, playSettled = -1, produceRest = -1, producePeak = -1,
-         produceAfter = -1;
+    long open = -1, rest = -1, playPeak = -1, playAfter = -1, playSettled = -1, playIdle = -1, produceRest = -1,
+         producePeak = -1, produceAfter = -1;
     PlayRound play;
+    // How long the editor took to come to rest after opening and after
+    // the play (-1: it did not within the bound).
+    double restWait = -1, idleWait = -1;
     double playSeconds = 0, produceSeconds = 0;
 };
+
+// How long the phone case waits for the editor to come to rest.
+constexpr double kMostIdleWait = 240;
 
 struct PhoneCut {
     int file;
@@ -630,8 +674,9 @@ FfmpegRun timedFfmpeg(const QStringList& args)
 }
 
 // Space, then Space after `seconds`; the peak while it played and the
-// memory 5 s after it stopped, and 15 s after (the work the play held
-// back, such as thumbnails, done meanwhile).
+// memory 5 s after it stopped, 15 s after, and once the editor is at rest
+// again (the work the play held back, such as thumbnails, done), against
+// the memory before it.
 bool playFor(Editor& editor, double seconds, PhoneRound* r)
 {
     const qint64 pid = editor.pid();
@@ -650,6 +695,8 @@ bool playFor(Editor& editor, double seconds, PhoneRound* r)
     r->playAfter = residentMiB(pid);
     sleepSeconds(10.0);
     r->playSettled = residentMiB(pid);
+    r->idleWait = waitIdle(pid, kMostIdleWait);
+    r->playIdle = residentMiB(pid);
     readPlayLine(editor.log(), &r->play);
     return r->play.shown >= 0;
 }
@@ -715,7 +762,8 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
         std::printf("  ffmpeg: decodes the play's %d cuts at %.1f frames a second (%.2fx real time), peak %ld MiB; "
                     "produces the 30 s at 1080p in %.0f s, peak %ld MiB\n",
                     int(playSeconds), ffFps, ffFps / 30.0, decode.peak, produce.seconds, produce.peak);
-        std::vector<long> open, rest, playPeak, playAfter, playSettled, produceRest, producePeak, produceAfter, shown;
+        std::vector<long> open, rest, playPeak, playAfter, playSettled, playIdle, produceRest, producePeak, produceAfter,
+            shown;
         std::vector<double> ratio;
         for (int r = 0; r < rounds && ok; ++r) {
             PhoneRound pr;
@@ -725,8 +773,10 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
                     std::printf("round %d: the editor did not show the project\n", r + 1);
                     return false;
                 }
-                // The timeline's and the bin's pictures are made meanwhile.
+                // The timeline's and the bin's pictures are made meanwhile;
+                // the play starts once they are, with the editor at rest.
                 sleepSeconds(25.0);
+                pr.restWait = waitIdle(editor.pid(), kMostIdleWait);
                 const long hwm = statusKiB(editor.pid(), "VmHWM");
                 pr.open = hwm < 0 ? -1 : hwm / 1024;
                 ok = playFor(editor, playSeconds, &pr);
@@ -737,6 +787,7 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
                 ok = startAtRest(editor, produceProject, r);
                 if (ok) {
                     sleepSeconds(10.0);
+                    (void)waitIdle(editor.pid(), kMostIdleWait);
                     pr.produceRest = residentMiB(editor.pid());
                     ok = produceOnce(editor, QStringLiteral("phone-%1-produce").arg(tag),
                                      dir + QStringLiteral("/ours-phone-%1.mp4").arg(tag), &pr.producePeak,
@@ -757,17 +808,21 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
             playPeak.push_back(pr.playPeak);
             playAfter.push_back(pr.playAfter);
             playSettled.push_back(pr.playSettled);
+            playIdle.push_back(pr.playIdle);
             produceRest.push_back(pr.produceRest);
             producePeak.push_back(pr.producePeak);
             produceAfter.push_back(pr.produceAfter);
             shown.push_back(pr.play.shown);
-            std::printf("  round %d: open peak %ld MiB; play %.1f s: peak %ld MiB, rest %ld before and %ld after "
-                        "(%+.0f %%; 15 s after %ld, %+.0f %%), %ld frames shown in time, %ld late (%ld of them shown), %ld empty (%ld of them shown with a "
+            std::printf("  round %d: open peak %ld MiB; play %.1f s: peak %ld MiB, rest %ld before (at rest %.0f s after "
+                        "the open's 25 s) and %ld 5 s after (%+.0f %%; 15 s after %ld, %+.0f %%; at rest again %.0f s "
+                        "after the stop %ld, %+.0f %%), %ld frames shown in time, %ld late (%ld of them shown), %ld empty (%ld of them shown with a "
                         "layer missing); presented/ffmpeg-allowed %.2f; "
                         "produce: rest %ld, peak %ld, after %ld MiB (%+.0f %%) in %.0f s; load %.1f\n",
-                        r + 1, pr.open, pr.playSeconds, pr.playPeak, pr.rest, pr.playAfter,
+                        r + 1, pr.open, pr.playSeconds, pr.playPeak, pr.rest, pr.restWait, pr.playAfter,
                         100.0 * double(pr.playAfter - pr.rest) / double(pr.rest), pr.playSettled,
-                        100.0 * double(pr.playSettled - pr.rest) / double(pr.rest), pr.play.shown, pr.play.late,
+                        100.0 * double(pr.playSettled - pr.rest) / double(pr.rest),
+                        pr.idleWait < 0 ? -1.0 : pr.idleWait + 15.0, pr.playIdle,
+                        100.0 * double(pr.playIdle - pr.rest) / double(pr.rest), pr.play.shown, pr.play.late,
                         pr.play.shownLate, pr.play.empty, pr.play.missing, ratio.back(), pr.produceRest, pr.producePeak, pr.produceAfter,
                         100.0 * double(pr.produceAfter - pr.produceRest) / double(pr.produceRest), pr.produceSeconds,
                         bench::loadAverage());
@@ -778,11 +833,12 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
         std::vector<double> sorted = ratio;
         std::sort(sorted.begin(), sorted.end());
         std::printf("phone, %s, medians over %zu rounds: open peak %ld MiB; play peak %ld MiB, after %+.0f %% of rest "
-                    "(15 s after %+.0f %%); produce peak %ld MiB, after %+.0f %% of rest (targets < 1536 MiB, within 10 %%); frames shown in time "
+                    "(15 s after %+.0f %%, at rest again %+.0f %%); produce peak %ld MiB, after %+.0f %% of rest (targets < 1536 MiB, within 10 %%); frames shown in time "
                     "%ld, presented %.2f of what ffmpeg's decode allows; ffmpeg produce peak %ld MiB\n",
                     kind, open.size(), med(open), med(playPeak),
                     100.0 * double(med(playAfter) - med(rest)) / double(med(rest)),
-                    100.0 * double(med(playSettled) - med(rest)) / double(med(rest)), med(producePeak),
+                    100.0 * double(med(playSettled) - med(rest)) / double(med(rest)),
+                    100.0 * double(med(playIdle) - med(rest)) / double(med(rest)), med(producePeak),
                     100.0 * double(med(produceAfter) - med(produceRest)) / double(med(produceRest)), med(shown),
                     sorted[sorted.size() / 2], produce.peak);
     }

@@ -5,6 +5,7 @@
 #include "core/SharedSnapshot.h"
 #include "document/CProject.h"
 #include "model/CTDocument.h"
+#include "platform/LargeBlockMemory.h"
 #include "platform/Trace.h"
 
 #include <QMetaObject>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -124,10 +126,14 @@ public:
     void applyCommand(PreviewCommand& command, bool rebuild, bool followLaterSeek);
     void startPrefetch();
     void stopPrefetch(int clearQueues);
-    // The queue cut down to kMaxKeptBytes, the player moved back to the
+    // The queue cut down to `keepBytes`, the player moved back to the
     // first frame let go (under the player lock, which a fetch and its
     // push hold: one in flight is queued after what is kept).
-    void trimQueue();
+    void trimQueue(std::int64_t keepBytes);
+    // The request thread's: the frames a pause kept and the pictures the
+    // play's canvas frames pooled, let go once the stop has lasted long
+    // enough.
+    void letGoOfPausedFrames();
     void prefill();
     void resetClock();
     bool seek(double t);
@@ -168,8 +174,11 @@ public:
     std::atomic<int> commandBusy_{0};
     std::atomic<int> audioOpen_{0};
 
-    mutable std::mutex stoppedMutex_; // guards stopped_
+    mutable std::mutex stoppedMutex_; // guards stopped_ and pausedAt_
     int stopped_ = 1;
+    // When the stop came; unset while playing and once what the play left
+    // (the kept frames, the canvas's pooled pictures) went.
+    std::optional<std::chrono::steady_clock::time_point> pausedAt_;
     std::mutex colorPickMutex_;       // guards colorPick_
     int colorPick_ = 0;
     std::recursive_mutex presentLock_; // held by each present step and by Stop around stopped_
@@ -669,6 +678,7 @@ void PreviewControllerCore::requestLoop()
             Recursive lock(requestLock_);
             if (auto r = requests_.Pop())
                 serveRequest(*r);
+            letGoOfPausedFrames();
         }
         rest();
     }
@@ -787,6 +797,7 @@ void PreviewControllerCore::Play(double start, bool rewound)
     bool started = false;
     {
         std::lock_guard<std::mutex> lock(stoppedMutex_);
+        pausedAt_.reset();
         if (stopped_) {
             stopped_ = 0;
             started = true;
@@ -825,7 +836,12 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
     if (haltPrefetch)
         stopPrefetch(clearQueues);
     if (!clearQueues)
-        trimQueue();
+        trimQueue(CMoEditablePreviewController::kMaxKeptBytes);
+    {
+        std::lock_guard<std::mutex> lock(stoppedMutex_);
+        if (stopped_ && !pausedAt_)
+            pausedAt_ = std::chrono::steady_clock::now();
+    }
     if (wasPlaying && services_.holder)
         services_.holder->Rest();
     if (wasPlaying) {
@@ -891,7 +907,7 @@ void PreviewControllerCore::stopPrefetch(int clearQueues)
     prefetchStop_.store(0);
 }
 
-void PreviewControllerCore::trimQueue()
+void PreviewControllerCore::trimQueue(std::int64_t keepBytes)
 {
     std::lock_guard<std::mutex> fetching(playerMutex_);
     Recursive lock(frameMutex_);
@@ -899,7 +915,7 @@ void PreviewControllerCore::trimQueue()
     std::size_t keep = 0;
     while (keep < frames_.size()) {
         addPictures(frames_[keep], &pictures);
-        if (pictureBytes(pictures) > CMoEditablePreviewController::kMaxKeptBytes)
+        if (pictureBytes(pictures) > keepBytes)
             break;
         ++keep;
     }
@@ -908,6 +924,28 @@ void PreviewControllerCore::trimQueue()
     const double next = frames_[keep].time;
     frames_.resize(keep);
     seek(next);
+}
+
+void PreviewControllerCore::letGoOfPausedFrames()
+{
+    {
+        std::lock_guard<std::mutex> lock(stoppedMutex_);
+        if (!stopped_ || !pausedAt_ || std::chrono::steady_clock::now() - *pausedAt_ < services_.keepPausedFrames)
+            return;
+        pausedAt_.reset();
+    }
+    // A play that starts meanwhile finds the queue whole or empty: either
+    // way the player goes on from the first frame not queued.
+    if (playStarting_.load())
+        return;
+    trimQueue(0);
+    {
+        // The play's canvas frames were composed in pictures its context
+        // pools for the next frame: a fresh context holds none.
+        std::lock_guard<std::mutex> lock(canvasMutex_);
+        canvasWrapper_ = pimage::CreateDirect2DDeviceContext();
+    }
+    platform::ReturnFreedMemory();
 }
 
 void PreviewControllerCore::videoPrefetchLoop()

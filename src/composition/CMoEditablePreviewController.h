@@ -50,6 +50,11 @@ struct PreviewControllerServices {
     bool audio = true;
     // How long a join waits before the thread is given up on.
     std::chrono::milliseconds joinBound{5000};
+    // How long a pause keeps the frames it queued, for a play or a step on
+    // from it that shows them at once; then they go with the pictures the
+    // play's canvas frames were composed in, and the preview holds no more
+    // than it did before it played.
+    std::chrono::milliseconds keepPausedFrames{3000};
 };
 
 namespace PreviewDropCause {
@@ -109,8 +114,8 @@ public:
     static constexpr std::size_t kMinQueuedFrames = 6;
     // What a stop that keeps its queue keeps of it (the frames a step
     // forward shows first): the rest is let go and the player seeks back
-    // to the first of them, so that a paused preview holds no more than a
-    // stopped one.
+    // to the first of them.  What is kept goes the same way once the pause
+    // has lasted the services' keepPausedFrames.
     static constexpr std::int64_t kMaxKeptBytes = std::int64_t(64) << 20;
 
     explicit CMoEditablePreviewController(PreviewControllerServices services);

@@ -5,6 +5,7 @@
 #include "engine/KerboVEOptions.h"
 #include "engine/StillPictureDecode.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace KerboVE {
@@ -50,6 +51,8 @@ public:
     // of ended cuts kept for a later cut of their files) is let go; the
     // position stays.
     virtual void Rest() {}
+    // Frames decoded ahead of the caller and held for it, over all layers.
+    virtual std::size_t FramesAhead() const { return 0; }
 };
 
 // What a single-file player's fetch hands over (owning, as above).

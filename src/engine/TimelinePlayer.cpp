@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace KerboVE {
 
@@ -46,7 +47,8 @@ constexpr double kPrerollSeconds = 1.0;
 constexpr std::size_t kIdleReaders = 4;
 constexpr std::int64_t kIdleBytes = std::int64_t(240) << 20;
 constexpr double kIdleSeconds = 5.0;
-// How long a resting player's layers keep their decoders for a next frame.
+// How long a resting player's layers keep their decoders and the frames
+// they decoded ahead for a next frame.
 constexpr std::chrono::seconds kRestingDecoders{3};
 
 double compositionEnd(const KerboVELayerPlayOption& option)
@@ -160,6 +162,11 @@ public:
             playing_.set(false);
             return false;
         }
+        bool woken = false;
+        for (auto& p : pipes_)
+            woken |= std::exchange(p->dormant, false);
+        if (woken)
+            ahead_.notify_all();
         ahead_.wait(lock, [&] {
             return stopping_ || generation != generation_ ||
                    std::all_of(pipes_.begin(), pipes_.end(), [](const auto& p) { return !p->ready.empty(); });
@@ -231,6 +238,15 @@ public:
         ahead_.notify_all();
     }
 
+    std::size_t FramesAhead() const override
+    {
+        std::lock_guard<std::mutex> lock(aheadMutex_);
+        std::size_t n = 0;
+        for (const auto& p : pipes_)
+            n += p->ready.size();
+        return n;
+    }
+
     void Rest() override
     {
         // The pools lock themselves; their decoders close without
@@ -280,6 +296,11 @@ private:
         std::set<const KerboVECell*> tried;
         std::thread prerollThread;
         bool shed = false; // under aheadMutex_: the layer thread drops its spare pictures
+        // Under aheadMutex_: nothing is decoded until a frame is asked for.
+        // A seek only moves the place (a paused preview's queue let go
+        // seeks back without decoding anything), and a player left resting
+        // lets go of what it decoded ahead.
+        bool dormant = true;
     };
 
     std::unique_ptr<CellPictureDecoder> makeDecoder(const Pipe& p) const
@@ -340,6 +361,7 @@ private:
             p->ready.clear();
             p->nextK = 0;
             p->tried.clear();
+            p->dormant = true;
         }
         ahead_.notify_all();
     }
@@ -405,19 +427,24 @@ private:
             {
                 std::unique_lock<std::mutex> lock(aheadMutex_);
                 const auto wanted = [&] {
-                    return stopping_ || p.shed || (p.nextK < consumed_ + kAheadFrames &&
+                    return stopping_ || p.shed || (!p.dormant && p.nextK < consumed_ + kAheadFrames &&
                                                    base_ + double(p.nextK) / fps_ < end_ - 1e-9);
                 };
                 // The decoder is this thread's own.
-                if (p.decoder->openCells() == 0) {
+                if (p.decoder->openCells() == 0 && p.ready.empty()) {
                     ahead_.wait(lock, wanted);
                 } else if (!ahead_.wait_for(lock, kRestingDecoders, wanted)) {
                     // A resting player left alone lets its layers' decoders
-                    // go too: a stopped preview then holds what it held
-                    // before it played, and the next frame opens its clip
-                    // again.
+                    // and the frames they decoded ahead go too: a stopped
+                    // preview then holds no more than the picture it shows,
+                    // and the next frame is decoded again from its clip.
                     if (consumed_ < restingSince_ + kPlayingFrames) {
+                        std::deque<Decoded> dropped;
+                        dropped.swap(p.ready);
+                        p.nextK = consumed_;
+                        p.dormant = true;
                         lock.unlock();
+                        dropped.clear();
                         p.decoder->clear();
                         platform::ReturnFreedMemory();
                     }
@@ -502,7 +529,7 @@ private:
     double playLength_ = 0;                     // changed under the gate
 
     std::mutex videoMutex_; // one video caller at a time
-    std::mutex aheadMutex_; // guards the fields below and the pipes' queues
+    mutable std::mutex aheadMutex_; // guards the fields below and the pipes' queues
     std::condition_variable ahead_;
     std::vector<std::unique_ptr<Pipe>> pipes_;
     bool open_ = false;

@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -116,5 +121,126 @@ TEST(PreviewPlayback, TwoTracksPlayThroughTheTimelinePlayerToTheEnd)
     // the typical frame is held to the tick, not every one.
     std::nth_element(apart.begin(), apart.begin() + apart.size() / 2, apart.end());
     EXPECT_LE(apart[apart.size() / 2], 1.0 / 30.0 + 1e-3);
+    CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
+}
+
+namespace {
+
+// Which of the frames the picture is closest to (the least summed
+// difference).
+int ClosestFrame(const QImage& shown, const std::vector<QByteArray>& frames, int width, int height)
+{
+    const QImage picture = shown.convertToFormat(QImage::Format_ARGB32);
+    int best = -1;
+    long long bestDifference = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const QImage frame(reinterpret_cast<const uchar*>(frames[i].constData()), width, height, width * 4,
+                           QImage::Format_ARGB32);
+        long long difference = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const QRgb p = picture.pixel(x, y), q = frame.pixel(x, y);
+                difference += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                              std::abs(qBlue(p) - qBlue(q));
+            }
+        if (best < 0 || difference < bestDifference) {
+            best = int(i);
+            bestDifference = difference;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+// A pause keeps the frames it queued only a while: then they go, with the
+// frames the player decoded ahead, and playing or stepping on from the
+// pause decodes again from the playhead, every frame in turn.
+TEST(PreviewPlayback, APauseLetsGoOfItsFramesAfterAWhileAndGoesOnFromThePlayhead)
+{
+    GeneratedMedia media;
+    const QString a = media.Make(QStringLiteral("moving.mp4"), {"-f", "lavfi", "-i",
+                                                                "testsrc2=size=160x90:rate=30:duration=2", "-g", "30",
+                                                                "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(a.isEmpty());
+    const std::vector<QByteArray> frames = DecodeFramesBgra(a, 160, 90);
+    ASSERT_EQ(frames.size(), 60u);
+    CTDocument::SetProjectCanvasValues(ProjectCanvasValues{160, 90, 1.0f});
+    StackDocument d(1);
+    d.Clip(1, 0, 2, ElementTypeCode::Video, a);
+    d.doc->ApplyDefaultDuration();
+
+    auto player = KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(KerboVE::CreateTimelinePlayer());
+    auto holder = std::make_shared<CPreviewEngineHolder>(player);
+    std::mutex mutex; // guards the records below
+    std::vector<double> shown;
+    std::vector<QImage> rendered;
+    int rebuilt = 0;
+    std::atomic<double> now{0};
+    PreviewControllerServices s;
+    s.holder = holder;
+    s.frameRate = [] { return 30.0; };
+    s.projectSize = QSize(160, 90);
+    s.clock = [&] { return now.load(); };
+    s.clockThread = false;
+    s.audio = false;
+    s.keepPausedFrames = std::chrono::milliseconds(200);
+    s.hooks.position = [&](double t, int, int) { std::lock_guard<std::mutex> l(mutex); shown.push_back(t); };
+    s.hooks.renderedFrame = [&](QImage frame, double) {
+        std::lock_guard<std::mutex> l(mutex);
+        rendered.push_back(std::move(frame));
+    };
+    s.hooks.previewRebuilt = [&] { std::lock_guard<std::mutex> l(mutex); ++rebuilt; };
+    auto controller = std::make_shared<CMoEditablePreviewController>(s);
+    controller->Init();
+    auto command = std::make_unique<PreviewCommand>();
+    command->option = d.doc->BuildPlayOption();
+    command->layers = std::make_shared<CMoMultiLayerManager>();
+    BuildStack(*command->layers, *d.doc, nullptr);
+    d.doc->GetPlayRange(&command->range.start, &command->range.end);
+    command->range.playhead = 0;
+    controller->PushCommand(std::move(command));
+    ASSERT_TRUE(WaitUntil([&] { std::lock_guard<std::mutex> l(mutex); return rebuilt == 1; }));
+    const auto lastShown = [&] {
+        std::lock_guard<std::mutex> l(mutex);
+        return shown.empty() ? -1.0 : shown.back();
+    };
+    // Frames `from` to `to` of the play in turn, on the test's clock.
+    const auto playTo = [&](int from, int to) {
+        for (int k = from; k <= to; ++k) {
+            ASSERT_TRUE(WaitUntil([&] { return controller->QueuedFrames() > 0; })) << k;
+            now = k / 30.0 + 1e-4;
+            controller->Tick();
+            ASSERT_NEAR(lastShown(), k / 30.0, 1e-6) << "frame " << k;
+        }
+    };
+    const auto pauseUntilItLetsGo = [&] {
+        controller->Pause();
+        EXPECT_GT(controller->QueuedFrames(), 0u) << "kept at first, for a quick resume";
+        EXPECT_TRUE(WaitUntil([&] { return controller->QueuedFrames() == 0; }, 10));
+        EXPECT_TRUE(WaitUntil([&] { return player->FramesAhead() == 0; }, 10))
+            << "the player keeps no frames decoded ahead for a pause that went on";
+    };
+
+    controller->Play(0, false);
+    playTo(1, 10);
+    pauseUntilItLetsGo();
+
+    // Playing on: the next frame after the playhead comes first.
+    controller->Play(10 / 30.0, false);
+    playTo(11, 14);
+    pauseUntilItLetsGo();
+    // Stepping on shows the next frames in turn (each drawn, without a
+    // seek, from the frame the player gives next), by their pixels.
+    // The queue holds two requests: each render waits for the one before.
+    controller->PushRequest(std::make_unique<PreviewRequest>(PreviewRequest{PreviewRequestKind::ShowNextFrame, 0, 0}));
+    for (const int k : {16, 17}) {
+        controller->PushRequest(std::make_unique<PreviewRequest>(PreviewRequest{PreviewRequestKind::RenderAtTime, k / 30.0, 0}));
+        ASSERT_TRUE(WaitUntil([&] { std::lock_guard<std::mutex> l(mutex); return rendered.size() == std::size_t(k - 15); }));
+    }
+    controller->Close();
+    std::lock_guard<std::mutex> l(mutex);
+    EXPECT_EQ(ClosestFrame(rendered[0], frames, 160, 90), 16);
+    EXPECT_EQ(ClosestFrame(rendered[1], frames, 160, 90), 17);
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
 }

@@ -455,8 +455,7 @@ TEST(TimelinePlayer, ARestingPlayersLayersCloseTheirDecodersAfterAWhile)
     player->Rest();
     EXPECT_GT(openCopiesOf(a), 0) << "kept for the next frame at first";
     EXPECT_TRUE(becomes([&] { return openCopiesOf(a) == 0; }));
-    // The frames decoded ahead before the rest come first; those after
-    // them from the clip opened again.
+    // The frames after the rest from the clip opened again.
     for (int k = 10; k < 20; ++k) {
         ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
         const double t = 0.5 + k / 30.0;
@@ -467,6 +466,43 @@ TEST(TimelinePlayer, ARestingPlayersLayersCloseTheirDecodersAfterAWhile)
         EXPECT_GE(fixtures::psnr(*rec.samples[0], fixtures::referenceFrame(a, t + 2e-5, &w, &h)), 40.0) << k;
     }
     EXPECT_GT(openCopiesOf(a), 0);
+    player->Close();
+}
+
+// A seek only moves the place: nothing is decoded until a frame is asked
+// for.  Then the layers decode a few frames ahead, and keep them while
+// playing; a resting player lets go of them after a while with its
+// decoders, and decodes the next frame again where it was.
+TEST(TimelinePlayer, ARestingPlayerLetsGoOfTheFramesItDecodedAheadAndASeekDecodesNothing)
+{
+    const QString a = fixtures::make("rest-ahead.mp4", {"-f", "lavfi", "-i",
+                                                        "testsrc2=size=640x360:rate=30:duration=2,hue=h=40", "-c:v",
+                                                        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(a.isEmpty());
+    auto option = makeOption({{CellSpec{a, 0, 2.0, 0}}}, 30);
+    auto player = openPlayer(option.get());
+    ASSERT_TRUE(player->Seek(0.5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(player->FramesAhead(), 0u);
+    EXPECT_EQ(openCopiesOf(a), 0) << "a seek alone opened the file";
+    KerboVEPlayRecord rec;
+    for (int k = 0; k < 10; ++k)
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+    ASSERT_TRUE(becomes([&] { return player->FramesAhead() == 4u; }));
+    // Playing, a caller that takes no frame for a while keeps them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_EQ(player->FramesAhead(), 4u);
+    player->Rest();
+    EXPECT_TRUE(becomes([&] { return player->FramesAhead() == 0u && openCopiesOf(a) == 0; }));
+    for (int k = 10; k < 16; ++k) {
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+        const double t = 0.5 + k / 30.0;
+        EXPECT_NEAR(rec.time, t, 1e-9);
+        ASSERT_EQ(rec.samples.size(), 1u);
+        ASSERT_TRUE(rec.samples[0]) << k;
+        int w = 0, h = 0;
+        EXPECT_GE(fixtures::psnr(*rec.samples[0], fixtures::referenceFrame(a, t + 2e-5, &w, &h)), 40.0) << k;
+    }
     player->Close();
 }
 
