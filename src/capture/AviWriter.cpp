@@ -6,6 +6,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
@@ -174,7 +175,8 @@ bool AviWriter::Open(const std::string& path, const Settings& s, std::string* er
         d.codec->global_quality = FF_QP2LAMBDA * q;
     }
     d.colour = colourRead(encoder->id, pixels, s.height);
-    if (!d.direct) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(pixels);
+    if (desc && desc->nb_components >= 3 && !(desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL))) {
         // Codecs whose streams can state their colour (H.264, MPEG-2) say
         // what the samples were made in.
         d.codec->colorspace = d.colour.matrix == KerboVE::YuvMatrix::Bt709 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
