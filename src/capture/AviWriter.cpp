@@ -1,13 +1,16 @@
 #include "capture/AviWriter.h"
 
+#include "engine/FfmpegSupport.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
+#include <string_view>
 
 namespace vorcap {
 
@@ -26,7 +29,8 @@ struct AviWriter::Impl {
     AVStream* stream = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
-    SwsContext* scaler = nullptr;
+    KerboVE::ff::FrameScaler scaler;
+    KerboVE::YuvColour colour; // of the encoder's samples
     bool direct = false; // the encoder takes the frames as they are
     bool headerWritten = false;
     bool finished = false;
@@ -44,7 +48,6 @@ struct AviWriter::Impl {
         avcodec_free_context(&codec);
         av_frame_free(&frame);
         av_packet_free(&packet);
-        sws_freeContext(scaler);
     }
 
     bool drain()
@@ -83,6 +86,23 @@ std::string fourccText(std::uint32_t fourcc)
         s += (c >= 32 && c < 127) ? c : '?';
     }
     return s;
+}
+
+// The colour decoders will read an encoder's samples in. JPEG is BT.601 in
+// full range by its own definition and VP8's frame header says BT.601, and
+// their decoders keep to that; an AVI file keeps no colour tags, so any
+// other codec is read as the field reads an untagged picture (BT.601 below
+// 720 lines, BT.709 from 720 up), as the editor reads it too.
+KerboVE::YuvColour colourRead(AVCodecID codec, AVPixelFormat pixels, int height)
+{
+    using KerboVE::YuvMatrix;
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(pixels);
+    const bool jpeg = codec == AV_CODEC_ID_MJPEG || (d && std::string_view(d->name).starts_with("yuvj"));
+    if (jpeg)
+        return {YuvMatrix::Bt601, true};
+    if (codec == AV_CODEC_ID_VP8)
+        return {YuvMatrix::Bt601, false};
+    return {height >= 720 ? YuvMatrix::Bt709 : YuvMatrix::Bt601, false};
 }
 
 } // namespace
@@ -154,6 +174,14 @@ bool AviWriter::Open(const std::string& path, const Settings& s, std::string* er
         d.codec->flags |= AV_CODEC_FLAG_QSCALE;
         d.codec->global_quality = FF_QP2LAMBDA * q;
     }
+    d.colour = colourRead(encoder->id, pixels, s.height);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(pixels);
+    if (desc && desc->nb_components >= 3 && !(desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL))) {
+        // Codecs whose streams can state their colour (H.264, MPEG-2) say
+        // what the samples were made in.
+        d.codec->colorspace = d.colour.matrix == KerboVE::YuvMatrix::Bt709 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
+        d.codec->color_range = d.colour.fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    }
     if (d.format->oformat->flags & AVFMT_GLOBALHEADER)
         d.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if ((r = avcodec_open2(d.codec, encoder, nullptr)) < 0) {
@@ -170,12 +198,6 @@ bool AviWriter::Open(const std::string& path, const Settings& s, std::string* er
     if (!d.direct) {
         if (av_frame_get_buffer(d.frame, 0) < 0) {
             *error = "out of memory";
-            return false;
-        }
-        d.scaler = sws_getContext(s.width, s.height, AV_PIX_FMT_BGRA, s.width, s.height, pixels, SWS_BICUBIC,
-                                  nullptr, nullptr, nullptr);
-        if (!d.scaler) {
-            *error = "the frames cannot be converted for the compressor";
             return false;
         }
     }
@@ -210,8 +232,12 @@ bool AviWriter::WriteFrame(const std::uint8_t* pixels, std::int64_t index)
     } else {
         if (av_frame_make_writable(d.frame) < 0)
             return false;
-        const std::uint8_t* src[1] = {pixels};
-        sws_scale(d.scaler, src, &stride, 0, d.height, d.frame->data, d.frame->linesize);
+        const std::uint8_t* const src[4] = {pixels, nullptr, nullptr, nullptr};
+        const int srcStride[4] = {stride, 0, 0, 0};
+        if (!d.scaler.convert(src, srcStride, d.width, d.height, AV_PIX_FMT_BGRA, d.frame->data, d.frame->linesize,
+                              d.width, d.height, static_cast<AVPixelFormat>(d.frame->format), KerboVE::kPlaneColour,
+                              d.colour))
+            return false;
     }
     d.frame->pts = index;
     if (avcodec_send_frame(d.codec, d.frame) < 0 || !d.drain())
