@@ -271,15 +271,25 @@ void CDlgProduceDetailedSetting::fill(Which which, const ProduceParameterList& l
         combo->addItem(shown);
     }
     if (which != Size) {
+        fitToEntries(combo);
         combo->setCurrentIndex(validIndex(list));
         return;
     }
     const bool customOffered = list.values.size() >= 2;
     if (customOffered)
         combo->addItem(produceDetailedSettingText("IDS_VIDEO_SIZE_CUSTOM", "Custom"));
+    fitToEntries(combo);
     const bool validDefault = list.defaultIndex >= 0 && list.defaultIndex < list.values.size();
     combo->setCurrentIndex(!customOffered ? 0 : validDefault ? list.defaultIndex : combo->count() - 1);
     showCustom(customOffered && !validDefault);
+}
+
+void CDlgProduceDetailedSetting::fitToEntries(QComboBox* combo)
+{
+    // The toolkit's own estimate leaves out the skin's arrow and margins and
+    // falls short of the font as the scale grows; every entry reads whole.
+    if (auto* drop = qobject_cast<CMoComboBox*>(combo))
+        drop->setMinimumWidth(drop->WidthForItems());
 }
 
 void CDlgProduceDetailedSetting::showCustom(bool on)

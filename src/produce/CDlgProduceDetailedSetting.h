@@ -52,6 +52,7 @@ protected:
 
 private:
     void fill(Which which, const ProduceParameterList& list);
+    static void fitToEntries(QComboBox* combo);
     void showCustom(bool on);
 
     ProduceFormatLists lists_;

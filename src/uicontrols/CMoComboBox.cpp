@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <cmath>
 
 using platform::colorFromColorref;
 
@@ -167,7 +169,9 @@ int CMoComboBox::WidthForText(const QString& text) const
 {
     // The text area's margins do not depend on the width.
     const int margins = width() - textRect().width();
-    return QFontMetrics(font()).horizontalAdvance(text) + margins;
+    // The eliding compares the unrounded advance, which rounding to whole
+    // pixels can leave a pixel short of.
+    return int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text))) + margins;
 }
 
 int CMoComboBox::WidthForItems() const

@@ -90,12 +90,16 @@ QString DarkDialogPalette::PushButtonStyle()
 QString DarkDialogPalette::CheckBoxStyle()
 {
     const FlatControlColours c;
+    // The box grows with the screen's scale as the text beside it does.
     return QStringLiteral("QCheckBox { color: white; background: transparent; }"
                           "QCheckBox:disabled { color: %4; }"
-                          "QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid %1; background: %3; }"
+                          "QCheckBox::indicator { width: %5px; height: %6px; border: %7px solid %1; background: %3; }"
                           "QCheckBox::indicator:hover { border-color: %2; }"
                           "QCheckBox::indicator:checked { background: %2; }")
-        .arg(c.border, c.accent, c.pressed, c.dim);
+        .arg(c.border, c.accent, c.pressed, c.dim)
+        .arg(CDpiHelper::ScaleX(12))
+        .arg(CDpiHelper::ScaleY(12))
+        .arg(CDpiHelper::ScaleX(1));
 }
 
 QString DarkDialogPalette::MenuStyle()

@@ -23,7 +23,8 @@ public:
     // while pressed, dimmed text when disabled.
     static QString PushButtonStyle();
     // The style sheet of the program's check boxes: white text, a small
-    // dark box with a one-pixel border, the accent fill when checked.
+    // dark box with a one-pixel border (both at the screen's scale), the
+    // accent fill when checked.
     static QString CheckBoxStyle();
     // The style sheet of the program's popup menus: the main window's dark
     // ground, its caption's menu text and hover colours, dimmed disabled

@@ -7,6 +7,7 @@
 #include "core/CDpiHelper.h"
 #include "uicontrols/CMoComboBox.h"
 #include "uicontrols/CTipWindow.h"
+#include "uicontrols/SkinTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -246,6 +247,33 @@ TEST_F(DetailFixture, TheCustomSizeShowsItsSidesWithTheirXAndTheButtonsHaveRoom)
         }
     }
     KeepScreenshot(dialog, QStringLiteral("detailed_settings_buttons"));
+}
+
+TEST_F(DetailFixture, EveryEntryReadsWholeAtOnceAndTwiceTheScale)
+{
+    ProduceFormatLists lists = Mp4Lists();
+    lists.size = listOf({"1920x1080", "3840x2160", "1280x720", "640x360"}, 0);
+    for (const int dpi : {96, 192}) {
+        SCOPED_TRACE(dpi);
+        SkinAtDpi skin(dpi);
+        CDlgProduceDetailedSetting dialog(lists, &options, &dialogs, QSize(1280, 720));
+        dialog.show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialog.Combo(CDlgProduceDetailedSetting::Size)->count(), 5);
+        const QList<CMoComboBox*> combos = dialog.findChildren<CMoComboBox*>();
+        ASSERT_EQ(combos.size(), 8);
+        for (CMoComboBox* combo : combos) {
+            for (int i = 0; i < combo->count(); ++i) {
+                combo->setCurrentIndex(i);
+                EXPECT_EQ(combo->ShownText().toStdString(), combo->itemText(i).toStdString());
+            }
+            // The boxes grow inside the dialog's own scaled size.
+            EXPECT_LE(combo->mapTo(&dialog, QPoint(combo->width(), 0)).x(), dialog.width() - CDpiHelper::ScaleX(24))
+                << combo->itemText(0).toStdString();
+        }
+        EXPECT_EQ(dialog.width(), CDpiHelper::ScaleX(522));
+        KeepScreenshot(dialog, QStringLiteral("detailed_settings_%1dpi").arg(dpi));
+    }
 }
 
 TEST(DimensionWarning, OpensOverTheWindowThatAsks)

@@ -316,6 +316,32 @@ TEST(MessageBoxAtTwiceTheScale, ANameWiderThanTheWidestBoxBreaksAfterItsSeparato
     EXPECT_GE(label->height(), label->TextHeightFor(label->width()));
 }
 
+TEST(MessageBoxAtTwiceTheScale, TheDoNotShowAgainSquareGrowsWithTheText)
+{
+    for (const int dpi : {96, 192}) {
+        SCOPED_TRACE(dpi);
+        SkinAtDpi skin(dpi);
+        CCustomMsgBox box;
+        box.text = QStringLiteral("The project's size differs from the clip's. Change it to the clip's?");
+        box.buttonSet = CCustomMsgBox::MsgBoxYesNo;
+        box.showAgainCheck = 1;
+        box.show();
+        settleMessageBox();
+        QCheckBox* check = box.showAgainBox();
+        ASSERT_NE(check, nullptr);
+        // The square is the pixels in its border colour.
+        const QImage image = renderWidget(*check);
+        const QRgb border = colorFromColorref(0x695A49).rgb();
+        QRect square;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (channelDistance(image.pixel(x, y), border) <= 2)
+                    square |= QRect(x, y, 1, 1);
+        EXPECT_EQ(square.size(), QSize(CDpiHelper::ScaleX(14), CDpiHelper::ScaleY(14)));
+        EXPECT_TRUE(check->rect().contains(square));
+    }
+}
+
 TEST_F(MessageBoxTest, SizeOptions)
 {
     const std::pair<int, int> cases[] = {{0, 180}, {1, 230}, {2, 270}, {7, 180}};
