@@ -137,8 +137,17 @@ TrackPtr GetDropTrack(CTDocument& doc, QPoint point)
     if (t == marked || t->IsLocked() || !t->IsEnabled())
         return marked;
     const ElementList& previews = doc.DragPreviewElements();
-    if (!previews.empty() && occupied(*t, previews.front()->GetBeginTime(), previews.back()->GetEndTime()))
-        return marked;
+    if (!previews.empty()) {
+        // Tested where this point puts the previews, not where the last
+        // move left them: that place may lie over a clip the pointer has
+        // since passed, and a drop just after its end would go elsewhere.
+        const double b = previews.front()->GetBeginTime();
+        const double s = previews.back()->GetEndTime() - b;
+        const IViewer* viewer = doc.GetViewer();
+        const double at = viewer ? viewer->PixelsToTime(point.x(), true) : b;
+        if (occupied(*t, at, at + s))
+            return marked;
+    }
     SetVirtualTrackName(doc, true);
     return t;
 }

@@ -25,7 +25,8 @@ void BuildDragTextElement(CTDocument& doc, int styleIndex);
 
 // The track the previews go to for a pointer at point (document pixels):
 // the virtual track over empty space, the previous target over a locked,
-// disabled or occupied track.
+// disabled or occupied track (one where the previews, placed at the
+// point's time, would overlap an element; touching one does not count).
 TrackPtr GetDropTrack(CTDocument& doc, QPoint point);
 // The virtual track shows the name of the track a drop would make, or
 // none (clear).

@@ -2,6 +2,7 @@
 
 #include "model/NotificationCodes.h"
 
+#include "document/LibraryDragPreviews.h"
 #include "timeline/CDropTargetEx.h"
 #include "timeline/LibraryDragData.h"
 #include "uicontrols/CTooltipManager.h"
@@ -345,3 +346,42 @@ TEST(TimelineDrop, ViewShorterThanTheRuler)
 }
 
 } // namespace
+
+TEST(TimelineDropPlacement, ADropTouchingTheEndOfTheLastClipGoesOnItsTrack)
+{
+    namespace LD = LibraryDragPreviews;
+    struct Case {
+        const char* what;
+        int pixelsAfterEnd;
+        bool onTrack1;
+    };
+    const Case cases[] = {
+        {"exactly at the end", 0, true}, {"1 px after", 1, true},  {"3 px after", 3, true},
+        {"4 px after", 4, true},         {"5 px after", 5, true},  {"far after", 80, true},
+        {"inside the clip", -60, false},
+    };
+    for (int zoom : {79, 88}) {
+        for (double end : {4.0, 4.02}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << c.what << " zoom " << zoom << " end " << end);
+                TrackViewerFixture f(0, QSize(800, 500));
+                f.window->GetTimeline()->SetZoomLevel(nullptr, zoom, 0.0);
+                f.AddClip(1, 2.0, end);
+                f.window->Layout();
+                const TrackPtr track1 = f.doc->GetTrack(1);
+                auto preview = std::make_shared<PlainClip>(nullptr, f.doc);
+                preview->SetEndTime(2.0);
+                preview->Select(1);
+                f.doc->DragPreviewElements().push_back(preview);
+                f.doc->dragPreviewFlag = 1;
+                const QPoint at(f.window->TimeToPixels(end, true, 1) + c.pixelsAfterEnd,
+                                track1->GetRect().top + track1->GetRect().Height() / 2);
+                // A drag that enters from above the tracks and stops.
+                for (const QPoint p : {QPoint(at.x() - 40, 5), QPoint(at.x() - 20, at.y() - 10), at})
+                    LD::PositionDragElements(*f.doc, 0, LD::GetDropTrack(*f.doc, p), p.x());
+                EXPECT_EQ(LD::GetMarkedTrack(*f.doc) == track1, c.onTrack1)
+                    << "begin " << preview->GetBeginTime();
+            }
+        }
+    }
+}
