@@ -23,7 +23,7 @@ public:
         }
         server_.start(xvfb, QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                         QStringLiteral("0"), size + QStringLiteral("x24"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp")} +
+                                        QStringLiteral("tcp"), QStringLiteral("-noreset")} +
                                 extra);
         if (!server_.waitForStarted(5000)) {
             why_ = "Xvfb did not start";

@@ -12,7 +12,9 @@ shift
 
 log=$(mktemp)
 number_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$number_file" 2>"$log" &
+# -noreset: the server does not reset when its last client goes, as it
+# otherwise does between two programs a run starts one after the other.
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$number_file" 2>"$log" &
 server=$!
 end_server() {
   kill "$server" 2>/dev/null || true
@@ -41,4 +43,13 @@ export DISPLAY=":$number"
 unset XAUTHORITY
 "$@"
 status=$?
+# A failed run says whether its server was still there and what it said.
+if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
+  if kill -0 "$server" 2>/dev/null; then
+    echo "the X server on $DISPLAY was still running" >&2
+  else
+    echo "the X server on $DISPLAY had ended" >&2
+  fi
+  cat "$log" >&2
+fi
 exit "$status"
