@@ -362,14 +362,20 @@ TEST(TimelinePlayer, ACutThatGoesOnInItsFileDecodesOnWithTheReaderOfTheCutBefore
     }
 }
 
+// A 2-s 640x360 clip at 30 fps, told from the others by its hue.
+static QString twoSecondClip(const char* name, int hue)
+{
+    return fixtures::make(name, {"-f", "lavfi", "-i",
+                                 QStringLiteral("testsrc2=size=640x360:rate=30:duration=2,hue=h=%1").arg(hue), "-c:v",
+                                 "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
 // At rest the player lets go of the decoders it kept for a later cut and
 // of the clip it opened ahead, and plays on from where it was.
 TEST(TimelinePlayer, ARestingPlayerClosesTheReadersItKeptAndKeepsItsPlace)
 {
     const QString a = clip640at30();
-    const QString b = fixtures::make("rest-cut.mp4", {"-f", "lavfi", "-i",
-                                                    "testsrc2=size=640x360:rate=30:duration=2,hue=h=120", "-c:v",
-                                                    "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const QString b = twoSecondClip("rest-cut.mp4", 120);
     ASSERT_FALSE(a.isEmpty());
     ASSERT_FALSE(b.isEmpty());
     auto option = makeOption({{CellSpec{a, 0, 1.0, 0}, CellSpec{b, 1.0, 1.5, 0}, CellSpec{a, 2.5, 1.0, 1.0}}}, 30);
@@ -439,9 +445,7 @@ TEST(TimelinePlayer, TakingFramesInOrderCountsAsPlayingUntilItStops)
 // opens its clip again where it was.
 TEST(TimelinePlayer, ARestingPlayersLayersCloseTheirDecodersAfterAWhile)
 {
-    const QString a = fixtures::make("rest-idle.mp4", {"-f", "lavfi", "-i",
-                                                       "testsrc2=size=640x360:rate=30:duration=2,hue=h=200", "-c:v",
-                                                       "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const QString a = twoSecondClip("rest-idle.mp4", 200);
     ASSERT_FALSE(a.isEmpty());
     auto option = makeOption({{CellSpec{a, 0, 2.0, 0}}}, 30);
     auto player = openPlayer(option.get());
@@ -475,9 +479,7 @@ TEST(TimelinePlayer, ARestingPlayersLayersCloseTheirDecodersAfterAWhile)
 // decoders, and decodes the next frame again where it was.
 TEST(TimelinePlayer, ARestingPlayerLetsGoOfTheFramesItDecodedAheadAndASeekDecodesNothing)
 {
-    const QString a = fixtures::make("rest-ahead.mp4", {"-f", "lavfi", "-i",
-                                                        "testsrc2=size=640x360:rate=30:duration=2,hue=h=40", "-c:v",
-                                                        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const QString a = twoSecondClip("rest-ahead.mp4", 40);
     ASSERT_FALSE(a.isEmpty());
     auto option = makeOption({{CellSpec{a, 0, 2.0, 0}}}, 30);
     auto player = openPlayer(option.get());
