@@ -173,6 +173,8 @@ public:
     std::atomic<int> playStarting_{0};
     std::atomic<int> commandBusy_{0};
     std::atomic<int> audioOpen_{0};
+    // Times the video prefetch found the queue full and rested for room.
+    std::atomic<std::uint64_t> roomWaits_{0};
 
     mutable std::mutex stoppedMutex_; // guards stopped_ and pausedAt_
     int stopped_ = 1;
@@ -963,6 +965,7 @@ void PreviewControllerCore::videoPrefetchLoop()
         // Rest without the queue's lock: the clock thread presents from it
         // meanwhile, and would otherwise starve behind this loop.
         if (full) {
+            ++roomWaits_;
             rest();
             continue;
         }
@@ -1049,6 +1052,7 @@ PreviewDropCounts CMoEditablePreviewController::DropCounts() const { return core
 PreviewPlayCounts CMoEditablePreviewController::LastPlayCounts() const { return core_->LastPlayCounts(); }
 std::size_t CMoEditablePreviewController::QueuedFrames() const { return core_->QueuedFrames(); }
 std::int64_t CMoEditablePreviewController::QueuedBytes() const { return core_->QueuedBytes(); }
+std::uint64_t CMoEditablePreviewController::PrefetchRoomWaits() const { return core_->roomWaits_.load(); }
 std::size_t CMoEditablePreviewController::QueuedRequests() const { return core_->requests_.Size(); }
 std::size_t CMoEditablePreviewController::QueuedCommands() const { return core_->commands_.Size(); }
 void CMoEditablePreviewController::SetCanvasLayout(std::shared_ptr<const CanvasFrameLayout> layout)

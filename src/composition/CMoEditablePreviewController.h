@@ -155,6 +155,9 @@ public:
     // The pixels the queued frames hold, a picture shared by several of
     // them counted once.
     std::int64_t QueuedBytes() const;
+    // Times the play's prefetch found the queue full and waited for room:
+    // the queue holds all it takes, and no frame is fetched meanwhile.
+    std::uint64_t PrefetchRoomWaits() const;
     std::size_t QueuedRequests() const;
     std::size_t QueuedCommands() const;
     // While playing, the clock thread composes each frame it presents for

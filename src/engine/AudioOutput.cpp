@@ -37,6 +37,7 @@ bool AudioOutput::open(std::string* error)
     }
     subsystem_ = true;
     wasDry_ = true;
+    periodsServed_ = 0;
     SDL_AudioSpec want{};
     want.freq = kRate;
     want.format = AUDIO_S16LSB;
@@ -56,6 +57,10 @@ bool AudioOutput::open(std::string* error)
         close();
         return false;
     }
+    // The device runs from here on, and the callback plays silence while
+    // not playing: pausing it in SDL would write the same silence without
+    // asking the callback, and leave no trace of the periods gone by.
+    SDL_PauseAudioDevice(device_, 0);
     return true;
 }
 
@@ -103,15 +108,17 @@ void AudioOutput::play(double videoBase)
         }
     }
     playing_ = true;
-    if (device_ != 0)
-        SDL_PauseAudioDevice(device_, 0);
 }
 
 void AudioOutput::stop()
 {
     playing_ = false;
-    if (device_ != 0)
-        SDL_PauseAudioDevice(device_, 1);
+    if (device_ != 0) {
+        // A callback in progress may still have seen the play: once it
+        // ends, every later one plays silence.
+        SDL_LockAudioDevice(device_);
+        SDL_UnlockAudioDevice(device_);
+    }
     std::lock_guard<std::mutex> lock(clockMutex_);
     if (!stopped_) {
         stoppedAt_ = Clock::now();
@@ -166,7 +173,9 @@ int64_t AudioOutput::bytesPlayed() const
 
 void AudioOutput::callback(void* self, uint8_t* stream, int len)
 {
-    static_cast<AudioOutput*>(self)->fill(stream, len);
+    auto* output = static_cast<AudioOutput*>(self);
+    output->fill(stream, len);
+    ++output->periodsServed_;
 }
 
 void AudioOutput::fill(uint8_t* stream, int len)

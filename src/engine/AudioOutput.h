@@ -33,8 +33,8 @@ public:
 
     // Before open: the sound thread reads them without a lock.
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
-    // Opens a device, paused. False (with *error) when sound cannot start
-    // or no device opens.
+    // Opens a device, paused: it plays silence until play. False (with
+    // *error) when sound cannot start or no device opens.
     bool open(std::string* error);
     // The device is open in SDL (still there after other outputs closed).
     bool isOpen() const;
@@ -44,7 +44,7 @@ public:
     // the device; the audio base is the first queued block's time, or the
     // first block the device plays when none was queued yet.
     void play(double videoBase);
-    // Pauses the device; the clock holds.
+    // Pauses: the device plays silence, no block is used, the clock holds.
     void stop();
     bool playing() const { return playing_.load(); }
 
@@ -64,6 +64,9 @@ public:
     double clockTime() const;
     // Bytes of sound (not silence) handed to the device since play.
     int64_t bytesPlayed() const;
+    // Periods handed to the device since open, silent (paused, dry) or not:
+    // the sound thread's pace, which a pause keeps.
+    int64_t periodsServed() const { return periodsServed_.load(); }
 
     static constexpr int kRate = 44100;
     static constexpr int kChannels = 2;
@@ -80,6 +83,7 @@ private:
     Hooks hooks_;
     std::atomic<int> volume_{128};
     std::atomic<bool> playing_{false};
+    std::atomic<int64_t> periodsServed_{0};
     bool wasDry_ = true; // the sound thread's own: the queue was empty at the last callback
 
     mutable std::mutex queueMutex_; // guards queue_; taken before clockMutex_

@@ -6,6 +6,7 @@
 #include "engine/StillPictureDecode.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace KerboVE {
@@ -53,6 +54,15 @@ public:
     virtual void Rest() {}
     // Frames decoded ahead of the caller and held for it, over all layers.
     virtual std::size_t FramesAhead() const { return 0; }
+    // Layer pictures the player started decoding (ahead, or opening the
+    // clip after a cut), since it was made.
+    virtual std::uint64_t DecodesStarted() const { return 0; }
+    // Every layer's threads have looked at the player since its last call
+    // and wait with nothing to decode.
+    virtual bool DecodingSettled() const { return true; }
+    // Times a layer waited out its rest time with nothing asked of it;
+    // counted once what a resting player lets go then has gone.
+    virtual std::uint64_t RestWaitsEnded() const { return 0; }
 };
 
 // What a single-file player's fetch hands over (owning, as above).

@@ -7,6 +7,7 @@
 #include "platform/LargeBlockMemory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -110,6 +111,7 @@ public:
         stopping_ = false;
         open_ = true;
         ++generation_;
+        ++changes_;
         // One decoder and one thread per layer: the layers decode side by
         // side, each a few frames ahead of the caller.
         // The layers share their still pictures: a slideshow of one photo
@@ -166,7 +168,7 @@ public:
         for (auto& p : pipes_)
             woken |= std::exchange(p->dormant, false);
         if (woken)
-            ahead_.notify_all();
+            wakeLayers();
         ahead_.wait(lock, [&] {
             return stopping_ || generation != generation_ ||
                    std::all_of(pipes_.begin(), pipes_.end(), [](const auto& p) { return !p->ready.empty(); });
@@ -185,7 +187,7 @@ public:
         }
         ++consumed_;
         playing_.set(consumed_ >= restingSince_ + kPlayingFrames);
-        ahead_.notify_all();
+        wakeLayers();
         lock.unlock();
         *record = std::move(out);
         return true;
@@ -235,7 +237,7 @@ public:
         playLength_ = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
         if (option_)
             end_ = endOf(*option_);
-        ahead_.notify_all();
+        wakeLayers();
     }
 
     std::size_t FramesAhead() const override
@@ -246,6 +248,18 @@ public:
             n += p->ready.size();
         return n;
     }
+
+    std::uint64_t DecodesStarted() const override { return decodesStarted_.load(); }
+
+    bool DecodingSettled() const override
+    {
+        std::lock_guard<std::mutex> lock(aheadMutex_);
+        return std::all_of(pipes_.begin(), pipes_.end(), [this](const auto& p) {
+            return p->layerIdleAt == changes_ && p->prerollIdleAt == changes_;
+        });
+    }
+
+    std::uint64_t RestWaitsEnded() const override { return restWaitsEnded_.load(); }
 
     void Rest() override
     {
@@ -268,7 +282,7 @@ public:
             }
             restingSince_ = consumed_;
             playing_.set(false);
-            ahead_.notify_all();
+            wakeLayers();
         }
         prepared.clear();
         for (const auto& pool : pools)
@@ -301,7 +315,18 @@ private:
         // seeks back without decoding anything), and a player left resting
         // lets go of what it decoded ahead.
         bool dormant = true;
+        // Under aheadMutex_: the count of the player's changes each thread
+        // last found nothing to do at (see DecodingSettled).
+        std::uint64_t layerIdleAt = 0, prerollIdleAt = 0;
     };
+
+    // Under aheadMutex_, after a change that may give the layers' threads
+    // work (or the caller its frame): they look again.
+    void wakeLayers()
+    {
+        ++changes_;
+        ahead_.notify_all();
+    }
 
     std::unique_ptr<CellPictureDecoder> makeDecoder(const Pipe& p) const
     {
@@ -363,7 +388,7 @@ private:
             p->tried.clear();
             p->dormant = true;
         }
-        ahead_.notify_all();
+        wakeLayers();
     }
 
     enum class Pick { Go, Again, Stop };
@@ -393,7 +418,12 @@ private:
             KerboVECell* cell = nullptr;
             {
                 std::unique_lock<std::mutex> lock(aheadMutex_);
-                ahead_.wait(lock, [&] { return stopping_ || (cell = nextToPrepare(p)) != nullptr; });
+                ahead_.wait(lock, [&] {
+                    if (stopping_ || (cell = nextToPrepare(p)) != nullptr)
+                        return true;
+                    p.prerollIdleAt = changes_;
+                    return false;
+                });
                 if (stopping_)
                     return;
                 p.tried.insert(cell);
@@ -406,6 +436,7 @@ private:
                 continue;
             }
             std::unique_ptr<CellPictureDecoder> decoder = makeDecoder(p);
+            ++decodesStarted_;
             (void)decoder->picture(cell, cell->GetBegin(), false);
             // An interrupted decoder is somewhere unknown: the layer thread
             // opens the cell itself.
@@ -427,8 +458,11 @@ private:
             {
                 std::unique_lock<std::mutex> lock(aheadMutex_);
                 const auto wanted = [&] {
-                    return stopping_ || p.shed || (!p.dormant && p.nextK < consumed_ + kAheadFrames &&
-                                                   base_ + double(p.nextK) / fps_ < end_ - 1e-9);
+                    if (stopping_ || p.shed ||
+                        (!p.dormant && p.nextK < consumed_ + kAheadFrames && base_ + double(p.nextK) / fps_ < end_ - 1e-9))
+                        return true;
+                    p.layerIdleAt = changes_;
+                    return false;
                 };
                 // The decoder is this thread's own.
                 if (p.decoder->openCells() == 0 && p.ready.empty()) {
@@ -448,6 +482,7 @@ private:
                         p.decoder->clear();
                         platform::ReturnFreedMemory();
                     }
+                    ++restWaitsEnded_;
                     continue;
                 }
                 if (stopping_)
@@ -477,6 +512,7 @@ private:
             for (auto& d : prepared)
                 p.decoder->takeCells(*d);
             Decoded d;
+            ++decodesStarted_;
             d.missing = !p.decoder->layerAt(*p.layer, t, &d.sample, &d.mask);
             if (gate_.cancelled()) {
                 p.decoder->clear(); // interrupted decoders are somewhere unknown
@@ -486,7 +522,7 @@ private:
             if (generation == generation_ && p.nextK == k) {
                 p.ready.push_back(std::move(d));
                 ++p.nextK;
-                ahead_.notify_all();
+                wakeLayers(); // the caller, and the preroll further on
             }
         }
     }
@@ -506,7 +542,7 @@ private:
                 threads.push_back(std::move(p->thread));
                 threads.push_back(std::move(p->prerollThread));
             }
-            ahead_.notify_all();
+            wakeLayers();
             mixer_.reset();
             option_ = {};
         }
@@ -546,6 +582,9 @@ private:
     int64_t consumed_ = 0; // frames handed out since the seek
     int64_t restingSince_ = 0; // consumed_ at the last rest (0 after a seek)
     PlayingMark playing_;      // set under aheadMutex_
+    std::uint64_t changes_ = 0; // under aheadMutex_: calls that may have given the layers' threads work
+    std::atomic<std::uint64_t> decodesStarted_{0};
+    std::atomic<std::uint64_t> restWaitsEnded_{0};
 
     std::mutex audioMutex_; // guards mixer_, nextSample_, mixed_
     std::unique_ptr<TimelineAudioMixer> mixer_;

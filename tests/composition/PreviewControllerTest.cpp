@@ -589,16 +589,16 @@ TEST(PreviewController, TheQueueHoldsItsCountOfSmallFramesAndItsBytesOfLargeOnes
         p.player->samePicture = c.samePicture;
         const std::int64_t frameBytes = std::int64_t(c.width) * c.height * 4;
         const bool large = frameBytes * std::int64_t(kMaxFrames) > kMaxBytes && !c.samePicture;
-        const auto settled = [&] {
-            int given = -1;
-            while (given != p.player->framesGiven.load()) {
-                given = p.player->framesGiven.load();
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            }
-        };
         p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+        const std::uint64_t waits = p.controller->PrefetchRoomWaits();
         p.controller->Play(0, true);
-        settled();
+        // Full once the prefetch waits for room, and it fetches nothing
+        // more while it goes on waiting.
+        ASSERT_TRUE(WaitFor([&] { return p.controller->PrefetchRoomWaits() > waits; }));
+        const int given = p.player->framesGiven.load();
+        const std::uint64_t waited = p.controller->PrefetchRoomWaits();
+        ASSERT_TRUE(WaitFor([&] { return p.controller->PrefetchRoomWaits() >= waited + 3; }));
+        EXPECT_EQ(p.player->framesGiven.load(), given);
         const std::size_t filled = p.controller->QueuedFrames();
         if (large) {
             EXPECT_LE(p.controller->QueuedBytes(), kMaxBytes);

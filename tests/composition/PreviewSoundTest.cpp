@@ -57,9 +57,15 @@ TEST(PreviewSound, PausingPlaysSilenceAndHoldsTheClock)
     p.controller->Pause();
     const double clock = p.controller->GetClockTime();
     const auto played = p.controller->Audio().bytesPlayed();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const auto queued = p.controller->Audio().queuedBlocks();
+    ASSERT_GT(queued, 0u) << "sound was left to play";
+    // The device is handed a few periods while paused: time the sound
+    // thread had, however busy the machine.
+    const auto until = p.controller->Audio().periodsServed() + 3;
+    ASSERT_TRUE(WaitForSound([&] { return p.controller->Audio().periodsServed() >= until; }));
     EXPECT_NEAR(p.controller->GetClockTime(), clock, 1e-3);
     EXPECT_EQ(p.controller->Audio().bytesPlayed(), played) << "only silence while paused";
+    EXPECT_EQ(p.controller->Audio().queuedBlocks(), queued);
 }
 
 TEST(PreviewSound, WithoutSoundTheClockRunsFromTheFirstFrame)

@@ -60,6 +60,16 @@ struct HookLog {
     }
 };
 
+// Whether the device is handed n more periods within ten seconds: time the
+// sound thread really had, which a sleep does not promise on a busy machine.
+bool periodsGoBy(const AudioOutput& out, int n)
+{
+    const int64_t until = out.periodsServed() + n;
+    for (int i = 0; i < 5000 && out.periodsServed() < until; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return out.periodsServed() >= until;
+}
+
 void useDriver(const char* name)
 {
     setenv("SDL_AUDIODRIVER", name, 1);
@@ -147,26 +157,32 @@ TEST(AudioOutput, PausedAndRunDryTheClockHolds)
     ASSERT_TRUE(out.open(&error)) << error;
     auto block = knownBlock(2048, 1, 3.0);
     out.queue(block.get());
-    // Opened paused: nothing is played and the clock stands.
+    // Opened paused: the device is handed silence, the block stays queued
+    // and the clock stands.
     const double before = out.clockTime();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_TRUE(periodsGoBy(out, 3));
     EXPECT_EQ(out.clockTime(), before);
     EXPECT_EQ(out.bytesPlayed(), 0);
+    EXPECT_EQ(out.queuedBlocks(), 1u);
 
     out.play(2.0);
     ASSERT_TRUE(log.waitDry());
     // Run dry: silence, and the clock stays within a callback period of
     // the last sound.
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    ASSERT_TRUE(periodsGoBy(out, 3));
     const double sound = 3.0 + 2048.0 / 44100;
     EXPECT_EQ(out.bytesPlayed(), 2048 * 4);
     EXPECT_GE(out.clockTime(), sound - 1e-9);
     EXPECT_LE(out.clockTime(), sound + kPeriod + 1e-9);
 
+    // Stopped: a block queued then is not played either.
     out.stop();
     const double stopped = out.clockTime();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    out.queue(knownBlock(2048, 2, 4.0).get());
+    ASSERT_TRUE(periodsGoBy(out, 3));
     EXPECT_EQ(out.clockTime(), stopped);
+    EXPECT_EQ(out.bytesPlayed(), 2048 * 4);
+    EXPECT_EQ(out.queuedBlocks(), 1u);
 }
 
 TEST(AudioOutput, TheClockFollowsTheSoundPlayed)

@@ -453,8 +453,9 @@ TEST(TimelinePlayer, ARestingPlayersLayersCloseTheirDecodersAfterAWhile)
     KerboVEPlayRecord rec;
     for (int k = 0; k < 10; ++k)
         ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
-    // Playing, a caller that takes no frame for a while keeps them.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    // Playing, a caller that takes no frame for the layer's rest time keeps them.
+    const auto restWaits = player->RestWaitsEnded();
+    ASSERT_TRUE(becomes([&] { return player->RestWaitsEnded() > restWaits; }));
     EXPECT_GT(openCopiesOf(a), 0);
     player->Rest();
     EXPECT_GT(openCopiesOf(a), 0) << "kept for the next frame at first";
@@ -483,16 +484,20 @@ TEST(TimelinePlayer, ARestingPlayerLetsGoOfTheFramesItDecodedAheadAndASeekDecode
     ASSERT_FALSE(a.isEmpty());
     auto option = makeOption({{CellSpec{a, 0, 2.0, 0}}}, 30);
     auto player = openPlayer(option.get());
+    const auto decodes = player->DecodesStarted();
     ASSERT_TRUE(player->Seek(0.5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The layer has seen the seek and waits.
+    ASSERT_TRUE(becomes([&] { return player->DecodingSettled(); }));
+    EXPECT_EQ(player->DecodesStarted(), decodes);
     EXPECT_EQ(player->FramesAhead(), 0u);
     EXPECT_EQ(openCopiesOf(a), 0) << "a seek alone opened the file";
     KerboVEPlayRecord rec;
     for (int k = 0; k < 10; ++k)
         ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
     ASSERT_TRUE(becomes([&] { return player->FramesAhead() == 4u; }));
-    // Playing, a caller that takes no frame for a while keeps them.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    // Playing, a caller that takes no frame for the layer's rest time keeps them.
+    const auto restWaits = player->RestWaitsEnded();
+    ASSERT_TRUE(becomes([&] { return player->RestWaitsEnded() > restWaits; }));
     EXPECT_EQ(player->FramesAhead(), 4u);
     player->Rest();
     EXPECT_TRUE(becomes([&] { return player->FramesAhead() == 0u && openCopiesOf(a) == 0; }));
