@@ -145,6 +145,7 @@ void DecoderCache::closeIdle()
                 dropLocked(it, &dropped);
             it = next;
         }
+        ++idleLooks_;
         if (dropped.empty())
             continue;
         lock.unlock();

@@ -3,6 +3,7 @@
 #include "engine/MemoryBudget.h"
 #include "engine/VideoFrameReader.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -48,6 +49,9 @@ public:
     // Open decoders, and what they hold as charged to the budget.
     size_t size() const;
     std::int64_t bytes() const;
+    // Times the idle closer looked over the decoders (each closed what it
+    // found idle, or unused while a timeline plays, before it counted).
+    std::uint64_t idleLooks() const { return idleLooks_.load(); }
 
 private:
     struct Entry {
@@ -84,6 +88,7 @@ private:
     bool stopping_ = false;
     std::condition_variable wake_; // the idle closer's, on mutex_
     std::thread closer_;           // started with the first decoder kept
+    std::atomic<std::uint64_t> idleLooks_{0};
 };
 
 } // namespace KerboVE

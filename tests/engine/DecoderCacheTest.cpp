@@ -56,6 +56,16 @@ template <class F> bool becomes(F done)
     return done();
 }
 
+// Waits (ten seconds at most) until the idle closer has looked over the
+// decoders twice more, the second look begun after this call, or closed one
+// (with none left it looks no more).
+bool closerLooksTwice(const DecoderCache& cache)
+{
+    const std::uint64_t until = cache.idleLooks() + 2;
+    const size_t open = cache.size();
+    return becomes([&] { return cache.idleLooks() >= until || cache.size() != open; });
+}
+
 DecoderCache::Limits limits(double share, int threads, std::chrono::milliseconds idle = std::chrono::hours(1))
 {
     DecoderCache::Limits l;
@@ -169,7 +179,7 @@ TEST(DecoderCache, ClosesItsDecodersWhileATimelinePlays)
     DecoderCache cache(budget, limits(1.0, 2));
     ASSERT_TRUE(keep(cache, clip(0)));
     ASSERT_EQ(cache.size(), 1u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(closerLooksTwice(cache));
     EXPECT_EQ(cache.size(), 1u) << "an hour's idle time has not passed";
     PlayingMark playing;
     const auto start = std::chrono::steady_clock::now();
@@ -181,7 +191,7 @@ TEST(DecoderCache, ClosesItsDecodersWhileATimelinePlays)
     EXPECT_EQ(budget->used(), 0);
     playing.set(false);
     ASSERT_TRUE(keep(cache, clip(0)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(closerLooksTwice(cache));
     EXPECT_EQ(cache.size(), 1u) << "kept again once the play stopped";
 }
 

@@ -795,16 +795,14 @@ TEST(TimelinePlayer, CloseInterruptsALongDecodeForward)
     auto option = makeOption({{spec}}, 30, 0.25f);
     auto player = openPlayer(option.get());
     ASSERT_TRUE(player->Seek(3.0 - 1.0 / 30));
-    std::atomic<bool> started{false};
+    const auto decodes = player->DecodesStarted();
     std::atomic<int> result{-1};
     std::thread fetch([&] {
         KerboVEPlayRecord rec;
-        started = true;
         result = player->NextVideoFrame(&rec) ? 1 : 0;
     });
-    while (!started)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The close comes once the layer is decoding the frame.
+    EXPECT_TRUE(becomes([&] { return player->DecodesStarted() > decodes; }));
     // Told by the outcome, not by how long the close took: a decode still
     // running when the close comes gives no frame.
     const bool endedBefore = result.load() != -1;
