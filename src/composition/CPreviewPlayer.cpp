@@ -155,6 +155,7 @@ struct ClipPlayerCore : std::enable_shared_from_this<ClipPlayerCore> {
     std::atomic<bool> videoDecodeDone{false}, audioDecodeDone{false};
     std::atomic<bool> videoEnded{false}, audioEnded{false}, endNotified{false};
     std::atomic<int> seeksDone{0};
+    std::atomic<int> threadsRunning{0}; // the command and the decode workers
 
     KerboVE::AudioOutput output;
     std::atomic<bool> soundOpen{false};
@@ -188,17 +189,20 @@ struct ClipPlayerCore : std::enable_shared_from_this<ClipPlayerCore> {
         }, Qt::QueuedConnection);
     }
 
+    // The body holds the core, and so the count, while it runs.
     template <class F>
-    static void startThread(std::thread& thread, std::future<void>& done, F body)
+    void startThread(std::thread& thread, std::future<void>& done, F body)
     {
         auto finished = std::make_shared<std::promise<void>>();
         done = finished->get_future();
-        thread = std::thread([body = std::move(body), finished] {
+        ++threadsRunning;
+        thread = std::thread([body = std::move(body), finished, running = &threadsRunning] {
             try {
                 body();
             } catch (...) {
                 platform::traceException(QStringLiteral("clip player thread"));
             }
+            --*running;
             finished->set_value();
         });
     }
@@ -713,7 +717,7 @@ int CPreviewPlayer::Open(QObject* host, KerboVE::IKerboVideoEngine* engine, int 
     if (!core_->worker.joinable()) {
         core_->quit.store(false);
         auto self = core_;
-        ClipPlayerCore::startThread(core_->worker, core_->workerDone, [self] { self->commandLoop(); });
+        core_->startThread(core_->worker, core_->workerDone, [self] { self->commandLoop(); });
     }
     return 1;
 }
@@ -813,4 +817,9 @@ QImage CPreviewPlayer::CurrentImage() const
 int CPreviewPlayer::SeeksDone() const
 {
     return core_->seeksDone.load();
+}
+
+int CPreviewPlayer::ThreadsRunning() const
+{
+    return core_->threadsRunning.load();
 }

@@ -91,6 +91,9 @@ public:
     QImage CurrentImage() const;
     // Seeks carried out by the engine so far (the tests count them).
     int SeeksDone() const;
+    // The player's threads still running: none once closed, but for one
+    // left behind stuck in the engine.
+    int ThreadsRunning() const;
 
 private:
     std::shared_ptr<ClipPlayerCore> core_;

@@ -39,16 +39,6 @@ bool spinUntil(const std::function<bool()>& done, int seconds = 20)
     return true;
 }
 
-// Runs the event loop for a while.
-void spinFor(int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
 // Clips made once for the whole program.
 struct Clips {
     static Clips& Get()
@@ -196,10 +186,10 @@ TEST(ClipPlayer, OnlyTheNewestOfQueuedSeeksIsCarriedOut)
     h.player->SetSource(Clips::Get().both);
     for (int frame : {5, 10, 15, 20, 25})
         h.player->Seek(frame);
-    ASSERT_TRUE(spinUntil([&] { return !h.positions.empty(); }));
-    spinFor(300);
+    // Once the newest is shown: carried out in order, the older ones
+    // would all have been done by then.
+    ASSERT_TRUE(spinUntil([&] { return !h.positions.empty() && h.positions.back() == std::make_pair(25, 0); }));
     EXPECT_EQ(h.player->SeeksDone(), 1);
-    EXPECT_EQ(h.positions.back(), std::make_pair(25, 0));
 }
 
 TEST(ClipPlayer, SoundAloneReportsEachBlockAndSeeksInTwentieths)
@@ -283,8 +273,9 @@ TEST(ClipPlayer, CloseDuringPlaybackEndsEveryWorker)
     ASSERT_TRUE(spinUntil([&] { return h->started == 1; }));
     EXPECT_EQ(h->player->Close(), 1);
     EXPECT_TRUE(h->player->IsPaused());
+    EXPECT_EQ(h->player->ThreadsRunning(), 0);
+    // What the workers posted before they ended is not delivered either.
     const std::size_t seen = h->positions.size();
-    spinFor(300);
     QApplication::processEvents();
     EXPECT_EQ(h->positions.size(), seen) << "nothing reaches the host after Close";
     h.reset();
@@ -386,9 +377,10 @@ TEST(PreviewVideoDialog, SpaceHeldWhilePausedStartsNothingAndAShortPressPlays)
     ASSERT_TRUE(v.dialog->IsPausedPreview());
     v.dialog->LongPressTimer().setInterval(20); // the second of a long press, shortened
     v.Key(QEvent::KeyPress, Qt::Key_Space);
-    spinFor(100);
+    ASSERT_TRUE(spinUntil([&] { return !v.dialog->LongPressTimer().isActive(); })) << "the long press was timed";
     v.Key(QEvent::KeyRelease, Qt::Key_Space);
-    spinFor(300);
+    // A release that plays shows the pause button at once.
+    QApplication::processEvents();
     EXPECT_FALSE(v.Playing());
     EXPECT_TRUE(v.dialog->IsPausedPreview());
 
