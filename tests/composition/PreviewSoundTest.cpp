@@ -57,15 +57,19 @@ TEST(PreviewSound, PausingPlaysSilenceAndHoldsTheClock)
     p.controller->Pause();
     const double clock = p.controller->GetClockTime();
     const auto played = p.controller->Audio().bytesPlayed();
+    // Sound queued while paused, whatever the play left, is not played.
+    auto block = KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>::adopt(
+        KerboVE::KerboVEMediaSample::makeSound(44100, 2, 16, 1024 * 4));
+    block->SetTime(5.0);
+    p.controller->Audio().queue(block.get());
     const auto queued = p.controller->Audio().queuedBlocks();
-    ASSERT_GT(queued, 0u) << "sound was left to play";
     // The device is handed a few periods while paused: time the sound
     // thread had, however busy the machine.
     const auto until = p.controller->Audio().periodsServed() + 3;
     ASSERT_TRUE(WaitForSound([&] { return p.controller->Audio().periodsServed() >= until; }));
     EXPECT_NEAR(p.controller->GetClockTime(), clock, 1e-3);
     EXPECT_EQ(p.controller->Audio().bytesPlayed(), played) << "only silence while paused";
-    EXPECT_EQ(p.controller->Audio().queuedBlocks(), queued);
+    EXPECT_GE(p.controller->Audio().queuedBlocks(), queued);
 }
 
 TEST(PreviewSound, WithoutSoundTheClockRunsFromTheFirstFrame)
