@@ -40,9 +40,9 @@ public:
     bool isOpen() const;
     void close();
 
-    // Starts the clock at videoBase (the first frame's time) and resumes
-    // the device; the audio base is the first queued block's time, or the
-    // first block the device plays when none was queued yet.
+    // Starts the clock at videoBase (the first frame's time) and plays the
+    // queue; the audio base is the first queued block's time, or the first
+    // block the device plays when none was queued yet.
     void play(double videoBase);
     // Pauses: the device plays silence, no block is used, the clock holds.
     void stop();
