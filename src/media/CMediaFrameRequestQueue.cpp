@@ -92,6 +92,7 @@ void CMediaFrameRequestQueue::run()
             // A 4K decoder for a thumbnail would take the memory and the
             // processors the playing preview needs: the thumbnails wait.
             if (KerboVE::anyTimelinePlaying()) {
+                ++waitsForPlay_;
                 wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stop_.load(); });
                 continue;
             }

@@ -38,6 +38,9 @@ public:
     // goes.  Null: the application's main window.
     void SetReceiver(QObject* receiver);
     int PendingCount() const;
+    // How many times the worker found a request waiting and held it back
+    // for a playing timeline.
+    int WaitsForPlay() const { return waitsForPlay_.load(); }
     void Stop();
 
 private:
@@ -53,5 +56,6 @@ private:
     bool hasReceiver_ = false;
     std::atomic<bool> accepting_{false};
     std::atomic<bool> stop_{false};
+    std::atomic<int> waitsForPlay_{0};
     std::thread thread_;
 };

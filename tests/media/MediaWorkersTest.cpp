@@ -170,11 +170,12 @@ TEST(MediaFrameRequests, ThumbnailsWaitWhileATimelinePlays)
         CMediaFrameRequestQueue queue(cache);
         queue.SetReceiver(&sink);
         queue.Enqueue(MediaFrameRequest{1, 101, 0.0, 40, 30});
-        // Frames handed out in order for a second and a half.
-        for (int i = 0; i < 15; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The play goes on (a frame taken every poll) until the worker has
+        // come back to the waiting request three times and held it back.
+        ASSERT_TRUE(WaitUntil([&] {
             playing->set(true);
-        }
+            return queue.WaitsForPlay() >= 3;
+        }));
         EXPECT_EQ(looked.load(), 0);
         EXPECT_EQ(queue.PendingCount(), 1);
         playing->set(false);
