@@ -51,7 +51,6 @@ grab() {
   ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 -f rawvideo -pix_fmt rgb24 \
     "$work/$1.raw"
 }
-pixels() { python3 "$here/pixels.py" "$@"; }
 
 # Grabs the screen as NAME until the pixel at X Y differs from the grab
 # BASE, for at most SECONDS: a busy editor shows a change late, never on a
