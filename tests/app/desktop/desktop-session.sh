@@ -85,7 +85,9 @@ type_into_dialog() {
   xdotool key Return
 }
 
-# A drag as a hand makes it: pressed, ten steps, a rest, released.
+# A drag as a hand makes it: pressed, ten steps, a rest until the display
+# stands still under the pointer (the program has drawn its answer to the
+# drag), released.
 drag() {
   local x0=$1 y0=$2 x1=$3 y1=$4 step
   xdotool mousemove --sync "$x0" "$y0"
@@ -95,7 +97,8 @@ drag() {
     sleep 0.05
   done
   xdotool mousemove --sync "$x1" "$y1"
-  sleep 0.3
+  # What the drop brings is checked after it.
+  wait_settled screen || true
   xdotool mouseup 1
 }
 
