@@ -41,17 +41,6 @@ stop_recorder() {
   wait_for ended 300 || fail "the recorder did not end after SIGTERM"
 }
 
-# Waits for a box beside the recorder's window, placed and drawn: box,
-# box_x, box_y, box_w and box_h.
-settled_box() {
-  wait_for "[ \$(xdotool search --onlyvisible --name 'Video Recorder' | wc -l) -ge 2 ]" 100 ||
-    fail "$1 does not show"
-  find_box
-  [ -n "$box" ] && [ "$box" != "$window" ] || fail "no box shows beside the recorder's window"
-  wait_settled "$box" || fail "$1 never settled"
-  find_box
-}
-
 # The question, focused.
 focus_box() {
   find_box

@@ -6,7 +6,8 @@
 # shot NAME (a grab named after shot_prefix) and wait_for CONDITION
 # [TENTHS], which a script may define again after sourcing it;
 # recorder_settings [LINES...], start_recorder NAME [COMMAND...] and
-# find_box; and the waits on the display of tests/common/settle.sh.
+# find_box, settled_box WHAT; and the waits on the display of
+# tests/common/settle.sh.
 session_folders=("${session_folders[@]}")
 display_size=${display_size:-1280x720}
 work=$(mktemp -d)
@@ -90,4 +91,15 @@ find_box() {
       box=$id box_x=$X box_y=$Y box_w=$WIDTH box_h=$HEIGHT
     fi
   done
+}
+
+# Waits for a box beside the recorder's window, placed and drawn: box,
+# box_x, box_y, box_w and box_h.
+settled_box() {
+  wait_for "[ \$(xdotool search --onlyvisible --name 'Video Recorder' | wc -l) -ge 2 ]" 100 ||
+    fail "$1 does not show"
+  find_box
+  [ -n "$box" ] && [ "$box" != "$window" ] || fail "no box shows beside the recorder's window"
+  wait_settled "$box" || fail "$1 never settled"
+  find_box
 }

@@ -148,8 +148,7 @@ ls "$work/temp"/velmora-recorder-*/~temp-*.mp4 >/dev/null 2>&1 || fail "SIGKILL 
 start_recorder asked
 wait_for "grep -q 'recorder: offering the unfinished recording' '$work/asked.log'" 300 ||
   fail "the next start did not offer the killed recording"
-wait_for "[ \$(xdotool search --onlyvisible --name 'Video Recorder' | wc -l) -ge 2 ]" 100 ||
-  fail "the recovery question does not show"
+settled_box "the recovery question"
 # A second start hands over to it while the question is open.
 timeout 20 "$bin/velmora-recorder" >"$work/second.log" 2>&1 || fail "a second start was not answered with the question open"
 kill -TERM "$recorder_pid"
@@ -162,10 +161,7 @@ wait_for "grep -q 'recorder: offering the unfinished recording' '$work/recover.l
 # The question shows its icon and the whole of its text, its last line
 # ("Cancel deletes it.") the fourth or later at the window's width: the
 # smallest window of the recorder's name is the box.
-wait_for "[ \$(xdotool search --onlyvisible --name 'Video Recorder' | wc -l) -ge 2 ]" 100 ||
-  fail "the recovery question does not show"
-find_box
-wait_settled "$box" || fail "the recovery question never settled"
+settled_box "the recovery question"
 shot recovery-offer
 grab_without_pointer "$work/offer.rgb"
 read -r _ lines _ icon < <(python3 "$(dirname "$0")/message-box.py" "$work/offer.rgb" 1280 "$box_x" "$box_y" "$box_w" "$box_h")
