@@ -14,7 +14,7 @@ need_tools() {
 # The size of the private display: 1600 x 1000 unless a run sets
 # display_size before it sources this file.
 display_size=${display_size:-1600x1000}
-export VELMORA_GRAB_SIZE=$display_size
+source "$(dirname "${BASH_SOURCE[0]}")/../../common/settle.sh"
 
 # Runs the calling script again on a private X display of display_size.
 on_private_display() {
@@ -85,7 +85,9 @@ type_into_dialog() {
   xdotool key Return
 }
 
-# A drag as a hand makes it: pressed, ten steps, a rest, released.
+# A drag as a hand makes it: pressed, ten steps, a rest until the display
+# stands still under the pointer (the program has drawn its answer to the
+# drag), released.
 drag() {
   local x0=$1 y0=$2 x1=$3 y1=$4 step
   xdotool mousemove --sync "$x0" "$y0"
@@ -95,7 +97,8 @@ drag() {
     sleep 0.05
   done
   xdotool mousemove --sync "$x1" "$y1"
-  sleep 0.3
+  # What the drop brings is checked after it.
+  wait_settled screen || true
   xdotool mouseup 1
 }
 
@@ -106,70 +109,6 @@ save_screen() {
 }
 grab_screen() {
   ffmpeg -loglevel error -y -f x11grab -video_size "$display_size" -i "$DISPLAY" -frames:v 1 -f rawvideo -pix_fmt rgb24 "$1"
-}
-
-desktop_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-
-# A grab as grab_screen makes it, without the pointer: a moved pointer is
-# not a change the program made.
-grab_without_pointer() {
-  ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size "$display_size" -i "$DISPLAY" -frames:v 1 \
-    -f rawvideo -pix_fmt rgb24 "$1"
-}
-
-# The part of the display a window covers, "x0 y0 x1 y1", kept on the
-# display; "screen" is the whole display.
-window_area() {
-  local X=0 Y=0 WIDTH HEIGHT SCREEN WINDOW dw=${display_size%x*} dh=${display_size#*x}
-  WIDTH=$dw HEIGHT=$dh
-  [ "$1" = screen ] || eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)" || return 1
-  local x0=$((X < 0 ? 0 : X)) y0=$((Y < 0 ? 0 : Y))
-  local x1=$((X + WIDTH - 1)) y1=$((Y + HEIGHT - 1))
-  [ "$x1" -ge "$dw" ] && x1=$((dw - 1))
-  [ "$y1" -ge "$dh" ] && y1=$((dh - 1))
-  echo "$x0 $y0 $x1 $y1"
-}
-
-# Polls, for up to 120 looks (or the number given second), until a window
-# stands in the same place and the display shows the same of it in two
-# looks a quarter second apart: the window manager has placed it and the
-# program has drawn it.
-wait_settled() {
-  local area previous=
-  for _ in $(seq 1 "${2:-120}"); do
-    area=$(window_area "$1") || return 1
-    grab_without_pointer "$work/settle-now.raw"
-    # shellcheck disable=SC2086
-    if [ "$area" = "$previous" ] &&
-      ! python3 "$desktop_dir/pixels.py" changed "$work/settle-before.raw" "$work/settle-now.raw" $area; then
-      return 0
-    fi
-    mv "$work/settle-now.raw" "$work/settle-before.raw"
-    previous=$area
-    sleep 0.25
-  done
-  return 1
-}
-
-# Runs the command (a click or keys), then polls until what the display
-# shows of the window has changed from before and stands still: the
-# program has handled the input and drawn its answer.
-changes_and_settles() {
-  local id=$1 area
-  shift
-  area=$(window_area "$id") || return 1
-  grab_without_pointer "$work/change-before.raw"
-  "$@"
-  for _ in $(seq 1 120); do
-    grab_without_pointer "$work/change-now.raw"
-    # shellcheck disable=SC2086
-    if python3 "$desktop_dir/pixels.py" changed "$work/change-before.raw" "$work/change-now.raw" $area; then
-      wait_settled "$id"
-      return
-    fi
-    sleep 0.25
-  done
-  return 1
 }
 
 # Waits until the running editor ($bin/velmora-editor) has finished its start, with what its

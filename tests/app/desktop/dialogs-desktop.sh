@@ -205,8 +205,8 @@ format_list_under_combo() {
   xdotool mousemove --sync $((x + 100)) $((y - 12)) click 1
   for _ in $(seq 1 20); do
     grab "list-$2"
-    if [ "$(python3 "$here/pixels.py" at "$work/list-$2.raw" $((x + 40)) "$y")" = "149 149 149" ] &&
-      [ "$(python3 "$here/pixels.py" at "$work/list-$2.raw" "$x" $((y + 20)))" = "149 149 149" ]; then
+    if [ "$(pixels at "$work/list-$2.raw" $((x + 40)) "$y")" = "149 149 149" ] &&
+      [ "$(pixels at "$work/list-$2.raw" "$x" $((y + 20)))" = "149 149 149" ]; then
       shown=1
       break
     fi

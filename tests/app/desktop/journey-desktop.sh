@@ -51,7 +51,6 @@ grab() {
   ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 -f rawvideo -pix_fmt rgb24 \
     "$work/$1.raw"
 }
-pixels() { python3 "$here/pixels.py" "$@"; }
 
 # Grabs the screen as NAME until the pixel at X Y differs from the grab
 # BASE, for at most SECONDS: a busy editor shows a change late, never on a
@@ -319,9 +318,10 @@ xdotool mousedown 1
 # One quick move past the threshold and over the item below, then on.
 xdotool mousemove --sync 230 330
 xdotool mousemove --sync $(((230 + target_x) / 2)) $(((330 + track1_y) / 2))
-xdotool mousemove --sync "$target_x" "$track1_y"
-# The hand rests on the clip before it lets go: part of the gesture.
-sleep 0.4
+# The hand rests on the clip until it has answered the filter over it (the
+# drag's picture hidden, the filter's preview shown), then lets go.
+changes_and_settles screen xdotool mousemove --sync "$target_x" "$track1_y" ||
+  fail "the clip did not answer the filter dragged over it"
 xdotool mouseup 1
 shot filter-flicked
 save filter-flicked

@@ -107,7 +107,7 @@ canvas_picture() {
   local box x0 y0 x1 y1
   # Inside the line the canvas draws around the project's frame.
   # shellcheck disable=SC2086
-  box=$(python3 "$here/pixels.py" inner "$1" $canvas_area) || return 1
+  box=$(pixels inner "$1" $canvas_area) || return 1
   read -r x0 y0 x1 y1 <<<"$box"
   ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgb24 -video_size 1600x1000 -i "$1" \
     -vf "crop=$((x1 - x0 + 1)):$((y1 - y0 + 1)):$x0:$y0" -frames:v 1 "$2"

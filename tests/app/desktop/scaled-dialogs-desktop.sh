@@ -76,7 +76,7 @@ names_shown_whole() {
   read -r x0 y0 x1 y1 <<<"$2"
   grab_screen "$work/$what.raw"
   # The list lies right of the places, between the path's row and the name field.
-  rows=$(python3 "$here/pixels.py" lines "$work/$what.raw" $((x0 + (x1 - x0) / 4)) $((y0 + 75)) \
+  rows=$(pixels lines "$work/$what.raw" $((x0 + (x1 - x0) / 4)) $((y0 + 75)) \
     $((x0 + (x1 - x0) * 3 / 5)) $((y1 - 200)))
   echo "$what: text lines in the list:"
   echo "$rows"
@@ -111,7 +111,7 @@ scaled_and_dark() {
   [ "$WIDTH" -ge 1600 ] && [ "$HEIGHT" -ge 1000 ] || fail "$what is ${WIDTH}x$HEIGHT at 192 DPI, not 1600x1000"
   grab_screen "$work/$what-ground.raw"
   # The ground left of the name field's label, below the places.
-  read -r r g b < <(python3 "$here/pixels.py" at "$work/$what-ground.raw" $((X + 6)) $((Y + HEIGHT - 6)))
+  read -r r g b < <(pixels at "$work/$what-ground.raw" $((X + 6)) $((Y + HEIGHT - 6)))
   echo "$what: its ground is $r $g $b"
   [ "$r" -lt 90 ] && [ "$g" -lt 90 ] && [ "$b" -lt 90 ] || fail "$what is drawn light ($r $g $b)"
 }

@@ -52,7 +52,6 @@ grab() {
     -f rawvideo -pix_fmt rgb24 "$work/$1.raw"
   shot "$1"
 }
-pixels() { python3 "$here/pixels.py" "$@"; }
 
 start_editor() {
   "$bin/velmora-editor" >>"$work/editor.log" 2>&1 &

@@ -79,16 +79,18 @@ placed_at() {
   near "$X" "$2" 2 && near "$Y" "$3" 2 && near "$WIDTH" "$4" 2 && near "$HEIGHT" "$5" 2
 }
 
-# Presses at a point, moves in steps by (dx, dy) and holds the button until
-# the window shows the drag (`until`, a condition on its geometry, or 30
-# seconds), then releases.  The window manager sizes and moves only on
-# motion, and a busy editor may hand it the drag late, so while it holds
-# the pointer steps a pixel aside and back.  With `start` > 0 the pointer
-# first travels that far to the right, as a caption drag must before the
-# window follows it.  With `busy` the editor is stopped from the press until
-# the pointer has travelled, as a busy program would be.
+# Presses at a point of a window, moves in steps by (dx, dy) and holds the
+# button until the window shows the drag (`until`, a condition on its
+# geometry, or 30 seconds), then releases and waits until the window stands
+# still.  The window manager sizes and moves only on motion, and a busy
+# editor may hand it the drag late, so while it holds the pointer steps a
+# pixel aside and back.  With `start` > 0 the pointer first travels that far
+# to the right, as a caption drag must before the window follows it.  With
+# `busy` the editor is stopped from the press until the pointer has
+# travelled, as a busy program would be; without it the pointer goes at a
+# hand's pace, its pauses part of what is tried.
 drag() {
-  local x=$1 y=$2 dx=$3 dy=$4 start=$5 until=$6 busy=${7:-}
+  local window=$1 x=$2 y=$3 dx=$4 dy=$5 start=$6 until=$7 busy=${8:-}
   xdotool mousemove --sync "$x" "$y"
   sleep 0.2
   [ -n "$busy" ] && kill -STOP "$editor_pid"
@@ -115,7 +117,7 @@ drag() {
   done
   sleep 0.2
   xdotool mouseup 1
-  sleep 0.5
+  wait_settled "$window" || fail "the window never settled after the drag"
 }
 
 openbox --sm-disable >"$work/wm.log" 2>&1 &
@@ -180,24 +182,24 @@ near "$WIDTH" 1100 && near "$HEIGHT" 860 || fail "the restored window is ${WIDTH
 shot "restored"
 
 x0=$X y0=$Y
-drag $((X + WIDTH / 2 - 40)) $((Y + 12)) 150 90 16 \
+drag "$editor_window" $((X + WIDTH / 2 - 40)) $((Y + 12)) 150 90 16 \
   'geometry "$editor_window"; near "$X" $((x0 + 150)) 6 && near "$Y" $((y0 + 90)) 6'
 geometry "$editor_window"
 near "$X" $((x0 + 150)) 6 && near "$Y" $((y0 + 90)) 6 || fail "the caption drag moved the window to $X,$Y from $x0,$y0"
 shot "moved"
 
 w0=$WIDTH h0=$HEIGHT
-drag $((X + WIDTH - 1)) $((Y + HEIGHT / 2)) 120 0 0 'geometry "$editor_window"; near "$WIDTH" $((w0 + 120)) 6'
+drag "$editor_window" $((X + WIDTH - 1)) $((Y + HEIGHT / 2)) 120 0 0 'geometry "$editor_window"; near "$WIDTH" $((w0 + 120)) 6'
 geometry "$editor_window"
 near "$WIDTH" $((w0 + 120)) 6 || fail "the right border made the window $WIDTH wide from $w0"
 near "$HEIGHT" "$h0" 2 || fail "the right border changed the height to $HEIGHT"
-drag $((X + WIDTH / 2)) $((Y + HEIGHT - 1)) 0 -80 0 'geometry "$editor_window"; near "$HEIGHT" $((h0 - 80)) 6'
+drag "$editor_window" $((X + WIDTH / 2)) $((Y + HEIGHT - 1)) 0 -80 0 'geometry "$editor_window"; near "$HEIGHT" $((h0 - 80)) 6'
 geometry "$editor_window"
 near "$HEIGHT" $((h0 - 80)) 6 || fail "the bottom border made the window $HEIGHT high from $h0"
 # The editor sees the press only after the pointer has travelled: the
 # border still follows from where the press was.
 w1=$WIDTH
-drag $((X + WIDTH - 1)) $((Y + HEIGHT / 2)) -120 0 0 'geometry "$editor_window"; [ "$WIDTH" -ne "$w1" ]' busy
+drag "$editor_window" $((X + WIDTH - 1)) $((Y + HEIGHT / 2)) -120 0 0 'geometry "$editor_window"; [ "$WIDTH" -ne "$w1" ]' busy
 geometry "$editor_window"
 near "$WIDTH" $((w1 - 120)) 6 || fail "a border drag the editor saw late made the window $WIDTH wide from $w1"
 shot "sized"
@@ -226,7 +228,7 @@ wait_settled "$detached" || fail "the moved display window never settled"
 # Moved by its own caption strip.
 geometry "$detached"
 px=$X py=$Y
-drag $((X + 200)) $((Y + 12)) 80 50 0 'geometry "$detached"; near "$X" $((px + 80)) 6 && near "$Y" $((py + 50)) 6'
+drag "$detached" $((X + 200)) $((Y + 12)) 80 50 0 'geometry "$detached"; near "$X" $((px + 80)) 6 && near "$Y" $((py + 50)) 6'
 geometry "$detached"
 near "$X" $((px + 80)) 6 && near "$Y" $((py + 50)) 6 || fail "the display window's caption moved it to $X,$Y from $px,$py"
 # Sized as the main window was, to a size of its own.
@@ -274,7 +276,7 @@ xdotool windowactivate --sync "$editor_window" 2>/dev/null || true
 xdotool mousemove --sync 800 500
 xdotool key --clearmodifiers f
 wait_for '[ -n "$(full_screen_window)" ]' || fail "F did not show the display full screen"
-sleep 1
+wait_settled "$(full_screen_window)" || fail "the full-screen display never settled"
 shot "full-screen"
 # No click first: the keys go to the full-screen display as it opens.
 xdotool key Escape

@@ -62,7 +62,8 @@ pids+=($!)
 
 xdotool key F9
 wait_for "grep -q 'recording started' '$work/recorder.log'" || fail "F9 did not start a recording"
-# 1.5 s, a pause of 1 s that must leave no trace, 1.5 s more.
+# 1.5 s, a pause of 1 s that must leave no trace, 1.5 s more: the
+# recording's own lengths, which the file is held to.
 sleep 1.5
 xdotool key F9
 sleep 1

@@ -18,8 +18,9 @@ shot_prefix=idle
 source "$(dirname "$0")/recorder-session.sh"
 
 # The server events of one kind ("new on client", "change on source", ...)
-# seen so far, and the recorder's own count of what it did.
-events() { grep -c "'$1' on $2 " "$work/events.log" || true; }
+# seen since the recorder's start, and the recorder's own count of what it did.
+events_from=0
+events() { tail -n +$((events_from + 1)) "$work/events.log" | grep -c "'$1' on $2 " || true; }
 traced() { grep -c "$1" "$work/recorder.log" || true; }
 # The recorder's processor time so far in clock ticks.
 ticks() { awk '{ print $14 + $15 }' "/proc/$recorder_pid/stat"; }
@@ -34,15 +35,33 @@ pactl load-module module-remap-source master=voice.monitor source_name=testmic >
 pactl set-default-sink speakers
 pactl set-default-source testmic
 
+# Every event the server sends. It listens once it reports one: a client
+# of the run's own coming.
+pactl subscribe >"$work/events.log" 2>&1 &
+pids+=($!)
+wait_for "pactl stat >/dev/null 2>&1; [ \"\$(events new client)\" -ge 1 ]" 100 || fail "the server reports no events"
+
+# Polls until the server's events and the recorder's log stand still for
+# half a second: the recorder has done what the last change asked of it.
+still() {
+  local before now
+  before=$(cat "$work/events.log" "$work/recorder.log" | wc -c)
+  for _ in $(seq 1 60); do
+    sleep 0.5
+    now=$(cat "$work/events.log" "$work/recorder.log" | wc -c)
+    [ "$now" = "$before" ] && return 0
+    before=$now
+  done
+  return 1
+}
+
 # The microphone is off at start: the user turns it on.
 recorder_settings ScreenCaptureIsFullScreen=dword:1 ScreenCaptureIsMicrophone=dword:0 ScreenCaptureIsSystemAudio=dword:1
 start_recorder recorder
-sleep 1
-
-# Every event the server sends from here on.
-pactl subscribe >"$work/events.log" 2>&1 &
-pids+=($!)
-sleep 0.5
+wait_settled "$window" || fail "the recorder's window never settled"
+still || fail "the recorder's start never came to rest"
+# What its start asked of the server is not counted.
+events_from=$(wc -l <"$work/events.log")
 
 geometry() { eval "$(xdotool getwindowgeometry --shell "$window")"; }
 # A point of the window's client area, given from its top left at 96 DPI:
@@ -56,19 +75,29 @@ click_client() {
 # --- The Microphone switch: one list, one meter.
 click_client 652 239
 wait_for '[ "$(events new source-output)" -ge 1 ]' 100 || fail "the Microphone switch did not open the meter"
-sleep 2
+# The meter, live from here on, is left out of what must stand still.
+geometry
+settle_leave_out="$((X + 445 - 4)) $((Y + HEIGHT - 410 + 257 - 4)) $((X + 670 + 4)) $((Y + HEIGHT - 410 + 285 + 4))"
+wait_settled "$window" || fail "the window never settled with the meter on"
+still || fail "the recorder never came to rest with the meter on"
 shot microphone-on
-# --- A volume change of the microphone and an output plugged in.
+# --- A volume change of the microphone and an output plugged in, each
+# reported and answered before the next.
+seen=$(events change source)
 pactl set-source-volume testmic 90%
-sleep 1
+wait_for "[ \$(events change source) -gt $seen ]" 100 || fail "the server did not report the volume change"
+still || fail "the recorder never came to rest after the volume change"
+seen=$(events new sink)
 pactl load-module module-null-sink sink_name=plugged >/dev/null
-sleep 1
+wait_for "[ \$(events new sink) -gt $seen ]" 100 || fail "the server did not report the plugged output"
+still || fail "the recorder never came to rest after the output was plugged in"
 # --- A second microphone: the list has it, the meter stays on the first.
 pactl load-module module-remap-source master=plugged.monitor source_name=secondmic >/dev/null
 wait_for "grep -q 'recorder: the sound inputs changed, 2 listed' '$work/recorder.log'" 100 ||
   fail "the recorder did not list the second microphone"
 
 start=$(ticks)
+# The idle time measured.
 sleep 10
 used=$(( $(ticks) - start ))
 hz=$(getconf CLK_TCK)

@@ -20,10 +20,6 @@ display_size=1920x1080
 source "$(dirname "$0")/recorder-display.sh"
 shot_prefix=recovery
 source "$(dirname "$0")/recorder-session.sh"
-shot() {
-  ffmpeg -loglevel error -y -f x11grab -video_size "$display_size" -i "$DISPLAY" -frames:v 1 \
-    "$artifacts/recovery-$1.png" || true
-}
 
 openbox --sm-disable >"$work/wm.log" 2>&1 &
 pids+=($!)
@@ -57,9 +53,7 @@ offered() {
   start_recorder "$1"
   wait_for "grep -q 'recorder: offering the unfinished recording' '$work/$1.log'" 300 ||
     fail "$1: the start did not offer the recording"
-  wait_for "[ \$(xdotool search --onlyvisible --name 'Video Recorder' | wc -l) -ge 2 ]" 100 ||
-    fail "$1: the question does not show"
-  sleep 0.5
+  settled_box "$1: the question"
   focus_box
 }
 
@@ -109,9 +103,8 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
 xdotool key --clearmodifiers Return
 wait_for "grep -q 'recorder: the save failed' '$work/failing.log'" 300 || fail "the save of the kept recording did not fail"
-sleep 0.5
+settled_box "the failure"
 shot save-failed
-find_box
 echo "the recorder's window at $win_x,$win_y ${win_w}x$win_h, the failure at $box_x,$box_y ${box_w}x$box_h"
 centre_x=$((box_x + box_w / 2)) centre_y=$((box_y + box_h / 2))
 [ "$centre_x" -gt "$win_x" ] && [ "$centre_x" -lt $((win_x + win_w)) ] && [ "$centre_y" -gt "$win_y" ] &&
@@ -122,9 +115,8 @@ centre_x=$((box_x + box_w / 2)) centre_y=$((box_y + box_h / 2))
 click_in_box $((box_w / 2)) $((box_h - 15 - 11))
 wait_for "[ \$(xdotool search --onlyvisible --name 'Video Recorder' | wc -l) -eq 1 ]" 100 ||
   fail "Finish left the failure open"
-sleep 0.5
-ffmpeg -loglevel error -y -f x11grab -video_size "$display_size" -i "$DISPLAY" -frames:v 1 -f rawvideo \
-  -pix_fmt rgb24 "$work/status.raw"
+wait_settled "$window" || fail "the recorder's window never settled after Finish"
+grab_without_pointer "$work/status.raw"
 read -r link_x link_y < <(python3 - "$work/status.raw" "${display_size%x*}" "$win_x" "$win_y" "$win_w" "$win_h" <<'PY'
 import sys
 path, width, x0, y0, w, h = sys.argv[1], *map(int, sys.argv[2:])
@@ -146,11 +138,8 @@ PY
 )
 [ "$link_x" -gt 0 ] || fail "the status line shows no Details link"
 xdotool mousemove --sync "$link_x" "$link_y" click 1
-wait_for "[ \$(xdotool search --onlyvisible --name 'Video Recorder' | wc -l) -ge 2 ]" 100 ||
-  fail "the Details link showed nothing"
-sleep 0.5
+settled_box "the Details link's box"
 shot details
-find_box
 echo "the details at $box_x,$box_y ${box_w}x$box_h"
 centre_x=$((box_x + box_w / 2)) centre_y=$((box_y + box_h / 2))
 [ "$centre_x" -gt "$win_x" ] && [ "$centre_x" -lt $((win_x + win_w)) ] && [ "$centre_y" -gt "$win_y" ] &&

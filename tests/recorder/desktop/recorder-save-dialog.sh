@@ -15,10 +15,6 @@ display_size=3840x2160
 source "$(dirname "$0")/recorder-display.sh"
 shot_prefix=save-dialog
 source "$(dirname "$0")/recorder-session.sh"
-shot() {
-  ffmpeg -loglevel error -y -f x11grab -video_size "$display_size" -i "$DISPLAY" -frames:v 1 \
-    "$artifacts/save-dialog-$1.png" || true
-}
 
 openbox --sm-disable >"$work/wm.log" 2>&1 &
 pids+=($!)
@@ -43,18 +39,20 @@ for dpi in 96 192; do
   xdotool windowmove "$window" 40 1300
   wait_for "eval \"\$(xdotool getwindowgeometry --shell $window)\"; [ \$X -le 100 ] && [ \$Y -ge 1250 ]" 50 ||
     fail "the recorder's window did not move"
-  sleep 0.5
+  wait_settled "$window" || fail "the recorder's window never settled"
   eval "$(xdotool getwindowgeometry --shell "$window")"
   win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
 
   xdotool key F9
   wait_for "grep -q 'recording started' '$work/recorder-$dpi.log'" 300 || fail "$dpi DPI: F9 did not start a recording"
-  sleep 1.5
+  # Something to save: a first piece of the picture on the disk.
+  wait_for "grep -q 'the picture is on the disk' '$work/recorder-$dpi.log'" 300 ||
+    fail "$dpi DPI: the recording wrote nothing"
   xdotool key F10
   dialog=
   wait_for "dialog=\$(xdotool search --onlyvisible --name '^Save File' | head -n 1); [ -n \"\$dialog\" ]" 100 ||
     fail "$dpi DPI: F10 showed no Save File dialog"
-  sleep 1
+  wait_settled "$dialog" || fail "$dpi DPI: the Save File dialog never settled"
   shot "asked-$dpi"
   xprop -id "$dialog" WM_NORMAL_HINTS | grep -q 'specified location' ||
     fail "$dpi DPI: the Save File dialog leaves its place to the window manager"

@@ -6,8 +6,10 @@
 # shot NAME (a grab named after shot_prefix) and wait_for CONDITION
 # [TENTHS], which a script may define again after sourcing it;
 # recorder_settings [LINES...], start_recorder NAME [COMMAND...] and
-# find_box.
+# find_box, settled_box WHAT; and the waits on the display of
+# tests/common/settle.sh.
 session_folders=("${session_folders[@]}")
+display_size=${display_size:-1280x720}
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -31,6 +33,7 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME/Kerbo Systems" "$XDG_DATA_HOME" "$XDG_CACHE_H
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy VELMORA_TRACE=1
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0"
+source "$(dirname "${BASH_SOURCE[0]}")/../../common/settle.sh"
 
 fail() {
   echo "FAILED: $*" >&2
@@ -43,7 +46,7 @@ fail() {
 }
 
 shot() {
-  ffmpeg -loglevel error -y -f x11grab -video_size 1280x720 -i "$DISPLAY" -frames:v 1 \
+  ffmpeg -loglevel error -y -f x11grab -video_size "$display_size" -i "$DISPLAY" -frames:v 1 \
     "$artifacts/${shot_prefix:-recorder}-$1.png" || true
 }
 
@@ -88,4 +91,15 @@ find_box() {
       box=$id box_x=$X box_y=$Y box_w=$WIDTH box_h=$HEIGHT
     fi
   done
+}
+
+# Waits for a box beside the recorder's window, placed and drawn: box,
+# box_x, box_y, box_w and box_h.
+settled_box() {
+  wait_for "[ \$(xdotool search --onlyvisible --name 'Video Recorder' | wc -l) -ge 2 ]" 100 ||
+    fail "$1 does not show"
+  find_box
+  [ -n "$box" ] && [ "$box" != "$window" ] || fail "no box shows beside the recorder's window"
+  wait_settled "$box" || fail "$1 never settled"
+  find_box
 }

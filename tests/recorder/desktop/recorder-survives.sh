@@ -118,6 +118,7 @@ kill "$noise_pid"
 settings "$work/temp"
 start_recorder term
 record "$work/term.log"
+# The recording's length: SIGTERM must save all of it.
 sleep 3
 kill -TERM "$recorder_pid"
 wait_for ended 600 || fail "the recorder did not end after SIGTERM"
@@ -134,7 +135,10 @@ echo "SIGTERM: saved $duration s of $count s"
 # --- SIGKILL: nothing runs at the end; the next start offers the recording.
 start_recorder kill
 record "$work/kill.log"
+# The recording's length, and at least a piece of it on the disk for the
+# kill to leave behind.
 sleep 3
+wait_for "grep -q 'the picture is on the disk' '$work/kill.log'" 300 || fail "the recording wrote nothing"
 killed=$(date +%s.%N)
 kill -KILL "$recorder_pid"
 wait_for ended 100 || fail "the recorder outlived SIGKILL"
@@ -144,7 +148,7 @@ ls "$work/temp"/velmora-recorder-*/~temp-*.mp4 >/dev/null 2>&1 || fail "SIGKILL 
 start_recorder asked
 wait_for "grep -q 'recorder: offering the unfinished recording' '$work/asked.log'" 300 ||
   fail "the next start did not offer the killed recording"
-sleep 0.5
+settled_box "the recovery question"
 # A second start hands over to it while the question is open.
 timeout 20 "$bin/velmora-recorder" >"$work/second.log" 2>&1 || fail "a second start was not answered with the question open"
 kill -TERM "$recorder_pid"
@@ -154,14 +158,12 @@ echo "SIGTERM with the recovery question open: ended, the recording kept"
 start_recorder recover
 wait_for "grep -q 'recorder: offering the unfinished recording' '$work/recover.log'" 300 ||
   fail "the next start did not offer the killed recording"
-sleep 0.5
-shot recovery-offer
 # The question shows its icon and the whole of its text, its last line
 # ("Cancel deletes it.") the fourth or later at the window's width: the
 # smallest window of the recorder's name is the box.
-find_box
-ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size 1280x720 -i "$DISPLAY" -frames:v 1 -f rawvideo \
-  -pix_fmt rgb24 "$work/offer.rgb"
+settled_box "the recovery question"
+shot recovery-offer
+grab_without_pointer "$work/offer.rgb"
 read -r _ lines _ icon < <(python3 "$(dirname "$0")/message-box.py" "$work/offer.rgb" 1280 "$box_x" "$box_y" "$box_w" "$box_h")
 echo "recovery question: $lines lines of text, $icon pixels of icon in a box of ${box_w}x$box_h"
 [ "$icon" -ge 500 ] || fail "the recovery question shows no icon"

@@ -12,7 +12,9 @@ with -f rawvideo -pix_fmt rgb24.
                                      edge (a canvas's picture inside its frame line), found row by row
   pixels.py differs A B X Y          exit 0 when the pixel differs by more than 24 in a channel
   pixels.py apart GRAB X1 Y1 X2 Y2   exit 0 when the two pixels differ by more than 24 in a channel
-  pixels.py changed A B X0 Y0 X1 Y1  exit 0 when any pixel inside the area differs by more than 24
+  pixels.py changed A B X0 Y0 X1 Y1 [LX0 LY0 LX1 LY1]
+                                     exit 0 when any pixel inside the area differs by more than 24,
+                                     leaving out the pixels of the second area when one is given
   pixels.py lines GRAB X0 Y0 X1 Y1   the lines of light text on a dark ground inside the area, top to
                                      bottom, one "y0 y1 x0 x1" a line (rows with pixels brighter than 150)
   pixels.py holds GRAB X Y0 Y1 R G B exit 0 when a pixel down the column is within 8 of the colour
@@ -98,13 +100,17 @@ def main(argv):
     elif what == "changed":
         a, b = load(argv[2]), load(argv[3])
         x0, y0, x1, y1 = (int(v) for v in argv[4:8])
+        lx0, ly0, lx1, ly1 = (int(v) for v in argv[8:12]) if len(argv) >= 12 else (0, 0, -1, -1)
         for y in range(y0, y1 + 1):
             row = y * WIDTH * 3
-            if a[row + x0 * 3:row + (x1 + 1) * 3] == b[row + x0 * 3:row + (x1 + 1) * 3]:
-                continue
-            for x in range(x0, x1 + 1):
-                if distance(pixel(a, x, y), pixel(b, x, y)) > 24:
-                    sys.exit(0)
+            # The row's runs outside the area left out.
+            runs = [(x0, x1)] if not ly0 <= y <= ly1 else [(x0, min(x1, lx0 - 1)), (max(x0, lx1 + 1), x1)]
+            for first, last in runs:
+                if first > last or a[row + first * 3:row + (last + 1) * 3] == b[row + first * 3:row + (last + 1) * 3]:
+                    continue
+                for x in range(first, last + 1):
+                    if distance(pixel(a, x, y), pixel(b, x, y)) > 24:
+                        sys.exit(0)
         sys.exit(1)
     elif what == "apart":
         data = load(argv[2])
