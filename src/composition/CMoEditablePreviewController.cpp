@@ -941,6 +941,10 @@ void PreviewControllerCore::letGoOfPausedFrames()
     if (playStarting_.load())
         return;
     trimQueue(0);
+    // The clip shown before the one at the playhead kept its last frame for
+    // a transition the play might have drawn next.
+    if (manager_)
+        manager_->LetGoOfEarlierClipPictures();
     {
         // The play's canvas frames were composed in pictures its context
         // pools for the next frame: a fresh context holds none.

@@ -32,6 +32,22 @@ bool isDefaultPlacement(const CImageProperty& p)
         && t == ImageTransform();
 }
 
+// The layer's transition in or out that runs at the time, if any.
+std::shared_ptr<CTransitionProperty> transitionAt(const CMoLayer& layer, double time)
+{
+    for (auto t : {layer.GetInTransition(), layer.GetOutTransition()})
+        if (t && SpanHoldsTime(t->GetBeginTime(), t->GetEndTime() - t->GetBeginTime(), time))
+            return t;
+    return nullptr;
+}
+
+// Its picture comes back with the next frame that shows it.
+void letGoOfPictures(CMoLayer& layer)
+{
+    layer.SetDIB(pimage::CDIBRef(), layer.IsMovingImageLayer(), 0);
+    layer.SetMaskDIB(pimage::CDIBRef(), 0);
+}
+
 } // namespace
 
 void ResetLayerSourceInfo(LayerSource& info)
@@ -132,15 +148,12 @@ int CMoMultiLayerManager::GetTransitionAt(LayerKey key, double time, std::shared
 {
     Guard lock(lock_);
     const MoLayerPtr layer = layerAt(key);
-    if (!layer)
+    std::shared_ptr<CTransitionProperty> t = layer ? transitionAt(*layer, time) : nullptr;
+    if (!t)
         return 0;
-    for (const auto& t : {layer->GetInTransition(), layer->GetOutTransition()})
-        if (t && SpanHoldsTime(t->GetBeginTime(), t->GetEndTime() - t->GetBeginTime(), time)) {
-            if (transition)
-                *transition = t;
-            return 1;
-        }
-    return 0;
+    if (transition)
+        *transition = std::move(t);
+    return 1;
 }
 
 int CMoMultiLayerManager::LayerHasTextEffects(LayerKey key)
@@ -619,13 +632,12 @@ void CMoMultiLayerManager::setImages(pimage::CDIBRef image, pimage::CDIBRef mask
         CMoLayerContainer& container = *tracks_[std::size_t(track)];
         if (container.shown.lock() != layer) {
             const MoLayerPtr gone = container.shownBefore.lock();
-            if (gone && gone != layer && !SpanHoldsTime(gone->GetStartTime(), gone->GetDuration(), time)) {
-                gone->SetDIB(pimage::CDIBRef(), gone->IsMovingImageLayer(), 0);
-                gone->SetMaskDIB(pimage::CDIBRef(), 0);
-            }
+            if (gone && gone != layer && !SpanHoldsTime(gone->GetStartTime(), gone->GetDuration(), time))
+                letGoOfPictures(*gone);
             container.shownBefore = container.shown;
             container.shown = layer;
         }
+        container.shownAt = time;
     }
     auto* framed = source ? dynamic_cast<CMoImageLayer*>(layer.get()) : nullptr;
     if (framed)
@@ -633,6 +645,23 @@ void CMoMultiLayerManager::setImages(pimage::CDIBRef image, pimage::CDIBRef mask
     else
         layer->SetDIB(std::move(image), 0, 0);
     layer->SetMaskDIB(std::move(mask), 0);
+}
+
+void CMoMultiLayerManager::LetGoOfEarlierClipPictures()
+{
+    Guard lock(lock_);
+    for (const LayerContainerPtr& container : tracks_) {
+        const MoLayerPtr gone = container->shownBefore.lock();
+        const MoLayerPtr shown = container->shown.lock();
+        if (!gone || gone == shown)
+            continue;
+        const double t = container->shownAt;
+        if (SpanHoldsTime(gone->GetStartTime(), gone->GetDuration(), t) || transitionAt(*gone, t)
+            || (shown && transitionAt(*shown, t)))
+            continue;
+        letGoOfPictures(*gone);
+        container->shownBefore.reset();
+    }
 }
 
 void CMoMultiLayerManager::SetLayerImages(pimage::CDIBRef image, pimage::CDIBRef mask, int track, double time)

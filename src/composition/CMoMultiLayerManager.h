@@ -42,6 +42,7 @@ struct CMoLayerContainer {
     // a transition into the next clip may still draw): the one before that
     // loses its pixels when a third takes their place on screen.
     std::weak_ptr<CMoLayer> shown, shownBefore;
+    double shownAt = 0; // the time of the last frame given
     int trackId = -1;
     int enabled = 1;
 };
@@ -146,6 +147,10 @@ public:
     // said (kept with the picture for a transition's neighbour frame).
     void SetMovingLayerImages(pimage::CDIBRef image, pimage::CDIBRef mask, int track, double time,
                               const KerboVE::SourceFrame* source = nullptr);
+    // A preview at rest: the clip each track showed before the one it
+    // shows lets go of its pixels, unless the frame shown still draws them
+    // (the clip holds its time, or a transition between the two runs there).
+    void LetGoOfEarlierClipPictures();
 
     // Edits of the canvas tools: previews while dragging, one undoable edit
     // at the end.

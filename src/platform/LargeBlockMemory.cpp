@@ -1,5 +1,7 @@
 #include "platform/LargeBlockMemory.h"
 
+#include "platform/UsableProcessors.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -19,7 +21,8 @@ constexpr int kMappedFrom = 1 << 20;
 // every time; a heap that gave them back each time faulted them in again
 // with the next file, some 26 pages a file. A larger free (a job's, a
 // clip's) still goes back, down to glibc's small pad, and jobs and the
-// player give back the rest when they end.
+// player give back the rest of the main thread's heap when they end; the
+// other threads' heaps keep theirs, so their count is bounded too.
 constexpr int kKeptAtTop = 8 * kMappedFrom;
 
 } // namespace
@@ -63,6 +66,16 @@ void ReturnLargeBlocksWhenFreed()
     // raised one would keep that much free at the top of each heap.
     if (!UserTunesAllocator(tunables, std::getenv("MALLOC_TRIM_THRESHOLD_"), "trim_threshold"))
         mallopt(M_TRIM_THRESHOLD, kKeptAtTop);
+    // glibc gives each new thread a heap of its own, up to eight a
+    // processor, and a heap keeps what is free at its top (above) even
+    // through malloc_trim, which gives back only the free pages inside the
+    // other threads' heaps, never their tops.  A play opens a decoder for
+    // each clip, each with threads of its own: every one of them left a
+    // heap behind with a few megabytes at its top, still resident after the
+    // play.  No more heaps than processors that can run at once: the
+    // threads that come and go take turns with the heaps already there.
+    if (!UserTunesAllocator(tunables, std::getenv("MALLOC_ARENA_MAX"), "arena_max"))
+        mallopt(M_ARENA_MAX, usableProcessors());
 #endif
 }
 

@@ -8,8 +8,10 @@ namespace platform {
 // back to the system when it is freed.  Without it glibc raises its
 // threshold after each large free, and the frames of a finished produce or
 // of a 4K clip that played stay in its heaps: the idle program keeps
-// hundreds of megabytes.  A threshold the user gave glibc (GLIBC_TUNABLES,
-// MALLOC_MMAP_THRESHOLD_, MALLOC_TRIM_THRESHOLD_) is left as given.
+// hundreds of megabytes.  The threads share at most one heap a usable
+// processor.  A setting the user gave glibc (GLIBC_TUNABLES,
+// MALLOC_MMAP_THRESHOLD_, MALLOC_TRIM_THRESHOLD_, MALLOC_ARENA_MAX) is left
+// as given.
 void ReturnLargeBlocksWhenFreed();
 
 // Whether the user's environment sets the allocator's tunable `name`
@@ -19,7 +21,8 @@ void ReturnLargeBlocksWhenFreed();
 bool UserTunesAllocator(const char* tunables, const char* alias, const char* name);
 
 // Once a job that held many frames is over: the free pages left inside the
-// allocator's heaps (the decoder threads' smaller blocks) go back too.
+// allocator's heaps (the decoder threads' smaller blocks) go back too,
+// except what the other threads' heaps keep free at their tops.
 void ReturnFreedMemory();
 
 } // namespace platform

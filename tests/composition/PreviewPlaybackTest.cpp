@@ -154,8 +154,9 @@ int ClosestFrame(const QImage& shown, const std::vector<QByteArray>& frames, int
 } // namespace
 
 // A pause keeps the frames it queued only a while: then they go, with the
-// frames the player decoded ahead, and playing or stepping on from the
-// pause decodes again from the playhead, every frame in turn.
+// frames the player decoded ahead and the last picture of the clip shown
+// before the cut, and playing or stepping on from the pause decodes again
+// from the playhead, every frame in turn.
 TEST(PreviewPlayback, APauseLetsGoOfItsFramesAfterAWhileAndGoesOnFromThePlayhead)
 {
     GeneratedMedia media;
@@ -167,7 +168,9 @@ TEST(PreviewPlayback, APauseLetsGoOfItsFramesAfterAWhileAndGoesOnFromThePlayhead
     ASSERT_EQ(frames.size(), 60u);
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{160, 90, 1.0f});
     StackDocument d(1);
-    d.Clip(1, 0, 2, ElementTypeCode::Video, a);
+    // Two clips of the file's first second, a cut between them.
+    d.Clip(1, 0, 1, ElementTypeCode::Video, a);
+    d.Clip(1, 1, 2, ElementTypeCode::Video, a);
     d.doc->ApplyDefaultDuration();
 
     auto player = KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(KerboVE::CreateTimelinePlayer());
@@ -214,32 +217,42 @@ TEST(PreviewPlayback, APauseLetsGoOfItsFramesAfterAWhileAndGoesOnFromThePlayhead
             ASSERT_NEAR(lastShown(), k / 30.0, 1e-6) << "frame " << k;
         }
     };
+    const auto picturesHeld = [&] {
+        int n = 0;
+        for (const MoLayerPtr& layer : controller->GetLayerManager()->GetAllLayers())
+            n += layer->GetDIB(0).IsEmpty() ? 0 : 1;
+        return n;
+    };
     const auto pauseUntilItLetsGo = [&] {
         controller->Pause();
         EXPECT_GT(controller->QueuedFrames(), 0u) << "kept at first, for a quick resume";
         EXPECT_TRUE(WaitUntil([&] { return controller->QueuedFrames() == 0; }, 10));
         EXPECT_TRUE(WaitUntil([&] { return player->FramesAhead() == 0; }, 10))
             << "the player keeps no frames decoded ahead for a pause that went on";
+        EXPECT_TRUE(WaitUntil([&] { return picturesHeld() == 1; }, 10))
+            << picturesHeld() << " clips hold a picture; only the one at the playhead should";
     };
 
+    // Across the cut into the second clip.
     controller->Play(0, false);
-    playTo(1, 10);
+    playTo(1, 40);
     pauseUntilItLetsGo();
 
     // Playing on: the next frame after the playhead comes first.
-    controller->Play(10 / 30.0, false);
-    playTo(11, 14);
+    controller->Play(40 / 30.0, false);
+    playTo(41, 44);
     pauseUntilItLetsGo();
     // Stepping on shows the next frames in turn (each drawn, without a
     // seek, from the frame the player gives next), by their pixels.
     // The queue holds two requests: each render waits for the one before.
     controller->PushRequest(std::make_unique<PreviewRequest>(PreviewRequest{PreviewRequestKind::ShowNextFrame, 0, 0}));
-    for (const int k : {16, 17}) {
+    for (const int k : {46, 47}) {
         controller->PushRequest(std::make_unique<PreviewRequest>(PreviewRequest{PreviewRequestKind::RenderAtTime, k / 30.0, 0}));
-        ASSERT_TRUE(WaitUntil([&] { std::lock_guard<std::mutex> l(mutex); return rendered.size() == std::size_t(k - 15); }));
+        ASSERT_TRUE(WaitUntil([&] { std::lock_guard<std::mutex> l(mutex); return rendered.size() == std::size_t(k - 45); }));
     }
     controller->Close();
     std::lock_guard<std::mutex> l(mutex);
+    // The second clip's 17th and 18th frames: the file's frames 16 and 17.
     EXPECT_EQ(ClosestFrame(rendered[0], frames, 160, 90), 16);
     EXPECT_EQ(ClosestFrame(rendered[1], frames, 160, 90), 17);
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});

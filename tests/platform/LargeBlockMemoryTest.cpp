@@ -1,14 +1,18 @@
 #include "common/ResidentMemory.h"
 #include "platform/LargeBlockMemory.h"
+#include "platform/UsableProcessors.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 // Only glibc's own allocator has the thresholds; a sanitizer has its own.
@@ -82,7 +86,57 @@ bool environmentSetsThresholds()
 {
     const char* tunables = std::getenv("GLIBC_TUNABLES");
     return platform::UserTunesAllocator(tunables, std::getenv("MALLOC_MMAP_THRESHOLD_"), "mmap_threshold")
-           || platform::UserTunesAllocator(tunables, std::getenv("MALLOC_TRIM_THRESHOLD_"), "trim_threshold");
+           || platform::UserTunesAllocator(tunables, std::getenv("MALLOC_TRIM_THRESHOLD_"), "trim_threshold")
+           || platform::UserTunesAllocator(tunables, std::getenv("MALLOC_ARENA_MAX"), "arena_max");
+}
+
+// The heaps glibc has made, the main one with them.
+int heapCount()
+{
+    char* text = nullptr;
+    std::size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    if (!out)
+        return -1;
+    malloc_info(0, out);
+    std::fclose(out);
+    int heaps = 0;
+    for (const char* at = text; (at = std::strstr(at, "<heap nr=")); ++at)
+        ++heaps;
+    std::free(text);
+    return heaps;
+}
+
+// Threads by the dozen, all alive at once and each taking memory (a
+// decoder's for each clip a play opens): they share the heaps, no more of
+// them than usable processors, rather than leaving a heap of their own
+// behind each with what it keeps free at its top.
+[[noreturn]] void checkThreadsShareHeaps()
+{
+    platform::ReturnLargeBlocksWhenFreed();
+    const int processors = platform::usableProcessors();
+    const int threads = 4 * processors + 4;
+    std::mutex mutex;
+    std::condition_variable allStarted;
+    int started = 0;
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i)
+        pool.emplace_back([&] {
+            char* block = touchedBlock(64 * 1024);
+            std::unique_lock<std::mutex> lock(mutex);
+            ++started;
+            allStarted.notify_all();
+            allStarted.wait(lock, [&] { return started == threads; });
+            lock.unlock();
+            std::free(block);
+        });
+    for (std::thread& t : pool)
+        t.join();
+    const int heaps = heapCount();
+    if (heaps < 1 || heaps > processors)
+        std::fprintf(stderr, "%d threads made %d heaps for %d processors\n", threads, heaps, processors);
+    std::fflush(stderr);
+    std::_Exit(heaps >= 1 && heaps <= processors ? 0 : 1);
 }
 
 long pageFaultsSoFar()
@@ -124,7 +178,7 @@ long pageFaultsSoFar()
 
 // Each check in a process of its own: what an earlier test freed into the
 // heap would serve its blocks before any threshold is asked.
-TEST(LargeBlockMemory, FramesAndLargeFreesGoBackWhileADecodersWorkingMemoryStays)
+TEST(LargeBlockMemory, FramesAndLargeFreesGoBackWhileADecodersWorkingMemoryStaysAndThreadsShareHeaps)
 {
 #if !defined(VELMORA_GLIBC_ALLOCATOR)
     GTEST_SKIP() << "glibc's own allocator only";
@@ -134,6 +188,7 @@ TEST(LargeBlockMemory, FramesAndLargeFreesGoBackWhileADecodersWorkingMemoryStays
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(checkMemoryGoesBack(), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(checkWorkingMemoryIsKept(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(checkThreadsShareHeaps(), ::testing::ExitedWithCode(0), "");
 #endif
 }
 
