@@ -29,6 +29,19 @@ bool WaitUntil(const std::function<bool()>& done, int seconds = 30)
     return true;
 }
 
+// The whole timeline's composition, made here on the test's (UI) thread
+// and handed to the controller to play from its start.
+void PushWholeTimeline(CMoEditablePreviewController& controller, CTDocument& doc)
+{
+    auto command = std::make_unique<PreviewCommand>();
+    command->option = doc.BuildPlayOption();
+    command->layers = std::make_shared<CMoMultiLayerManager>();
+    BuildStack(*command->layers, doc, nullptr);
+    doc.GetPlayRange(&command->range.start, &command->range.end);
+    command->range.playhead = 0;
+    controller.PushCommand(std::move(command));
+}
+
 } // namespace
 
 TEST(PreviewVolume, TheVolumeManagerSetsTheOutputsMixingVolume)
@@ -88,16 +101,10 @@ TEST(PreviewPlayback, TwoTracksPlayThroughTheTimelinePlayerToTheEnd)
     controller = std::make_shared<CMoEditablePreviewController>(s);
     controller->Init();
 
-    // The composition and its layers are made here, on the test's (UI)
-    // thread, and handed over.
-    auto command = std::make_unique<PreviewCommand>();
-    command->option = d.doc->BuildPlayOption();
-    command->layers = std::make_shared<CMoMultiLayerManager>();
-    BuildStack(*command->layers, *d.doc, nullptr);
-    d.doc->GetPlayRange(&command->range.start, &command->range.end);
-    command->range.playhead = 0;
-    ASSERT_DOUBLE_EQ(command->range.end, 2.0);
-    controller->PushCommand(std::move(command));
+    double start = 0, end = 0;
+    d.doc->GetPlayRange(&start, &end);
+    ASSERT_DOUBLE_EQ(end, 2.0);
+    PushWholeTimeline(*controller, *d.doc);
     ASSERT_TRUE(WaitUntil([&] { std::lock_guard<std::mutex> l(mutex); return rebuilt == 1; }));
 
     controller->Play(0, false);
@@ -196,13 +203,7 @@ TEST(PreviewPlayback, APauseLetsGoOfItsFramesAfterAWhileAndGoesOnFromThePlayhead
     s.hooks.previewRebuilt = [&] { std::lock_guard<std::mutex> l(mutex); ++rebuilt; };
     auto controller = std::make_shared<CMoEditablePreviewController>(s);
     controller->Init();
-    auto command = std::make_unique<PreviewCommand>();
-    command->option = d.doc->BuildPlayOption();
-    command->layers = std::make_shared<CMoMultiLayerManager>();
-    BuildStack(*command->layers, *d.doc, nullptr);
-    d.doc->GetPlayRange(&command->range.start, &command->range.end);
-    command->range.playhead = 0;
-    controller->PushCommand(std::move(command));
+    PushWholeTimeline(*controller, *d.doc);
     ASSERT_TRUE(WaitUntil([&] { std::lock_guard<std::mutex> l(mutex); return rebuilt == 1; }));
     const auto lastShown = [&] {
         std::lock_guard<std::mutex> l(mutex);

@@ -370,6 +370,22 @@ static QString twoSecondClip(const char* name, int hue)
                                  "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
 }
 
+// Frames first..last (exclusive) of a one-clip timeline playing the clip
+// from `from` come in order and show the clip's own pictures.
+static void expectFramesOf(KerboVEPlayer& player, const QString& clip, double from, int first, int last)
+{
+    KerboVEPlayRecord rec;
+    for (int k = first; k < last; ++k) {
+        ASSERT_TRUE(player.NextVideoFrame(&rec)) << k;
+        const double t = from + k / 30.0;
+        EXPECT_NEAR(rec.time, t, 1e-9);
+        ASSERT_EQ(rec.samples.size(), 1u);
+        ASSERT_TRUE(rec.samples[0]) << k;
+        int w = 0, h = 0;
+        EXPECT_GE(fixtures::psnr(*rec.samples[0], fixtures::referenceFrame(clip, t + 2e-5, &w, &h)), 40.0) << k;
+    }
+}
+
 // At rest the player lets go of the decoders it kept for a later cut and
 // of the clip it opened ahead, and plays on from where it was.
 TEST(TimelinePlayer, ARestingPlayerClosesTheReadersItKeptAndKeepsItsPlace)
@@ -461,15 +477,7 @@ TEST(TimelinePlayer, ARestingPlayersLayersCloseTheirDecodersAfterAWhile)
     EXPECT_GT(openCopiesOf(a), 0) << "kept for the next frame at first";
     EXPECT_TRUE(becomes([&] { return openCopiesOf(a) == 0; }));
     // The frames after the rest from the clip opened again.
-    for (int k = 10; k < 20; ++k) {
-        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
-        const double t = 0.5 + k / 30.0;
-        EXPECT_NEAR(rec.time, t, 1e-9);
-        ASSERT_EQ(rec.samples.size(), 1u);
-        ASSERT_TRUE(rec.samples[0]) << k;
-        int w = 0, h = 0;
-        EXPECT_GE(fixtures::psnr(*rec.samples[0], fixtures::referenceFrame(a, t + 2e-5, &w, &h)), 40.0) << k;
-    }
+    ASSERT_NO_FATAL_FAILURE(expectFramesOf(*player, a, 0.5, 10, 20));
     EXPECT_GT(openCopiesOf(a), 0);
     player->Close();
 }
@@ -501,15 +509,7 @@ TEST(TimelinePlayer, ARestingPlayerLetsGoOfTheFramesItDecodedAheadAndASeekDecode
     EXPECT_EQ(player->FramesAhead(), 4u);
     player->Rest();
     EXPECT_TRUE(becomes([&] { return player->FramesAhead() == 0u && openCopiesOf(a) == 0; }));
-    for (int k = 10; k < 16; ++k) {
-        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
-        const double t = 0.5 + k / 30.0;
-        EXPECT_NEAR(rec.time, t, 1e-9);
-        ASSERT_EQ(rec.samples.size(), 1u);
-        ASSERT_TRUE(rec.samples[0]) << k;
-        int w = 0, h = 0;
-        EXPECT_GE(fixtures::psnr(*rec.samples[0], fixtures::referenceFrame(a, t + 2e-5, &w, &h)), 40.0) << k;
-    }
+    ASSERT_NO_FATAL_FAILURE(expectFramesOf(*player, a, 0.5, 10, 16));
     player->Close();
 }
 
