@@ -85,6 +85,18 @@ type_into_dialog() {
   xdotool key Return
 }
 
+# Adds files through the import dialog (Ctrl+M on the main window) and
+# waits until the dialog has gone; the second argument names the step in a
+# failure.
+import_media() {
+  local where=${2:+ ($2)} dialog
+  focus "$editor_window"
+  xdotool key --clearmodifiers ctrl+m
+  dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialog$where"
+  type_into_dialog "$dialog" "$1"
+  wait_no_window '^Add Media Files$' || fail "the import dialog stayed open$where"
+}
+
 # A drag as a hand makes it: pressed, ten steps, a rest until the display
 # stands still under the pointer (the program has drawn its answer to the
 # drag), released.

@@ -114,10 +114,7 @@ wait_settled "$editor_window" || fail "the main window never settled"
 bin_item="236 144" # the first item of My Media
 
 # --- A picture on the timeline: the canvas shows it --------------------------
-xdotool key --clearmodifiers ctrl+m
-dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialog"
-type_into_dialog "$dialog" "$picture"
-wait_no_window '^Add Media Files$' || fail "the import dialog stayed open"
+import_media "$picture"
 wait_settled "$editor_window" || fail "the main window never settled after the import"
 # The keys that add the picture go to whichever window has the focus: on a
 # busy machine the window manager may not have handed it back yet.

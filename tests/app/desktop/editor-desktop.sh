@@ -66,10 +66,7 @@ project="$work/projects/desktop run.vmpx"
 
 # --- First run: import, drop, save, quit ------------------------------------
 start_editor
-xdotool key --clearmodifiers ctrl+m
-dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialog"
-type_into_dialog "$dialog" "\"$clip\" \"$picture\""
-wait_no_window '^Add Media Files$' || fail "the import dialog stayed open"
+import_media "\"$clip\" \"$picture\""
 
 # The timeline's first track near its start: the edit area runs across the
 # window above the timeline's scroll bar; right of the track headers, below

@@ -73,12 +73,7 @@ edit_with_dialog_open() {
   if [ "$2" = bound ]; then
     # A clip added through the import dialog: the folder it came from is
     # the session's setting, which the end must not lose.
-    focus "$editor_window"
-    xdotool key --clearmodifiers ctrl+m
-    local dialog
-    dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialog ($2)"
-    type_into_dialog "$dialog" "$work/picked/fourth.mp4"
-    wait_no_window '^Add Media Files$' || fail "the import dialog stayed open ($2)"
+    import_media "$work/picked/fourth.mp4" "$2"
     wait_settled "$editor_window" || fail "the window never settled after the import ($2)"
   fi
   focus "$editor_window"

@@ -199,10 +199,7 @@ media_tab="60 78"
 
 # --- Import -------------------------------------------------------------------
 grab before-import
-xdotool key --clearmodifiers ctrl+m
-dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialog"
-type_into_dialog "$dialog" "$clip"
-wait_no_window '^Add Media Files$' || fail "the import dialog stayed open"
+import_media "$clip"
 # shellcheck disable=SC2086
 wait_change before-import imported $bin_item || fail "My Media shows no item after the import"
 # shellcheck disable=SC2086

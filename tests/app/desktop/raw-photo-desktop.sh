@@ -92,10 +92,7 @@ bin_item="236 144"
 grab empty-bin
 
 # --- Import: the thumbnail is the developed photo ------------------------------
-xdotool key --clearmodifiers ctrl+m
-dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialog"
-type_into_dialog "$dialog" "$photo"
-wait_no_window '^Add Media Files$' || fail "the import dialog stayed open"
+import_media "$photo"
 developed=
 for _ in $(seq 1 150); do
   grab bin

@@ -66,14 +66,6 @@ quit_editor() {
   wait "$editor_pid" || fail "the editor ended with an error"
   editor_pid=
 }
-import_media() {
-  focus "$editor_window"
-  xdotool key --clearmodifiers ctrl+m
-  local dialog
-  dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialog"
-  type_into_dialog "$dialog" "$1"
-  wait_no_window '^Add Media Files$' || fail "the import dialog stayed open"
-}
 save_as() {
   rm -f "$1"
   focus "$editor_window"
