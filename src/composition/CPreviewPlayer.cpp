@@ -189,20 +189,19 @@ struct ClipPlayerCore : std::enable_shared_from_this<ClipPlayerCore> {
         }, Qt::QueuedConnection);
     }
 
-    // The body holds the core, and so the count, while it runs.
     template <class F>
     void startThread(std::thread& thread, std::future<void>& done, F body)
     {
         auto finished = std::make_shared<std::promise<void>>();
         done = finished->get_future();
         ++threadsRunning;
-        thread = std::thread([body = std::move(body), finished, running = &threadsRunning] {
+        thread = std::thread([body = std::move(body), finished, self = shared_from_this()] {
             try {
                 body();
             } catch (...) {
                 platform::traceException(QStringLiteral("clip player thread"));
             }
-            --*running;
+            --self->threadsRunning;
             finished->set_value();
         });
     }
