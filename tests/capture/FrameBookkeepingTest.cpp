@@ -1,6 +1,5 @@
 #include "capture/FrameOverlays.h"
 #include "capture/FramePool.h"
-#include "capture/PointerShapes.h"
 #include "capture/TempVideoName.h"
 #include "capture/X11Screen.h"
 #include "capture/YuvFrameQueue.h"
@@ -469,36 +468,5 @@ TEST(FrameOverlays, AStackTallerThanTheRegionKeepsItsTopInTheFrame)
 } // namespace
 
 namespace {
-
-// The AND/XOR rules on synthetic masks, and a pointer half off the desktop
-// keeps only its part on it, taken from the shape's right place.
-TEST(PointerShapes, MonochromeAndMaskedColour)
-{
-    const std::vector<std::uint32_t> desktop(4 * 4, 0xFF102030);
-    // 2 × 2 monochrome: AND rows then XOR rows, MSB first.
-    //   AND: 10 / 00    XOR: 00 / 01
-    const std::uint8_t mono[] = {0x80, 0x00, 0x00, 0x40};
-    ComposedPointer out;
-    ASSERT_TRUE(ComposePointer({PointerShape::Monochrome, 2, 4, 1, mono}, 1, 1, desktop.data(), 4, 4, &out));
-    EXPECT_EQ(out.width, 2);
-    EXPECT_EQ(out.height, 2);
-    EXPECT_EQ(out.pixels, (std::vector<std::uint32_t>{0xFF102030, 0xFF000000, 0xFF000000, 0xFFFFFFFF}))
-        << "transparent, black, black, inverted black";
-
-    const std::uint32_t masked[] = {0x00112233, 0xFF0F0F0F, 0x00445566, 0x01000000};
-    ASSERT_TRUE(ComposePointer({PointerShape::MaskedColor, 2, 2, 8, reinterpret_cast<const std::uint8_t*>(masked)}, -1,
-                               3, desktop.data(), 4, 4, &out));
-    EXPECT_EQ(out.left, 0);
-    EXPECT_EQ(out.top, 3);
-    EXPECT_EQ(out.width, 1);
-    EXPECT_EQ(out.height, 1);
-    EXPECT_EQ(out.pixels[0], 0xFF1F2F3Fu) << "the shape's top-right pixel XORed with the desktop";
-
-    EXPECT_FALSE(ComposePointer({PointerShape::Color, 2, 2, 8, reinterpret_cast<const std::uint8_t*>(masked)}, 0, 0,
-                                desktop.data(), 4, 4, &out));
-    EXPECT_FALSE(ComposePointer({PointerShape::MaskedColor, 2, 2, 8, reinterpret_cast<const std::uint8_t*>(masked)}, 9,
-                                0, desktop.data(), 4, 4, &out))
-        << "nothing of it on the desktop";
-}
 
 } // namespace

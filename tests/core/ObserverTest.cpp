@@ -1,11 +1,11 @@
 #include "core/CObservable.h"
-#include "core/WaitObject.h"
 #include "platform/Trace.h"
 
 #include <atomic>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <functional>
+#include <semaphore>
 #include <stdexcept>
 #include <thread>
 
@@ -41,24 +41,6 @@ struct Recorder : CObserver {
 };
 
 } // namespace
-
-TEST(WaitObject, CountsAndMaximum)
-{
-    WaitObject w; // initial 0, maximum 1
-    EXPECT_FALSE(w.WaitFor(0));
-    EXPECT_TRUE(w.Signal());
-    EXPECT_FALSE(w.Signal()); // already at its maximum
-    EXPECT_TRUE(w.Wait());
-    EXPECT_FALSE(w.WaitFor(0));
-
-    WaitObject free(1, 1);
-    EXPECT_TRUE(free.WaitFor(0));
-
-    WaitObject done;
-    std::thread worker([&] { done.Signal(); });
-    EXPECT_TRUE(done.Wait()); // one thread signals, another waits
-    worker.join();
-}
 
 TEST(Observer, DuplicatesDetachAndEmptySubject)
 {
@@ -155,11 +137,11 @@ TEST(Observer, DetachFromAnotherThreadWaitsForTheRunningCall)
 {
     CObservable subject;
     Recorder slow;
-    WaitObject entered, release;
+    std::binary_semaphore entered{0}, release{0};
     std::atomic<bool> callEnded{false};
     slow.onNotify = [&](CObservable*) {
-        entered.Signal();
-        release.Wait();
+        entered.release();
+        release.acquire();
         callEnded = true;
     };
     subject.Attach(&slow);
@@ -167,12 +149,12 @@ TEST(Observer, DetachFromAnotherThreadWaitsForTheRunningCall)
         CObserverNotificationData data(5);
         subject.Notify(&data);
     });
-    entered.Wait();
+    entered.acquire();
     std::thread detacher([&] {
         subject.Detach(&slow);
         EXPECT_TRUE(callEnded.load()); // returned only after the call was over
     });
-    release.Signal();
+    release.release();
     detacher.join();
     notifier.join();
 }

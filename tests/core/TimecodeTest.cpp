@@ -1,4 +1,3 @@
-#include "core/EngineTimestamp.h"
 #include "core/Timecode.h"
 
 #include <gtest/gtest.h>
@@ -121,17 +120,4 @@ TEST(Timecode, RefusesTextWithoutUsableDigitsOrRate)
     EXPECT_FALSE(ParseTimecode(QStringLiteral("15"), std::numeric_limits<double>::quiet_NaN(), &seconds));
     EXPECT_FALSE(ParseTimecode(QString(400, u'9') + QStringLiteral(":1"), 30, &seconds)); // grows to infinity
     EXPECT_EQ(seconds, 7);
-}
-
-TEST(EngineTimestamp, PacksTimeAndIndex)
-{
-    EXPECT_EQ(MakeEngineTimestamp(-1, 2.0), ~std::uint64_t(0));
-    EXPECT_EQ(MakeEngineTimestamp(3, 1.0), 10000000ull * 65536ull + 3);
-    EXPECT_EQ(MakeEngineTimestamp(0, 0.5), MakeEngineTimestamp(0, 0.5));
-    EXPECT_NE(MakeEngineTimestamp(1, 0.5), MakeEngineTimestamp(2, 0.5));
-    // Times that are no time give the key of time 0, never an undefined one.
-    EXPECT_EQ(MakeEngineTimestamp(4, -3.0), 4u);
-    EXPECT_EQ(MakeEngineTimestamp(4, std::numeric_limits<double>::quiet_NaN()), 4u);
-    EXPECT_EQ(MakeEngineTimestamp(4, 1e30) & 0xFFFF, 4u);
-    EXPECT_EQ(MakeEngineTimestamp(65536 + 5, 0.0), 5u);
 }

@@ -1,7 +1,6 @@
 #include "ControlInput.h"
 #include "SkinTestSupport.h"
 
-#include "uicontrols/CMoCustomListBox.h"
 #include "uicontrols/CMoGroupBox.h"
 
 #include <gtest/gtest.h>
@@ -10,60 +9,6 @@
 
 namespace ci = controlinput;
 using platform::colorFromColorref;
-
-namespace {
-
-void moveOver(CMoCustomListBox& list, QPoint at)
-{
-    QWidget* vp = list.viewport();
-    QMouseEvent e(QEvent::MouseMove, QPointF(at), QPointF(vp->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
-                  Qt::NoModifier);
-    QApplication::sendEvent(vp, &e);
-}
-
-} // namespace
-
-TEST(CustomListBox, HoverRepaintsTheChangedRowsAndLeavingClearsIt)
-{
-    SkinAtDpi skin;
-    CMoCustomListBox list;
-    list.SetFixedItemHeight(20);
-    for (int i = 0; i < 5; ++i)
-        list.addItem(QStringLiteral("Pack %1").arg(i));
-    list.resize(200, 120);
-    list.show();
-    ci::settle();
-    moveOver(list, QPoint(10, 25));
-    EXPECT_EQ(list.hoverIndex(), 1);
-    list.takeRepaintedRows();
-    moveOver(list, QPoint(10, 65));
-    EXPECT_EQ(list.hoverIndex(), 3);
-    std::vector<int> rows = list.takeRepaintedRows();
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    EXPECT_TRUE(std::count(rows.begin(), rows.end(), 1) && std::count(rows.begin(), rows.end(), 3));
-    EXPECT_FALSE(std::count(rows.begin(), rows.end(), 0) || std::count(rows.begin(), rows.end(), 4))
-        << "rows away from the pointer are not repainted";
-    QImage img = list.viewport()->grab().toImage();
-    EXPECT_EQ(img.pixelColor(2, 65), colorFromColorref(0x434343));
-    EXPECT_EQ(img.pixelColor(2, 25), colorFromColorref(0x3A3A3A));
-
-    list.setCurrentRow(3);
-    img = list.viewport()->grab().toImage();
-    EXPECT_EQ(img.pixelColor(2, 65), colorFromColorref(0x585858)) << "selected keeps its colours under the pointer";
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(&list, &leave);
-    EXPECT_EQ(list.hoverIndex(), -1);
-}
-
-TEST(CustomListBox, MeasuredHeightWithoutAFixedOne)
-{
-    SkinAtDpi skin;
-    CMoCustomListBox list;
-    EXPECT_EQ(list.ItemHeight(0), QFontMetrics(list.drawFont()).height() + 4);
-    list.SetFixedItemHeight(30);
-    EXPECT_EQ(list.ItemHeight(0), 30);
-}
 
 TEST(GroupBox, TitleBreaksTheTopLineWhereItsAlignmentSays)
 {
