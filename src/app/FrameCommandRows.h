@@ -42,6 +42,12 @@ struct CMontaroFrame::CommandSpec {
     static std::vector<CommandSpec> viewMenu();
     static std::vector<CommandSpec> helpMenu();
     static std::vector<CommandSpec> unlisted();
+    // The Edit menu's groups, between its separators.
+    static std::vector<CommandSpec> editClipboardRows();
+    static std::vector<CommandSpec> editSelectionRows();
+    static std::vector<CommandSpec> editPropertyRows();
+    static std::vector<CommandSpec> editPlacementRows();
+    static std::vector<CommandSpec> editRemoveRows();
 
     static CommandSpec separator(int menu) { return {.id = 0, .menu = menu}; }
 

@@ -24,11 +24,12 @@ std::shared_ptr<CMediaBinManager> mediaBinOf(const CMontaroFrame& f)
 
 } // namespace
 
-std::vector<CMontaroFrame::CommandSpec> CMontaroFrame::CommandSpec::editMenu()
+// Undo and redo, and what moves elements through the clipboard or out of the
+// timeline.
+std::vector<CMontaroFrame::CommandSpec> CMontaroFrame::CommandSpec::editClipboardRows()
 {
     using namespace FrameCommandRows;
     using F = CMontaroFrame;
-    constexpr int Select = kSubmenuSelect;
     // A range copies the elements in it, else the selection does.
     static constexpr Rule copyable = [](const F& f, int) {
         const CTDocument* doc = f.document_.get();
@@ -39,43 +40,6 @@ std::vector<CMontaroFrame::CommandSpec> CMontaroFrame::CommandSpec::editMenu()
     static constexpr Rule pastable = [](const F& f, int) {
         const TimelineClipboards* clips = clipboardsOf(f);
         return clips && (!clips->animations.empty() || !clips->elements.IsEmpty());
-    };
-    // A selected element of some track has a neighbour before the first
-    // selected one (preceding) or after the last (succeeding).
-    static constexpr Rule neighboursToSelect = [](const F& f, int id) {
-        const CTDocument* doc = f.document_.get();
-        if (!doc)
-            return false;
-        for (int i = 0; i < doc->GetChildCount(); ++i) {
-            auto track = std::dynamic_pointer_cast<CTContainer>(doc->GetChild(i));
-            if (!track)
-                continue;
-            const int n = track->GetChildCount();
-            for (int k = 0; k < n; ++k) {
-                if (!track->GetChild(k)->IsSelected())
-                    continue;
-                if (id == ID_PRECEDING_MEDIA) {
-                    if (k > 0)
-                        return true;
-                    break; // the first selected one has no previous sibling
-                }
-                int last = k;
-                for (int j = k; j < n; ++j)
-                    if (track->GetChild(j)->IsSelected())
-                        last = j;
-                if (last + 1 < n)
-                    return true;
-                break;
-            }
-        }
-        return false;
-    };
-    static constexpr Rule anyCaption = [](const F& f, int) {
-        if (!f.document_)
-            return false;
-        const ElementList all = allElements(*f.document_);
-        return std::any_of(all.begin(), all.end(),
-                           [](const ElementPtr& e) { return e->GetTypeCode() == ElementTypeCode::Caption; });
     };
     // The families whose ids differ only in a direction.
     const Handler undoRedo = [](F& f, int id) {
@@ -103,47 +67,6 @@ std::vector<CMontaroFrame::CommandSpec> CMontaroFrame::CommandSpec::editMenu()
         }
         f.UpdateCommandStates();
     };
-    const Handler selectAllOrNone = [](F& f, int id) {
-        CTDocument* doc = f.document_.get();
-        if (!doc)
-            return;
-        doc->Select(id == ID_SELECT_ALL ? 1 : 0);
-        doc->NotifySelectedPropertiesChanged(0);
-        updateViewer(f);
-    };
-    const Handler selectNeighbours = [](F& f, int id) {
-        CTDocument* doc = f.document_.get();
-        if (!doc)
-            return;
-        for (int i = 0; i < doc->GetChildCount(); ++i) {
-            auto track = std::dynamic_pointer_cast<CTContainer>(doc->GetChild(i));
-            if (!track)
-                continue;
-            ElementList selected;
-            track->CollectSelected(selected);
-            if (selected.empty())
-                continue;
-            double first = selected.front()->GetBeginTime(), last = first;
-            for (const ElementPtr& e : selected) {
-                first = std::min(first, e->GetBeginTime());
-                last = std::max(last, e->GetBeginTime());
-            }
-            for (int k = 0; k < track->GetChildCount(); ++k) {
-                const ElementPtr e = track->GetChild(k);
-                const double b = e->GetBeginTime();
-                if ((id == ID_PRECEDING_MEDIA && b < first - kEpsilon) ||
-                    (id == ID_SUCCEEDING_MEDIA && b > last + kEpsilon))
-                    e->Select(1);
-            }
-        }
-        doc->NotifySelectedPropertiesChanged(0);
-        updateViewer(f);
-    };
-    const Handler rotate = [](F& f, int id) {
-        if (f.document_)
-            EditOperations::RotateSelection(*f.document_, id == ID_ROTATE_RIGHT);
-    };
-
     return {
         {.id = ID_UNDO, .menu = EditMenu, .label = "Undo", .keys = {key(Qt::CTRL | Qt::Key_Z)}, .run = undoRedo,
          .enabled = [](const F&, int) { return CCommandHistory::GetInstance().CanUndo(); }},
@@ -200,7 +123,82 @@ std::vector<CMontaroFrame::CommandSpec> CMontaroFrame::CommandSpec::editMenu()
                      SelectionRangeOperations::RippleDelete(*f.document_);
              },
          .enabled = selectionOrRange},
-        separator(EditMenu),
+    };
+}
+
+// What the selection takes in and lets go of.
+std::vector<CMontaroFrame::CommandSpec> CMontaroFrame::CommandSpec::editSelectionRows()
+{
+    using namespace FrameCommandRows;
+    using F = CMontaroFrame;
+    constexpr int Select = kSubmenuSelect;
+    // A selected element of some track has a neighbour before the first
+    // selected one (preceding) or after the last (succeeding).
+    static constexpr Rule neighboursToSelect = [](const F& f, int id) {
+        const CTDocument* doc = f.document_.get();
+        if (!doc)
+            return false;
+        for (int i = 0; i < doc->GetChildCount(); ++i) {
+            auto track = std::dynamic_pointer_cast<CTContainer>(doc->GetChild(i));
+            if (!track)
+                continue;
+            const int n = track->GetChildCount();
+            for (int k = 0; k < n; ++k) {
+                if (!track->GetChild(k)->IsSelected())
+                    continue;
+                if (id == ID_PRECEDING_MEDIA) {
+                    if (k > 0)
+                        return true;
+                    break; // the first selected one has no previous sibling
+                }
+                int last = k;
+                for (int j = k; j < n; ++j)
+                    if (track->GetChild(j)->IsSelected())
+                        last = j;
+                if (last + 1 < n)
+                    return true;
+                break;
+            }
+        }
+        return false;
+    };
+    const Handler selectAllOrNone = [](F& f, int id) {
+        CTDocument* doc = f.document_.get();
+        if (!doc)
+            return;
+        doc->Select(id == ID_SELECT_ALL ? 1 : 0);
+        doc->NotifySelectedPropertiesChanged(0);
+        updateViewer(f);
+    };
+    const Handler selectNeighbours = [](F& f, int id) {
+        CTDocument* doc = f.document_.get();
+        if (!doc)
+            return;
+        for (int i = 0; i < doc->GetChildCount(); ++i) {
+            auto track = std::dynamic_pointer_cast<CTContainer>(doc->GetChild(i));
+            if (!track)
+                continue;
+            ElementList selected;
+            track->CollectSelected(selected);
+            if (selected.empty())
+                continue;
+            double first = selected.front()->GetBeginTime(), last = first;
+            for (const ElementPtr& e : selected) {
+                first = std::min(first, e->GetBeginTime());
+                last = std::max(last, e->GetBeginTime());
+            }
+            for (int k = 0; k < track->GetChildCount(); ++k) {
+                const ElementPtr e = track->GetChild(k);
+                const double b = e->GetBeginTime();
+                if ((id == ID_PRECEDING_MEDIA && b < first - kEpsilon) ||
+                    (id == ID_SUCCEEDING_MEDIA && b > last + kEpsilon))
+                    e->Select(1);
+            }
+        }
+        doc->NotifySelectedPropertiesChanged(0);
+        updateViewer(f);
+    };
+    return {
         {.id = ID_SELECT_ALL, .menu = EditMenu, .label = "Select All", .keys = {key(Qt::CTRL | Qt::Key_A)},
          .submenu = Select, .run = selectAllOrNone,
          .enabled = [](const F& f, int) {
@@ -215,7 +213,15 @@ std::vector<CMontaroFrame::CommandSpec> CMontaroFrame::CommandSpec::editMenu()
         {.id = ID_DESELECT_ALL, .menu = EditMenu, .label = "Deselect All", .keys = {key(Qt::CTRL | Qt::Key_D)},
          .run = selectAllOrNone,
          .enabled = [](const F& f, int) { return f.document_ && selectedCount(*f.document_) > 0; }},
-        separator(EditMenu),
+    };
+}
+
+// The placement and filters carried from one element to others.
+std::vector<CMontaroFrame::CommandSpec> CMontaroFrame::CommandSpec::editPropertyRows()
+{
+    using namespace FrameCommandRows;
+    using F = CMontaroFrame;
+    return {
         {.id = ID_COPY_PROPERTIES,
          .menu = EditMenu,
          .label = "Copy Properties",
@@ -275,7 +281,20 @@ std::vector<CMontaroFrame::CommandSpec> CMontaroFrame::CommandSpec::editMenu()
              const TimelineClipboards* clips = clipboardsOf(f);
              return f.document_ && clips && clips->filters.CanPaste(*f.document_);
          }},
-        separator(EditMenu),
+    };
+}
+
+// Turning the selection and adding a caption.
+std::vector<CMontaroFrame::CommandSpec> CMontaroFrame::CommandSpec::editPlacementRows()
+{
+    using namespace FrameCommandRows;
+    using F = CMontaroFrame;
+    const Handler rotate = [](F& f, int id) {
+        if (f.document_)
+            EditOperations::RotateSelection(*f.document_, id == ID_ROTATE_RIGHT);
+    };
+
+    return {
         {.id = ID_ROTATE_LEFT, .menu = EditMenu, .label = "Rotate Left",
          .keys = {key(Qt::CTRL | Qt::SHIFT | Qt::Key_L)}, .run = rotate,
          .enabled = [](const F& f, int) { return f.document_ && TimelineMenuRules::OnUpdateRotate(*f.document_); }},
@@ -293,7 +312,22 @@ std::vector<CMontaroFrame::CommandSpec> CMontaroFrame::CommandSpec::editMenu()
                      AddCaptionThroughLibrary(f.panes_->library);
              },
          .enabled = always},
-        separator(EditMenu),
+    };
+}
+
+// What empties the timeline, the bin or the captions at once.
+std::vector<CMontaroFrame::CommandSpec> CMontaroFrame::CommandSpec::editRemoveRows()
+{
+    using namespace FrameCommandRows;
+    using F = CMontaroFrame;
+    static constexpr Rule anyCaption = [](const F& f, int) {
+        if (!f.document_)
+            return false;
+        const ElementList all = allElements(*f.document_);
+        return std::any_of(all.begin(), all.end(),
+                           [](const ElementPtr& e) { return e->GetTypeCode() == ElementTypeCode::Caption; });
+    };
+    return {
         {.id = ID_REMOVE_ALL_FROM_TIMELINE,
          .menu = EditMenu,
          .label = "Remove All from Timeline",
@@ -340,4 +374,16 @@ std::vector<CMontaroFrame::CommandSpec> CMontaroFrame::CommandSpec::editMenu()
              },
          .enabled = anyCaption},
     };
+}
+
+std::vector<CMontaroFrame::CommandSpec> CMontaroFrame::CommandSpec::editMenu()
+{
+    std::vector<CommandSpec> rows;
+    for (auto group : {editClipboardRows, editSelectionRows, editPropertyRows, editPlacementRows, editRemoveRows}) {
+        if (!rows.empty())
+            rows.push_back(separator(EditMenu));
+        for (CommandSpec& row : group())
+            rows.push_back(std::move(row));
+    }
+    return rows;
 }
