@@ -24,6 +24,7 @@ enum ID_Export {
     IDX_PageDecodeStart = 13,
     IDX_PageDecodeStep = 14,
     IDX_PageDecodeStop = 15,
+    IDX_GetColorProfile = 21,
     IDX_GetSupportedMetadata = 28,
 };
 
@@ -58,6 +59,11 @@ public:
     std::int32_t PageDecodeStart(std::uint64_t handle, const PageDecodeRequest* request, DecodeStreamInfo* stream);
     std::int32_t PageDecodeStep(std::uint64_t handle, DecodeStepRecord* step);
     std::int32_t PageDecodeStop(std::uint64_t handle);
+    // The page's embedded colour profile into *profile (empty: none, or a
+    // decoder that reads none); kDecoderUnsupportedFeature with *statedSize
+    // for one above the bound.
+    std::int32_t GetColorProfile(std::uint64_t handle, std::uint32_t page, std::vector<std::uint8_t>* profile,
+                                 std::uint64_t* statedSize);
 
     int OpenImageCount() const;
 
