@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// Colour profiles written with lcms in the test, and pictures that embed
+// them, stored as a camera stores its colours in the profile's space.
+namespace fixtures {
+
+// Display P3: the P3 primaries at D65 with sRGB's curve.
+QByteArray displayP3Profile();
+// Adobe RGB (1998): its primaries at D65, a gamma of 563/256.
+QByteArray adobeRgbProfile();
+QByteArray srgbProfile();
+
+// The values an sRGB picture has in the space of the profile (RGB888).
+QImage storedAs(const QImage& srgb, const QByteArray& profile);
+
+// An RGB888 picture as a JPEG of quality 95 with full-resolution colour,
+// and as an 8-bit PNG, each with the profile embedded (none when empty).
+bool writeJpegWithProfile(const QString& path, const QImage& image, const QByteArray& profile);
+bool writePngWithProfile(const QString& path, const QImage& image, const QByteArray& profile);
+
+} // namespace fixtures
