@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <cstdlib>
 #include <list>
 #include <memory>
 #include <mutex>
-#include <string_view>
+#include <string>
 
 using namespace pimage;
 

@@ -17,12 +17,12 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <mutex>
 
-#include <lcms2.h>
 #include <tiffio.h>
 #include <webp/encode.h>
 #include <webp/mux.h>

@@ -3,7 +3,9 @@
 // is allocated for a profile before its size is known to be in bounds.
 #include "plugins/kpl/std/Codecs.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <zlib.h>
 
 namespace kpl {
