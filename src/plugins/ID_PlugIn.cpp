@@ -440,18 +440,19 @@ std::int32_t ID_PlugIn::PageDecodeStop(std::uint64_t handle)
     return GuardedCall<IDP_PageDecodeStopFn>(IDX_PageDecodeStop, false, handle, handle);
 }
 
-std::int32_t ID_PlugIn::GetColorProfile(std::uint64_t handle, std::uint32_t page, std::vector<std::uint8_t>* profile,
-                                       std::uint64_t* statedSize)
+std::int32_t ID_PlugIn::GetPageIccProfile(std::uint64_t handle, std::uint32_t page,
+                                         std::vector<std::uint8_t>* profile, std::uint64_t* statedSize)
 {
     profile->clear();
     *statedSize = 0;
     std::int32_t r = 0;
     if (const auto s = sessionOf(handle)) {
-        r = isolatedCall(handle, s, [&](IsolatedDecoderSession& d) { return d.GetColorProfile(page, profile, statedSize); });
+        r = isolatedCall(handle, s,
+                         [&](IsolatedDecoderSession& d) { return d.GetPageIccProfile(page, profile, statedSize); });
     } else {
         void* bytes = nullptr;
         std::uint64_t size = 0;
-        r = GuardedCall<IDP_GetColorProfileFn>(IDX_GetColorProfile, false, handle, handle, page, &bytes, &size);
+        r = GuardedCall<IDP_GetPageIccProfileFn>(IDX_GetPageIccProfile, false, handle, handle, page, &bytes, &size);
         // The block is the host's whatever the answer; a size past the bound
         // is not believed, whatever the block holds.
         if (r == 0 && bytes && size > 0 && size <= kMaxColourProfileBytes)

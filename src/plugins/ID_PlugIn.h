@@ -24,8 +24,10 @@ enum ID_Export {
     IDX_PageDecodeStart = 13,
     IDX_PageDecodeStep = 14,
     IDX_PageDecodeStop = 15,
-    IDX_GetColorProfile = 21,
     IDX_GetSupportedMetadata = 28,
+    // Ours, after the historical entries: a foreign plug-in's IDP_GetColorProfile
+    // is never called, as its arguments are not ours to guess.
+    IDX_GetPageIccProfile = 29,
 };
 
 // Result codes of the decoder's image calls beyond the guarded-call ones.
@@ -62,8 +64,8 @@ public:
     // The page's embedded colour profile into *profile (empty: none, or a
     // decoder that reads none); kDecoderUnsupportedFeature with *statedSize
     // for one above the bound.
-    std::int32_t GetColorProfile(std::uint64_t handle, std::uint32_t page, std::vector<std::uint8_t>* profile,
-                                 std::uint64_t* statedSize);
+    std::int32_t GetPageIccProfile(std::uint64_t handle, std::uint32_t page, std::vector<std::uint8_t>* profile,
+                                   std::uint64_t* statedSize);
 
     int OpenImageCount() const;
 

@@ -432,8 +432,8 @@ std::int32_t IsolatedDecoderSession::IsAutoRotated()
     return exchange(std::uint32_t(Op::AutoRotated), {}, -1, &reply, nullptr);
 }
 
-std::int32_t IsolatedDecoderSession::GetColorProfile(std::uint32_t page, std::vector<std::uint8_t>* profile,
-                                                    std::uint64_t* statedSize)
+std::int32_t IsolatedDecoderSession::GetPageIccProfile(std::uint32_t page, std::vector<std::uint8_t>* profile,
+                                                      std::uint64_t* statedSize)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::uint8_t> payload, reply;

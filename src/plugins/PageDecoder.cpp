@@ -191,7 +191,7 @@ void PageDecoder::convertColours(const CDIBRef& image)
     if (!profileAsked_) {
         profileAsked_ = true;
         std::uint64_t stated = 0;
-        const int r = decoder_->GetColorProfile(imageHandle_, page, &profile_, &stated);
+        const int r = decoder_->GetPageIccProfile(imageHandle_, page, &profile_, &stated);
         if (r == kDecoderUnsupportedFeature && stated > kMaxColourProfileBytes)
             platform::traceWarning(QStringLiteral("%1: drawn with its stored colours: its colour profile of %2 bytes is "
                                                   "above the bound of %3")

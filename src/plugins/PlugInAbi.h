@@ -260,7 +260,7 @@ using IDP_PageDecodeStopFn = std::int32_t (*)(std::uint64_t handle);
 // kMaxColourProfileBytes is not copied: the call returns
 // kDecoderUnsupportedFeature with *size what the file states (0 when it
 // states none).
-using IDP_GetColorProfileFn = std::int32_t (*)(std::uint64_t handle, std::uint32_t page, void** bytes,
+using IDP_GetPageIccProfileFn = std::int32_t (*)(std::uint64_t handle, std::uint32_t page, void** bytes,
                                                std::uint64_t* size);
 using IDP_GetSupportedMetadataFn = std::int32_t (*)(std::uint32_t formatId, std::int32_t* count, const void** items);
 

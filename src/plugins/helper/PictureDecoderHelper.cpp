@@ -47,7 +47,7 @@ struct Entries {
     IDP_PageDecodeStartFn decodeStart = nullptr;
     IDP_PageDecodeStepFn decodeStep = nullptr;
     IDP_PageDecodeStopFn decodeStop = nullptr;
-    IDP_GetColorProfileFn colourProfile = nullptr;
+    IDP_GetPageIccProfileFn colourProfile = nullptr;
 };
 
 struct State {
@@ -125,7 +125,7 @@ bool load(const char* path)
     e.decodeStart = entry<IDP_PageDecodeStartFn>(module, "IDP_PageDecodeStart");
     e.decodeStep = entry<IDP_PageDecodeStepFn>(module, "IDP_PageDecodeStep");
     e.decodeStop = entry<IDP_PageDecodeStopFn>(module, "IDP_PageDecodeStop");
-    e.colourProfile = entry<IDP_GetColorProfileFn>(module, "IDP_GetColorProfile");
+    e.colourProfile = entry<IDP_GetPageIccProfileFn>(module, "IDP_GetPageIccProfile");
     return e.init && (e.openWide || e.openNarrow) && e.close && e.imageInfo && e.pageInfo && e.pageDecode;
 }
 

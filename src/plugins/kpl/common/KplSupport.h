@@ -160,7 +160,7 @@ struct ColourProfileBytes {
     std::vector<std::uint8_t> bytes;
     std::uint64_t statedSize = 0;
 };
-// The IDP_GetColorProfile answer of a profile: a malloc'd copy, none, or
+// The IDP_GetPageIccProfile answer of a profile: a malloc'd copy, none, or
 // kErrUnsupported for one above the bound.
 std::int32_t HandOverProfile(const ColourProfileBytes& profile, void** bytes, std::uint64_t* size);
 

@@ -416,7 +416,7 @@ KPL_EXPORT std::int32_t IDP_PageDecode(std::uint64_t handle, const PageDecodeReq
 }
 
 
-KPL_EXPORT std::int32_t IDP_GetColorProfile(std::uint64_t handle, std::uint32_t page, void** bytes, std::uint64_t* size)
+KPL_EXPORT std::int32_t IDP_GetPageIccProfile(std::uint64_t handle, std::uint32_t page, void** bytes, std::uint64_t* size)
 {
     if (!bytes || !size)
         return kErrBadHandle;
