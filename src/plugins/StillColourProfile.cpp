@@ -80,8 +80,13 @@ private:
     cmsHTRANSFORM make(Layout layout)
     {
         // Matrix-and-curve profiles (those of cameras and phones) have no
-        // perceptual table: lcms takes the colorimetric road for them.
-        const cmsUInt32Number flags = cmsFLAGS_NOCACHE | (layout == kBgr8 ? 0 : cmsFLAGS_COPY_ALPHA);
+        // perceptual table: lcms takes the colorimetric road for them.  At
+        // 8 bits lcms keeps such a pair a matrix between curves; at 16 it
+        // would sample it into a grid whose interpolation misses saturated
+        // colours by several levels, so deep pages take the pipeline as is.
+        cmsUInt32Number flags = cmsFLAGS_NOCACHE | (layout == kBgr8 ? 0 : cmsFLAGS_COPY_ALPHA);
+        if (layout == kRgba16)
+            flags |= cmsFLAGS_NOOPTIMIZE;
         return cmsCreateTransformTHR(context_, source_, kLcmsFormats[layout], srgb_, kLcmsFormats[layout],
                                      INTENT_PERCEPTUAL, flags);
     }

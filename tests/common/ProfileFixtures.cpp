@@ -3,7 +3,9 @@
 #include <QFile>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include <jpeglib.h>
 #include <lcms2.h>
@@ -124,7 +126,7 @@ bool writeJpegWithProfile(const QString& path, const QImage& image, const QByteA
     return std::fclose(f) == 0;
 }
 
-bool writePngWithProfile(const QString& path, const QImage& image, const QByteArray& profile)
+bool writePngWithProfile(const QString& path, const QImage& image, const QByteArray& profile, int bits)
 {
     FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (!f)
@@ -137,13 +139,25 @@ bool writePngWithProfile(const QString& path, const QImage& image, const QByteAr
         return false;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_set_iCCP(png, info, "embedded", PNG_COMPRESSION_TYPE_BASE,
-                 reinterpret_cast<png_const_bytep>(profile.constData()), png_uint_32(profile.size()));
+    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), bits == 16 ? 16 : 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    if (!profile.isEmpty())
+        png_set_iCCP(png, info, "embedded", PNG_COMPRESSION_TYPE_BASE,
+                     reinterpret_cast<png_const_bytep>(profile.constData()), png_uint_32(profile.size()));
     png_write_info(png, info);
-    for (int y = 0; y < image.height(); ++y)
-        png_write_row(png, image.constScanLine(y));
+    // 16-bit samples are the 8-bit ones widened (v * 257), most significant
+    // byte first.
+    std::vector<std::uint8_t> wide(std::size_t(image.width()) * 6);
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.constScanLine(y);
+        if (bits != 16) {
+            png_write_row(png, row);
+            continue;
+        }
+        for (std::size_t i = 0; i < std::size_t(image.width()) * 3; ++i)
+            wide[2 * i] = wide[2 * i + 1] = row[i];
+        png_write_row(png, wide.data());
+    }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return std::fclose(f) == 0;

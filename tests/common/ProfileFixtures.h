@@ -18,8 +18,9 @@ QByteArray srgbProfile();
 QImage storedAs(const QImage& srgb, const QByteArray& profile);
 
 // An RGB888 picture as a JPEG of quality 95 with full-resolution colour,
-// and as an 8-bit PNG, each with the profile embedded (none when empty).
+// and as a PNG of 8 or 16 bits a sample, each with the profile embedded
+// (none when empty).
 bool writeJpegWithProfile(const QString& path, const QImage& image, const QByteArray& profile);
-bool writePngWithProfile(const QString& path, const QImage& image, const QByteArray& profile);
+bool writePngWithProfile(const QString& path, const QImage& image, const QByteArray& profile, int bits = 8);
 
 } // namespace fixtures

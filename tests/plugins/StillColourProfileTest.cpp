@@ -115,6 +115,11 @@ bool writePng(const QString& path, const QImage& image, const QByteArray& profil
     return fixtures::writePngWithProfile(path, image, profile);
 }
 
+bool writePng16(const QString& path, const QImage& image, const QByteArray& profile)
+{
+    return fixtures::writePngWithProfile(path, image, profile, 16);
+}
+
 using Writer = std::function<bool(const QString&, const QImage&, const QByteArray&)>;
 
 bool writeHeic(const QString& path, const QImage& image, const QByteArray& profile)
@@ -234,6 +239,7 @@ TEST(StillColourProfile, SrgbRedAndGreenStoredAsDisplayP3AreDrawnRedAndGreen)
         {"helper.jpg", writeJpeg, 6, 0, true},
         {"p3.heic", writeHeic, 8},
         {"p3.png", writePng, 4},
+        {"p3-16.png", writePng16, 4}, // a deep page: 16-bit samples all the way
         {"p3.tif", writeTiff, 4},
         {"p3.webp", writeWebp, 4},
     };
