@@ -66,6 +66,17 @@ QByteArray srgbProfile()
     return profileBytes(cmsCreate_sRGBProfile());
 }
 
+QByteArray paddedProfile(const QByteArray& profile, int extraBytes)
+{
+    cmsHPROFILE p = cmsOpenProfileFromMem(profile.constData(), cmsUInt32Number(profile.size()));
+    const QByteArray padding(extraBytes, '\x42');
+    if (p && !cmsWriteRawTag(p, cmsTagSignature(0x7a7a7a7a), padding.constData(), cmsUInt32Number(padding.size()))) {
+        cmsCloseProfile(p);
+        return QByteArray();
+    }
+    return profileBytes(p);
+}
+
 // The picture's values in the space of the profile, as a camera stores them.
 QImage storedAs(const QImage& intended, const QByteArray& profile)
 {

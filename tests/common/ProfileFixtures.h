@@ -13,6 +13,9 @@ QByteArray displayP3Profile();
 // Adobe RGB (1998): its primaries at D65, a gamma of 563/256.
 QByteArray adobeRgbProfile();
 QByteArray srgbProfile();
+// The profile grown by a private tag of extraBytes: one as large as a
+// printer's, which a JPEG cuts into several segments.
+QByteArray paddedProfile(const QByteArray& profile, int extraBytes);
 
 // The values an sRGB picture has in the space of the profile (RGB888).
 QImage storedAs(const QImage& srgb, const QByteArray& profile);

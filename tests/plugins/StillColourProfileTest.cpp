@@ -82,6 +82,24 @@ bool writeTiff(const QString& path, const QImage& image, const QByteArray& profi
     return ok;
 }
 
+// The WebP file with the profile put in by libwebp's mux.
+bool withWebpProfile(const QString& path, const QByteArray& coded, const QByteArray& profile)
+{
+    WebPMux* mux = WebPMuxNew();
+    const WebPData bitstream{reinterpret_cast<const std::uint8_t*>(coded.constData()), std::size_t(coded.size())};
+    const WebPData icc{reinterpret_cast<const std::uint8_t*>(profile.constData()), std::size_t(profile.size())};
+    WebPData assembled{};
+    const bool ok = WebPMuxSetImage(mux, &bitstream, 1) == WEBP_MUX_OK && WebPMuxSetChunk(mux, "ICCP", &icc, 1) == WEBP_MUX_OK &&
+                    WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK;
+    WebPMuxDelete(mux);
+    QFile out(path);
+    const bool written = ok && out.open(QIODevice::WriteOnly) &&
+                         out.write(reinterpret_cast<const char*>(assembled.bytes), qint64(assembled.size)) ==
+                             qint64(assembled.size);
+    WebPDataClear(&assembled);
+    return written;
+}
+
 bool writeWebp(const QString& path, const QImage& image, const QByteArray& profile)
 {
     std::uint8_t* coded = nullptr;
@@ -89,20 +107,9 @@ bool writeWebp(const QString& path, const QImage& image, const QByteArray& profi
         WebPEncodeLosslessRGB(image.constBits(), image.width(), image.height(), int(image.bytesPerLine()), &coded);
     if (size == 0)
         return false;
-    WebPMux* mux = WebPMuxNew();
-    const WebPData bitstream{coded, size};
-    const WebPData icc{reinterpret_cast<const std::uint8_t*>(profile.constData()), std::size_t(profile.size())};
-    WebPData assembled{};
-    const bool ok = WebPMuxSetImage(mux, &bitstream, 1) == WEBP_MUX_OK && WebPMuxSetChunk(mux, "ICCP", &icc, 1) == WEBP_MUX_OK &&
-                    WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK;
-    WebPMuxDelete(mux);
+    QByteArray file(reinterpret_cast<const char*>(coded), qsizetype(size));
     WebPFree(coded);
-    QFile out(path);
-    const bool written = ok && out.open(QIODevice::WriteOnly) &&
-                         out.write(reinterpret_cast<const char*>(assembled.bytes), qint64(assembled.size)) ==
-                             qint64(assembled.size);
-    WebPDataClear(&assembled);
-    return written;
+    return withWebpProfile(path, file, profile);
 }
 
 bool writeJpeg(const QString& path, const QImage& image, const QByteArray& profile)
@@ -118,6 +125,30 @@ bool writePng(const QString& path, const QImage& image, const QByteArray& profil
 bool writePng16(const QString& path, const QImage& image, const QByteArray& profile)
 {
     return fixtures::writePngWithProfile(path, image, profile, 16);
+}
+
+// With alpha (200 everywhere): the page comes as BGRA, whose alpha the
+// conversion keeps.
+bool writeWebpWithAlpha(const QString& path, const QImage& image, const QByteArray& profile)
+{
+    QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    for (int y = 0; y < rgba.height(); ++y)
+        for (int x = 0; x < rgba.width(); ++x)
+            rgba.scanLine(y)[4 * x + 3] = 200;
+    std::uint8_t* coded = nullptr;
+    const std::size_t size =
+        WebPEncodeLosslessRGBA(rgba.constBits(), rgba.width(), rgba.height(), int(rgba.bytesPerLine()), &coded);
+    if (size == 0)
+        return false;
+    QByteArray file(reinterpret_cast<const char*>(coded), qsizetype(size));
+    WebPFree(coded);
+    return withWebpProfile(path, file, profile);
+}
+
+// A profile of some hundred kilobytes, in several APP2 segments.
+bool writeJpegWithLargeProfile(const QString& path, const QImage& image, const QByteArray& profile)
+{
+    return writeJpeg(path, image, fixtures::paddedProfile(profile, 150000));
 }
 
 using Writer = std::function<bool(const QString&, const QImage&, const QByteArray&)>;
@@ -232,6 +263,7 @@ TEST(StillColourProfile, SrgbRedAndGreenStoredAsDisplayP3AreDrawnRedAndGreen)
         int tolerance;      // levels: 8-bit P3 values round, lossy formats move the patch's mean
         int maxWidth = 0;   // a size bound: the thumbnail's decode
         bool isolated = false; // decoded in the decoder's helper process
+        int alpha = 0;         // the alpha the page keeps, when it has one
     };
     const Case cases[] = {
         {"p3.jpg", writeJpeg, 6},
@@ -242,6 +274,8 @@ TEST(StillColourProfile, SrgbRedAndGreenStoredAsDisplayP3AreDrawnRedAndGreen)
         {"p3-16.png", writePng16, 4}, // a deep page: 16-bit samples all the way
         {"p3.tif", writeTiff, 4},
         {"p3.webp", writeWebp, 4},
+        {"alpha.webp", writeWebpWithAlpha, 4, 0, false, 200},
+        {"large-profile.jpg", writeJpegWithLargeProfile, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,6 +294,10 @@ TEST(StillColourProfile, SrgbRedAndGreenStoredAsDisplayP3AreDrawnRedAndGreen)
         }
         const QRgb red = meanColour(dib, 8, 8, 56, 40), green = meanColour(dib, 72, 8, 120, 40);
         EXPECT_LE(colourDistance(red, kRed), c.tolerance) << "red drawn as " << describe(red);
+        if (c.alpha) {
+            ASSERT_EQ(dib->GetBitCount(), 32);
+            EXPECT_EQ(dib->GetRow(dib->GetHeight() - 10)[4 * 10 + 3], c.alpha);
+        }
         EXPECT_LE(colourDistance(green, kGreen), c.tolerance) << "green drawn as " << describe(green);
     }
     host.IsolateStandardDecoder(false);
