@@ -100,16 +100,32 @@ bool withWebpProfile(const QString& path, const QByteArray& coded, const QByteAr
     return written;
 }
 
-bool writeWebp(const QString& path, const QImage& image, const QByteArray& profile)
+// Lossless, opaque, or with alpha 200 everywhere: a page with alpha comes
+// as BGRA, whose alpha the conversion keeps.
+bool writeLosslessWebp(const QString& path, const QImage& image, const QByteArray& profile, bool alpha)
 {
+    QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    for (int y = 0; alpha && y < rgba.height(); ++y)
+        for (int x = 0; x < rgba.width(); ++x)
+            rgba.scanLine(y)[4 * x + 3] = 200;
     std::uint8_t* coded = nullptr;
     const std::size_t size =
-        WebPEncodeLosslessRGB(image.constBits(), image.width(), image.height(), int(image.bytesPerLine()), &coded);
+        WebPEncodeLosslessRGBA(rgba.constBits(), rgba.width(), rgba.height(), int(rgba.bytesPerLine()), &coded);
     if (size == 0)
         return false;
     QByteArray file(reinterpret_cast<const char*>(coded), qsizetype(size));
     WebPFree(coded);
     return withWebpProfile(path, file, profile);
+}
+
+bool writeWebp(const QString& path, const QImage& image, const QByteArray& profile)
+{
+    return writeLosslessWebp(path, image, profile, false);
+}
+
+bool writeWebpWithAlpha(const QString& path, const QImage& image, const QByteArray& profile)
+{
+    return writeLosslessWebp(path, image, profile, true);
 }
 
 bool writeJpeg(const QString& path, const QImage& image, const QByteArray& profile)
@@ -125,24 +141,6 @@ bool writePng(const QString& path, const QImage& image, const QByteArray& profil
 bool writePng16(const QString& path, const QImage& image, const QByteArray& profile)
 {
     return fixtures::writePngWithProfile(path, image, profile, 16);
-}
-
-// With alpha (200 everywhere): the page comes as BGRA, whose alpha the
-// conversion keeps.
-bool writeWebpWithAlpha(const QString& path, const QImage& image, const QByteArray& profile)
-{
-    QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    for (int y = 0; y < rgba.height(); ++y)
-        for (int x = 0; x < rgba.width(); ++x)
-            rgba.scanLine(y)[4 * x + 3] = 200;
-    std::uint8_t* coded = nullptr;
-    const std::size_t size =
-        WebPEncodeLosslessRGBA(rgba.constBits(), rgba.width(), rgba.height(), int(rgba.bytesPerLine()), &coded);
-    if (size == 0)
-        return false;
-    QByteArray file(reinterpret_cast<const char*>(coded), qsizetype(size));
-    WebPFree(coded);
-    return withWebpProfile(path, file, profile);
 }
 
 // A profile of some hundred kilobytes, in several APP2 segments.
