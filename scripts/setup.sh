@@ -58,6 +58,8 @@ packages=(
   dbus-daemon libsecret-1-0 gnome-keyring
   # raw photos: the raw decoder, colour profiles, lens corrections, XMP side files
   libraw-dev libraw-bin liblcms2-dev liblensfun-dev libexempi-dev
+  # the colour-managed reference the stills' profile conversion is compared with
+  imagemagick
 )
 
 sudo_cmd=()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -437,6 +438,38 @@ std::int32_t ID_PlugIn::PageDecodeStop(std::uint64_t handle)
     if (const auto s = sessionOf(handle))
         return isolatedCall(handle, s, [](IsolatedDecoderSession& d) { return d.PageDecodeStop(); });
     return GuardedCall<IDP_PageDecodeStopFn>(IDX_PageDecodeStop, false, handle, handle);
+}
+
+std::int32_t ID_PlugIn::GetPageIccProfile(std::uint64_t handle, std::uint32_t page,
+                                         std::vector<std::uint8_t>* profile, std::uint64_t* statedSize)
+{
+    profile->clear();
+    *statedSize = 0;
+    std::int32_t r = 0;
+    if (const auto s = sessionOf(handle)) {
+        r = isolatedCall(handle, s,
+                         [&](IsolatedDecoderSession& d) { return d.GetPageIccProfile(page, profile, statedSize); });
+    } else {
+        void* bytes = nullptr;
+        std::uint64_t size = 0;
+        r = GuardedCall<IDP_GetPageIccProfileFn>(IDX_GetPageIccProfile, false, handle, handle, page, &bytes, &size);
+        // The block is the host's whatever the answer; a size past the bound
+        // is not believed, whatever the block holds.
+        if (r == 0 && bytes && size > 0 && size <= kMaxColourProfileBytes)
+            profile->assign(static_cast<const std::uint8_t*>(bytes), static_cast<const std::uint8_t*>(bytes) + size);
+        else if (r == 0 && size > kMaxColourProfileBytes)
+            r = kDecoderUnsupportedFeature;
+        std::free(bytes);
+        *statedSize = size;
+    }
+    // A decoder that reads no profiles says so by lacking the entry.
+    if (r == kDecoderExportMissing) {
+        profile->clear();
+        return 0;
+    }
+    if (r != 0)
+        profile->clear();
+    return r;
 }
 
 std::int32_t ID_PlugIn::ReadPlugInInfo()

@@ -25,6 +25,9 @@ enum ID_Export {
     IDX_PageDecodeStep = 14,
     IDX_PageDecodeStop = 15,
     IDX_GetSupportedMetadata = 28,
+    // Ours, after the historical entries: a foreign plug-in's IDP_GetColorProfile
+    // is never called, as its arguments are not ours to guess.
+    IDX_GetPageIccProfile = 29,
 };
 
 // Result codes of the decoder's image calls beyond the guarded-call ones.
@@ -58,6 +61,11 @@ public:
     std::int32_t PageDecodeStart(std::uint64_t handle, const PageDecodeRequest* request, DecodeStreamInfo* stream);
     std::int32_t PageDecodeStep(std::uint64_t handle, DecodeStepRecord* step);
     std::int32_t PageDecodeStop(std::uint64_t handle);
+    // The page's embedded colour profile into *profile (empty: none, or a
+    // decoder that reads none); kDecoderUnsupportedFeature with *statedSize
+    // for one above the bound.
+    std::int32_t GetPageIccProfile(std::uint64_t handle, std::uint32_t page, std::vector<std::uint8_t>* profile,
+                                   std::uint64_t* statedSize);
 
     int OpenImageCount() const;
 

@@ -323,6 +323,7 @@ bool IImage::DecodePage(const DecodeRequest& request)
     if (decoder_->HoldsOwnBytes(imageHandle_))
         source_->DropBytes();
     decoderSession_ = std::make_unique<PageDecoder>(decoder_, imageHandle_);
+    decoderSession_->SetName(Name());
     Page* page = nullptr;
     if (ReadPageInfo(currentPage_) == 0)
         page = GetPage(-1);
@@ -362,6 +363,7 @@ bool IImage::BeginProgressiveDecode(const DecodeRequest& request)
         return false;
     }
     decoderSession_ = std::make_unique<PageDecoder>(decoder_, imageHandle_);
+    decoderSession_->SetName(Name());
     return startPageDecode();
 }
 
@@ -395,6 +397,7 @@ bool IImage::startPageDecode()
 
 void IImage::takeResults(Page* page)
 {
+    decoderSession_->FinishColours();
     if (decoderSession_->HasDeepImage())
         page->deepImage = decoderSession_->GetDeepImage();
     else

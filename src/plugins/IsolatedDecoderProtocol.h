@@ -32,6 +32,7 @@ enum class Op : std::uint32_t {
     DecodeStep,  // payload and reply: DecodeStepRecord, the reply with the step's bytes after it
     DecodeStop,
     Close,       // the image is closed; the helper waits for the next Open (it ends with the socket)
+    ColourProfile, // payload: page number; reply: the size the file states (64 bits) + the profile's bytes
 };
 
 // Both ends are built together, so the records keep their natural layout.

@@ -432,6 +432,23 @@ std::int32_t IsolatedDecoderSession::IsAutoRotated()
     return exchange(std::uint32_t(Op::AutoRotated), {}, -1, &reply, nullptr);
 }
 
+std::int32_t IsolatedDecoderSession::GetPageIccProfile(std::uint32_t page, std::vector<std::uint8_t>* profile,
+                                                      std::uint64_t* statedSize)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::uint8_t> payload, reply;
+    AppendRecord(&payload, page);
+    const std::int32_t r = exchange(std::uint32_t(Op::ColourProfile), payload, -1, &reply, nullptr);
+    if (failed_)
+        return kFailed;
+    std::uint64_t stated = 0;
+    if (!ReadRecord(reply, 0, &stated, sizeof stated) || reply.size() - sizeof stated > kMaxColourProfileBytes)
+        return malformed();
+    *statedSize = stated;
+    profile->assign(reply.begin() + std::ptrdiff_t(sizeof stated), reply.end());
+    return r;
+}
+
 std::int32_t IsolatedDecoderSession::PageDecode(const PageDecodeRequest* request, PageDecodeResult* result)
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -47,6 +47,8 @@ public:
     // The step's bytes stay valid until the next call.
     std::int32_t PageDecodeStep(DecodeStepRecord* step);
     std::int32_t PageDecodeStop();
+    // The page's colour profile, as ID_PlugIn::GetPageIccProfile gives it.
+    std::int32_t GetPageIccProfile(std::uint32_t page, std::vector<std::uint8_t>* profile, std::uint64_t* statedSize);
     // Closes the image and waits for the helper to have freed it; a
     // failure on the way is the closed image's.  The helper then takes the
     // next Open.

@@ -7,6 +7,7 @@
 #include "pimage/PixelFormatConversion.h"
 #include "plugins/ID_PlugIn.h"
 #include "plugins/MappedPageBlocks.h"
+#include "plugins/StillColourProfile.h"
 #include "platform/Trace.h"
 
 #include <cstdlib>
@@ -178,6 +179,42 @@ void PageDecoder::Reset()
     rowsWritten_ = 0;
     useScaler_ = false;
     image_.Reset();
+    profileAsked_ = false;
+    profile_.clear();
+    streamColoursPending_ = false;
+}
+
+void PageDecoder::convertColours(const CDIBRef& image)
+{
+    const std::uint32_t page = std::uint32_t(std::max(0, params_.pageIndex));
+    const QString what = name_.isEmpty() ? QStringLiteral("a picture") : name_;
+    if (!profileAsked_) {
+        profileAsked_ = true;
+        std::uint64_t stated = 0;
+        const int r = decoder_->GetPageIccProfile(imageHandle_, page, &profile_, &stated);
+        if (r == kDecoderUnsupportedFeature && stated > kMaxColourProfileBytes)
+            platform::traceWarning(QStringLiteral("%1: drawn with its stored colours: its colour profile of %2 bytes is "
+                                                  "above the bound of %3")
+                                       .arg(what)
+                                       .arg(stated)
+                                       .arg(kMaxColourProfileBytes));
+        else if (r != 0)
+            platform::traceWarning(
+                QStringLiteral("%1: drawn with its stored colours: its colour profile does not read (%2)").arg(what).arg(r));
+    }
+    if (profile_.empty() || image.IsEmpty())
+        return;
+    QString why;
+    if (ConvertStillToSrgb(image, profile_, &why) == StillProfileResult::Refused)
+        platform::traceWarning(QStringLiteral("%1: drawn with its stored colours: %2").arg(what, why));
+}
+
+void PageDecoder::FinishColours()
+{
+    if (!streamColoursPending_)
+        return;
+    streamColoursPending_ = false;
+    convertColours(image_);
 }
 
 PageDecodeRequest PageDecoder::buildRequest(bool whole) const
@@ -221,6 +258,7 @@ int PageDecoder::decodeForRows(const PageDecodeRequest& request)
     if (whole.IsEmpty())
         return -1;
     ApplyRawInfo(result);
+    convertColours(whole);
     if (!developPage(&whole, request, false))
         return -1;
     if (whole->GetPixelFormat() == PF_RGBA64 && !(request.flags & kRequestAllowDeep))
@@ -262,6 +300,7 @@ int PageDecoder::Start(const DecodeParams& params)
         return DecodeWhole(params);
     stream_ = DecodeStreamInfo{};
     incremental_ = decoder_->PageDecodeStart(imageHandle_, &request, &stream_) == 0;
+    streamColoursPending_ = incremental_;
     if (!incremental_) {
         r = decodeForRows(request);
         if (r != 0)
@@ -284,6 +323,7 @@ int PageDecoder::Start(const DecodeParams& params)
         // alpha) is decoded whole and reduced as a whole page is.
         decoder_->PageDecodeStop(imageHandle_);
         incremental_ = false;
+        streamColoursPending_ = false;
         r = decodeForRows(request);
         if (r != 0)
             return r;
@@ -463,6 +503,7 @@ int PageDecoder::DecodeWhole(const DecodeParams& params)
     ApplyRawInfo(result);
     if ((params_.flags & kDecodeUnpremultiply) && work->HasAlpha() && (result.flags & kResultPremultiplied))
         unpremultiply(work);
+    convertColours(work);
     if (!developPage(&work, request, true))
         return -1;
     if (work->GetPixelFormat() == PF_RGBA64 && !(request.flags & kRequestAllowDeep))

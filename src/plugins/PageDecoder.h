@@ -70,8 +70,18 @@ public:
     pimage::CDIBRef GetDeepImage() const { return deepImage_; }
     bool HasDeepImage() const { return hasDeepImage_; }
     void Reset();
+    // The file's name, for what the log says of its page.
+    void SetName(const QString& name) { name_ = name; }
+    // A page decoded as a stream of rows is taken from its embedded colour
+    // profile to sRGB once its rows are in (pages decoded whole are so
+    // before they are handed out); later calls do nothing.
+    void FinishColours();
 
 private:
+    // Takes a decoded page from the colour profile its file embeds to sRGB
+    // (the profile is asked for once per decode); a profile that cannot be
+    // used leaves the page as stored, with a warning that says why.
+    void convertColours(const pimage::CDIBRef& image);
     PageDecodeRequest buildRequest(bool whole) const;
     // Takes what the decoder's raw information block holds into params_.
     void ApplyRawInfo(const PageDecodeResult& result);
@@ -100,4 +110,8 @@ private:
     bool hasDeepImage_ = false;
     pimage::CDIBRef deepImage_;
     std::vector<char16_t> settingsCopy_;
+    QString name_;
+    bool profileAsked_ = false;
+    std::vector<std::uint8_t> profile_;
+    bool streamColoursPending_ = false;
 };

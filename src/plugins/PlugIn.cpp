@@ -81,7 +81,7 @@ const PlugInKindTraits& PlugInKindTraits::For(PlugInKind kind)
                     "IDP_GetColorProfileW", "IDP_GetMetadataList",
                     "IDP_Help",          "IDP_CreateView",
                     "IDP_PreTranslateMessage", "IDP_ErrorHandler",
-                    "IDP_GetSupportedMetadata"},
+                    "IDP_GetSupportedMetadata", "IDP_GetPageIccProfile"},
                    {{"IDP_Init"}, {"IDP_GetPlugInInfo"}, {"IDP_OpenImage", "IDP_OpenImageW"}, {"IDP_CloseImage"},
                     {"IDP_GetImageInfo"}, {"IDP_GetPageInfo"}, {"IDP_PageDecode"}},
                    "IDP_", -14, -4, 200, 0),

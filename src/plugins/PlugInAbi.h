@@ -255,6 +255,13 @@ using IDP_PageDecodeFn = std::int32_t (*)(std::uint64_t handle, const PageDecode
 using IDP_PageDecodeStartFn = std::int32_t (*)(std::uint64_t handle, const PageDecodeRequest*, DecodeStreamInfo*);
 using IDP_PageDecodeStepFn = std::int32_t (*)(std::uint64_t handle, DecodeStepRecord*);
 using IDP_PageDecodeStopFn = std::int32_t (*)(std::uint64_t handle);
+// The page's embedded colour profile (ICC) as a malloc'd copy the host
+// frees; *bytes null and *size 0 when the page has none.  A profile above
+// kMaxColourProfileBytes is not copied: the call returns
+// kDecoderUnsupportedFeature with *size what the file states (0 when it
+// states none).
+using IDP_GetPageIccProfileFn = std::int32_t (*)(std::uint64_t handle, std::uint32_t page, void** bytes,
+                                               std::uint64_t* size);
 using IDP_GetSupportedMetadataFn = std::int32_t (*)(std::uint32_t formatId, std::int32_t* count, const void** items);
 
 using IEP_ImageEncodeToBufferFn = std::int32_t (*)(const EncodeRequest*, void** bytes, std::uint64_t* size);
@@ -273,3 +280,6 @@ constexpr std::uint32_t FourCC(const char* text)
 // Size bounds a host and its plug-ins agree on for untrusted pictures.
 constexpr std::int64_t kMaxPictureSide = 1 << 17;
 constexpr std::int64_t kMaxPicturePixels = std::int64_t(1) << 28;
+// The largest colour profile read from a picture: the profiles cameras and
+// phones embed are a few kilobytes, printers' look-up tables some hundred.
+constexpr std::uint64_t kMaxColourProfileBytes = std::uint64_t(4) << 20;

@@ -9,7 +9,7 @@
 
 namespace fixtures {
 
-bool writeHeic(const QString& path, const QImage& in)
+bool writeHeic(const QString& path, const QImage& in, const QByteArray& iccProfile)
 {
 #ifdef __SANITIZE_ADDRESS__
     // The HEVC encoder keeps a block of its own for the process.
@@ -29,8 +29,11 @@ bool writeHeic(const QString& path, const QImage& in)
         std::uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
         for (int y = 0; y < image.height(); ++y)
             std::memcpy(plane + y * stride, image.constScanLine(y), size_t(image.width()) * 3);
+        if (!iccProfile.isEmpty())
+            ok = heif_image_set_raw_color_profile(picture, "prof", iccProfile.constData(), size_t(iccProfile.size()))
+                     .code == heif_error_Ok;
         heif_encoder_set_lossy_quality(encoder, 95);
-        ok = heif_context_encode_image(context, picture, encoder, nullptr, nullptr).code == heif_error_Ok;
+        ok = ok && heif_context_encode_image(context, picture, encoder, nullptr, nullptr).code == heif_error_Ok;
         ok = ok && heif_context_write_to_file(context, QFile::encodeName(path).constData()).code == heif_error_Ok;
     }
     if (picture)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <cstdint>
@@ -8,7 +9,9 @@
 // it has no HEVC encoder.
 namespace fixtures {
 
-bool writeHeic(const QString& path, const QImage& image);
+// With a colour profile, the file tags its picture with it (a "prof" colr
+// box) and the values are stored as given.
+bool writeHeic(const QString& path, const QImage& image, const QByteArray& iccProfile = QByteArray());
 // An HEIC whose picture is a grid of one tile (the image, coded as
 // writeHeic codes it) that states the image's size and declares an output
 // of outWidth x outHeight.

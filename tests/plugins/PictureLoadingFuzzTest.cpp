@@ -1,6 +1,7 @@
 #include "FormatFixtures.h"
 #include "PluginTestSupport.h"
 #include "common/FuzzCorpus.h"
+#include "common/ProfileFixtures.h"
 #include "plugins/ImagePlugInStartup.h"
 
 #include "../../fuzz/PictureLoadingFuzzEntry.h"
@@ -22,13 +23,18 @@ TEST(PictureLoadingFuzz, EntryOverAFixedCorpus)
     fixtures::writeTiff(host.home.file("s.tif"), {{12, 9, 3, 8, PHOTOMETRIC_RGB}, {12, 9, 1, 16, PHOTOMETRIC_MINISBLACK}});
     fixtures::writeWebpLossless(host.home.file("s.webp"), fixtures::pattern(12, 9, QImage::Format_ARGB32));
     fixtures::writeGif(host.home.file("s.gif"), 12, 9, 2);
+    // Embedded colour profiles: their segments, chunks and the profile's
+    // own bytes are damaged too.
+    const QImage rgb = fixtures::pattern(12, 9, QImage::Format_RGB888);
+    fixtures::writeJpegWithProfile(host.home.file("c.jpg"), rgb, fixtures::displayP3Profile());
+    fixtures::writePngWithProfile(host.home.file("c.png"), rgb, fixtures::adobeRgbProfile());
     std::vector<QByteArray> seeds;
-    for (const char* n : {"s.png", "p.png", "s.jpg", "s.bmp", "s.tif", "s.webp", "s.gif"}) {
+    for (const char* n : {"s.png", "p.png", "s.jpg", "s.bmp", "s.tif", "s.webp", "s.gif", "c.jpg", "c.png"}) {
         QFile f(host.home.file(n));
         if (f.open(QIODevice::ReadOnly))
             seeds.push_back(FuzzPictureExtensionByte(n + 2) + f.readAll());
     }
-    ASSERT_EQ(seeds.size(), 7u);
+    ASSERT_EQ(seeds.size(), 9u);
     // A name that does not say the kind: the bytes are sniffed.
     seeds.push_back(FuzzPictureExtensionByte("pic") + seeds.front().mid(1));
     const QString folder = host.Folder("inputs");

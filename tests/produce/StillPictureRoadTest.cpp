@@ -4,6 +4,7 @@
 // video decoder cannot read, is not black there.
 #include "common/HeicFiles.h"
 #include "common/PhotoFixtures.h"
+#include "common/ProfileFixtures.h"
 #include "composition/CanvasShots.h"
 #include "composition/ComposedPictures.h"
 #include "composition/CompositionFixtures.h"
@@ -254,5 +255,56 @@ TEST(StillPictureRoad, TheCanvasShowsEachPhotoUprightAsTheProduceDraws)
         const double psnr = FramePsnr(canvas, produced);
         EXPECT_GE(psnr, 40.0);
         std::printf("%s: canvas against produced frame %.1f dB\n", c.name, psnr);
+    }
+}
+
+// A phone's photo stores its colours as Display P3 values with the profile
+// embedded: sRGB red and green, stored so, are red and green on the canvas
+// and in the produce, not the paler colours the values are taken for as sRGB.
+TEST(StillPictureRoad, ADisplayP3PhotoIsDrawnInItsColoursOnTheCanvasAndInTheProduce)
+{
+    RoadProgram program;
+    const QSize size(960, 640);
+    QImage intended = PhotoLike(size, 6).convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            if (y < size.height() / 4 && x < size.width() / 4)
+                intended.setPixel(x, y, qRgb(255, 0, 0));
+            else if (y >= size.height() * 3 / 4 && x >= size.width() * 3 / 4)
+                intended.setPixel(x, y, qRgb(0, 255, 0));
+        }
+    const QByteArray p3 = fixtures::displayP3Profile();
+    const QImage stored = fixtures::storedAs(intended, p3);
+    for (const char* suffix : {"jpg", "heic"}) {
+        SCOPED_TRACE(suffix);
+        const QString path = program.media.dir.filePath(QStringLiteral("p3.%1").arg(QLatin1String(suffix)));
+        const bool written = QLatin1String(suffix) == QLatin1String("jpg") ? fixtures::writeJpegWithProfile(path, stored, p3)
+                                                                          : fixtures::writeHeic(path, stored, p3);
+        if (!written) {
+            ADD_FAILURE() << "no fixture";
+            continue;
+        }
+        PhotoClip clip(path, program.plugins);
+        ASSERT_TRUE(clip.photo);
+        const QImage canvas = clip.canvas(program.plugins);
+        const QImage produced = clip.produced(program.plugins);
+        KeepArtifact(QStringLiteral("road-p3-%1-canvas").arg(QLatin1String(suffix)), canvas);
+        KeepArtifact(QStringLiteral("road-p3-%1-produced").arg(QLatin1String(suffix)), produced);
+        const double k = std::min(double(kCanvasW) / size.width(), double(kCanvasH) / size.height());
+        const double w = size.width() * k, h = size.height() * k;
+        const double left = (kCanvasW - w) / 2, top = (kCanvasH - h) / 2;
+        for (const auto& [frame, where] : {std::pair{&canvas, "canvas"}, std::pair{&produced, "produced"}}) {
+            SCOPED_TRACE(where);
+            ASSERT_FALSE(frame->isNull());
+            const QRgb red = frame->pixel(int(left + 0.12 * w), int(top + 0.12 * h));
+            const QRgb green = frame->pixel(int(left + 0.88 * w), int(top + 0.88 * h));
+            const auto off = [](QRgb a, QRgb b) {
+                return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                 std::abs(qBlue(a) - qBlue(b))});
+            };
+            EXPECT_LE(off(red, qRgb(255, 0, 0)), 10) << "red drawn as " << qRed(red) << ", " << qGreen(red) << ", " << qBlue(red);
+            EXPECT_LE(off(green, qRgb(0, 255, 0)), 10)
+                << "green drawn as " << qRed(green) << ", " << qGreen(green) << ", " << qBlue(green);
+        }
     }
 }

@@ -47,6 +47,7 @@ struct Entries {
     IDP_PageDecodeStartFn decodeStart = nullptr;
     IDP_PageDecodeStepFn decodeStep = nullptr;
     IDP_PageDecodeStopFn decodeStop = nullptr;
+    IDP_GetPageIccProfileFn colourProfile = nullptr;
 };
 
 struct State {
@@ -124,6 +125,7 @@ bool load(const char* path)
     e.decodeStart = entry<IDP_PageDecodeStartFn>(module, "IDP_PageDecodeStart");
     e.decodeStep = entry<IDP_PageDecodeStepFn>(module, "IDP_PageDecodeStep");
     e.decodeStop = entry<IDP_PageDecodeStopFn>(module, "IDP_PageDecodeStop");
+    e.colourProfile = entry<IDP_GetPageIccProfileFn>(module, "IDP_GetPageIccProfile");
     return e.init && (e.openWide || e.openNarrow) && e.close && e.imageInfo && e.pageInfo && e.pageDecode;
 }
 
@@ -361,6 +363,21 @@ std::int32_t serve(const FrameHeader& header, const std::vector<std::uint8_t>& p
         return e.decodeStop ? call([&] { return e.decodeStop(gState.handle); }) : -4;
     case Op::Close:
         return closeImage();
+    case Op::ColourProfile: {
+        std::uint32_t page = 0;
+        if (!ReadRecord(payload, 0, &page, sizeof page))
+            return -1;
+        void* bytes = nullptr;
+        std::uint64_t size = 0;
+        const std::int32_t r =
+            e.colourProfile ? call([&] { return e.colourProfile(gState.handle, page, &bytes, &size); }) : -4;
+        const bool copied = r == 0 && bytes && size <= kMaxColourProfileBytes;
+        AppendRecord(reply, size);
+        if (copied)
+            Append(reply, bytes, std::size_t(size));
+        std::free(bytes);
+        return r == 0 && !copied && size > 0 ? kDecoderUnsupportedFeature : r;
+    }
     default:
         return -1;
     }

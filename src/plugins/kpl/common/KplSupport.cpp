@@ -339,4 +339,19 @@ void FillVersion(PlugInVersionInfo* info, std::uint16_t major, std::uint16_t min
     std::strncpy(info->company, "Kerbo Systems", sizeof info->company - 1);
 }
 
+std::int32_t HandOverProfile(const ColourProfileBytes& profile, void** bytes, std::uint64_t* size)
+{
+    *bytes = nullptr;
+    *size = profile.statedSize;
+    if (profile.statedSize > kMaxColourProfileBytes || profile.bytes.size() != profile.statedSize)
+        return kErrUnsupported;
+    if (profile.bytes.empty())
+        return 0;
+    *bytes = std::malloc(profile.bytes.size());
+    if (!*bytes)
+        return kErrNoMemory;
+    std::memcpy(*bytes, profile.bytes.data(), profile.bytes.size());
+    return 0;
+}
+
 } // namespace kpl

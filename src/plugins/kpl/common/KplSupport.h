@@ -153,6 +153,17 @@ inline bool UncompressedRowsHeld(std::int64_t height, std::uint64_t rowBytes, st
     return rows > 0 && (rows * 4 >= std::uint64_t(height) || rowBytes * std::uint64_t(height) <= (4u << 20));
 }
 
+// A page's embedded colour profile as the file holds it.  statedSize is
+// what the file says it holds; bytes stay empty when that is above
+// kMaxColourProfileBytes (nothing is allocated for it).
+struct ColourProfileBytes {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t statedSize = 0;
+};
+// The IDP_GetPageIccProfile answer of a profile: a malloc'd copy, none, or
+// kErrUnsupported for one above the bound.
+std::int32_t HandOverProfile(const ColourProfileBytes& profile, void** bytes, std::uint64_t* size);
+
 void FillVersion(PlugInVersionInfo* info, std::uint16_t major, std::uint16_t minor, std::uint16_t build,
                  std::uint16_t revision);
 

@@ -415,3 +415,33 @@ KPL_EXPORT std::int32_t IDP_PageDecode(std::uint64_t handle, const PageDecodeReq
     });
 }
 
+
+KPL_EXPORT std::int32_t IDP_GetPageIccProfile(std::uint64_t handle, std::uint32_t page, void** bytes, std::uint64_t* size)
+{
+    if (!bytes || !size)
+        return kErrBadHandle;
+    *bytes = nullptr;
+    *size = 0;
+    return withImage(handle, [&](HeicImage& image) -> std::int32_t {
+        PageHandle h;
+        if (!openPage(image, page, &h))
+            return kErrBadPage;
+        // An nclx box gives primaries, not a profile: those pages keep the
+        // decoder's own conversion.
+        const heif_color_profile_type type = heif_image_handle_get_color_profile_type(h.handle);
+        if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC)
+            return 0;
+        ColourProfileBytes profile;
+        profile.statedSize = heif_image_handle_get_raw_color_profile_size(h.handle);
+        if (profile.statedSize > 0 && profile.statedSize <= kMaxColourProfileBytes) {
+            try {
+                profile.bytes.resize(std::size_t(profile.statedSize));
+            } catch (...) {
+                return kErrNoMemory;
+            }
+            if (heif_image_handle_get_raw_color_profile(h.handle, profile.bytes.data()).code != heif_error_Ok)
+                return kErrCorrupt;
+        }
+        return HandOverProfile(profile, bytes, size);
+    });
+}

@@ -28,6 +28,8 @@ public:
     virtual std::int32_t StartStream(int, DecodeStreamInfo*) { return kErrUnsupported; }
     virtual std::int32_t Step(DecodeStepRecord*) { return kErrUnsupported; }
     virtual void StopStream() {}
+    // The page's embedded colour profile; none by default.
+    virtual ColourProfileBytes ColourProfile(int) { return {}; }
 };
 
 // Each returns null when the bytes are not its format or cannot be read.
@@ -37,6 +39,12 @@ std::unique_ptr<Document> OpenWebp(Bytes bytes);
 std::unique_ptr<Document> OpenTiff(Bytes bytes);
 std::unique_ptr<Document> OpenGif(Bytes bytes);
 std::unique_ptr<Document> OpenBmp(Bytes bytes);
+
+// The colour profiles the formats embed (JPEG's APP2 segments, PNG's iCCP
+// chunk, WebP's ICCP chunk); none when the file has none.
+ColourProfileBytes JpegColourProfile(Bytes bytes);
+ColourProfileBytes PngColourProfile(Bytes bytes);
+ColourProfileBytes WebpColourProfile(Bytes bytes);
 
 // Fills the page information from a picture's size and what the file holds.
 void DescribePage(int width, int height, int samples, int bitsPerSample, bool grey, PageInfoRecord* info);

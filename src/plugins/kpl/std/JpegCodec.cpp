@@ -136,6 +136,7 @@ public:
     JpegDocument(Bytes bytes, Header header) : bytes_(bytes), header_(header) {}
     std::uint32_t FormatId() const override { return FourCC("JPEG"); }
     bool AutoRotated() const override { return header_.orientation != 1; }
+    ColourProfileBytes ColourProfile(int page) override { return page == 0 ? JpegColourProfile(bytes_) : ColourProfileBytes{}; }
     std::int32_t GetPageInfo(int page, PageInfoRecord* info) override
     {
         if (page != 0)

@@ -146,6 +146,7 @@ class PngDocument : public Document {
 public:
     PngDocument(Bytes bytes, Ihdr ihdr) : bytes_(bytes), ihdr_(ihdr) {}
     std::uint32_t FormatId() const override { return FourCC("PNG"); }
+    ColourProfileBytes ColourProfile(int page) override { return page == 0 ? PngColourProfile(bytes_) : ColourProfileBytes{}; }
     std::int32_t GetPageInfo(int page, PageInfoRecord* info) override
     {
         if (page != 0)

@@ -213,3 +213,21 @@ KPL_EXPORT std::int32_t IDP_PageDecodeStop(std::uint64_t handle)
     });
 }
 
+
+KPL_EXPORT std::int32_t IDP_GetPageIccProfile(std::uint64_t handle, std::uint32_t page, void** bytes, std::uint64_t* size)
+{
+    if (!bytes || !size)
+        return kErrBadHandle;
+    *bytes = nullptr;
+    *size = 0;
+    return withImage(handle, [&](Document& d) -> std::int32_t {
+        if (page >= std::uint32_t(d.PageCount()))
+            return kErrBadPage;
+        try {
+            return HandOverProfile(d.ColourProfile(int(page)), bytes, size);
+        } catch (...) {
+            outside::traceCurrentException("picture plug-in: reading a page's colour profile");
+            return kErrNoMemory;
+        }
+    });
+}

@@ -80,6 +80,20 @@ public:
     }
     std::uint32_t FormatId() const override { return FourCC("TIFF"); }
     int PageCount() const override { return pages_; }
+    ColourProfileBytes ColourProfile(int page) override
+    {
+        // libtiff holds the tag's bytes, bounded by the file, once the
+        // directory is read.
+        ColourProfileBytes out;
+        std::uint32_t count = 0;
+        const void* data = nullptr;
+        if (Select(page) && TIFFGetField(tiff_, TIFFTAG_ICCPROFILE, &count, &data) && data) {
+            out.statedSize = count;
+            if (count <= kMaxColourProfileBytes)
+                out.bytes.assign(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + count);
+        }
+        return out;
+    }
 
     std::int32_t GetPageInfo(int page, PageInfoRecord* info) override
     {

@@ -9,6 +9,7 @@ class WebpDocument : public Document {
 public:
     WebpDocument(Bytes bytes, WebPBitstreamFeatures f) : bytes_(bytes), features_(f) {}
     std::uint32_t FormatId() const override { return FourCC("WEBP"); }
+    ColourProfileBytes ColourProfile(int page) override { return page == 0 ? WebpColourProfile(bytes_) : ColourProfileBytes{}; }
     std::int32_t GetPageInfo(int page, PageInfoRecord* info) override
     {
         if (page != 0)
