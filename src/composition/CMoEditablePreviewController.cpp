@@ -1138,7 +1138,10 @@ void PreviewControllerCore::prefill()
             if (queueFull(frames_, kPrefillFrames))
                 break;
         }
-        pushPrefetched();
+        // A frame that did not come (the end, a picture that takes long)
+        // is the prefetch thread's to wait for, not the caller's.
+        if (!pushPrefetched())
+            break;
     }
     if (!audioOpen_.load())
         return;
