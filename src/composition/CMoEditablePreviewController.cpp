@@ -151,7 +151,9 @@ public:
     void noteDrop(int cause, double frameTime, double clock, std::size_t queued);
     void applyFrame(const PreviewFrame& frame);
     int fetchAndPresent(bool seekFirst, double time, int source);
-    bool pushPrefetched();
+    // leaveOutLate: first the frames the play fell too far behind for.
+    bool pushPrefetched(bool leaveOutLate = false);
+    void leaveOutLateFrames();
     void serveRequest(const PreviewRequest& request);
     void serveRenderRequest(const PreviewRequest& request);
     void drainRequests(int executeLast);
@@ -218,6 +220,10 @@ public:
     std::atomic<int> audioOpen_{0};
     // Times the video prefetch found the queue full and rested for room.
     std::atomic<std::uint64_t> roomWaits_{0};
+    // The time of the frame the player gives next; -1 when not known.
+    std::atomic<double> nextFetch_{-1};
+    // How long the prefetch's last fetch took, in seconds.
+    std::atomic<double> lastFetchSeconds_{0};
 
     mutable std::mutex stoppedMutex_; // guards stopped_ and pausedAt_
     int stopped_ = 1;
@@ -428,6 +434,7 @@ double PreviewControllerCore::GetClockTime() const
 bool PreviewControllerCore::seek(double t)
 {
     const bool sought = services_.holder && services_.holder->Seek(t);
+    nextFetch_.store(sought ? t : -1);
     // A prefetch at the end of the timeline has frames to fetch again.
     prefetchWake_.notify();
     return sought;
@@ -652,19 +659,55 @@ int PreviewControllerCore::fetchAndPresent(bool seekFirst, double time, int sour
     PreviewFrame frame;
     if (!services_.holder || !services_.holder->FetchFrame(&frame))
         return 0;
+    nextFetch_.store(frame.time + 1.0 / frameRate());
     return presentFrame(1, source, &frame, &fetching);
 }
 
 // One frame of the play onto the queue; false when the player gave none.
-bool PreviewControllerCore::pushPrefetched()
+bool PreviewControllerCore::pushPrefetched(bool leaveOutLate)
 {
     std::lock_guard<std::mutex> fetching(playerMutex_);
+    if (leaveOutLate)
+        leaveOutLateFrames();
     PreviewFrame frame;
+    const auto began = std::chrono::steady_clock::now();
     if (!services_.holder || !services_.holder->FetchFrame(&frame))
         return false;
+    lastFetchSeconds_.store(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    nextFetch_.store(frame.time + 1.0 / frameRate());
     Lock lock(frameMutex_);
     frames_.push_back(std::move(frame));
     return true;
+}
+
+// Under playerMutex_.  A play that decodes slower than real time would
+// show every frame later than the last: the frames it would show too late
+// are left out before they are decoded or composed, and the play goes on
+// at the clock.
+void PreviewControllerCore::leaveOutLateFrames()
+{
+    if (!services_.holder || IsStopped())
+        return;
+    const double next = nextFetch_.load();
+    double base = -1;
+    {
+        Lock lock(frameMutex_);
+        base = videoBase_;
+    }
+    if (next < 0 || base < 0)
+        return;
+    const double clock = GetClockTime();
+    if (clock - next <= kLate)
+        return;
+    // The frame fetched next is due when its decode ends.
+    const double lead = std::clamp(lastFetchSeconds_.load(), 0.0, 0.5);
+    const std::int64_t left = services_.holder->SkipFramesBefore(clock + lead);
+    if (left <= 0)
+        return;
+    nextFetch_.store(next + double(left) / frameRate());
+    Lock drops(dropMutex_);
+    play_.late += long(left);
+    play_.skipped += long(left);
 }
 
 void PreviewControllerCore::PushRequest(std::unique_ptr<PreviewRequest> request)
@@ -879,6 +922,7 @@ void PreviewControllerCore::Play(double start, bool rewound)
             Lock lock(frameMutex_);
             frames_.clear();
         }
+        prefetchWake_.notify();
         needsReseek_.store(0);
     }
     prefill();
@@ -951,7 +995,7 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
         // playback kept up without a profiler.
         platform::trace(QStringLiteral("The preview played %1 s from %2 to %3: %4 frames shown, %5 composed, %6 late, "
                                        "%7 ticks without a frame; canvas %8x%9; of them %10 shown behind the clock, "
-                                       "%11 with a layer drawn empty")
+                                       "%11 with a layer drawn empty, %12 left out before they were decoded")
                             .arg(played.seconds, 0, 'f', 2)
                             .arg(played.from, 0, 'f', 3)
                             .arg(played.to, 0, 'f', 3)
@@ -962,7 +1006,8 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
                             .arg(canvas.width())
                             .arg(canvas.height())
                             .arg(played.shownLate)
-                            .arg(played.missing));
+                            .arg(played.missing)
+                            .arg(played.skipped));
         audio_.stop();
         if (services_.hooks.stopped)
             services_.hooks.stopped();
@@ -1108,7 +1153,7 @@ void PreviewControllerCore::videoPrefetchLoop()
         }
         // At the end of the timeline there is nothing to wait for but a
         // seek, which ends the wait.
-        if (!pushPrefetched())
+        if (!pushPrefetched(true))
             prefetchWake_.waitFor(seen, kIdleBound);
     }
 }

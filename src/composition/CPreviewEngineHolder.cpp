@@ -46,6 +46,17 @@ bool CPreviewEngineHolder::FetchFrame(PreviewFrame* frame)
     return !frame->layers.empty();
 }
 
+std::int64_t CPreviewEngineHolder::SkipFramesBefore(double seconds)
+{
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    if (!player_ || suspended_)
+        return 0;
+    const std::int64_t skipped = player_->SkipVideoFramesBefore(seconds);
+    // Counted as taken: a resume goes on after them.
+    fetchedSinceSeek_ += skipped;
+    return skipped;
+}
+
 bool CPreviewEngineHolder::FetchAudioSample(KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>* sample)
 {
     if (!sample)

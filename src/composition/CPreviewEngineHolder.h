@@ -46,6 +46,8 @@ public:
     // nearer of 32 and 64 bits, masks to 8-bit grey); false at the end,
     // without a player, or when nothing came.
     bool FetchFrame(PreviewFrame* frame);
+    // See KerboVEPlayer::SkipVideoFramesBefore: the frames left out.
+    std::int64_t SkipFramesBefore(double seconds);
     // The next mixed sound block as a reference of the caller's own, taken
     // while the sample mutex is held so the engine cannot recycle it first.
     bool FetchAudioSample(KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>* sample);

@@ -67,6 +67,10 @@ public:
     virtual std::uint64_t RestWaitsEnded() const { return 0; }
     // Video fetches that gave up waiting for a layer's picture.
     virtual std::uint64_t FetchesTimedOut() const { return 0; }
+    // A caller that fell behind leaves frames out before they are decoded:
+    // the next frame is the first at or after `seconds` (and before the
+    // end), as if it had been taken in turn.  The frames left out.
+    virtual std::int64_t SkipVideoFramesBefore(double /*seconds*/) { return 0; }
 };
 
 // What a single-file player's fetch hands over (owning, as above).

@@ -203,6 +203,30 @@ public:
         return true;
     }
 
+    std::int64_t SkipVideoFramesBefore(double seconds) override
+    {
+        std::lock_guard<std::mutex> serial(videoMutex_);
+        std::lock_guard<std::mutex> lock(aheadMutex_);
+        if (!open_ || !std::isfinite(seconds))
+            return 0;
+        // The last frame before the end stays: a play goes on to it.
+        const int64_t last = std::max<int64_t>(0, int64_t(std::ceil((end_ - base_) * fps_ - 1e-6)) - 1);
+        const int64_t k = std::min(last, int64_t(std::ceil((seconds - base_) * fps_ - 1e-6)));
+        if (k <= consumed_)
+            return 0;
+        const int64_t skipped = k - consumed_;
+        consumed_ = k;
+        for (auto& p : pipes_) {
+            // The queue's front is frame consumed_ before the skip; a
+            // decode of an earlier frame in progress is not queued.
+            const int64_t drop = std::min<int64_t>(skipped, int64_t(p->ready.size()));
+            p->ready.erase(p->ready.begin(), p->ready.begin() + drop);
+            p->nextK = std::max(p->nextK, k);
+        }
+        wakeLayers();
+        return skipped;
+    }
+
     bool NextAudioBlock(KerboVEPlayRecord* record) override
     {
         if (!record)

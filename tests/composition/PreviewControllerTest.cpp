@@ -524,8 +524,10 @@ TEST(PreviewController, FramesNotReadyInTimeOrDrawnEmptyAreNotCountedAsShown)
         p.player->allowance = &allowance;
         p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
         p.controller->Play(0, true);
-        // A frame every second tick: the queue never holds more than one,
-        // so none is left out, but each is shown further behind the clock.
+        // A frame every second tick: the queue never holds more than one.
+        // Rather than showing each further behind the clock, the play
+        // leaves out, undecoded, the frames it would show too late, and
+        // shows the others in time.
         for (int k = 1; k <= 60; ++k) {
             if (k % 2 == 0) {
                 ++allowance;
@@ -536,14 +538,17 @@ TEST(PreviewController, FramesNotReadyInTimeOrDrawnEmptyAreNotCountedAsShown)
         }
         p.controller->Stop(1, 1);
         const PreviewPlayCounts played = p.controller->LastPlayCounts();
-        EXPECT_GT(played.late, 20);
-        EXPECT_EQ(played.late, played.shownLate);
+        EXPECT_GT(played.skipped, 5);
+        EXPECT_EQ(played.skipped, p.player->framesSkipped.load()) << "left out by the player, before decoding";
+        EXPECT_EQ(played.late, played.shownLate + played.skipped);
+        EXPECT_GT(played.shown, played.shownLate) << "most frames shown come in time";
+        EXPECT_GT(played.to, 60 / 30.0 - 0.2) << "the play kept to the clock";
         EXPECT_GT(played.empty, 20);
-        EXPECT_LT(played.shown, 10) << "only the first frames, less than 0.1 s behind, were in time";
-        EXPECT_EQ(played.presented(), played.shown + played.late);
+        EXPECT_EQ(played.presented(), played.shown + played.shownLate);
         const QString line = lastPlayLine();
         EXPECT_TRUE(line.contains(QStringLiteral("%1 late").arg(played.late))) << line.toStdString();
-        EXPECT_FALSE(line.contains(QStringLiteral(" 0 late"))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("%1 left out before they were decoded").arg(played.skipped)))
+            << line.toStdString();
     }
     {
         SCOPED_TRACE("pictures that could not be made");

@@ -938,3 +938,43 @@ TEST(TimelinePlayer, AFetchGivesUpAfterItsBoundAndTheSameFrameComesNext)
     EXPECT_NEAR(rec.time, 0.5 + 1.0 / 30, 1e-9);
     player->Close();
 }
+
+// A caller that fell behind leaves frames out: the frames decoded ahead
+// before the new place go, and every layer goes on with the frame there,
+// as if the ones between had been taken; never past the last frame.
+TEST(TimelinePlayer, SkippedFramesAreLeftOutOnEveryLayerUpToTheLastFrame)
+{
+    const QString clip = clip640at30(); // 3 s
+    ASSERT_FALSE(clip.isEmpty());
+    auto option = makeOption({{CellSpec{clip, 0, 3.0, 0}}, {CellSpec{clip, 0, 3.0, 1.0}}}, 30);
+    auto player = openPlayer(option.get());
+    ASSERT_TRUE(player->Seek(0));
+    KerboVEPlayRecord rec;
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+    ASSERT_TRUE(becomes([&] { return player->FramesAhead() == 8u; }));
+    EXPECT_EQ(player->SkipVideoFramesBefore(0.05), 0) << "behind the next frame: nothing to leave out";
+    EXPECT_EQ(player->SkipVideoFramesBefore(1.0), 27);
+    const auto expectFrameAt = [&](double t) {
+        ASSERT_TRUE(player->NextVideoFrame(&rec));
+        EXPECT_NEAR(rec.time, t, 1e-9);
+        ASSERT_EQ(rec.samples.size(), 2u);
+        int w = 0, h = 0;
+        for (int layer = 0; layer < 2; ++layer) {
+            ASSERT_TRUE(rec.samples[layer]) << layer;
+            const double source = std::min(t + layer, 3.0 - 1.0 / 30);
+            if (t + layer < 3.0) {
+                EXPECT_GE(fixtures::psnr(*rec.samples[layer], fixtures::referenceFrame(clip, source + 2e-5, &w, &h)),
+                          40.0)
+                    << "layer " << layer << " at " << t;
+            }
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(expectFrameAt(1.0));
+    ASSERT_NO_FATAL_FAILURE(expectFrameAt(1.0 + 1.0 / 30));
+    // Past the end: the last frame is the next.
+    EXPECT_EQ(player->SkipVideoFramesBefore(10.0), 89 - 32);
+    ASSERT_NO_FATAL_FAILURE(expectFrameAt(89 / 30.0));
+    EXPECT_FALSE(player->NextVideoFrame(&rec));
+    player->Close();
+}
