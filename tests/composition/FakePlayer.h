@@ -3,6 +3,7 @@
 #include "engine/KerboVEMediaSample.h"
 #include "engine/KerboVEPlayer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>

@@ -89,6 +89,11 @@ private:
     std::thread thread_;
 };
 
+// A round's bound, and a step's within it: far above what a round takes
+// on a busy machine under the sanitizers.
+constexpr std::chrono::seconds kRoundBound{60};
+constexpr std::chrono::seconds kStepBound{30};
+
 bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds bound)
 {
     const auto end = std::chrono::steady_clock::now() + bound;
@@ -136,8 +141,6 @@ TEST(PreviewStress, OpeningSeekingPlayingAndClosingWithASlowPhotoAlwaysEnds)
     const KerboVE::StillPictureDecode decode = MakeStillPictureDecode(&plugins);
 
     constexpr int kRounds = 200;
-    constexpr auto kRoundBound = std::chrono::seconds(60);
-    constexpr auto kStepBound = std::chrono::seconds(30);
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         HangWatchdog dog(kRoundBound, "Round " + std::to_string(round) + " of opening, seeking, playing and closing");
