@@ -127,6 +127,7 @@ public:
         if (seconds > 0)
             end = seconds;
     }
+    void Rest() override { ++rests; }
 
     bool IsOpen()
     {
@@ -143,6 +144,7 @@ public:
     std::atomic<int> opens{0};
     std::atomic<int> framesGiven{0};
     std::atomic<int> framesSkipped{0};
+    std::atomic<int> rests{0};
     std::atomic<bool> holdSeeks{false};
     std::atomic<int> heldSeeks{0};
     std::atomic<bool>* frameGate = nullptr;

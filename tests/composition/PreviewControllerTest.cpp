@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -208,6 +209,42 @@ TEST(PreviewEngineHolder, ASuspendedPlayerIsClosedAndResumesWhereThePreviewLeftI
     EXPECT_FALSE(player->IsOpen());
 }
 
+// The UI thread's calls while a fetch decodes: they return at once, and
+// the fetch makes them when it ends, before the next frame is fetched.
+TEST(PreviewEngineHolder, ThePlayLengthAndARestWaitForNoFetch)
+{
+    pimage::CreateDIBFactory();
+    auto* player = new FakePlayer();
+    std::atomic<bool> gate{true};
+    player->frameGate = &gate;
+    CPreviewEngineHolder holder(KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(player));
+    auto option = KerboVE::KerboVERef<KerboVE::KerboVELayerPlayOption>::adopt(KerboVE::CreateLayerPlayOption());
+    ASSERT_TRUE(holder.OpenComposition(option.get()));
+    ASSERT_TRUE(holder.Seek(0));
+    auto fetch = std::async(std::launch::async, [&] {
+        PreviewFrame frame;
+        return holder.FetchFrame(&frame);
+    });
+    ASSERT_TRUE(WaitFor([&] { return player->heldFrames.load() == 1; }));
+    auto calls = std::async(std::launch::async, [&] {
+        holder.SetPlayLength(4.0);
+        holder.Rest();
+    });
+    const bool returned = calls.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the UI thread waited for a decode";
+    EXPECT_EQ(player->rests.load(), 0);
+    gate = false;
+    ASSERT_TRUE(fetch.get());
+    calls.wait();
+    EXPECT_EQ(player->rests.load(), 1);
+    EXPECT_DOUBLE_EQ(player->end, 4.0);
+    // Without a fetch they are made at once.
+    holder.SetPlayLength(6.0);
+    holder.Rest();
+    EXPECT_EQ(player->rests.load(), 2);
+    EXPECT_DOUBLE_EQ(player->end, 6.0);
+}
+
 TEST(PreviewController, ADroppedCommandStillClearsTheCache)
 {
     Preview q(false); // no command thread: Play applies what is queued
@@ -301,9 +338,11 @@ TEST(PreviewController, StopWithoutClearingKeepsOnlyItsBoundOfLargeFramesAndGoes
             return p.controller->QueuedBytes() > 2 * CMoEditablePreviewController::kMaxKeptBytes;
         }));
         p.controller->Stop(halt, 0);
+        // A pause that comes during a fetch leaves the trim to the request
+        // thread, once the fetch is queued.
+        ASSERT_TRUE(WaitFor([&] { return p.controller->QueuedBytes() <= CMoEditablePreviewController::kMaxKeptBytes; }));
         const std::size_t kept = p.controller->QueuedFrames();
         EXPECT_GT(kept, 0u);
-        EXPECT_LE(p.controller->QueuedBytes(), CMoEditablePreviewController::kMaxKeptBytes);
         // The play showed frame 0 and queued frames 1, 2, ...: the player
         // gives the first frame after those kept next.
         const std::vector<double> seeks = p.player->Seeks();
