@@ -19,9 +19,15 @@
 
 namespace {
 
-using Recursive = std::lock_guard<std::recursive_mutex>;
+using Lock = std::lock_guard<std::mutex>;
 constexpr auto kTick = std::chrono::microseconds(1000000 / 30);
-constexpr auto kPause = std::chrono::milliseconds(10);
+// The bounds of the workers' waits.  Each wait is also woken by what
+// gives it work (a push, a play, a stop, a frame taken, a seek, a quit);
+// the bound only has the worker look again.
+constexpr auto kIdleBound = std::chrono::milliseconds(250);
+// The prefetch's wait for room in a full queue, and the sound's for its
+// output to play some of what is queued (nothing tells of that).
+constexpr auto kRoomBound = std::chrono::milliseconds(100);
 constexpr std::size_t kMaxQueuedFrames = CMoEditablePreviewController::kMaxQueuedFrames;
 constexpr std::int64_t kMaxQueuedBytes = CMoEditablePreviewController::kMaxQueuedBytes;
 constexpr std::size_t kMinQueuedFrames = CMoEditablePreviewController::kMinQueuedFrames;
@@ -31,10 +37,36 @@ constexpr double kMaxAudioAhead = 6.0;
 constexpr double kLate = 0.1;
 constexpr int kMaxUnseenCanvasFrames = 3;
 
-void rest(std::chrono::milliseconds d = kPause)
-{
-    std::this_thread::sleep_for(d);
-}
+// Wakes a worker that waits for state kept elsewhere (atomics, queues
+// with locks of their own): a notify that comes after the state changed
+// reaches a waiter that looked at it before, so no change goes unseen.
+class Wakeup {
+public:
+    std::uint64_t seen() const
+    {
+        Lock lock(mutex_);
+        return calls_;
+    }
+    void notify()
+    {
+        {
+            Lock lock(mutex_);
+            ++calls_;
+        }
+        changed_.notify_all();
+    }
+    // Until a notify after `seen`, or the bound.
+    void waitFor(std::uint64_t seen, std::chrono::steady_clock::duration bound)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, bound, [&] { return calls_ != seen; });
+    }
+
+private:
+    mutable std::mutex mutex_; // guards calls_
+    std::condition_variable changed_;
+    std::uint64_t calls_ = 0;
+};
 
 // The pictures of one frame, or of a queue of them, each counted once: a
 // still's frames hand out the same picture again and again.
@@ -109,14 +141,19 @@ public:
     // shown in place of the queue's head (immediate); fetching: the player
     // lock it was fetched under, let go once the frame is applied and
     // before the observers are called.
+    // ended: set when the frame shown ended the range, and the caller
+    // stops (a caller that holds presentLock_); without it the call stops.
     int presentFrame(int immediate, int source, PreviewFrame* fetched = nullptr,
-                     std::unique_lock<std::mutex>* fetching = nullptr);
+                     std::unique_lock<std::mutex>* fetching = nullptr, bool* ended = nullptr);
+    void stopAtEnd();
     void composeCanvas(double time);
     std::shared_ptr<const ComposedCanvasFrame> CanvasFrame();
     void noteDrop(int cause, double frameTime, double clock, std::size_t queued);
     void applyFrame(const PreviewFrame& frame);
     int fetchAndPresent(bool seekFirst, double time, int source);
-    bool pushPrefetched();
+    // leaveOutLate: first the frames the play fell too far behind for.
+    bool pushPrefetched(bool leaveOutLate = false);
+    void leaveOutLateFrames();
     void serveRequest(const PreviewRequest& request);
     void serveRenderRequest(const PreviewRequest& request);
     void drainRequests(int executeLast);
@@ -130,6 +167,14 @@ public:
     // first frame let go (under the player lock, which a fetch and its
     // push hold: one in flight is queued after what is kept).
     void trimQueue(std::int64_t keepBytes);
+    void trimQueueFetching(std::int64_t keepBytes);
+    // A trim asked for on the UI thread: made at once when no fetch holds
+    // the player lock, else handed to the request thread, so that the UI
+    // thread never waits for a decode.
+    void askTrim(std::int64_t keepBytes);
+    // The request thread's: the trim handed over, unless a play began.
+    void trimAsked();
+    std::chrono::steady_clock::duration untilPausedFramesGo() const;
     // The request thread's: the frames a pause kept and the pictures the
     // play's canvas frames pooled, let go once the stop has lasted long
     // enough.
@@ -175,6 +220,10 @@ public:
     std::atomic<int> audioOpen_{0};
     // Times the video prefetch found the queue full and rested for room.
     std::atomic<std::uint64_t> roomWaits_{0};
+    // The time of the frame the player gives next; -1 when not known.
+    std::atomic<double> nextFetch_{-1};
+    // How long the prefetch's last fetch took, in seconds.
+    std::atomic<double> lastFetchSeconds_{0};
 
     mutable std::mutex stoppedMutex_; // guards stopped_ and pausedAt_
     int stopped_ = 1;
@@ -183,9 +232,14 @@ public:
     std::optional<std::chrono::steady_clock::time_point> pausedAt_;
     std::mutex colorPickMutex_;       // guards colorPick_
     int colorPick_ = 0;
-    std::recursive_mutex presentLock_; // held by each present step and by Stop around stopped_
-    std::recursive_mutex requestLock_; // held while one request is served; after commandLock_
-    std::recursive_mutex commandLock_; // held while one command is applied
+    std::mutex presentLock_; // held by each present step and by Stop around stopped_
+    std::mutex requestLock_; // held while one request is served; after commandLock_
+    std::mutex commandLock_; // held while one command is applied
+    // The commands' and the requests' threads, and the two prefetch
+    // threads (what the clock takes, a play, a stop, a seek).
+    Wakeup commandWake_, requestWake_, prefetchWake_;
+    std::mutex trimMutex_; // guards trimAsked_
+    std::optional<std::int64_t> trimAsked_;
     // Guards the engine player's position, which the requests, the
     // commands, the play's start and the prefetch share: held from a seek
     // through the fetch that answers it, and by each prefetch fetch with
@@ -193,7 +247,7 @@ public:
     // its frame, and none fetched before a seek is queued after it.  Taken
     // before frameMutex_ and the holder's mutexes.
     std::mutex playerMutex_;
-    mutable std::recursive_mutex frameMutex_; // guards frames_ and range_
+    mutable std::mutex frameMutex_; // guards frames_, range_, videoBase_ and lastPresented_
     std::deque<PreviewFrame> frames_;
     PreviewPlayRange range_;
     mutable std::mutex dropMutex_; // guards drops_
@@ -306,6 +360,9 @@ void PreviewControllerCore::Close()
     std::lock_guard<std::mutex> life(lifeMutex_);
     quit_.store(1);
     prefetchStop_.store(1);
+    commandWake_.notify();
+    requestWake_.notify();
+    prefetchWake_.notify();
     joinThread(commandThread_, commandDone_);
     joinThread(requestThread_, requestDone_);
     joinThread(clockThread_, clockDone_);
@@ -314,7 +371,7 @@ void PreviewControllerCore::Close()
     audio_.close();
     audioOpen_.store(0);
     {
-        Recursive lock(frameMutex_);
+        Lock lock(frameMutex_);
         frames_.clear();
     }
     audio_.clearQueue();
@@ -333,7 +390,7 @@ int PreviewControllerCore::IsStopped() const
 
 void PreviewControllerCore::SetPlayRange(PreviewPlayRange range)
 {
-    Recursive lock(frameMutex_);
+    Lock lock(frameMutex_);
     range_ = range;
 }
 
@@ -359,13 +416,13 @@ PreviewPlayCounts PreviewControllerCore::LastPlayCounts() const
 
 std::size_t PreviewControllerCore::QueuedFrames() const
 {
-    Recursive lock(frameMutex_);
+    Lock lock(frameMutex_);
     return frames_.size();
 }
 
 std::int64_t PreviewControllerCore::QueuedBytes() const
 {
-    Recursive lock(frameMutex_);
+    Lock lock(frameMutex_);
     return queuedBytes(frames_);
 }
 
@@ -376,14 +433,30 @@ double PreviewControllerCore::GetClockTime() const
 
 bool PreviewControllerCore::seek(double t)
 {
-    return services_.holder && services_.holder->Seek(t);
+    const bool sought = services_.holder && services_.holder->Seek(t);
+    nextFetch_.store(sought ? t : -1);
+    // A prefetch at the end of the timeline has frames to fetch again.
+    prefetchWake_.notify();
+    return sought;
 }
 
 void PreviewControllerCore::Tick()
 {
-    Recursive lock(presentLock_);
-    if (!IsStopped())
-        presentFrame(0, 1);
+    bool ended = false;
+    {
+        Lock lock(presentLock_);
+        if (!IsStopped())
+            presentFrame(0, 1, nullptr, nullptr, &ended);
+    }
+    if (ended)
+        stopAtEnd();
+}
+
+void PreviewControllerCore::stopAtEnd()
+{
+    Stop(0, 1);
+    if (services_.hooks.invalidate)
+        services_.hooks.invalidate();
 }
 
 void PreviewControllerCore::noteDrop(int cause, double frameTime, double clock, std::size_t queued)
@@ -418,7 +491,7 @@ void PreviewControllerCore::clockLoop()
 }
 
 int PreviewControllerCore::presentFrame(int immediate, int source, PreviewFrame* fetched,
-                                        std::unique_lock<std::mutex>* fetching)
+                                        std::unique_lock<std::mutex>* fetching, bool* ended)
 {
     double t = 0;
     double clock = 0;
@@ -428,7 +501,7 @@ int PreviewControllerCore::presentFrame(int immediate, int source, PreviewFrame*
     if (fetched)
         immediate = 1;
     {
-        Recursive lock(frameMutex_);
+        Lock lock(frameMutex_);
         if (fetched) {
             // What was queued came before the fetched frame; it never passes
             // through the queue, where the clock thread would show it as one
@@ -502,6 +575,9 @@ int PreviewControllerCore::presentFrame(int immediate, int source, PreviewFrame*
     }
     if (fetching)
         fetching->unlock();
+    // A frame left the queue: the prefetch has room.
+    if (presented || reachedEnd)
+        prefetchWake_.notify();
     // The composition, the observers and the stop run without the frame
     // queue's lock: the prefetch goes on meanwhile.
     if (presented) {
@@ -515,9 +591,10 @@ int PreviewControllerCore::presentFrame(int immediate, int source, PreviewFrame*
     if (!IsStopped() && services_.hooks.position)
         services_.hooks.position(t, source, reachedEnd);
     if (reachedEnd) {
-        Stop(0, 1);
-        if (services_.hooks.invalidate)
-            services_.hooks.invalidate();
+        if (ended)
+            *ended = true;
+        else
+            stopAtEnd();
     }
     return 1;
 }
@@ -582,19 +659,55 @@ int PreviewControllerCore::fetchAndPresent(bool seekFirst, double time, int sour
     PreviewFrame frame;
     if (!services_.holder || !services_.holder->FetchFrame(&frame))
         return 0;
+    nextFetch_.store(frame.time + 1.0 / frameRate());
     return presentFrame(1, source, &frame, &fetching);
 }
 
 // One frame of the play onto the queue; false when the player gave none.
-bool PreviewControllerCore::pushPrefetched()
+bool PreviewControllerCore::pushPrefetched(bool leaveOutLate)
 {
     std::lock_guard<std::mutex> fetching(playerMutex_);
+    if (leaveOutLate)
+        leaveOutLateFrames();
     PreviewFrame frame;
+    const auto began = std::chrono::steady_clock::now();
     if (!services_.holder || !services_.holder->FetchFrame(&frame))
         return false;
-    Recursive lock(frameMutex_);
+    lastFetchSeconds_.store(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    nextFetch_.store(frame.time + 1.0 / frameRate());
+    Lock lock(frameMutex_);
     frames_.push_back(std::move(frame));
     return true;
+}
+
+// Under playerMutex_.  A play that decodes slower than real time would
+// show every frame later than the last: the frames it would show too late
+// are left out before they are decoded or composed, and the play goes on
+// at the clock.
+void PreviewControllerCore::leaveOutLateFrames()
+{
+    if (!services_.holder || IsStopped())
+        return;
+    const double next = nextFetch_.load();
+    double base = -1;
+    {
+        Lock lock(frameMutex_);
+        base = videoBase_;
+    }
+    if (next < 0 || base < 0)
+        return;
+    const double clock = GetClockTime();
+    if (clock - next <= kLate)
+        return;
+    // The frame fetched next is due when its decode ends.
+    const double lead = std::clamp(lastFetchSeconds_.load(), 0.0, 0.5);
+    const std::int64_t left = services_.holder->SkipFramesBefore(clock + lead);
+    if (left <= 0)
+        return;
+    nextFetch_.store(next + double(left) / frameRate());
+    Lock drops(dropMutex_);
+    play_.late += long(left);
+    play_.skipped += long(left);
 }
 
 void PreviewControllerCore::PushRequest(std::unique_ptr<PreviewRequest> request)
@@ -607,6 +720,7 @@ void PreviewControllerCore::PushRequest(std::unique_ptr<PreviewRequest> request)
         ++seeksAsked_;
     }
     requests_.Push(std::move(request));
+    requestWake_.notify();
 }
 
 void PreviewControllerCore::PushCommand(std::unique_ptr<PreviewCommand> command)
@@ -618,6 +732,7 @@ void PreviewControllerCore::PushCommand(std::unique_ptr<PreviewCommand> command)
         command->seeksBefore = seeksAsked_;
     }
     commands_.Push(std::move(command));
+    commandWake_.notify();
 }
 
 void PreviewControllerCore::SeekTo(double time)
@@ -672,23 +787,36 @@ void PreviewControllerCore::serveRequest(const PreviewRequest& r)
 void PreviewControllerCore::requestLoop()
 {
     while (!quit_.load()) {
-        if (commandBusy_.load()) {
-            rest();
-            continue;
-        }
-        {
-            Recursive lock(requestLock_);
-            if (auto r = requests_.Pop())
+        const std::uint64_t seen = requestWake_.seen();
+        std::chrono::steady_clock::duration bound = kIdleBound;
+        // While a command is applied its requests wait: it clears them.
+        if (!commandBusy_.load()) {
+            Lock lock(requestLock_);
+            std::unique_ptr<PreviewRequest> r = requests_.Pop();
+            if (r)
                 serveRequest(*r);
+            trimAsked();
             letGoOfPausedFrames();
+            if (r)
+                continue;
+            bound = std::min(bound, untilPausedFramesGo());
         }
-        rest();
+        requestWake_.waitFor(seen, bound);
     }
+}
+
+std::chrono::steady_clock::duration PreviewControllerCore::untilPausedFramesGo() const
+{
+    Lock lock(stoppedMutex_);
+    if (!stopped_ || !pausedAt_)
+        return kIdleBound;
+    const auto left = *pausedAt_ + services_.keepPausedFrames - std::chrono::steady_clock::now();
+    return std::max<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(1));
 }
 
 void PreviewControllerCore::drainRequests(int executeLast)
 {
-    Recursive lock(requestLock_);
+    Lock lock(requestLock_);
     while (requests_.Size() > std::size_t(executeLast ? 1 : 0))
         requests_.Pop();
     if (executeLast)
@@ -728,27 +856,30 @@ void PreviewControllerCore::applyCommand(PreviewCommand& command, bool rebuild, 
 void PreviewControllerCore::commandLoop()
 {
     while (!quit_.load()) {
+        const std::uint64_t seen = commandWake_.seen();
         {
-            Recursive lock(commandLock_);
+            Lock lock(commandLock_);
             if (auto c = commands_.Pop()) {
                 commandBusy_.store(1);
                 {
-                    Recursive requests(requestLock_);
+                    Lock requests(requestLock_);
                     requests_.Clear();
                 }
                 if (!IsStopped())
                     Stop(1, 1);
                 applyCommand(*c, true, true);
                 commandBusy_.store(0);
+                requestWake_.notify();
+                continue;
             }
         }
-        rest();
+        commandWake_.waitFor(seen, kIdleBound);
     }
 }
 
 void PreviewControllerCore::drainCommands()
 {
-    Recursive lock(commandLock_);
+    Lock lock(commandLock_);
     std::unique_ptr<PreviewCommand> newest;
     int clear = 0;
     std::shared_ptr<CTElement> select;
@@ -788,9 +919,10 @@ void PreviewControllerCore::Play(double start, bool rewound)
             // the seek is not queued behind it.
             std::lock_guard<std::mutex> fetching(playerMutex_);
             seek(next);
-            Recursive lock(frameMutex_);
+            Lock lock(frameMutex_);
             frames_.clear();
         }
+        prefetchWake_.notify();
         needsReseek_.store(0);
     }
     prefill();
@@ -805,6 +937,7 @@ void PreviewControllerCore::Play(double start, bool rewound)
             started = true;
         }
     }
+    prefetchWake_.notify();
     if (started) {
         {
             std::lock_guard<std::mutex> drops(dropMutex_);
@@ -813,7 +946,7 @@ void PreviewControllerCore::Play(double start, bool rewound)
         }
         double base;
         {
-            Recursive lock(frameMutex_);
+            Lock lock(frameMutex_);
             base = videoBase_;
         }
         audio_.play(base < 0 ? start : base);
@@ -826,11 +959,12 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
 {
     bool wasPlaying = false;
     {
-        Recursive present(presentLock_);
+        Lock present(presentLock_);
         std::lock_guard<std::mutex> lock(stoppedMutex_);
         wasPlaying = stopped_ == 0;
         stopped_ = 1;
     }
+    prefetchWake_.notify();
     ++playSerial_;
     canvasFrame_.store(nullptr);
     // A pause (the prefetch left standing) rests as much as a stop: the
@@ -838,12 +972,14 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
     if (haltPrefetch)
         stopPrefetch(clearQueues);
     if (!clearQueues)
-        trimQueue(CMoEditablePreviewController::kMaxKeptBytes);
+        askTrim(CMoEditablePreviewController::kMaxKeptBytes);
     {
         std::lock_guard<std::mutex> lock(stoppedMutex_);
         if (stopped_ && !pausedAt_)
             pausedAt_ = std::chrono::steady_clock::now();
     }
+    // Its wait now ends when the kept frames go.
+    requestWake_.notify();
     if (wasPlaying && services_.holder)
         services_.holder->Rest();
     if (wasPlaying) {
@@ -859,7 +995,7 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
         // playback kept up without a profiler.
         platform::trace(QStringLiteral("The preview played %1 s from %2 to %3: %4 frames shown, %5 composed, %6 late, "
                                        "%7 ticks without a frame; canvas %8x%9; of them %10 shown behind the clock, "
-                                       "%11 with a layer drawn empty")
+                                       "%11 with a layer drawn empty, %12 left out before they were decoded")
                             .arg(played.seconds, 0, 'f', 2)
                             .arg(played.from, 0, 'f', 3)
                             .arg(played.to, 0, 'f', 3)
@@ -870,7 +1006,8 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
                             .arg(canvas.width())
                             .arg(canvas.height())
                             .arg(played.shownLate)
-                            .arg(played.missing));
+                            .arg(played.missing)
+                            .arg(played.skipped));
         audio_.stop();
         if (services_.hooks.stopped)
             services_.hooks.stopped();
@@ -895,13 +1032,14 @@ void PreviewControllerCore::startPrefetch()
 void PreviewControllerCore::stopPrefetch(int clearQueues)
 {
     prefetchStop_.store(1);
+    prefetchWake_.notify();
     joinThread(videoThread_, videoDone_);
     joinThread(audioThread_, audioDone_);
     if (audioOpen_.exchange(0))
         audio_.close();
     if (clearQueues) {
         {
-            Recursive lock(frameMutex_);
+            Lock lock(frameMutex_);
             frames_.clear();
         }
         audio_.clearQueue();
@@ -909,10 +1047,49 @@ void PreviewControllerCore::stopPrefetch(int clearQueues)
     prefetchStop_.store(0);
 }
 
+void PreviewControllerCore::askTrim(std::int64_t keepBytes)
+{
+    {
+        Lock lock(trimMutex_);
+        trimAsked_ = keepBytes;
+    }
+    std::unique_lock<std::mutex> fetching(playerMutex_, std::try_to_lock);
+    if (!fetching.owns_lock()) {
+        requestWake_.notify();
+        return;
+    }
+    std::optional<std::int64_t> keep;
+    {
+        Lock lock(trimMutex_);
+        std::swap(keep, trimAsked_);
+    }
+    if (keep)
+        trimQueueFetching(*keep);
+}
+
+void PreviewControllerCore::trimAsked()
+{
+    std::optional<std::int64_t> keep;
+    {
+        Lock lock(trimMutex_);
+        std::swap(keep, trimAsked_);
+    }
+    // A play that began meanwhile wants its queue whole; either way the
+    // player goes on from the first frame not queued.
+    if (keep && !playStarting_.load() && IsStopped())
+        trimQueue(*keep);
+}
+
 void PreviewControllerCore::trimQueue(std::int64_t keepBytes)
 {
-    std::lock_guard<std::mutex> fetching(playerMutex_);
-    Recursive lock(frameMutex_);
+    Lock fetching(playerMutex_);
+    trimQueueFetching(keepBytes);
+}
+
+// Under playerMutex_.
+void PreviewControllerCore::trimQueueFetching(std::int64_t keepBytes)
+{
+    Lock lock(frameMutex_);
     std::vector<std::pair<const void*, std::int64_t>> pictures;
     std::size_t keep = 0;
     while (keep < frames_.size()) {
@@ -957,27 +1134,27 @@ void PreviewControllerCore::letGoOfPausedFrames()
 void PreviewControllerCore::videoPrefetchLoop()
 {
     while (!prefetchStop_.load() && !quit_.load()) {
+        const std::uint64_t seen = prefetchWake_.seen();
         if (IsStopped()) {
-            rest();
+            prefetchWake_.waitFor(seen, kIdleBound);
             continue;
         }
         bool full;
         {
-            Recursive lock(frameMutex_);
+            Lock lock(frameMutex_);
             full = queueFull(frames_, kMaxQueuedFrames + 1);
         }
-        // Rest without the queue's lock: the clock thread presents from it
-        // meanwhile, and would otherwise starve behind this loop.
+        // Wait without the queue's lock: the clock thread presents from it
+        // meanwhile, and its taking a frame ends the wait.
         if (full) {
             ++roomWaits_;
-            rest();
+            prefetchWake_.waitFor(seen, kRoomBound);
             continue;
         }
-        if (!pushPrefetched()) {
-            // At the end of the timeline there is nothing to wait for but
-            // a seek; a short rest keeps the thread from spinning.
-            rest(std::chrono::milliseconds(2));
-        }
+        // At the end of the timeline there is nothing to wait for but a
+        // seek, which ends the wait.
+        if (!pushPrefetched(true))
+            prefetchWake_.waitFor(seen, kIdleBound);
     }
 }
 
@@ -985,14 +1162,16 @@ void PreviewControllerCore::audioPrefetchLoop()
 {
     double blockSeconds = 0;
     while (!prefetchStop_.load() && !quit_.load()) {
+        const std::uint64_t seen = prefetchWake_.seen();
         if (!IsStopped() && double(audio_.queuedBlocks()) * blockSeconds <= kMaxAudioAhead) {
             KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> block;
             if (services_.holder && services_.holder->FetchAudioSample(&block) && block) {
                 blockSeconds = double(block->GetLength()) / double(KerboVE::AudioOutput::kBytesPerSecond);
                 audio_.queue(block.get());
+                continue;
             }
         }
-        rest();
+        prefetchWake_.waitFor(seen, kRoomBound);
     }
 }
 
@@ -1000,11 +1179,14 @@ void PreviewControllerCore::prefill()
 {
     for (int attempt = 0; attempt < 30; ++attempt) {
         {
-            Recursive lock(frameMutex_);
+            Lock lock(frameMutex_);
             if (queueFull(frames_, kPrefillFrames))
                 break;
         }
-        pushPrefetched();
+        // A frame that did not come (the end, a picture that takes long)
+        // is the prefetch thread's to wait for, not the caller's.
+        if (!pushPrefetched())
+            break;
     }
     if (!audioOpen_.load())
         return;
@@ -1017,7 +1199,7 @@ void PreviewControllerCore::prefill()
 
 void PreviewControllerCore::resetClock()
 {
-    Recursive lock(frameMutex_);
+    Lock lock(frameMutex_);
     lastPresented_ = -1;
     videoBase_ = frames_.empty() ? -1 : frames_.front().time;
 }

@@ -89,6 +89,7 @@ struct PreviewPlayCounts {
     long empty = 0;     // ticks that found no frame, and frames with a layer drawn empty
     long shownLate = 0; // of the late, those presented all the same
     long missing = 0;   // of the empty, the frames presented with a layer drawn empty
+    long skipped = 0;   // of the late, those left out before they were decoded
     double from = 0, to = 0; // the first and the last frame's time
     double seconds = 0;      // the play's length on the wall clock
     // Frames the clock presented, in time or not.

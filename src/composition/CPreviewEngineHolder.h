@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class CMoMultiLayerManager;
@@ -29,7 +30,10 @@ struct PreviewFrame {
 // The preview's way to the engine's timeline player, made once at
 // start-up.  Frame fetches are serialised by the frame mutex, audio
 // fetches by the sample mutex, and a seek takes both (frame first), so one
-// frame and one audio fetch may run at once but never beside a seek.
+// frame and one audio fetch may run at once but never beside a seek.  A
+// fetch holds the frame mutex while the player decodes: the calls the UI
+// thread makes while playing (SetPlayLength, Rest) never wait for it, but
+// are handed over and made by whoever holds the mutex next, on its way out.
 class CPreviewEngineHolder {
 public:
     // The player may be null (no preview engine): every call then fails.
@@ -42,12 +46,16 @@ public:
     // nearer of 32 and 64 bits, masks to 8-bit grey); false at the end,
     // without a player, or when nothing came.
     bool FetchFrame(PreviewFrame* frame);
+    // See KerboVEPlayer::SkipVideoFramesBefore: the frames left out.
+    std::int64_t SkipFramesBefore(double seconds);
     // The next mixed sound block as a reference of the caller's own, taken
     // while the sample mutex is held so the engine cannot recycle it first.
     bool FetchAudioSample(KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>* sample);
     bool Seek(double seconds);
     // Exclusive, as a seek: a new composition or none.
     bool OpenComposition(KerboVE::KerboVELayerPlayOption* option);
+    // Both apply before the next fetch, seek or open, or at once when
+    // none is in progress.
     void SetPlayLength(double seconds);
     // See KerboVEPlayer::Rest.
     void Rest();
@@ -72,6 +80,12 @@ public:
     void SetProduceRunning(bool running) { produceRunning_.store(running); }
 
 private:
+    // The calls handed over, made while the frame mutex is free of a
+    // fetch: by the caller when it is, by its holder when it lets go.
+    void makeHandedOverCalls();
+    // Under frameMutex_.
+    void makeHandedOverCallsLocked();
+
     KerboVE::KerboVERef<KerboVE::KerboVEPlayer> player_;
     mutable std::mutex frameMutex_; // serialises frame fetches, seeks, opens; guards the fields below
     std::mutex sampleMutex_;        // serialises audio fetches, seeks, opens
@@ -86,4 +100,7 @@ private:
     mutable std::mutex managerMutex_; // guards manager_
     std::shared_ptr<CMoMultiLayerManager> manager_;
     std::atomic<bool> produceRunning_{false};
+    std::mutex handedMutex_; // guards the two calls below, never held across a player call
+    std::optional<double> playLength_;
+    bool rest_ = false;
 };

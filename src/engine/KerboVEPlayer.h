@@ -5,6 +5,7 @@
 #include "engine/KerboVEOptions.h"
 #include "engine/StillPictureDecode.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -40,7 +41,8 @@ public:
     // is open.
     virtual bool Seek(double seconds) = 0;
     // Frame k after a seek to t is at t + k / fps. False at the end, when
-    // nothing is open or when the call was interrupted.
+    // nothing is open, when the call was interrupted or when a layer's
+    // picture did not come in time (the same frame comes next).
     virtual bool NextVideoFrame(KerboVEPlayRecord* record) = 0;
     // S16LE stereo 44.1 kHz blocks that follow each other without a gap;
     // the record's time is the block's first sample.
@@ -63,6 +65,12 @@ public:
     // Times a layer waited out its rest time with nothing asked of it;
     // counted once what a resting player lets go then has gone.
     virtual std::uint64_t RestWaitsEnded() const { return 0; }
+    // Video fetches that gave up waiting for a layer's picture.
+    virtual std::uint64_t FetchesTimedOut() const { return 0; }
+    // A caller that fell behind leaves frames out before they are decoded:
+    // the next frame is the first at or after `seconds` (and before the
+    // end), as if it had been taken in turn.  The frames left out.
+    virtual std::int64_t SkipVideoFramesBefore(double /*seconds*/) { return 0; }
 };
 
 // What a single-file player's fetch hands over (owning, as above).
@@ -88,11 +96,20 @@ public:
     virtual void Stop() = 0;
 };
 
+// How long a timeline player's threads wait.  A resting player's layers
+// keep their decoders and the frames they decoded ahead for `rest`; a
+// video fetch waits at most `fetch` for every layer's picture, and then
+// fails (the same frame comes next).
+struct TimelinePlayerTimes {
+    std::chrono::milliseconds rest{3000};
+    std::chrono::milliseconds fetch{20000};
+};
+
 // Made by the engine instances (IKerboVideoEngine::GetPlayer and
 // CreatePlayer); these make free-standing ones (one reference each).  A
 // timeline player given a still decode reads its photos through it (see
 // StillPictureDecode), as the program's preview does.
-KerboVEPlayer* CreateTimelinePlayer(StillPictureDecode stillDecode = {});
+KerboVEPlayer* CreateTimelinePlayer(StillPictureDecode stillDecode = {}, TimelinePlayerTimes times = {});
 KerboVESinglePlayer* CreateSinglePlayer();
 
 } // namespace KerboVE

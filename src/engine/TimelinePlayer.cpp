@@ -48,9 +48,6 @@ constexpr double kPrerollSeconds = 1.0;
 constexpr std::size_t kIdleReaders = 4;
 constexpr std::int64_t kIdleBytes = std::int64_t(240) << 20;
 constexpr double kIdleSeconds = 5.0;
-// How long a resting player's layers keep their decoders and the frames
-// they decoded ahead for a next frame.
-constexpr std::chrono::seconds kRestingDecoders{3};
 
 double compositionEnd(const KerboVELayerPlayOption& option)
 {
@@ -76,7 +73,10 @@ bool decodesVideo(const KerboVELayer& layer)
 
 class TimelinePlayer final : public KerboVEPlayer {
 public:
-    explicit TimelinePlayer(StillPictureDecode stillDecode) : stillDecode_(std::move(stillDecode)) {}
+    TimelinePlayer(StillPictureDecode stillDecode, TimelinePlayerTimes times)
+        : stillDecode_(std::move(stillDecode)), times_(times)
+    {
+    }
     ~TimelinePlayer() override { Close(); }
 
     void Close() override
@@ -169,12 +169,22 @@ public:
             woken |= std::exchange(p->dormant, false);
         if (woken)
             wakeLayers();
-        ahead_.wait(lock, [&] {
+        // While a fetch waits no layer rests: one whose frames are ready
+        // keeps them however long another takes over its first picture.
+        ++fetchesWaiting_;
+        const bool came = ahead_.wait_for(lock, times_.fetch, [&] {
             return stopping_ || generation != generation_ ||
                    std::all_of(pipes_.begin(), pipes_.end(), [](const auto& p) { return !p->ready.empty(); });
         });
+        --fetchesWaiting_;
         if (stopping_ || generation != generation_)
             return false; // a seek or a close came first
+        if (!came) {
+            // A layer's decode that does not end must not hold the caller
+            // (and the locks it holds) for good; the frame is asked again.
+            ++fetchesTimedOut_;
+            return false;
+        }
         KerboVEPlayRecord out;
         out.time = t;
         out.samples.reserve(pipes_.size());
@@ -191,6 +201,30 @@ public:
         lock.unlock();
         *record = std::move(out);
         return true;
+    }
+
+    std::int64_t SkipVideoFramesBefore(double seconds) override
+    {
+        std::lock_guard<std::mutex> serial(videoMutex_);
+        std::lock_guard<std::mutex> lock(aheadMutex_);
+        if (!open_ || !std::isfinite(seconds))
+            return 0;
+        // The last frame before the end stays: a play goes on to it.
+        const int64_t last = std::max<int64_t>(0, int64_t(std::ceil((end_ - base_) * fps_ - 1e-6)) - 1);
+        const int64_t k = std::min(last, int64_t(std::ceil((seconds - base_) * fps_ - 1e-6)));
+        if (k <= consumed_)
+            return 0;
+        const int64_t skipped = k - consumed_;
+        consumed_ = k;
+        for (auto& p : pipes_) {
+            // The queue's front is frame consumed_ before the skip; a
+            // decode of an earlier frame in progress is not queued.
+            const int64_t drop = std::min<int64_t>(skipped, int64_t(p->ready.size()));
+            p->ready.erase(p->ready.begin(), p->ready.begin() + drop);
+            p->nextK = std::max(p->nextK, k);
+        }
+        wakeLayers();
+        return skipped;
     }
 
     bool NextAudioBlock(KerboVEPlayRecord* record) override
@@ -260,6 +294,8 @@ public:
     }
 
     std::uint64_t RestWaitsEnded() const override { return restWaitsEnded_.load(); }
+
+    std::uint64_t FetchesTimedOut() const override { return fetchesTimedOut_.load(); }
 
     void Rest() override
     {
@@ -418,12 +454,14 @@ private:
             KerboVECell* cell = nullptr;
             {
                 std::unique_lock<std::mutex> lock(aheadMutex_);
-                ahead_.wait(lock, [&] {
+                const bool picked = ahead_.wait_for(lock, times_.rest, [&] {
                     if (stopping_ || (cell = nextToPrepare(p)) != nullptr)
                         return true;
                     p.prerollIdleAt = changes_;
                     return false;
                 });
+                if (!picked)
+                    continue;
                 if (stopping_)
                     return;
                 p.tried.insert(cell);
@@ -466,13 +504,19 @@ private:
                 };
                 // The decoder is this thread's own.
                 if (p.decoder->openCells() == 0 && p.ready.empty()) {
-                    ahead_.wait(lock, wanted);
-                } else if (!ahead_.wait_for(lock, kRestingDecoders, wanted)) {
+                    // Nothing to let go of: the bound only has the thread
+                    // look again.
+                    if (!ahead_.wait_for(lock, times_.rest, wanted))
+                        continue;
+                } else if (!ahead_.wait_for(lock, times_.rest, wanted)) {
                     // A resting player left alone lets its layers' decoders
                     // and the frames they decoded ahead go too: a stopped
                     // preview then holds no more than the picture it shows,
                     // and the next frame is decoded again from its clip.
-                    if (consumed_ < restingSince_ + kPlayingFrames) {
+                    // Not while a fetch waits for the other layers: only a
+                    // fetch wakes a dormant layer, and this one would never
+                    // give it its frame.
+                    if (consumed_ < restingSince_ + kPlayingFrames && fetchesWaiting_ == 0) {
                         std::deque<Decoded> dropped;
                         dropped.swap(p.ready);
                         p.nextK = consumed_;
@@ -559,6 +603,7 @@ private:
     }
 
     const StillPictureDecode stillDecode_;
+    const TimelinePlayerTimes times_;
     PlayerGate gate_;
     std::mutex lifeMutex_; // held through open and close, joins included
     KerboVERef<KerboVELayerPlayOption> option_; // changed under the gate, audioMutex_ and aheadMutex_
@@ -581,10 +626,12 @@ private:
     double end_ = 0;
     int64_t consumed_ = 0; // frames handed out since the seek
     int64_t restingSince_ = 0; // consumed_ at the last rest (0 after a seek)
+    int fetchesWaiting_ = 0;   // video fetches waiting for the layers' frames
     PlayingMark playing_;      // set under aheadMutex_
     std::uint64_t changes_ = 0; // under aheadMutex_: calls that may have given the layers' threads work
     std::atomic<std::uint64_t> decodesStarted_{0};
     std::atomic<std::uint64_t> restWaitsEnded_{0};
+    std::atomic<std::uint64_t> fetchesTimedOut_{0};
 
     std::mutex audioMutex_; // guards mixer_, nextSample_, mixed_
     std::unique_ptr<TimelineAudioMixer> mixer_;
@@ -594,9 +641,9 @@ private:
 
 } // namespace
 
-KerboVEPlayer* CreateTimelinePlayer(StillPictureDecode stillDecode)
+KerboVEPlayer* CreateTimelinePlayer(StillPictureDecode stillDecode, TimelinePlayerTimes times)
 {
-    return new TimelinePlayer(std::move(stillDecode));
+    return new TimelinePlayer(std::move(stillDecode), times);
 }
 
 } // namespace KerboVE

@@ -3,6 +3,7 @@
 #include "engine/KerboVEMediaSample.h"
 #include "engine/KerboVEPlayer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -93,6 +94,18 @@ public:
         record->missing = missingPictures ? layers : 0;
         return true;
     }
+    std::int64_t SkipVideoFramesBefore(double seconds) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::int64_t last = std::max<std::int64_t>(0, std::int64_t(std::ceil(end * fps - 1e-6)) - 1);
+        const std::int64_t k = std::min(last, std::int64_t(std::ceil(seconds * fps - 1e-6)));
+        if (k <= frame_)
+            return 0;
+        const std::int64_t skipped = k - frame_;
+        frame_ = k;
+        framesSkipped += int(skipped);
+        return skipped;
+    }
     bool NextAudioBlock(KerboVE::KerboVEPlayRecord* record) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -114,6 +127,7 @@ public:
         if (seconds > 0)
             end = seconds;
     }
+    void Rest() override { ++rests; }
 
     bool IsOpen()
     {
@@ -129,6 +143,8 @@ public:
     std::vector<double> seeks;
     std::atomic<int> opens{0};
     std::atomic<int> framesGiven{0};
+    std::atomic<int> framesSkipped{0};
+    std::atomic<int> rests{0};
     std::atomic<bool> holdSeeks{false};
     std::atomic<int> heldSeeks{0};
     std::atomic<bool>* frameGate = nullptr;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -208,6 +209,42 @@ TEST(PreviewEngineHolder, ASuspendedPlayerIsClosedAndResumesWhereThePreviewLeftI
     EXPECT_FALSE(player->IsOpen());
 }
 
+// The UI thread's calls while a fetch decodes: they return at once, and
+// the fetch makes them when it ends, before the next frame is fetched.
+TEST(PreviewEngineHolder, ThePlayLengthAndARestWaitForNoFetch)
+{
+    pimage::CreateDIBFactory();
+    auto* player = new FakePlayer();
+    std::atomic<bool> gate{true};
+    player->frameGate = &gate;
+    CPreviewEngineHolder holder(KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(player));
+    auto option = KerboVE::KerboVERef<KerboVE::KerboVELayerPlayOption>::adopt(KerboVE::CreateLayerPlayOption());
+    ASSERT_TRUE(holder.OpenComposition(option.get()));
+    ASSERT_TRUE(holder.Seek(0));
+    auto fetch = std::async(std::launch::async, [&] {
+        PreviewFrame frame;
+        return holder.FetchFrame(&frame);
+    });
+    ASSERT_TRUE(WaitFor([&] { return player->heldFrames.load() == 1; }));
+    auto calls = std::async(std::launch::async, [&] {
+        holder.SetPlayLength(4.0);
+        holder.Rest();
+    });
+    const bool returned = calls.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the UI thread waited for a decode";
+    EXPECT_EQ(player->rests.load(), 0);
+    gate = false;
+    ASSERT_TRUE(fetch.get());
+    calls.wait();
+    EXPECT_EQ(player->rests.load(), 1);
+    EXPECT_DOUBLE_EQ(player->end, 4.0);
+    // Without a fetch they are made at once.
+    holder.SetPlayLength(6.0);
+    holder.Rest();
+    EXPECT_EQ(player->rests.load(), 2);
+    EXPECT_DOUBLE_EQ(player->end, 6.0);
+}
+
 TEST(PreviewController, ADroppedCommandStillClearsTheCache)
 {
     Preview q(false); // no command thread: Play applies what is queued
@@ -301,9 +338,11 @@ TEST(PreviewController, StopWithoutClearingKeepsOnlyItsBoundOfLargeFramesAndGoes
             return p.controller->QueuedBytes() > 2 * CMoEditablePreviewController::kMaxKeptBytes;
         }));
         p.controller->Stop(halt, 0);
+        // A pause that comes during a fetch leaves the trim to the request
+        // thread, once the fetch is queued.
+        ASSERT_TRUE(WaitFor([&] { return p.controller->QueuedBytes() <= CMoEditablePreviewController::kMaxKeptBytes; }));
         const std::size_t kept = p.controller->QueuedFrames();
         EXPECT_GT(kept, 0u);
-        EXPECT_LE(p.controller->QueuedBytes(), CMoEditablePreviewController::kMaxKeptBytes);
         // The play showed frame 0 and queued frames 1, 2, ...: the player
         // gives the first frame after those kept next.
         const std::vector<double> seeks = p.player->Seeks();
@@ -524,8 +563,10 @@ TEST(PreviewController, FramesNotReadyInTimeOrDrawnEmptyAreNotCountedAsShown)
         p.player->allowance = &allowance;
         p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
         p.controller->Play(0, true);
-        // A frame every second tick: the queue never holds more than one,
-        // so none is left out, but each is shown further behind the clock.
+        // A frame every second tick: the queue never holds more than one.
+        // Rather than showing each further behind the clock, the play
+        // leaves out, undecoded, the frames it would show too late, and
+        // shows the others in time.
         for (int k = 1; k <= 60; ++k) {
             if (k % 2 == 0) {
                 ++allowance;
@@ -536,14 +577,17 @@ TEST(PreviewController, FramesNotReadyInTimeOrDrawnEmptyAreNotCountedAsShown)
         }
         p.controller->Stop(1, 1);
         const PreviewPlayCounts played = p.controller->LastPlayCounts();
-        EXPECT_GT(played.late, 20);
-        EXPECT_EQ(played.late, played.shownLate);
+        EXPECT_GT(played.skipped, 5);
+        EXPECT_EQ(played.skipped, p.player->framesSkipped.load()) << "left out by the player, before decoding";
+        EXPECT_EQ(played.late, played.shownLate + played.skipped);
+        EXPECT_GT(played.shown, played.shownLate) << "most frames shown come in time";
+        EXPECT_GT(played.to, 60 / 30.0 - 0.2) << "the play kept to the clock";
         EXPECT_GT(played.empty, 20);
-        EXPECT_LT(played.shown, 10) << "only the first frames, less than 0.1 s behind, were in time";
-        EXPECT_EQ(played.presented(), played.shown + played.late);
+        EXPECT_EQ(played.presented(), played.shown + played.shownLate);
         const QString line = lastPlayLine();
         EXPECT_TRUE(line.contains(QStringLiteral("%1 late").arg(played.late))) << line.toStdString();
-        EXPECT_FALSE(line.contains(QStringLiteral(" 0 late"))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("%1 left out before they were decoded").arg(played.skipped)))
+            << line.toStdString();
     }
     {
         SCOPED_TRACE("pictures that could not be made");

@@ -15,9 +15,13 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -823,4 +827,155 @@ TEST(TimelinePlayer, EngineInstancesHandOutTheirPlayer)
     EXPECT_EQ(a.get(), b.get());
     auto single = KerboVERef<KerboVESinglePlayer>::adopt(engine->CreatePlayer());
     EXPECT_TRUE(single);
+}
+
+namespace {
+
+// A still picture decode held back until released (a large photo read by
+// a slow helper): it counts its calls and gives no picture.
+class HeldStillDecode {
+public:
+    StillPictureDecode decode()
+    {
+        return [this](const std::u16string&, int32_t, int32_t, float, std::string* error) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++calls_;
+            changed_.notify_all();
+            changed_.wait_for(lock, std::chrono::seconds(60), [&] { return released_; });
+            if (error)
+                *error = "held back";
+            return KerboVERef<KerboVEMediaSample>();
+        };
+    }
+    bool waitForCall()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return calls_ > 0; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_; // guards calls_ and released_
+    std::condition_variable changed_;
+    int calls_ = 0;
+    bool released_ = false;
+};
+
+struct FetchResult {
+    bool fetched = false;
+    KerboVEPlayRecord record;
+};
+
+} // namespace
+
+// A video layer has its frames ready and waits out its rest time while a
+// photo layer's first picture is still being decoded: the fetch that waits
+// for both keeps the video layer awake and ends once the photo comes.
+TEST(TimelinePlayer, AFetchWaitsForASlowLayerWhileAReadyLayerOutlastsItsRestTime)
+{
+    const QString clip = clip640at30();
+    ASSERT_FALSE(clip.isEmpty());
+    HeldStillDecode held;
+    TimelinePlayerTimes times;
+    times.rest = std::chrono::milliseconds(20);
+    times.fetch = std::chrono::seconds(120);
+    auto player = KerboVERef<KerboVEPlayer>::adopt(CreateTimelinePlayer(held.decode(), times));
+    auto option = makeOption(
+        {{CellSpec{clip, 0, 2.0, 0}}, {CellSpec{fixtures::stillPicture(), 0, 2, 0, 1, CellMediaType::StillPicture}}}, 30);
+    ASSERT_TRUE(player->OpenComposition(option.get()));
+    ASSERT_TRUE(player->Seek(0.2));
+    const auto restWaits = player->RestWaitsEnded();
+    auto fetch = std::async(std::launch::async, [&] {
+        FetchResult r;
+        r.fetched = player->NextVideoFrame(&r.record);
+        return r;
+    });
+    ASSERT_TRUE(held.waitForCall());
+    // The video layer's frames are ready and it has waited out its rest
+    // time while the photo is held.
+    ASSERT_TRUE(becomes([&] { return player->RestWaitsEnded() > restWaits; }));
+    std::this_thread::sleep_for(times.rest * 5);
+    held.release();
+    if (fetch.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        player->Close(); // ends the fetch that would otherwise wait for good
+        fetch.wait();
+        FAIL() << "the fetch never came back once the photo was decoded";
+    }
+    FetchResult r = fetch.get();
+    ASSERT_TRUE(r.fetched);
+    EXPECT_NEAR(r.record.time, 0.2, 1e-9);
+    ASSERT_EQ(r.record.samples.size(), 2u);
+    EXPECT_TRUE(r.record.samples[0]) << "the video layer's frame";
+    EXPECT_EQ(r.record.missing, 1) << "the photo that could not be made is drawn empty";
+    player->Close();
+}
+
+// A layer's picture that does not come within the fetch bound fails the
+// fetch rather than holding its caller for good; the next fetch asks for
+// the same frame.
+TEST(TimelinePlayer, AFetchGivesUpAfterItsBoundAndTheSameFrameComesNext)
+{
+    HeldStillDecode held;
+    TimelinePlayerTimes times;
+    times.fetch = std::chrono::milliseconds(200);
+    auto player = KerboVERef<KerboVEPlayer>::adopt(CreateTimelinePlayer(held.decode(), times));
+    auto option = makeOption(
+        {{CellSpec{clip640at30(), 0, 2.0, 0}}, {CellSpec{fixtures::stillPicture(), 0, 2, 0, 1, CellMediaType::StillPicture}}},
+        30);
+    ASSERT_TRUE(player->OpenComposition(option.get()));
+    ASSERT_TRUE(player->Seek(0.5));
+    KerboVEPlayRecord rec;
+    EXPECT_FALSE(player->NextVideoFrame(&rec));
+    EXPECT_EQ(player->FetchesTimedOut(), 1u);
+    held.release();
+    ASSERT_TRUE(player->NextVideoFrame(&rec));
+    EXPECT_NEAR(rec.time, 0.5, 1e-9);
+    ASSERT_TRUE(player->NextVideoFrame(&rec));
+    EXPECT_NEAR(rec.time, 0.5 + 1.0 / 30, 1e-9);
+    player->Close();
+}
+
+// A caller that fell behind leaves frames out: the frames decoded ahead
+// before the new place go, and every layer goes on with the frame there,
+// as if the ones between had been taken; never past the last frame.
+TEST(TimelinePlayer, SkippedFramesAreLeftOutOnEveryLayerUpToTheLastFrame)
+{
+    const QString clip = clip640at30(); // 3 s
+    ASSERT_FALSE(clip.isEmpty());
+    auto option = makeOption({{CellSpec{clip, 0, 3.0, 0}}, {CellSpec{clip, 0, 3.0, 1.0}}}, 30);
+    auto player = openPlayer(option.get());
+    ASSERT_TRUE(player->Seek(0));
+    KerboVEPlayRecord rec;
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+    ASSERT_TRUE(becomes([&] { return player->FramesAhead() == 8u; }));
+    EXPECT_EQ(player->SkipVideoFramesBefore(0.05), 0) << "behind the next frame: nothing to leave out";
+    EXPECT_EQ(player->SkipVideoFramesBefore(1.0), 27);
+    const auto expectFrameAt = [&](double t) {
+        ASSERT_TRUE(player->NextVideoFrame(&rec));
+        EXPECT_NEAR(rec.time, t, 1e-9);
+        ASSERT_EQ(rec.samples.size(), 2u);
+        int w = 0, h = 0;
+        for (int layer = 0; layer < 2; ++layer) {
+            ASSERT_TRUE(rec.samples[layer]) << layer;
+            const double source = std::min(t + layer, 3.0 - 1.0 / 30);
+            if (t + layer < 3.0) {
+                EXPECT_GE(fixtures::psnr(*rec.samples[layer], fixtures::referenceFrame(clip, source + 2e-5, &w, &h)),
+                          40.0)
+                    << "layer " << layer << " at " << t;
+            }
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(expectFrameAt(1.0));
+    ASSERT_NO_FATAL_FAILURE(expectFrameAt(1.0 + 1.0 / 30));
+    // Past the end: the last frame is the next.
+    EXPECT_EQ(player->SkipVideoFramesBefore(10.0), 89 - 32);
+    ASSERT_NO_FATAL_FAILURE(expectFrameAt(89 / 30.0));
+    EXPECT_FALSE(player->NextVideoFrame(&rec));
+    player->Close();
 }
