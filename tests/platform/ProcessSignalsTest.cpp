@@ -29,6 +29,55 @@ TEST(TerminationSignals, TermAndIntArriveOnTheEventLoopAndTheProcessLivesOn)
     EXPECT_EQ(requested[1][0].toInt(), SIGINT);
 }
 
+// A loop that never comes back to read the request (a call that hangs on
+// the UI thread) still ends within the bound; without a request nothing
+// ends, and a program that ended its own way keeps its status.
+TEST(TerminationSignals, EndsWithinTheBoundWhenTheLoopNeverReadsTheRequest)
+{
+    struct Case {
+        const char* what;
+        bool signal;
+        int status;
+    };
+    for (const Case c : {Case{"stuck after a request", true, 0}, Case{"no request", false, 7},
+                         Case{"ended by itself first", true, 9}}) {
+        SCOPED_TRACE(c.what);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (c.status == 9) {
+                // The program ends by itself before the bound: the watch
+                // goes with the object and ends nothing later.
+                {
+                    platform::TerminationSignals termination;
+                    termination.EndWithin(std::chrono::milliseconds(300));
+                    ::raise(SIGTERM);
+                }
+                ::usleep(900000);
+                ::_exit(9);
+            }
+            platform::TerminationSignals termination;
+            termination.EndWithin(std::chrono::milliseconds(100));
+            if (c.signal)
+                ::raise(SIGTERM);
+            // The loop is never entered again.
+            ::usleep(c.signal ? 20000000 : 400000);
+            ::_exit(7);
+        }
+        ASSERT_GT(child, 0);
+        int status = -1;
+        pid_t ended = 0;
+        for (int i = 0; i < 1000 && (ended = ::waitpid(child, &status, WNOHANG)) == 0; ++i)
+            ::usleep(10000);
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "the process did not end within ten seconds";
+        }
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+    }
+}
+
 TEST(ProcessEndWatch, TellsOnceWhenADetachedProgramEndsHoweverItEnds)
 {
     QTemporaryDir marks;
