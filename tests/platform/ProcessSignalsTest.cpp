@@ -17,6 +17,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+// The child's exit status once it has ended by itself within the hundredths
+// of a second given; -1 when it did not (it is killed then) or was ended
+// by a signal.
+int exitStatusWithin(pid_t child, int hundredths)
+{
+    int status = -1;
+    pid_t ended = 0;
+    for (int i = 0; i < hundredths && (ended = ::waitpid(child, &status, WNOHANG)) == 0; ++i)
+        ::usleep(10000);
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+} // namespace
+
 TEST(TerminationSignals, TermAndIntArriveOnTheEventLoopAndTheProcessLivesOn)
 {
     platform::TerminationSignals termination;
@@ -64,17 +83,7 @@ TEST(TerminationSignals, EndsWithinTheBoundWhenTheLoopNeverReadsTheRequest)
             ::_exit(7);
         }
         ASSERT_GT(child, 0);
-        int status = -1;
-        pid_t ended = 0;
-        for (int i = 0; i < 1000 && (ended = ::waitpid(child, &status, WNOHANG)) == 0; ++i)
-            ::usleep(10000);
-        if (ended == 0) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            FAIL() << "the process did not end within ten seconds";
-        }
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(exitStatusWithin(child, 1000), c.status);
     }
 }
 
@@ -137,16 +146,6 @@ TEST(EndDeadline, EndsAStuckProcessAndACancelledOneLivesOn)
             }
         }
         ASSERT_GT(child, 0);
-        int status = -1;
-        pid_t ended = 0;
-        for (int i = 0; i < 3000 && (ended = ::waitpid(child, &status, WNOHANG)) == 0; ++i)
-            ::usleep(10000);
-        if (ended == 0) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            FAIL() << "the deadline did not end the process";
-        }
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(exitStatusWithin(child, 3000), c.status);
     }
 }
