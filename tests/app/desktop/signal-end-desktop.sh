@@ -124,14 +124,19 @@ for n in 1 2 3; do
   mkdir -p "$work/runtime-$n"
   chmod 700 "$work/runtime-$n"
   make_clip "$work/media/own-$n.mp4"
-  XDG_RUNTIME_DIR=$work/runtime-$n "$bin/velmora-editor" "$work/media/own-$n.mp4" >>"$work/editor.log" 2>&1 &
+  XDG_RUNTIME_DIR=$work/runtime-$n "$bin/velmora-editor" >>"$work/editor.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 1 600); do
     [ "$(xdotool search --onlyvisible --name ' - Velmora$' 2>/dev/null | wc -l)" -ge "$n" ] && break
     sleep 0.1
   done
-  XDG_RUNTIME_DIR=$work/runtime-$n timeout 120 "$bin/velmora-editor" >>"$work/editor.log" 2>&1 ||
-    fail "editor $n did not finish its start"
+  # The clip comes by a hand-over: what the editor says it carried out must
+  # be in its copy.
+  XDG_RUNTIME_DIR=$work/runtime-$n VELMORA_TRACE=1 timeout 120 "$bin/velmora-editor" "$work/media/own-$n.mp4" \
+    >"$work/hand-over.log" 2>&1 || fail "the hand-over to editor $n failed"
+  cat "$work/hand-over.log" >>"$work/editor.log"
+  grep -q "handed over to the running editor, carried out" "$work/hand-over.log" ||
+    fail "editor $n did not carry out the hand-over"
 done
 shot three-editors
 kill -TERM "${pids[@]}"
