@@ -326,7 +326,7 @@ bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::
         ctx->max_analyze_duration = 2 * AV_TIME_BASE;
     if (limits.headerOnly && headerDescribesVideo(ctx)) {
         probed_ = false;
-        hasDeadline_ = false;
+        hasDeadline_ = hasDeadline_ && limits.boundReads;
         return true;
     }
     // A stream left out is skipped as the probe reads past it.
@@ -355,9 +355,10 @@ bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::
         io_.reset();
         return false;
     }
-    // The deadline covers opening only; the cancel flag stays bound to
-    // every later read, so a read that stops answering can be given up.
-    hasDeadline_ = false;
+    // The deadline covers opening only, unless the reads are bound too; the
+    // cancel flag stays bound to every later read, so a read that stops
+    // answering can be given up.
+    hasDeadline_ = hasDeadline_ && limits.boundReads;
     return true;
 }
 
