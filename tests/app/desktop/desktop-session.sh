@@ -151,6 +151,14 @@ onto_timeline() {
   fi
 }
 
+# Answers the question box with No (its second button) and waits until it
+# has gone.
+answer_no() {
+  focus "$1"
+  xdotool key Tab Return
+  wait_no_window '^Velmora$' || true
+}
+
 # Produces the timeline of the main window ($editor_window) as the
 # production assistant proposes (Ctrl+P, Return on each page) and waits
 # until the assistant has gone and the produce runs.

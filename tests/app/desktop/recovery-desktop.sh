@@ -76,8 +76,7 @@ grep -q "clip.mp4" "$again" || fail "the copy the end kept does not hold the cli
 "$bin/velmora-editor" >>"$work/editor.log" 2>&1 &
 editor_pid=$!
 question=$(wait_window '^Velmora$') || fail "the start did not offer the kept copy"
-focus "$question"
-xdotool key Tab Return # No, the second button
+answer_no "$question"
 editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear after No"
 wait_started || fail "the start after No did not finish"
 [ -e "$again" ] && fail "the declined recovery copy is still there"

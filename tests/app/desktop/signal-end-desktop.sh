@@ -160,9 +160,7 @@ editor_pid=$!
 for n in 1 2 3; do
   question=$(wait_window '^Velmora$') || fail "the next start offered only $((n - 1)) of the three copies"
   shot "offered-$n"
-  focus "$question"
-  xdotool key Tab Return # No, the second button
-  wait_no_window '^Velmora$' || true
+  answer_no "$question"
   sleep 0.5
 done
 editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear after the questions"
