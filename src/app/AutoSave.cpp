@@ -1,6 +1,7 @@
 #include "app/AutoSave.h"
 
 #include "app/ProjectPaths.h"
+#include "app/RecoveryCopyLocks.h"
 #include "core/CAdvancedOptions.h"
 #include "core/FileHelpers.h"
 #include "document/CProject.h"
@@ -55,7 +56,9 @@ int TimerInterval()
 
 QString CopyPath(const CProject& project)
 {
-    return EnsureProjectExtension(CopyAndAppendPath(readSettings().folder, project.autoSaveFileName));
+    const QString folder = readSettings().folder;
+    return EnsureProjectExtension(
+        CopyAndAppendPath(folder, RecoveryCopyLocks::Claim(folder, project.autoSaveFileName)));
 }
 
 } // namespace AutoSave
@@ -93,9 +96,15 @@ void DeleteAutoSaveFile(const CProject& project)
     const QString folder = readSettings().folder;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
-    const QString path = CopyAndAppendPath(folder, project.autoSaveFileName);
+    // Only this editor's copy: the name's copy of another running editor
+    // is that one's work.
+    const QString held = RecoveryCopyLocks::Held(project.autoSaveFileName);
+    const QString path = CopyAndAppendPath(folder, held.isEmpty() ? project.autoSaveFileName : held);
+    if (held.isEmpty() && RecoveryCopyLocks::HeldByAnotherEditor(path))
+        return;
     if (QFileInfo(path).isFile())
         QFile::remove(path);
+    RecoveryCopyLocks::Forget(path);
 }
 
 bool AdoptRecoveredProject(CProject& project)
@@ -116,6 +125,8 @@ void DeleteRecoveredCopy(CProject& project)
 {
     const QString copy = project.recoveredCopy;
     project.recoveredCopy.clear();
-    if (!copy.isEmpty() && inAutoSaveFolder(copy))
+    if (!copy.isEmpty() && inAutoSaveFolder(copy)) {
         QFile::remove(copy);
+        RecoveryCopyLocks::Forget(copy);
+    }
 }

@@ -8,7 +8,8 @@ class CCaptionOptions;
 
 // The auto-save copy of the open project: a current-generation project file
 // with the auto-save mark, in the "AutoSaveFolder" of the advanced options,
-// named after the project ("<base>.autosave.vmpx").
+// named after the project ("<base>.autosave.vmpx"; "<base>.autosave.2.vmpx"
+// and on when other running editors hold the name, RecoveryCopyLocks).
 namespace AutoSave {
 
 // The period of the auto-save timer in milliseconds; 0 while auto-save is

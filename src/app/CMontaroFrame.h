@@ -210,6 +210,8 @@ public:
     // An end with nobody to ask: the recovery copy of unsaved work, and a
     // close that asks nothing.  The copy's path, as WriteRecoveryCopyNow.
     QString CloseKeepingRecoveryCopy();
+    // The window's close that asks nothing; the work is left as it is.
+    void CloseWithoutAsking();
 
     // IDocumentFrame
     void OnDocumentClosing() override;

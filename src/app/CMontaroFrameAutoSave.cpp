@@ -49,7 +49,12 @@ QString CMontaroFrame::CloseKeepingRecoveryCopy()
 {
     KillAutoSaveTimer();
     const QString path = WriteRecoveryCopyNow();
+    CloseWithoutAsking();
+    return path;
+}
+
+void CMontaroFrame::CloseWithoutAsking()
+{
     askToSaveOnClose_ = false;
     close();
-    return path;
 }

@@ -222,40 +222,29 @@ void EditorApplication::OnTerminationRequestWhileStarting()
 void EditorApplication::OnTerminationRequest()
 {
     if (endDeadline_.Armed()) {
-        // Asked again while the first request waits for its answer: the
-        // copy is on disk, the end comes now.
+        // Asked again while the first request ends: the copy is on disk,
+        // the end comes now.
         platform::traceWarning(QStringLiteral("editor: a second end request; ended with the recovery copy kept"));
         ::_exit(0);
     }
-    CMontaroFrame* frame = frame_.get();
-    const QString platform = QGuiApplication::platformName();
-    const bool display = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-    if (!frame || !display || !frame->isVisible()) {
-        // Nobody to ask (no display, or the window is hidden by a produce).
-        endDeadline_.Arm(kEndAnswerBound);
-        if (frame) {
-            const QString copy = frame->CloseKeepingRecoveryCopy();
-            if (!copy.isEmpty())
-                KeepRecoveryCopy(copy);
-        }
-        saveSettingsForEnd();
-        endEventLoops();
-        return;
+    // The whole end is under the bound, the copy's write too: a write cut
+    // short leaves the copy before it whole (the atomic writer), and a
+    // blocked close cannot hold the end.
+    endDeadline_.Arm(kEndBound);
+    QString copy;
+    if (CMontaroFrame* frame = frame_.get()) {
+        frame->KillAutoSaveTimer();
+        copy = frame->WriteRecoveryCopyNow();
+        if (!copy.isEmpty())
+            KeepRecoveryCopy(copy);
     }
-    // The unsaved work is safe before anything is asked: an end that comes
-    // before the answer (the session's kill, the bound) loses nothing.
-    frame->KillAutoSaveTimer();
-    const QString copy = frame->WriteRecoveryCopyNow();
-    if (!copy.isEmpty())
-        KeepRecoveryCopy(copy);
     // The session's settings (the folders last used, the choices made) go
-    // with the copy: an end by the bound or a kill never reaches the save of
-    // a normal exit.
+    // with the copy: an end by the bound never reaches the save of a normal
+    // exit.
     saveSettingsForEnd();
     platform::trace(QStringLiteral("editor: end requested; the recovery copy is %1")
                         .arg(copy.isEmpty() ? QStringLiteral("not needed") : copy));
-    endDeadline_.Arm(kEndAnswerBound);
-    askToEnd();
+    endWithoutAsking();
 }
 
 void EditorApplication::saveSettingsForEnd()
@@ -264,29 +253,19 @@ void EditorApplication::saveSettingsForEnd()
         platform::traceFailure(QStringLiteral("editor: the settings could not be saved at the end request"));
 }
 
-void EditorApplication::askToEnd()
+void EditorApplication::endWithoutAsking()
 {
     CMontaroFrame* frame = frame_.get();
-    if (!frame) {
-        endEventLoops();
-        return;
-    }
     // What is open is dismissed as its Cancel would, one at a time; the
-    // question waits until their loops have returned and no load runs.
+    // window closes once their loops have returned and no load runs.
     const bool waiting = DismissTopBox();
-    if (waiting || QThread::currentThread()->loopLevel() > 1 || frame->IsLoading()) {
-        QTimer::singleShot(50, frame, [this] { askToEnd(); });
+    if (waiting || QThread::currentThread()->loopLevel() > 1 || (frame && frame->IsLoading())) {
+        QTimer::singleShot(50, QCoreApplication::instance(), [this] { endWithoutAsking(); });
         return;
     }
-    if (frame->close()) {
-        endEventLoops();
-        return;
-    }
-    // The user chose to go on working: the copy stays an ordinary auto-save
-    // copy, and a later normal end removes it.
-    endDeadline_.Cancel();
-    KeepRecoveryCopy(QString());
-    frame->RestartAutoSaveTimer();
+    if (frame)
+        frame->CloseWithoutAsking();
+    endEventLoops();
 }
 
 int EditorApplication::Shutdown()

@@ -69,11 +69,11 @@ public:
     void KeepRecoveryCopy(const QString& path) { keptRecoveryCopy_ = path; }
     QString KeptRecoveryCopy() const { return keptRecoveryCopy_; }
     // SIGTERM or SIGINT.  The settings are saved and the recovery copy of
-    // unsaved work is written at once and kept for the next start; then, when there is a display to
-    // ask on, the open boxes and dialogs are dismissed (as their Cancel
-    // would) and the window's own close asks to save; otherwise the editor
-    // ends normally.  An answer that does not come within the bound, or a
-    // second request, ends the editor with the copy in place.
+    // unsaved work is written at once and kept for the next start; the open
+    // boxes and dialogs are dismissed (as their Cancel would) and the window
+    // closes without asking: a signal comes from a logout or a terminal,
+    // where nobody is left to answer.  Whatever does not end within
+    // kEndBound, or a second request, ends the editor with the copy in place.
     void OnTerminationRequest();
     // The same request while Start runs: the box the start has open (the
     // recovery question, the refusal list of the command line's import,
@@ -82,11 +82,11 @@ public:
     // hands the request to OnTerminationRequest once Start has returned.
     void OnTerminationRequestWhileStarting();
     bool EndRequestedWhileStarting() const { return endWhileStarting_; }
-    static constexpr std::chrono::milliseconds kEndAnswerBound{30000};
+    static constexpr std::chrono::milliseconds kEndBound{4000};
 
 private:
     void step(const QString& name) const;
-    void askToEnd();
+    void endWithoutAsking();
     void saveSettingsForEnd();
 
     EditorStartHooks hooks_;

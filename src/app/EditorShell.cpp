@@ -1,4 +1,5 @@
 #include "app/EditorShell.h"
+#include "app/RecoveryCopyLocks.h"
 
 #include "app/CMontaroFrame.h"
 #include "app/MediaImport.h"
@@ -21,6 +22,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 QString montaro(const char* key, const char* fallback)
@@ -94,39 +97,83 @@ void FillCrashNotice(CCustomMsgBox& box, const QString& reportPath)
         box.icon = &warning->bitmap;
 }
 
+namespace {
+// The copy the last recovery question was answered for.
+QString g_answeredCopy;
+
+bool sameFile(const QString& a, const QString& b)
+{
+    return QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
+}
+
+// The copies to offer, the newest first: those of editors that did not end
+// normally (their names' locks are free), and the one the settings name,
+// as older versions left it; that one only under the unexpected-exit mark
+// when marked is set.
+QStringList recoveryCandidates(bool marked)
+{
+    QString folder;
+    QString named;
+    bool exitUnexpected = false;
+    {
+        auto advanced = LockOptions<CAdvancedOptions>();
+        folder = advanced->autoSaveFolder;
+        exitUnexpected = advanced->exitUnexpected != 0;
+        if (!folder.isEmpty() && QFileInfo(folder).isDir() && !advanced->autoSaveFile.isEmpty())
+            named = QDir(folder).filePath(advanced->autoSaveFile);
+    }
+    QStringList copies = RecoveryCopyLocks::LeftOver(folder);
+    if (!named.isEmpty() && QFileInfo(named).isFile() && (exitUnexpected || !marked)
+        && !RecoveryCopyLocks::HeldByAnotherEditor(named)
+        && std::none_of(copies.begin(), copies.end(), [&](const QString& c) { return sameFile(c, named); }))
+        copies.append(named);
+    return copies;
+}
+} // namespace
+
 QString GetRecoveryProjectPath()
 {
-    auto advanced = LockOptions<CAdvancedOptions>();
-    if (advanced->autoSaveFolder.isEmpty() || !QFileInfo(advanced->autoSaveFolder).isDir() ||
-        advanced->autoSaveFile.isEmpty())
-        return QString();
-    const QString path = QDir(advanced->autoSaveFolder).filePath(advanced->autoSaveFile);
-    return QFileInfo(path).isFile() ? path : QString();
+    if (!g_answeredCopy.isEmpty() && QFileInfo(g_answeredCopy).isFile())
+        return g_answeredCopy;
+    const QStringList copies = recoveryCandidates(false);
+    return copies.isEmpty() ? QString() : copies.first();
 }
 
 int AskRecoverLastProject(const RecoveryAsker& ask, const std::function<bool()>& ending)
 {
-    if (LockOptions<CAdvancedOptions>()->exitUnexpected == 0)
-        return 0;
-    const QString path = GetRecoveryProjectPath();
-    if (path.isEmpty())
-        return 0;
-    ProjectMessage message;
-    message.text = montaro("IDS_PROJECT_CLOSED_UNEXPECTEDLY", "Your last project closed unexpectedly.") +
-                   QStringLiteral("\n\n\n") +
-                   montaro("IDS_PROJECT_RECOVER_OPEN", "Would you like Pixalto Velmora to attempt to recover and open "
-                                                       "the auto-saved version of your last project?");
-    message.buttonSet = CCustomMsgBox::MsgBoxYesNo;
-    message.picture = MessagePicture::Help;
-    message.sizeOption = 1;
-    if (ask && ask(message) == dialogresult::IDYES)
-        return 1;
-    // Nobody answered: the program is ending, and the copy is all there is
-    // of the last work.
-    if (ending && ending())
-        return kRecoveryKeptForNextStart;
-    // Declined: the copy goes, so the next start asks nothing.
-    QFile::remove(path);
+    g_answeredCopy.clear();
+    const QStringList copies = recoveryCandidates(true);
+    for (qsizetype i = 0; i < copies.size(); ++i) {
+        const QString& path = copies[i];
+        ProjectMessage message;
+        message.text = montaro("IDS_PROJECT_CLOSED_UNEXPECTEDLY", "Your last project closed unexpectedly.") +
+                       QStringLiteral("\n\n\n") +
+                       montaro("IDS_PROJECT_RECOVER_OPEN",
+                               "Would you like Pixalto Velmora to attempt to recover and open "
+                               "the auto-saved version of your last project?");
+        // Editors that ran side by side each left their own copy.
+        if (const qsizetype more = copies.size() - 1 - i; more > 0)
+            message.text += QStringLiteral("\n\n") +
+                            montaro("IDS_PROJECT_RECOVER_MORE",
+                                    "Unsaved work of %1 more projects was kept; each is offered in its turn.")
+                                .arg(more);
+        message.buttonSet = CCustomMsgBox::MsgBoxYesNo;
+        message.picture = MessagePicture::Help;
+        message.sizeOption = 1;
+        if (ask && ask(message) == dialogresult::IDYES) {
+            g_answeredCopy = path;
+            return 1;
+        }
+        // Nobody answered: the program is ending, and the copies are all
+        // there is of the last work.
+        if (ending && ending()) {
+            g_answeredCopy = path;
+            return kRecoveryKeptForNextStart;
+        }
+        // Declined: the copy goes, so no later start asks about it.
+        QFile::remove(path);
+        RecoveryCopyLocks::Forget(path);
+    }
     return 0;
 }
 

@@ -31,12 +31,15 @@ int RunCrashNotice(const QStringList& arguments);
 void FillCrashNotice(CCustomMsgBox& box, const QString& reportPath);
 
 // ---- Recovery of the last project ----
-// The auto-save copy left by a run that did not end normally, or empty.
+// The recovery copy this start is about: the one the last question was
+// answered for, else the newest left by an editor that did not end
+// normally (RecoveryCopyLocks), else the one the settings name; or empty.
 QString GetRecoveryProjectPath();
-// The start-up question: 1 when the user chose to recover.  Any other
-// answer deletes the copy, except that a question closed by an end request
-// (ending() true once it returns) keeps it for the next start: then
-// kRecoveryKeptForNextStart.
+// The start-up question, asked for each left copy in turn, the newest
+// first: 1 when the user chose to recover one (the others wait for the
+// next start).  A No deletes that copy and goes on to the next; a question
+// closed by an end request (ending() true once it returns) keeps them all
+// for the next start: then kRecoveryKeptForNextStart.
 using RecoveryAsker = std::function<int(const ProjectMessage& message)>;
 inline constexpr int kRecoveryKeptForNextStart = 2;
 int AskRecoverLastProject(const RecoveryAsker& ask, const std::function<bool()>& ending = {});

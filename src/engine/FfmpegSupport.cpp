@@ -1,10 +1,14 @@
 #include "engine/FfmpegSupport.h"
 
 #include "engine/IKerboVideoEngine.h"
+#include "engine/IsoEditLists.h"
 #include "engine/KerboVEMediaInfo.h"
 #include "engine/KerboVEMediaSample.h"
 #include "engine/ThreadCounts.h"
+#include "platform/Trace.h"
 #include "platform/UsableProcessors.h"
+
+#include <QString>
 
 extern "C" {
 #include <libavutil/display.h>
@@ -174,17 +178,20 @@ bool knownByContent(const std::string& utf8)
 // bytes, but only after trying each of its few hundred demuxers on them,
 // which cost an import of small clips a tenth of its time. Whatever does
 // not begin so (JPEG 2000 and JPEG XL share the box) is probed as before.
-// readable: the start was read and io is back at it.
-const AVInputFormat* isoMediaDemuxer(AVIOContext* io, bool* readable)
+// readable: the start was read and io is back at it. boxed: the file
+// begins as an ISO media file or an older QuickTime movie without "ftyp".
+const AVInputFormat* isoMediaDemuxer(AVIOContext* io, bool* readable, bool* boxed)
 {
     unsigned char head[12] = {};
     const int got = avio_read(io, head, int(sizeof head));
     // Still in the buffer just filled: the file is not read again.
     *readable = got > 0 && avio_seek(io, 0, SEEK_SET) == 0;
+    *boxed = false;
     if (!*readable || got != int(sizeof head))
         return nullptr;
     const uint32_t size = AV_RB32(head);
     const auto is = [&](int at, const char* tag) { return std::memcmp(head + at, tag, 4) == 0; };
+    *boxed = is(4, "ftyp") || is(4, "moov") || is(4, "mdat") || is(4, "wide") || is(4, "free") || is(4, "skip");
     // An ID3 tag in front is skipped by FFmpeg's probe, and is no box.
     if (size < 12 || !is(4, "ftyp") || std::memcmp(head, "ID3", 3) == 0 || is(8, "jp2 ") || is(8, "jpx ")
         || is(8, "jxl "))
@@ -277,7 +284,29 @@ bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::
     if (avio_open2(&io, utf8.c_str(), AVIO_FLAG_READ, &ctx->interrupt_callback, nullptr) >= 0) {
         IoPtr opened(io);
         bool readable = false;
-        format = isoMediaDemuxer(io, &readable);
+        bool boxed = false;
+        format = isoMediaDemuxer(io, &readable, &boxed);
+        if (readable && boxed) {
+            const IsoEditLists edits = readIsoEditLists(io);
+            readable = avio_seek(io, 0, SEEK_SET) == 0;
+            if (!edits.refusal.empty()) {
+                av_dict_free(&opts);
+                avformat_free_context(ctx);
+                if (error)
+                    *error = "cannot show " + utf8 + ": " + edits.refusal;
+                failure_ = MediaOpenFailure::Damaged;
+                return false;
+            }
+            if (edits.flatten) {
+                // Read as stored: every picture once, in its order.
+                av_dict_set(&opts, "ignore_editlist", "1", 0);
+                platform::traceWarning(QStringLiteral("engine: %1 has an edit list of %2 entries, more than the %3 "
+                                                      "followed; its media is read as stored")
+                                           .arg(QString::fromStdString(utf8))
+                                           .arg(edits.mostEdits)
+                                           .arg(kMaxFollowedEdits));
+            }
+        }
         if (readable) {
             io_ = std::move(opened);
             ctx->pb = io;
@@ -297,7 +326,7 @@ bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::
         ctx->max_analyze_duration = 2 * AV_TIME_BASE;
     if (limits.headerOnly && headerDescribesVideo(ctx)) {
         probed_ = false;
-        hasDeadline_ = false;
+        hasDeadline_ = hasDeadline_ && limits.boundReads;
         return true;
     }
     // A stream left out is skipped as the probe reads past it.
@@ -326,9 +355,10 @@ bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::
         io_.reset();
         return false;
     }
-    // The deadline covers opening only; the cancel flag stays bound to
-    // every later read, so a read that stops answering can be given up.
-    hasDeadline_ = false;
+    // The deadline covers opening only, unless the reads are bound too; the
+    // cancel flag stays bound to every later read, so a read that stops
+    // answering can be given up.
+    hasDeadline_ = hasDeadline_ && limits.boundReads;
     return true;
 }
 

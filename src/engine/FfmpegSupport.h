@@ -108,6 +108,10 @@ struct OpenLimits {
     // probe (which would decode a picture of its own), and the input is put
     // back at its start. Every other stream is probed as before.
     bool callerDecodesPicture = false;
+    // The deadline goes on after the open and ends every read past it: a
+    // look at the file (its first picture read at once) ends in its time
+    // whatever the file asks the reader to do.
+    bool boundReads = false;
 };
 class InputFile {
 public:

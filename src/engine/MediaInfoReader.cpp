@@ -394,6 +394,9 @@ KerboVEMediaInfo* openMediaInfoWithFirstFrame(const std::u16string& path, bool q
         *failure = MediaOpenFailure::None;
     ff::OpenLimits limits{quick, quick ? kQuickTimeout : kFullTimeout};
     limits.callerDecodesPicture = true;
+    // The first picture is part of the look: its reads end with the open's
+    // deadline, and a picture not had by then is left to GetFirstFrame.
+    limits.boundReads = true;
     if (!reader.openDescribed(path, limits, error)) {
         if (failure)
             *failure = MediaOpenFailure::Enum(reader.openFailure());

@@ -2,6 +2,9 @@
 
 #include <QObject>
 
+#include <chrono>
+#include <thread>
+
 class QSocketNotifier;
 
 namespace platform {
@@ -21,6 +24,12 @@ public:
     // False when the pipe or the handlers could not be set up; the signals
     // then keep their default action.
     bool Installed() const { return installed_; }
+    // From the first request on, the process ends (status 0) within the
+    // time even when the event loop never comes back to read the request:
+    // a thread of its own counts, not the loop.  What the loop does with
+    // the request in that time (the recovery copy) is done; a loop that is
+    // stuck in a long call ends with what was last written.
+    void EndWithin(std::chrono::milliseconds bound);
 
 signals:
     void requested(int signalNumber);
@@ -30,6 +39,7 @@ private:
 
     bool installed_ = false;
     QSocketNotifier* notifier_ = nullptr;
+    std::thread endWatch_;
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "app/AutoSave.h"
 #include "app/EditorShell.h"
+#include "app/RecoveryCopyLocks.h"
 #include "common/TempDir.h"
 #include "platform/CrashHandler.h"
 #include "core/CAdvancedOptions.h"
@@ -13,9 +14,15 @@
 #include "document/CProject.h"
 #include "uicontrols/CCustomBaseDlg.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
 
 using namespace dialogresult;
 
@@ -308,4 +315,153 @@ TEST_F(Recovery, ACommandLineFileThatIsNotThereIsSaidSo)
     EXPECT_TRUE(dialogs().messages[0].text.contains(QStringLiteral("cannot be found")));
     EXPECT_TRUE(dialogs().messages[0].text.contains(gone));
     EXPECT_TRUE(current()->untitled);
+}
+
+namespace {
+
+// Other editors of the same user, as separate processes: each takes the
+// copy name of an untitled project, writes its copy with its own mark, says
+// so, and runs until told to end (or is ended together with the others).
+struct OtherEditor {
+    pid_t pid = -1;
+    int toChild = -1;
+    QString copy;
+};
+
+OtherEditor startOtherEditor(const QString& folder, const QString& mark)
+{
+    int up[2], down[2];
+    if (::pipe(up) != 0 || ::pipe(down) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(up[0]);
+        ::close(down[1]);
+        const QString name = RecoveryCopyLocks::Claim(folder, QStringLiteral("Untitled.autosave.vmpx"));
+        Fixtures::Write(QDir(folder).filePath(name), Fixtures::Mutated(Fixtures::ProjectBytes(), [&](Json::Value& root) {
+                            root["projecttype"]["isautosave"] = 1;
+                            root["projecttype"]["mark"] = mark.toStdString();
+                        }));
+        const QByteArray said = QFile::encodeName(name) + '\n';
+        [[maybe_unused]] const ssize_t w = ::write(up[1], said.constData(), size_t(said.size()));
+        char go = 0;
+        [[maybe_unused]] const ssize_t r = ::read(down[0], &go, 1);
+        ::_exit(0);
+    }
+    ::close(up[1]);
+    ::close(down[0]);
+    OtherEditor editor;
+    editor.pid = pid;
+    editor.toChild = down[1];
+    char buffer[256] = {};
+    ssize_t got = 0;
+    for (ssize_t n = 0; got < ssize_t(sizeof buffer - 1) && (n = ::read(up[0], buffer + got, 1)) == 1; got += n)
+        if (buffer[got] == '\n')
+            break;
+    ::close(up[0]);
+    editor.copy = QDir(folder).filePath(QString::fromLocal8Bit(buffer, got).trimmed());
+    return editor;
+}
+
+void endTogether(std::vector<OtherEditor>& editors)
+{
+    for (OtherEditor& e : editors)
+        ::close(e.toChild);
+    for (OtherEditor& e : editors)
+        ::waitpid(e.pid, nullptr, 0);
+}
+
+QString markOf(const QString& copy)
+{
+    Json::Value root;
+    return ProjectFileReader::ParseProjectFile(copy, &root)
+               ? QString::fromStdString(root["projecttype"]["mark"].asString())
+               : QString();
+}
+
+} // namespace
+
+// Three untitled editors running side by side each keep their own copy; all
+// ended together, each one's copy is offered at the next start, the newest
+// first, and a No goes on to the next.
+TEST_F(Recovery, EditorsSideBySideKeepTheirOwnCopiesAndEachIsOffered)
+{
+    const QString folder = autoSaveFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    std::vector<OtherEditor> editors;
+    for (const char* mark : {"first", "second", "third"}) {
+        editors.push_back(startOtherEditor(folder, QString::fromLatin1(mark)));
+        ASSERT_GT(editors.back().pid, 0);
+        // Apart in time, so that newest first is one order.
+        QFile(editors.back().copy).setFileTime(QDateTime::currentDateTime().addSecs(int(editors.size()) * 10),
+                                               QFileDevice::FileModificationTime);
+    }
+    EXPECT_EQ(QFileInfo(editors[0].copy).fileName(), QStringLiteral("Untitled.autosave.vmpx"));
+    EXPECT_EQ(QFileInfo(editors[1].copy).fileName(), QStringLiteral("Untitled.autosave.2.vmpx"));
+    EXPECT_EQ(QFileInfo(editors[2].copy).fileName(), QStringLiteral("Untitled.autosave.3.vmpx"));
+    // While they run, nothing of theirs is offered, and this editor's own
+    // copy takes the next name.
+    LockOptions<CAdvancedOptions>()->exitUnexpected = 1;
+    LockOptions<CAdvancedOptions>()->autoSaveFile = QStringLiteral("Untitled.autosave.3.vmpx");
+    EXPECT_EQ(ask(IDNO), 0);
+    EXPECT_TRUE(asked.empty());
+    makeFrame();
+    EXPECT_EQ(QFileInfo(AutoSave::CopyPath(*current())).fileName(), QStringLiteral("Untitled.autosave.4.vmpx"));
+    DeleteAutoSaveFile(*current());
+    for (const OtherEditor& e : editors)
+        EXPECT_TRUE(QFileInfo::exists(e.copy)) << e.copy.toStdString();
+
+    endTogether(editors);
+    for (const OtherEditor& e : editors)
+        EXPECT_TRUE(QFileInfo::exists(e.copy)) << e.copy.toStdString();
+    QStringList offered;
+    std::vector<int> answers = {IDNO, IDYES};
+    const int answer = AskRecoverLastProject([&](const ProjectMessage& m) {
+        asked.push_back(m);
+        offered << GetRecoveryProjectPath();
+        const int a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    });
+    EXPECT_EQ(answer, 1);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(asked[0].text.contains(QStringLiteral("2 more projects"))) << asked[0].text.toStdString();
+    EXPECT_TRUE(asked[1].text.contains(QStringLiteral("1 more projects"))) << asked[1].text.toStdString();
+    // The declined copy goes; the chosen one is what the start opens; the
+    // one not asked about yet waits for the next start.
+    EXPECT_FALSE(QFileInfo::exists(editors[2].copy));
+    EXPECT_EQ(markOf(GetRecoveryProjectPath()), QStringLiteral("second"));
+    EXPECT_TRUE(QFileInfo::exists(editors[0].copy));
+    asked.clear();
+    EXPECT_EQ(ask(IDNO), 0);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_FALSE(QFileInfo::exists(editors[0].copy));
+    EXPECT_FALSE(QFileInfo::exists(editors[1].copy));
+    // Nothing is left to offer, not even a lock file.
+    asked.clear();
+    EXPECT_EQ(ask(IDNO), 0);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".*.lock")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A copy left by an older version (its name in the settings, no lock file)
+// is still offered once, and one a running editor holds is never deleted by
+// another editor's end.
+TEST_F(Recovery, AnOlderVersionsCopyIsOfferedAndARunningEditorsIsLeftAlone)
+{
+    const QString old = leaveCopy(1, QString(), QStringLiteral("Untitled.autosave.vmpx"));
+    EXPECT_EQ(ask(IDNO), 0);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(old));
+
+    std::vector<OtherEditor> running = {startOtherEditor(autoSaveFolder(), QStringLiteral("running"))};
+    ASSERT_GT(running[0].pid, 0);
+    makeFrame();
+    // This editor never wrote a copy: its end deletes nobody's.
+    DeleteAutoSaveFile(*current());
+    EXPECT_EQ(markOf(running[0].copy), QStringLiteral("running"));
+    asked.clear();
+    EXPECT_EQ(ask(IDYES), 0);
+    EXPECT_TRUE(asked.empty());
+    endTogether(running);
 }

@@ -17,6 +17,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+// The child's exit status once it has ended by itself within the hundredths
+// of a second given; -1 when it did not (it is killed then) or was ended
+// by a signal.
+int exitStatusWithin(pid_t child, int hundredths)
+{
+    int status = -1;
+    pid_t ended = 0;
+    for (int i = 0; i < hundredths && (ended = ::waitpid(child, &status, WNOHANG)) == 0; ++i)
+        ::usleep(10000);
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+} // namespace
+
 TEST(TerminationSignals, TermAndIntArriveOnTheEventLoopAndTheProcessLivesOn)
 {
     platform::TerminationSignals termination;
@@ -27,6 +46,45 @@ TEST(TerminationSignals, TermAndIntArriveOnTheEventLoopAndTheProcessLivesOn)
     ASSERT_TRUE(RunEventsUntil([&] { return requested.size() >= 2; }));
     EXPECT_EQ(requested[0][0].toInt(), SIGTERM);
     EXPECT_EQ(requested[1][0].toInt(), SIGINT);
+}
+
+// A loop that never comes back to read the request (a call that hangs on
+// the UI thread) still ends within the bound; without a request nothing
+// ends, and a program that ended its own way keeps its status.
+TEST(TerminationSignals, EndsWithinTheBoundWhenTheLoopNeverReadsTheRequest)
+{
+    struct Case {
+        const char* what;
+        bool signal;
+        int status;
+    };
+    for (const Case c : {Case{"stuck after a request", true, 0}, Case{"no request", false, 7},
+                         Case{"ended by itself first", true, 9}}) {
+        SCOPED_TRACE(c.what);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (c.status == 9) {
+                // The program ends by itself before the bound: the watch
+                // goes with the object and ends nothing later.
+                {
+                    platform::TerminationSignals termination;
+                    termination.EndWithin(std::chrono::milliseconds(300));
+                    ::raise(SIGTERM);
+                }
+                ::usleep(900000);
+                ::_exit(9);
+            }
+            platform::TerminationSignals termination;
+            termination.EndWithin(std::chrono::milliseconds(100));
+            if (c.signal)
+                ::raise(SIGTERM);
+            // The loop is never entered again.
+            ::usleep(c.signal ? 20000000 : 400000);
+            ::_exit(7);
+        }
+        ASSERT_GT(child, 0);
+        EXPECT_EQ(exitStatusWithin(child, 1000), c.status);
+    }
 }
 
 TEST(ProcessEndWatch, TellsOnceWhenADetachedProgramEndsHoweverItEnds)
@@ -88,16 +146,6 @@ TEST(EndDeadline, EndsAStuckProcessAndACancelledOneLivesOn)
             }
         }
         ASSERT_GT(child, 0);
-        int status = -1;
-        pid_t ended = 0;
-        for (int i = 0; i < 3000 && (ended = ::waitpid(child, &status, WNOHANG)) == 0; ++i)
-            ::usleep(10000);
-        if (ended == 0) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            FAIL() << "the deadline did not end the process";
-        }
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(exitStatusWithin(child, 3000), c.status);
     }
 }

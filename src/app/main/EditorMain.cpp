@@ -43,6 +43,10 @@ int main(int argc, char** argv)
     // handlers are there before anything starts, and a request that comes
     // while the editor is still starting is acted on once it has started.
     platform::TerminationSignals termination;
+    // The end a request asks for comes within five seconds whatever the
+    // program is doing: past its own bound, a loop that never read the
+    // request ends with the last copy written.
+    termination.EndWithin(EditorApplication::kEndBound + std::chrono::milliseconds(600));
     EditorApplication* started = nullptr;
     EditorApplication* running = nullptr;
     bool endRequested = false;

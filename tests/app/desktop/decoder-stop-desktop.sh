@@ -65,6 +65,14 @@ quarantined() {
 start_and_import() {
   setsid "$bin/velmora-editor" >>"$work/editor.log" 2>&1 &
   editor_pid=$!
+  # The copy an end by a signal kept is offered first: declined.
+  local question
+  for _ in $(seq 1 600); do
+    xdotool search --onlyvisible --name ' - Velmora$' >/dev/null 2>&1 && break
+    question=$(xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n 1 || true)
+    [ -n "$question" ] && answer_no "$question"
+    sleep 0.1
+  done
   editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear ($1)"
   focus "$editor_window"
   wait_settled "$editor_window" || fail "the main window never settled ($1)"
@@ -90,17 +98,9 @@ for stop in INT TERM KILL; do
   if [ "$stop" = KILL ]; then
     kill -KILL "$editor_pid"
   else
+    # The editor asks nothing: the unsaved import goes to the recovery
+    # copy, which the next start offers.
     kill "-$stop" -- "-$editor_pid"
-    # A question about the unsaved project is answered No.
-    for _ in $(seq 1 300); do
-      kill -0 "$editor_pid" 2>/dev/null || break
-      question=$(xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n 1 || true)
-      if [ -n "$question" ]; then
-        focus "$question"
-        xdotool key shift+Tab Return
-      fi
-      sleep 0.1
-    done
   fi
   wait_exit "$editor_pid" || fail "the editor did not end after SIG$stop"
   wait "$editor_pid" 2>/dev/null || true

@@ -151,9 +151,32 @@ onto_timeline() {
   fi
 }
 
+# Answers the question box with No (its second button) and waits until it
+# has gone.
+answer_no() {
+  focus "$1"
+  xdotool key Tab Return
+  wait_no_window '^Velmora$' || true
+}
+
+# Produces the timeline of the main window ($editor_window) as the
+# production assistant proposes (Ctrl+P, Return on each page) and waits
+# until the assistant has gone and the produce runs.
+produce_with_defaults() {
+  local wizard
+  focus "$editor_window"
+  xdotool key --clearmodifiers ctrl+p
+  wizard=$(wait_window '^Production Assistant$') || fail "Ctrl+P showed no production assistant"
+  focus "$wizard"
+  wait_settled "$wizard" || fail "the production assistant never settled"
+  changes_and_settles "$wizard" xdotool key Return || fail "Return did not turn the assistant's page"
+  xdotool key Return
+  wait_no_window '^Production Assistant$' || fail "the production assistant stayed open"
+}
+
 # A folder of the run's own in $work, and the editor's id in editor_pid
 # (empty until one starts): when the run ends the editor is ended hard (an
-# end request asks to save on a display) and the folder removed.
+# end request would keep a recovery copy) and the folder removed.
 begin_run() {
   work=$(mktemp -d)
   editor_pid=

@@ -3,7 +3,7 @@
 # real signals: the recovery question, the refusal list of the command
 # line's import and the missing-media question of a project opened from a
 # file manager each close as their Cancel would, the work goes to the
-# recovery copy, and the editor ends within its bound. The recovery copy the
+# recovery copy, and the editor ends within five seconds, asking nothing. The recovery copy the
 # question offered is kept and offered again.
 #   end-while-starting-desktop.sh <folder of velmora-editor> <screenshot folder>
 # Exits 77 (skipped) when the display server or the input tools are missing.
@@ -75,7 +75,7 @@ rm -f "$copy"
 start_with_box refusal "$work/media/second.mp4" "$work/media/damaged.mp4"
 kill -TERM "$editor_pid"
 # The copy holds the clip the import took, and is named for the next start;
-# the save question that follows gets no answer and the bound ends the editor.
+# no save question follows.
 for _ in $(seq 1 300); do
   kept=$(setting AutoSaveFile | sed 's/^sz://')
   [ -n "$kept" ] && [ -s "$folder/$kept" ] &&
@@ -86,8 +86,7 @@ done
 jq -e --arg clip "$work/media/second.mp4" '[.mediabin[] | (.src // .path)] | index($clip) != null' \
   "$folder/$kept" >/dev/null 2>&1 || fail "the recovery copy lacks the imported clip (refusal list)"
 shot refusal-after-term
-# The bound is half a minute; twice that is allowed for a loaded machine.
-ended "refusal list" 900
+ended "refusal list" 55
 [ -s "$folder/$kept" ] || fail "the recovery copy is gone after the end (refusal list)"
 [ "$(setting ExitUnexpected)" = "dword:1" ] || fail "the end does not offer the copy (refusal list)"
 rm -f "$folder/$kept"
@@ -96,10 +95,10 @@ rm -f "$folder/$kept"
 mv "$work/media/first.mp4" "$work/first-moved.mp4"
 start_with_box missing "$project"
 kill -TERM "$editor_pid"
-ended "missing-media question" 900
+ended "missing-media question" 55
 # A second request while the first waits ends at once.
 start_with_box missing-twice "$project"
 kill -TERM "$editor_pid"
 kill -INT "$editor_pid"
-ended "missing-media question, two requests" 900
+ended "missing-media question, two requests" 55
 echo "end while starting desktop run passed"

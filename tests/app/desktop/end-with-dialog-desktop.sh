@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
 # An end request while a dialog is open, with the real program and real
-# signals: SIGTERM writes the recovery copy at once, dismisses the dialog and
-# asks to save; a question nobody answers ends the editor within its bound
-# with the copy kept. The next start offers the copy, and after a Yes the
-# recovered work is the project's own: Ctrl+S writes the project's file and
-# the copy goes; the session's settings (the import folder) are kept. A
-# second round ends the editor with kill -9 while the question waits, as a
-# session's end does.
+# signals: SIGTERM (and SIGINT) writes the recovery copy at once, dismisses
+# the dialog and ends the editor within five seconds without asking, the
+# copy kept. The next start offers the copy, and after a Yes the recovered
+# work is the project's own: Ctrl+S writes the project's file and the copy
+# goes; the session's settings (the import folder) are kept.
 #   end-with-dialog-desktop.sh <folder of velmora-editor> <screenshot folder>
 # Exits 77 (skipped) when the display server or the input tools are missing.
 set -euo pipefail
@@ -82,11 +80,10 @@ edit_with_dialog_open() {
   shot "$2-dialog-open"
 }
 
-# SIGTERM: the copy of the unsaved work is there at once, while the editor
-# still runs, and named for the next start; the dialog goes and the save
-# question comes.
+# The signal: the copy of the unsaved work is there at once, named for the
+# next start; the dialog goes, nothing is asked, and the editor ends.
 terminate_with_dialog_open() {
-  kill -TERM "$editor_pid"
+  kill -"$3" "$editor_pid"
   for _ in $(seq 1 100); do
     [ -s "$copy" ] && break
     sleep 0.1
@@ -103,9 +100,15 @@ terminate_with_dialog_open() {
     sleep 0.1
   done
   [ "$(setting AutoSaveFile)" = "sz:proj1.autosave.vmpx" ] || fail "the copy is not named for the next start ($1)"
-  wait_no_window '^Open$' || fail "the open dialog stayed open after SIGTERM ($1)"
-  wait_window '^Velmora$' >/dev/null || fail "SIGTERM did not ask to save ($1)"
-  shot "$1-question"
+  # Five seconds is the bound the editor keeps whatever it is doing.
+  wait_end "$editor_pid" 55 || fail "SIG$3 did not end the editor within five seconds ($1)"
+  local status=0
+  wait "$editor_pid" || status=$?
+  editor_pid=
+  [ "$status" -eq 0 ] || fail "the editor ended with status $status after SIG$3 ($1)"
+  grep -q "Do you want to save" "$work/editor.log" && fail "SIG$3 asked to save ($1)"
+  [ -s "$copy" ] || fail "the recovery copy is gone after the end ($1)"
+  [ "$(setting ExitUnexpected)" = "dword:1" ] || fail "the end does not offer the copy ($1)"
 }
 
 # The next start offers the copy; Yes gives the project back under its own
@@ -145,26 +148,15 @@ recover_and_save() {
   [ "$(setting ExitUnexpected)" = "dword:0" ] || fail "a normal end left the unexpected-exit mark ($1)"
 }
 
-# --- 1. SIGTERM with a dialog open; nobody answers ---------------------------
+# --- 1. SIGTERM with a dialog open ---------------------------------------------
 edit_with_dialog_open "$work/media/second.mp4" bound
-terminate_with_dialog_open bound "$work/media/second.mp4"
-# The bound is half a minute; twice that is allowed for a loaded machine.
-wait_end "$editor_pid" 900 || fail "the unanswered question kept the editor running"
-status=0
-wait "$editor_pid" || status=$?
-editor_pid=
-[ "$status" -eq 0 ] || fail "the editor ended with status $status after the unanswered question"
-[ -s "$copy" ] || fail "the recovery copy is gone after the unanswered end"
-[ "$(setting ExitUnexpected)" = "dword:1" ] || fail "the unanswered end does not offer the copy"
+terminate_with_dialog_open bound "$work/media/second.mp4" TERM
 [ "$(setting ImportMediaFolder)" = "sz:$work/picked" ] ||
-  fail "the unanswered end lost the import folder: $(setting ImportMediaFolder)"
+  fail "the end lost the import folder: $(setting ImportMediaFolder)"
 recover_and_save bound "$work/media/second.mp4"
 
-# --- 2. SIGTERM with a dialog open, then the session's kill -9 -------------------
-edit_with_dialog_open "$work/media/third.mp4" killed
-terminate_with_dialog_open killed "$work/media/third.mp4"
-kill -9 "$editor_pid"
-wait "$editor_pid" 2>/dev/null || true
-editor_pid=
-recover_and_save killed "$work/media/third.mp4"
+# --- 2. SIGINT with a dialog open ----------------------------------------------
+edit_with_dialog_open "$work/media/third.mp4" interrupted
+terminate_with_dialog_open interrupted "$work/media/third.mp4" INT
+recover_and_save interrupted "$work/media/third.mp4"
 echo "end with a dialog open desktop run passed"

@@ -189,14 +189,7 @@ for kind in $kinds; do
 done
 
 # --- Produced to MP4: each clip's frame as ffmpeg fits the upright original ---
-focus "$editor_window"
-xdotool key --clearmodifiers ctrl+p
-wizard=$(wait_window '^Production Assistant$') || fail "Ctrl+P showed no production assistant"
-focus "$wizard"
-wait_settled "$wizard" || fail "the production assistant never settled"
-changes_and_settles "$wizard" xdotool key Return || fail "Return did not turn the assistant's page"
-xdotool key Return
-wait_no_window '^Production Assistant$' || fail "the production assistant stayed open"
+produce_with_defaults
 output=
 for _ in $(seq 1 1200); do
   output=$(find "$HOME" -name '*.mp4' -type f 2>/dev/null | head -n 1)

@@ -64,21 +64,26 @@ shot "recovered"
 [ "$title" = "asked.vmpx - Velmora" ] && fail "the command-line project opened although Yes was answered"
 [ "$title" = "Untitled.vmpx - Velmora" ] || fail "the recovered project is not named as it was: $title"
 
-# SIGTERM on a display is a close: the save question, answered No.
-kill -TERM "$editor_pid"
-question=$(wait_window '^Velmora$') || fail "SIGTERM on a display did not offer to save"
-shot "save-question"
-focus "$question"
-xdotool key shift+Tab Return # No: the focus starts on Cancel
-wait_exit "$editor_pid" || fail "No to the save question did not end the editor"
-status=0
-wait "$editor_pid" || status=$?
-editor_pid=
-[ "$status" -eq 0 ] || fail "the editor ended with status $status after the save question"
-[ "$(setting ExitUnexpected)" = "dword:0" ] || fail "a normal end left the unexpected-exit mark"
-[ -e "$copy" ] && fail "the declined recovery copy is still there"
+# SIGTERM on a display asks nothing either: the recovered work goes back
+# into a copy for the next start.
+signal_editor TERM
+ended_within_bound "recovered project"
+[ "$(setting ExitUnexpected)" = "dword:1" ] || fail "the end does not offer the recovered work again"
+again="$copy_folder/$(setting AutoSaveFile | sed 's/^sz://')"
+grep -q "clip.mp4" "$again" || fail "the copy the end kept does not hold the clip"
 
-# --- 3. After that end the next start asks nothing -------------------------
+# --- 3. No to the next start's question deletes the copy ---------------------
+"$bin/velmora-editor" >>"$work/editor.log" 2>&1 &
+editor_pid=$!
+question=$(wait_window '^Velmora$') || fail "the start did not offer the kept copy"
+answer_no "$question"
+editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear after No"
+wait_started || fail "the start after No did not finish"
+[ -e "$again" ] && fail "the declined recovery copy is still there"
+terminate "declined copy, nothing unsaved"
+[ "$(setting ExitUnexpected)" = "dword:0" ] || fail "a normal end left the unexpected-exit mark"
+
+# --- 4. After that end the next start asks nothing -------------------------
 "$bin/velmora-editor" >>"$work/editor.log" 2>&1 &
 editor_pid=$!
 editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear"

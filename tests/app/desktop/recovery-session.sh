@@ -53,3 +53,43 @@ start_offscreen_with() {
   done
   wait_started || fail "the editor without a display did not finish its start"
 }
+
+# Sends the signal to the editor and notes when.
+signal_editor() {
+  bound_ends_before=$(grep -c "in time; ended" "$work/editor.log" 2>/dev/null || true)
+  signalled_at=$(date +%s.%N)
+  kill -"$1" "$editor_pid"
+}
+
+# The editor has ended within five seconds of the signal (the bound it
+# keeps whatever it is doing), with status 0 and by its own end, not by the
+# deadline of the request.  The seconds it took are in end_seconds.  A
+# second argument "bound" lets the deadline end it; ended_by says which.
+ended_within_bound() {
+  local waited=0
+  while kill -0 "$editor_pid" 2>/dev/null; do
+    waited=$(python3 -c "import sys; print(float(sys.argv[1]) - float(sys.argv[2]))" "$(date +%s.%N)" "$signalled_at")
+    python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < 6 else 1)" "$waited" || break
+    sleep 0.05
+  done
+  end_seconds=$(python3 -c "import sys; print('%.2f' % (float(sys.argv[1]) - float(sys.argv[2])))" "$(date +%s.%N)" "$signalled_at")
+  kill -0 "$editor_pid" 2>/dev/null && fail "the editor still ran ${end_seconds} s after the signal ($1)"
+  local status=0
+  wait "$editor_pid" || status=$?
+  editor_pid=
+  [ "$status" -eq 0 ] || fail "the editor ended with status $status ($1)"
+  python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) <= 5 else 1)" "$end_seconds" ||
+    fail "the editor took ${end_seconds} s to end ($1)"
+  ended_by=itself
+  [ "$(grep -c "in time; ended" "$work/editor.log" 2>/dev/null || true)" = "$bound_ends_before" ] || ended_by=bound
+  [ "$ended_by" = itself ] || [ "${2:-}" = bound ] || fail "the end request's deadline ended the editor ($1)"
+}
+
+# Whether the recovery copy the settings name holds the clip.
+named_copy_holds() {
+  local folder name
+  folder=$(setting AutoSaveFolder | sed 's/^sz://')
+  name=$(setting AutoSaveFile | sed 's/^sz://')
+  [ -n "$name" ] && [ -s "$folder/$name" ] &&
+    jq -e --arg clip "$1" '[.mediabin[] | (.src // .path)] | index($clip) != null' "$folder/$name" >/dev/null 2>&1
+}
