@@ -35,7 +35,7 @@ TEST(MediaDecodeWorkers, SeveralWorkersDecodeEveryItemOnceAndStopTogether)
                                  [&](std::int32_t id) {
                                      std::lock_guard<std::mutex> lock(doneMutex);
                                      ++done[id];
-                                 }},
+                                 }, {}},
         3);
     EXPECT_EQ(queue.WorkerCount(), 3);
     queue.Enqueue(items);
@@ -81,7 +81,7 @@ TEST(MediaDecodeWorkers, AnItemBeingDecodedIsNotQueuedAgain)
                                                      [&](std::int32_t) {
                                                          std::lock_guard<std::mutex> lock(m);
                                                          ++reports;
-                                                     }},
+                                                     }, {}},
                             2);
     queue.Enqueue(items);
     {
@@ -161,7 +161,7 @@ TEST(MediaDecodeWorkers, FourWorkersReportInTheQueuesOrderWhicheverEndsFirst)
                                                          std::lock_guard<std::mutex> lock(gate.mutex);
                                                          gate.reports.push_back(id);
                                                          gate.changed.notify_all();
-                                                     }},
+                                                     }, {}},
                             4);
     // Whatever fails, no worker is left waiting when the queue joins them.
     struct ReleaseAll {
