@@ -331,22 +331,17 @@ void MediaImport::CancelChecks(bool quiet)
     const std::shared_ptr<Checks> checks = checks_;
     if (!checks)
         return;
+    // The files not checked yet leave the bin now, those being checked
+    // too: the import ends at once, whatever a slow file's check still does.
     if (const MediaBinManagerPtr bin = checks->bin.lock(); bin && !quiet) {
-        std::vector<MediaItemPtr> pending;
-        for (const Checks::File& f : checks->files)
-            if (f.item && f.state == Checks::Pending)
-                pending.push_back(f.item);
-        for (const MediaItemPtr& item : bin->CancelChecks(pending))
-            for (Checks::File& f : checks->files)
-                if (f.item == item && f.state == Checks::Pending) {
-                    f.state = Checks::Dropped;
-                    ++checks->done;
-                }
-        // The checks already running end soon; their files stay if they pass.
-        if (checks->done < checks->total) {
-            closeProgress();
-            return;
-        }
+        std::vector<MediaItemPtr> unchecked;
+        for (Checks::File& f : checks->files)
+            if (f.item && f.state == Checks::Pending) {
+                unchecked.push_back(f.item);
+                f.state = Checks::Dropped;
+                ++checks->done;
+            }
+        bin->CancelChecks(unchecked);
     }
     endChecks(quiet);
 }

@@ -78,9 +78,9 @@ public:
     // checked, of how many.
     bool IsChecking() const { return checks_ != nullptr; }
     std::pair<int, int> CheckProgress() const;
-    // Drops the checks not begun (their files leave the bin); what was
-    // checked stays.  quiet: the document is going, nothing more is said
-    // or added.
+    // Ends the import at once: the files not checked yet leave the bin,
+    // what was checked stays (and the refused ones are listed).  quiet: the
+    // document is going, nothing more is said or added.
     void CancelChecks(bool quiet = false);
     // The paths that neither bin holds yet, each once, in their order.
     QStringList NewFiles(const QStringList& paths) const;

@@ -338,21 +338,16 @@ void CMediaBinManager::unlistLocked(const std::vector<MediaItemPtr>& items)
         list_.erase(std::remove(list_.begin(), list_.end(), item), list_.end());
 }
 
-std::vector<MediaItemPtr> CMediaBinManager::CancelChecks(const std::vector<MediaItemPtr>& items)
+void CMediaBinManager::CancelChecks(const std::vector<MediaItemPtr>& items)
 {
-    std::vector<MediaItemPtr> dropped;
+    if (items.empty())
+        return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        std::vector<std::int32_t> checks;
-        decodeQueue_->Remove(items, &checks);
-        for (const MediaItemPtr& item : items)
-            if (item && std::find(checks.begin(), checks.end(), item->id) != checks.end())
-                dropped.push_back(item);
-        unlistLocked(dropped);
+        decodeQueue_->Remove(items);
+        unlistLocked(items);
     }
-    if (!dropped.empty())
-        post(media::msg::WM_MEDIA_ITEMS_REMOVED);
-    return dropped;
+    post(media::msg::WM_MEDIA_ITEMS_REMOVED);
 }
 
 bool CMediaBinManager::EndImport(const std::vector<MediaItemPtr>& taken, const std::vector<MediaItemPtr>& refused)

@@ -91,9 +91,9 @@ public:
     // thumbnail.  The result is aligned with the paths, null where the bin
     // does not take the file's kind.
     std::vector<MediaItemPtr> BeginImport(const QStringList& paths, int priority);
-    // Drops the checks not taken up yet and takes their items out of the
-    // bin; returns those items (the others' checks run or ran).
-    std::vector<MediaItemPtr> CancelChecks(const std::vector<MediaItemPtr>& items);
+    // Takes the items out of the bin and drops their checks not begun; a
+    // check running meanwhile ends unheeded (its item is gone).
+    void CancelChecks(const std::vector<MediaItemPtr>& items);
     // Takes the refused items out and adds the taken ones still in the bin
     // through an undoable command; true when any was added.
     bool EndImport(const std::vector<MediaItemPtr>& taken, const std::vector<MediaItemPtr>& refused);

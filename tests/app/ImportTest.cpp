@@ -23,6 +23,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <condition_variable>
@@ -450,8 +451,8 @@ TEST_F(Import, ASecondStartImportsOnlyWhatTheBinDoesNotHold)
 namespace {
 
 // Holds every check and decode a media bin's workers take up until it is
-// opened (or ten seconds have passed); counts them and notes whether any
-// ran on the thread that made the gate.
+// opened, or lets a number through (each held ten seconds at most); counts
+// them and notes whether any ran on the thread that made the gate.
 class WorkerGate {
 public:
     CMediaBinManager::DecodeHook Hook()
@@ -462,8 +463,17 @@ public:
             if (std::this_thread::get_id() == maker_)
                 onMaker_ = true;
             changed_.notify_all();
-            changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+            changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_ || passes_ > 0; });
+            if (passes_ > 0)
+                --passes_;
         };
+    }
+    // Lets this many more through.
+    void Pass(int count)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        passes_ += count;
+        changed_.notify_all();
     }
     void Open()
     {
@@ -493,6 +503,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int held_ = 0;
+    int passes_ = 0;
     bool open_ = false;
     bool onMaker_ = false;
     const std::thread::id maker_ = std::this_thread::get_id();
@@ -531,8 +542,8 @@ protected:
 
 // The files are in My Media the moment the import returns, not checked
 // yet, while the workers (not the window's thread) check them; a progress
-// line says how far it is, and its Cancel drops the checks not begun: their
-// files leave the bin, those being checked stay once they pass.
+// line says how far it is, and its Cancel ends the import at once: the
+// files not checked leave the bin, those checked stay.
 TEST_F(HeldImport, ReturnsAtOnceWithPendingItemsAndCancelKeepsWhatWasChecked)
 {
     const QStringList files = copies(Media().png, 12);
@@ -541,25 +552,30 @@ TEST_F(HeldImport, ReturnsAtOnceWithPendingItemsAndCancelKeepsWhatWasChecked)
     EXPECT_EQ(states(), std::vector<int>(12, MediaState::NotChecked));
     EXPECT_TRUE(importer().IsChecking());
     const int workers = held->DecodeQueue().WorkerCount();
-    ASSERT_LT(workers, 12);
+    ASSERT_LT(workers + 3, 12);
     ASSERT_TRUE(gate.WaitHeld(workers));
     EXPECT_FALSE(gate.RanOnMaker());
 
     ASSERT_TRUE(WaitUntil([&] { return progressLine() && progressLine()->isVisible(); }));
     EXPECT_EQ(progressLine()->labelText(), "Checking the media files: 0 of 12");
-    EXPECT_EQ(importer().CheckProgress(), std::make_pair(0, 12));
+    gate.Pass(3);
+    ASSERT_TRUE(WaitUntil([&] { return importer().CheckProgress().first == 3; }));
+    EXPECT_EQ(progressLine()->labelText(), "Checking the media files: 3 of 12");
+    // The workers hold the next ones when Cancel is pressed.
+    ASSERT_TRUE(gate.WaitHeld(3 + workers));
     QPushButton* cancel = progressLine()->findChild<QPushButton*>();
     ASSERT_TRUE(cancel);
     cancel->click();
-    // Only the checks the workers hold are left.
-    EXPECT_EQ(held->Count(), workers);
+    EXPECT_FALSE(importer().IsChecking());
+    EXPECT_EQ(held->Count(), 3);
+    EXPECT_EQ(states(), std::vector<int>(3, MediaState::Decoded));
     EXPECT_TRUE(WaitUntil([&] { return !progressLine() || !progressLine()->isVisible(); }));
 
+    // The checks that were running end unheeded.
     gate.Open();
-    ASSERT_TRUE(checksEnded());
-    EXPECT_EQ(gate.Held(), workers);
-    EXPECT_EQ(held->Count(), workers);
-    EXPECT_EQ(states(), std::vector<int>(size_t(workers), MediaState::Decoded));
+    ASSERT_TRUE(WaitUntil([&] { return held->DecodeQueue().PendingCount() == 0; }));
+    QTest::qWait(100);
+    EXPECT_EQ(held->Count(), 3);
     EXPECT_TRUE(dialogs().messages.empty());
     EXPECT_EQ(importFolder(), home.file(QStringLiteral("media")));
     // What was taken came in as one undoable step.
