@@ -34,25 +34,15 @@ CMediaDecodeQueue::~CMediaDecodeQueue()
 
 void CMediaDecodeQueue::Enqueue(const std::vector<MediaItemPtr>& items)
 {
-    if (!accepting_.load())
-        return;
-    bool added = false;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const MediaItemPtr& item : items) {
-            if (!item || item->IsProcessed() || item->GetState() != MediaState::NotChecked)
-                continue;
-            if (hasRequestLocked(item->id))
-                continue;
-            (item->decodePriority ? urgent_ : normal_).push_back(MediaDecodeRequest{item->id, item->fullPath});
-            added = true;
-        }
-    }
-    if (added)
-        wake_.notify_all();
+    enqueue(items, false);
 }
 
 void CMediaDecodeQueue::EnqueueChecks(const std::vector<MediaItemPtr>& items)
+{
+    enqueue(items, true);
+}
+
+void CMediaDecodeQueue::enqueue(const std::vector<MediaItemPtr>& items, bool check)
 {
     if (!accepting_.load())
         return;
@@ -62,7 +52,10 @@ void CMediaDecodeQueue::EnqueueChecks(const std::vector<MediaItemPtr>& items)
         for (const MediaItemPtr& item : items) {
             if (!item || hasRequestLocked(item->id))
                 continue;
-            (item->decodePriority ? urgent_ : normal_).push_back(MediaDecodeRequest{item->id, item->fullPath, true});
+            // A decode only of what is still to be decoded; a check of any.
+            if (!check && (item->IsProcessed() || item->GetState() != MediaState::NotChecked))
+                continue;
+            (item->decodePriority ? urgent_ : normal_).push_back(MediaDecodeRequest{item->id, item->fullPath, check});
             added = true;
         }
     }

@@ -74,6 +74,7 @@ public:
 private:
     void run();
     bool takeNext(MediaDecodeRequest* request, std::uint64_t* ticket);
+    void enqueue(const std::vector<MediaItemPtr>& items, bool check);
     void runCheck(const MediaDecodeRequest& request, std::uint64_t ticket);
     // Whether a request of the item is queued or running (lock held).
     bool hasRequestLocked(std::int32_t mediaId) const;
