@@ -66,6 +66,9 @@ void CMontaroFrame::SetPaneHooks(FramePaneHooks hooks)
 
 void CMontaroFrame::OnDocumentClosing()
 {
+    // An import into the closing project's bin ends without a word.
+    if (importer_)
+        importer_->CancelChecks(true);
     if (paneHooks_.stopPreview && !(paneHooks_.isPreviewStopped && paneHooks_.isPreviewStopped()))
         paneHooks_.stopPreview(true);
     if (paneHooks_.clearPreviewCaptions)

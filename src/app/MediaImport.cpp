@@ -17,13 +17,16 @@
 #include "media/CMediaBinManager.h"
 #include "model/IViewer.h"
 #include "model/elements/CTTrack.h"
+#include "platform/Trace.h"
 #include "uicontrols/CCustomMsgBox.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QProgressDialog>
 #include <QStorageInfo>
 #include <QTimer>
+
+#include <algorithm>
 
 
 using namespace dialogresult;
@@ -51,13 +54,9 @@ QString mediaBinText(const char* key, const char* fallback)
     return LoadLangString(QStringLiteral("MediaBinMenu"), QString::fromLatin1(key), QString::fromLatin1(fallback));
 }
 
-// The wait cursor while the bin checks the files (video files are probed).
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
+// A check that ends this soon shows no progress line: a file or two
+// dropped in must not flash a window.
+constexpr int kProgressDelayMs = 300;
 
 // A drop's elements take their lengths from the decoded files; the files
 // the drop imported are looked at this often until they are decoded, at
@@ -123,7 +122,38 @@ QString ExternalDriveCheck::FirstNeedingWarning(const QStringList& paths) const
     return QString();
 }
 
+// The files of the running import, in the order they were given: each
+// with its item (null for a kind the bin does not take) and what its check
+// said.
+struct MediaImport::Checks {
+    enum State : int { Pending, Passed, Failed, Dropped };
+    struct File {
+        QString path;
+        MediaItemPtr item;
+        int state = Pending;
+    };
+    std::weak_ptr<CMediaBinManager> bin;
+    std::vector<File> files;
+    int total = 0; // files with an item
+    int done = 0;  // of those, checked or dropped
+    QString folder; // remembered once a file is taken
+    std::vector<AfterImport> after;
+};
+
 MediaImport::MediaImport(CMontaroFrame& frame) : frame_(frame) {}
+
+MediaImport::~MediaImport()
+{
+    // No worker posts to the frame from here on.
+    if (checks_)
+        if (const MediaBinManagerPtr bin = checks_->bin.lock())
+            bin->SetCheckObserver(nullptr);
+}
+
+std::pair<int, int> MediaImport::CheckProgress() const
+{
+    return checks_ ? std::make_pair(checks_->done, checks_->total) : std::make_pair(0, 0);
+}
 
 int MediaImport::showWarning(const QString& text, int buttonSet, int sizeOption, bool* silenced)
 {
@@ -163,15 +193,19 @@ QStringList MediaImport::NewFiles(const QStringList& paths) const
     return fresh;
 }
 
-bool MediaImport::ImportMediaFiles(const QStringList& requested, int priority, bool rememberFolder, bool driveCheck)
+bool MediaImport::ImportMediaFiles(const QStringList& requested, int priority, bool rememberFolder, bool driveCheck,
+                                   AfterImport after)
 {
     const MediaBinManagerPtr bin = binOf(frame_.Document());
     if (!bin)
         return false;
     // A second start or a hand-over names files the bin may hold already.
     const QStringList paths = NewFiles(requested);
-    if (paths.isEmpty())
+    if (paths.isEmpty()) {
+        if (after)
+            after();
         return true;
+    }
     if (driveCheck && !ConfirmExternalDriveImport(paths))
         return false;
     int capacity = 1000;
@@ -184,20 +218,173 @@ bool MediaImport::ImportMediaFiles(const QStringList& requested, int priority, b
         showWarning(QString::fromLatin1(kCapacityText).arg(capacity), CCustomMsgBox::MsgBoxOk);
         return false;
     }
-    QStringList failed;
-    MediaImportReport report;
-    {
-        WaitCursor wait;
-        bin->ImportFiles(paths, &failed, priority, &report);
+    startChecks(bin, paths, priority, rememberFolder, std::move(after));
+    return true;
+}
+
+void MediaImport::startChecks(const MediaBinManagerPtr& bin, const QStringList& paths, int priority,
+                              bool rememberFolder, AfterImport after)
+{
+    // Another project's import, its document gone meanwhile, ends quietly.
+    if (checks_ && checks_->bin.lock() != bin)
+        endChecks(true);
+    const bool joining = checks_ != nullptr;
+    if (!joining) {
+        checks_ = std::make_shared<Checks>();
+        checks_->bin = bin;
+        // Outcomes reach the UI thread as queued calls carrying the ids; a
+        // finished or replaced import's are ignored there.
+        std::weak_ptr<Checks> heard = checks_;
+        bin->SetCheckObserver([this, heard](std::int32_t id, int outcome) {
+            QMetaObject::invokeMethod(
+                &frame_,
+                [this, heard, id, outcome] {
+                    if (const std::shared_ptr<Checks> checks = heard.lock())
+                        onChecked(checks, id, outcome);
+                },
+                Qt::QueuedConnection);
+        });
     }
-    if (!failed.isEmpty())
-        showWarning(MediaImportMessage(report), CCustomMsgBox::MsgBoxOk);
-    if (rememberFolder && failed.size() < paths.size() && !paths.isEmpty()) {
+    const std::shared_ptr<Checks> checks = checks_;
+    if (rememberFolder && checks->folder.isEmpty())
+        checks->folder = ProjectPaths::FolderOf(paths.front());
+    if (after)
+        checks->after.push_back(std::move(after));
+    const std::vector<MediaItemPtr> items = bin->BeginImport(paths, priority);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const MediaItemPtr& item = items[size_t(i)];
+        checks->files.push_back({paths[i], item, item ? Checks::Pending : Checks::Failed});
+        if (item)
+            ++checks->total;
+    }
+    if (checks->done == checks->total) {
+        endChecks(false);
+        return;
+    }
+    if (!joining)
+        QTimer::singleShot(kProgressDelayMs, &frame_, [this, heard = std::weak_ptr<Checks>(checks)] {
+            if (heard.lock() && heard.lock() == checks_)
+                showProgress();
+        });
+    updateProgress();
+}
+
+void MediaImport::onChecked(const std::shared_ptr<Checks>& checks, std::int32_t mediaId, int outcome)
+{
+    if (checks != checks_)
+        return;
+    const auto file = std::find_if(checks->files.begin(), checks->files.end(),
+                                   [mediaId](const Checks::File& f) { return f.item && f.item->id == mediaId; });
+    if (file == checks->files.end() || file->state != Checks::Pending)
+        return;
+    file->state = outcome == CMediaDecodeQueue::CheckPassed   ? Checks::Passed
+                : outcome == CMediaDecodeQueue::CheckFailed ? Checks::Failed
+                                                            : Checks::Dropped;
+    ++checks->done;
+    if (checks->done == checks->total)
+        endChecks(false);
+    else
+        updateProgress();
+}
+
+void MediaImport::showProgress()
+{
+    if (!checks_ || progress_)
+        return;
+    auto* progress = new QProgressDialog(&frame_);
+    progress->setObjectName(QStringLiteral("MediaCheckProgress"));
+    progress->setWindowTitle(mediaBinText("IDS_MEDIA_BIN_IMPORT_TITLE", "Import Media"));
+    progress->setWindowModality(Qt::NonModal);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(0);
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(progress, &QProgressDialog::canceled, &frame_, [this] { CancelChecks(); });
+    progress_ = progress;
+    updateProgress();
+    progress->show();
+}
+
+void MediaImport::closeProgress()
+{
+    if (!progress_)
+        return;
+    // Its closing says "cancelled" too, which is not meant here.
+    QObject::disconnect(progress_, nullptr, &frame_, nullptr);
+    progress_->close();
+    progress_ = nullptr;
+}
+
+void MediaImport::updateProgress()
+{
+    if (!progress_ || !checks_)
+        return;
+    progress_->setMaximum(checks_->total);
+    progress_->setValue(checks_->done);
+    progress_->setLabelText(mediaBinText("IDS_MEDIA_BIN_IMPORT_CHECKING", "Checking the media files: %1 of %2")
+                                .arg(checks_->done)
+                                .arg(checks_->total));
+}
+
+void MediaImport::CancelChecks(bool quiet)
+{
+    const std::shared_ptr<Checks> checks = checks_;
+    if (!checks)
+        return;
+    // The files not checked yet leave the bin now, those being checked
+    // too: the import ends at once, whatever a slow file's check still does.
+    if (const MediaBinManagerPtr bin = checks->bin.lock(); bin && !quiet) {
+        std::vector<MediaItemPtr> unchecked;
+        for (Checks::File& f : checks->files)
+            if (f.item && f.state == Checks::Pending) {
+                unchecked.push_back(f.item);
+                f.state = Checks::Dropped;
+                ++checks->done;
+            }
+        bin->CancelChecks(unchecked);
+    }
+    endChecks(quiet);
+}
+
+void MediaImport::endChecks(bool quiet)
+{
+    const std::shared_ptr<Checks> checks = std::move(checks_);
+    checks_.reset();
+    closeProgress();
+    if (!checks)
+        return;
+    const MediaBinManagerPtr bin = checks->bin.lock();
+    if (bin)
+        bin->SetCheckObserver(nullptr);
+    if (quiet || !bin)
+        return;
+    std::vector<MediaItemPtr> taken, refused;
+    MediaImportReport report;
+    for (const Checks::File& f : checks->files) {
+        if (f.state == Checks::Passed)
+            taken.push_back(f.item);
+        if (f.state != Checks::Failed)
+            continue;
+        if (f.item)
+            refused.push_back(f.item);
+        report.refused.push_back({f.path, f.item ? f.item->GetFailure() : int(MediaFailure::NotTaken)});
+        platform::traceWarning(QStringLiteral("media import: %1 refused: %2")
+                                   .arg(f.path, MediaFailureText(report.refused.back().failure)));
+    }
+    bin->EndImport(taken, refused);
+    platform::trace(QStringLiteral("media import: %1 of %2 files checked and taken")
+                        .arg(taken.size())
+                        .arg(checks->files.size()));
+    if (!taken.empty() && !checks->folder.isEmpty()) {
         auto advanced = LockOptions<CAdvancedOptions>();
         if (CAdvancedOptions* a = advanced.Get())
-            a->importMediaFolder = ProjectPaths::FolderOf(paths.front());
+            a->importMediaFolder = checks->folder;
     }
-    return true;
+    // One message for the whole import, once every check has ended.
+    if (!report.IsEmpty())
+        showWarning(MediaImportMessage(report), CCustomMsgBox::MsgBoxOk);
+    for (const AfterImport& after : checks->after)
+        after();
 }
 
 void MediaImport::AskMatchProjectToMedia(QSize size, int frameRateFlag)
@@ -259,8 +446,11 @@ void MediaImport::AddDroppedFilesToTimeline(const QStringList& paths, QPoint poi
     const MediaBinManagerPtr bin = binOf(document);
     if (!bin)
         return;
-    ImportMediaFiles(paths, High, false, true);
-    placeDroppedFiles(document, paths, point, kDecodeChecks);
+    // Placed once the new files are checked (those refused are left out).
+    const std::weak_ptr<CTDocument> dropped = document;
+    const auto place = [this, dropped, paths, point] { placeDroppedFiles(dropped, paths, point, kDecodeChecks); };
+    if (!ImportMediaFiles(paths, High, false, true, place))
+        place();
 }
 
 void MediaImport::placeDroppedFiles(const std::weak_ptr<CTDocument>& dropped, const QStringList& paths, QPoint point,

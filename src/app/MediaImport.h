@@ -8,10 +8,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <QPointer>
+
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CMontaroFrame;
+class CMediaBinManager;
+class QProgressDialog;
 
 // Whether a file lies where the editor reads it slowly or may lose it
 // mid-read: a network file system, or a removable or USB block device.
@@ -46,16 +52,36 @@ public:
     static constexpr const char* kCapacityText = "Dragging more than %1 files into My Media is not supported.";
 
     explicit MediaImport(CMontaroFrame& frame);
+    ~MediaImport();
+    MediaImport(const MediaImport&) = delete;
+    MediaImport& operator=(const MediaImport&) = delete;
 
     void SetDriveCheck(ExternalDriveCheck check) { drives_ = std::move(check); }
 
-    // True when the paths were handed to the media bin (some may still have
-    // been refused, which the user is told).  False when the user cancelled
-    // at the drive warning, the bin would grow past its capacity, or the
+    // Called on the UI thread once the import's checks have ended, cancelled
+    // or not (at once when there was nothing new to import).
+    using AfterImport = std::function<void()>;
+    // True when the paths were handed to the media bin (some may still be
+    // refused, which the user is told).  False when the user cancelled at
+    // the drive warning, the bin would grow past its capacity, or the
     // document has no media bin.
     // Only the files that neither the document's bin nor the application's
     // holds are imported, each once; with nothing new it is done at once.
-    bool ImportMediaFiles(const QStringList& paths, int priority, bool rememberFolder, bool driveCheck);
+    // It returns before the files are looked at: they are in My Media at
+    // once, not checked yet, while the decode workers check them; those that
+    // fail leave the bin and are listed with their reasons in one message
+    // once the last check ends.  An import while another's checks run joins
+    // it (one progress line, one message).
+    bool ImportMediaFiles(const QStringList& paths, int priority, bool rememberFolder, bool driveCheck,
+                          AfterImport after = {});
+    // Whether an import's checks are running; how many of its files are
+    // checked, of how many.
+    bool IsChecking() const { return checks_ != nullptr; }
+    std::pair<int, int> CheckProgress() const;
+    // Ends the import at once: the files not checked yet leave the bin,
+    // what was checked stays (and the refused ones are listed).  quiet: the
+    // document is going, nothing more is said or added.
+    void CancelChecks(bool quiet = false);
     // The paths that neither bin holds yet, each once, in their order.
     QStringList NewFiles(const QStringList& paths) const;
     // True to go on; false when the user chose to cancel the import.
@@ -85,6 +111,18 @@ private:
                            int checksLeft);
     int showWarning(const QString& text, int buttonSet, int sizeOption = 0, bool* silenced = nullptr);
 
+    struct Checks;
+    void startChecks(const std::shared_ptr<CMediaBinManager>& bin, const QStringList& paths, int priority, bool rememberFolder,
+                     AfterImport after);
+    // A check's outcome (CMediaDecodeQueue::CheckOutcome), on the UI thread.
+    void onChecked(const std::shared_ptr<Checks>& checks, std::int32_t mediaId, int outcome);
+    void showProgress();
+    void updateProgress();
+    void closeProgress();
+    void endChecks(bool quiet);
+
     CMontaroFrame& frame_;
     ExternalDriveCheck drives_;
+    std::shared_ptr<Checks> checks_;
+    QPointer<QProgressDialog> progress_;
 };

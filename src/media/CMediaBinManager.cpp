@@ -102,6 +102,21 @@ CMediaBinManager::CMediaBinManager(bool library, DecodeHook beforeDecode)
             std::lock_guard<std::mutex> lock(windowsMutex_);
             if (ownerWindow_)
                 platform::postMessage(ownerWindow_, media::msg::WM_MEDIA_DECODED, serial_, id);
+        },
+        [this](std::int32_t id, int outcome) {
+            // The thumbnail of a file that passed comes next (a picture's
+            // check made it already).
+            if (outcome == CMediaDecodeQueue::CheckPassed)
+                if (MediaItemPtr item = FindItemById(id))
+                    decodeQueue_->Enqueue({item});
+            // The tile shows what the check made of it (a picture's is
+            // decoded by then).
+            if (outcome != CMediaDecodeQueue::CheckDropped) {
+                std::lock_guard<std::mutex> lock(windowsMutex_);
+                if (ownerWindow_)
+                    platform::postMessage(ownerWindow_, media::msg::WM_MEDIA_DECODED, serial_, id);
+            }
+            notifyChecked(id, outcome);
         }},
         CMediaDecodeQueue::DefaultWorkerCount());
     audioService_ = std::make_shared<CAudioInfoDecodeService>();
@@ -147,6 +162,19 @@ void CMediaBinManager::post(unsigned message) const
     std::lock_guard<std::mutex> lock(windowsMutex_);
     if (ownerWindow_)
         platform::postMessage(ownerWindow_, message, serial_, 0);
+}
+
+void CMediaBinManager::SetCheckObserver(CheckObserver observer)
+{
+    std::lock_guard<std::mutex> lock(windowsMutex_);
+    checkObserver_ = std::move(observer);
+}
+
+void CMediaBinManager::notifyChecked(std::int32_t mediaId, int outcome) const
+{
+    std::lock_guard<std::mutex> lock(windowsMutex_);
+    if (checkObserver_)
+        checkObserver_(mediaId, outcome);
 }
 
 int CMediaBinManager::GetMediaKind(const QString& path) const
@@ -277,6 +305,69 @@ bool CMediaBinManager::ImportFiles(const QStringList& paths, QStringList* failed
     return RunCommand(std::make_shared<CCommandAddMediaInfo>(weak_from_this(), std::move(items)));
 }
 
+std::vector<MediaItemPtr> CMediaBinManager::BeginImport(const QStringList& paths, int priority)
+{
+    std::vector<MediaItemPtr> made(size_t(paths.size()));
+    std::vector<MediaItemPtr> listed;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        if (MediaItemPtr item = CreateMediaItem(paths[i])) {
+            item->id = TakeMediaId();
+            item->decodePriority = priority;
+            made[size_t(i)] = item;
+            listed.push_back(std::move(item));
+        }
+    if (listed.empty())
+        return made;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        list_.insert(list_.end(), listed.begin(), listed.end());
+        sortLocked(sortKey.load(), sortDescending.load());
+        // Queued under the manager's lock, so a decode of the whole bin
+        // (DecodeWaitingItems) finds each new item's check already there.
+        decodeQueue_->EnqueueChecks(listed);
+    }
+    post(media::msg::WM_MEDIA_ITEMS_ADDED);
+    // My Media comes to the front while they are checked.
+    post(media::msg::WM_MEDIA_FILES_IMPORTED);
+    return made;
+}
+
+void CMediaBinManager::unlistLocked(const std::vector<MediaItemPtr>& items)
+{
+    for (const MediaItemPtr& item : items)
+        list_.erase(std::remove(list_.begin(), list_.end(), item), list_.end());
+}
+
+void CMediaBinManager::CancelChecks(const std::vector<MediaItemPtr>& items)
+{
+    if (items.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        decodeQueue_->Remove(items);
+        unlistLocked(items);
+    }
+    post(media::msg::WM_MEDIA_ITEMS_REMOVED);
+}
+
+bool CMediaBinManager::EndImport(const std::vector<MediaItemPtr>& taken, const std::vector<MediaItemPtr>& refused)
+{
+    std::vector<MediaItemPtr> kept;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        unlistLocked(refused);
+        // An item the user took out meanwhile stays out.
+        for (const MediaItemPtr& item : taken)
+            if (item && std::find(list_.begin(), list_.end(), item) != list_.end())
+                kept.push_back(item);
+    }
+    if (!refused.empty())
+        post(media::msg::WM_MEDIA_ITEMS_REMOVED);
+    if (kept.empty())
+        return false;
+    return RunCommand(std::make_shared<CCommandAddMediaInfo>(weak_from_this(), std::move(kept)));
+}
+
 void CMediaBinManager::AddLibraryFiles(const QStringList& paths, QStringList* failed,
                                        const std::map<QString, QString>& captions,
                                        const std::map<QString, pimage::CDIBRef>& presets,
@@ -322,18 +413,21 @@ void CMediaBinManager::InsertItems(const std::vector<MediaItemPtr>& items)
 
 void CMediaBinManager::EraseItems(const std::vector<MediaItemPtr>& items)
 {
+    std::vector<std::int32_t> checks;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         // An item whose decode was still pending goes back to "not checked",
         // so that putting it back queues it again.
-        for (std::int32_t id : decodeQueue_->Remove(items))
+        for (std::int32_t id : decodeQueue_->Remove(items, &checks))
             for (const MediaItemPtr& item : items)
                 if (item && item->id == id)
                     item->SetState(MediaState::NotChecked);
-        for (const MediaItemPtr& item : items)
-            list_.erase(std::remove(list_.begin(), list_.end(), item), list_.end());
+        unlistLocked(items);
         sortLocked(sortKey.load(), sortDescending.load());
     }
+    // A removed item whose import check had not begun is done with.
+    for (std::int32_t id : checks)
+        notifyChecked(id, CMediaDecodeQueue::CheckDropped);
     post(media::msg::WM_MEDIA_ITEMS_REMOVED);
 }
 

@@ -83,6 +83,25 @@ public:
     // undoable command; true when any was added.
     bool ImportFiles(const QStringList& paths, QStringList* failed, int priority = 0,
                      MediaImportReport* report = nullptr);
+
+    // An import that never waits for its files: BeginImport puts the items
+    // in the bin at once, not checked yet, and queues their checks on the
+    // decode workers; each check's outcome goes to the check observer
+    // (CMediaDecodeQueue::CheckOutcome), and a passed item is queued for its
+    // thumbnail.  The result is aligned with the paths, null where the bin
+    // does not take the file's kind.
+    std::vector<MediaItemPtr> BeginImport(const QStringList& paths, int priority);
+    // Takes the items out of the bin and drops their checks not begun; a
+    // check running meanwhile ends unheeded (its item is gone).
+    void CancelChecks(const std::vector<MediaItemPtr>& items);
+    // Takes the refused items out and adds the taken ones still in the bin
+    // through an undoable command; true when any was added.
+    bool EndImport(const std::vector<MediaItemPtr>& taken, const std::vector<MediaItemPtr>& refused);
+    // Hears the check outcomes (media id, CheckOutcome) on the workers, or
+    // on the thread that takes a pending item out.  It must only post: it is
+    // called with the receivers' lock held.  Empty: none.
+    using CheckObserver = std::function<void(std::int32_t mediaId, int outcome)>;
+    void SetCheckObserver(CheckObserver observer);
     void AddLibraryFiles(const QStringList& paths, QStringList* failed, const std::map<QString, QString>& captions,
                          const std::map<QString, pimage::CDIBRef>& presets, const std::vector<int>& contentIds,
                          int group);
@@ -168,6 +187,9 @@ private:
     // Whether the picture loader takes the file (by its extension).
     static bool readsPicturesOf(const QString& path);
     void post(unsigned message) const;
+    void notifyChecked(std::int32_t mediaId, int outcome) const;
+    // Takes the items out of list_ (lock held).
+    void unlistLocked(const std::vector<MediaItemPtr>& items);
     void sortLocked(int key, bool descending);
     int hitTest(QPoint point, bool listView) const;
     bool viewMouse(QPoint point, bool select, bool listView);
@@ -184,6 +206,7 @@ private:
     QObject* ownerWindow_ = nullptr;
     std::function<bool(const QString&)> usageQuery_;
     std::function<void(const QString&)> tooltip_;
+    CheckObserver checkObserver_;
 
     MediaFrameCachePtr frameCache_;
     std::unique_ptr<CMediaDecodeQueue> decodeQueue_;

@@ -34,23 +34,39 @@ CMediaDecodeQueue::~CMediaDecodeQueue()
 
 void CMediaDecodeQueue::Enqueue(const std::vector<MediaItemPtr>& items)
 {
+    enqueue(items, false);
+}
+
+void CMediaDecodeQueue::EnqueueChecks(const std::vector<MediaItemPtr>& items)
+{
+    enqueue(items, true);
+}
+
+void CMediaDecodeQueue::enqueue(const std::vector<MediaItemPtr>& items, bool check)
+{
     if (!accepting_.load())
         return;
     bool added = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (const MediaItemPtr& item : items) {
-            if (!item || item->IsProcessed() || item->GetState() != MediaState::NotChecked)
+            if (!item || hasRequestLocked(item->id))
                 continue;
-            if (holds(urgent_, item->id) || holds(normal_, item->id)
-                || std::find(running_.begin(), running_.end(), item->id) != running_.end())
+            // A decode only of what is still to be decoded; a check of any.
+            if (!check && (item->IsProcessed() || item->GetState() != MediaState::NotChecked))
                 continue;
-            (item->decodePriority ? urgent_ : normal_).push_back(MediaDecodeRequest{item->id, item->fullPath});
+            (item->decodePriority ? urgent_ : normal_).push_back(MediaDecodeRequest{item->id, item->fullPath, check});
             added = true;
         }
     }
     if (added)
         wake_.notify_all();
+}
+
+bool CMediaDecodeQueue::hasRequestLocked(std::int32_t mediaId) const
+{
+    return holds(urgent_, mediaId) || holds(normal_, mediaId)
+        || std::find(running_.begin(), running_.end(), mediaId) != running_.end();
 }
 
 void CMediaDecodeQueue::Promote(const std::vector<MediaItemPtr>& items)
@@ -69,7 +85,8 @@ void CMediaDecodeQueue::Promote(const std::vector<MediaItemPtr>& items)
     }
 }
 
-std::vector<std::int32_t> CMediaDecodeQueue::Remove(const std::vector<MediaItemPtr>& items)
+std::vector<std::int32_t> CMediaDecodeQueue::Remove(const std::vector<MediaItemPtr>& items,
+                                                    std::vector<std::int32_t>* checks)
 {
     std::vector<std::int32_t> removed;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -80,6 +97,8 @@ std::vector<std::int32_t> CMediaDecodeQueue::Remove(const std::vector<MediaItemP
             auto found = std::find_if(list->begin(), list->end(),
                                       [&](const MediaDecodeRequest& r) { return r.mediaId == item->id; });
             if (found != list->end()) {
+                if (checks && found->check)
+                    checks->push_back(item->id);
                 list->erase(found);
                 removed.push_back(item->id);
                 break;
@@ -163,6 +182,10 @@ void CMediaDecodeQueue::run()
     MediaDecodeRequest request;
     std::uint64_t ticket = 0;
     while (takeNext(&request, &ticket)) {
+        if (request.check) {
+            runCheck(request, ticket);
+            continue;
+        }
         bool report = false;
         try {
             MediaItemPtr item = owner_.find ? owner_.find(request.mediaId) : nullptr;
@@ -178,5 +201,28 @@ void CMediaDecodeQueue::run()
         // The item may be queued again from here on: it is processed
         // before its report goes out.
         finished(request.mediaId, ticket, report);
+    }
+}
+
+void CMediaDecodeQueue::runCheck(const MediaDecodeRequest& request, std::uint64_t ticket)
+{
+    int outcome = CheckDropped;
+    try {
+        // An item that left its bin while it waited is not looked at.
+        if (MediaItemPtr item = owner_.find ? owner_.find(request.mediaId) : nullptr)
+            outcome = item->CheckFileForImport() ? CheckPassed : CheckFailed;
+    } catch (const std::exception& e) {
+        // Refused like a file that does not read.
+        outcome = CheckFailed;
+        platform::traceWarning(QStringLiteral("media check of %1: %2").arg(request.path, QString::fromLocal8Bit(e.what())));
+    }
+    // Off the running list first, so that the report may queue the decode.
+    finished(request.mediaId, ticket, false);
+    if (stop_.load() || !owner_.checked)
+        return;
+    try {
+        owner_.checked(request.mediaId, outcome);
+    } catch (const std::exception& e) {
+        platform::traceWarning(QStringLiteral("media check report: %1").arg(QString::fromLocal8Bit(e.what())));
     }
 }

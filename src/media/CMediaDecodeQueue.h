@@ -14,6 +14,9 @@
 struct MediaDecodeRequest {
     std::int32_t mediaId = -1;
     QString path;
+    // An import's check of the file (CMediaItem::CheckFileForImport) in
+    // place of the decode.
+    bool check = false;
 };
 
 // Decodes media items in the background, urgent requests first.  Several
@@ -31,7 +34,13 @@ public:
         // After each decode unless stopping, in the order the requests were
         // taken; on a worker thread, one report at a time, no lock held.
         std::function<void(std::int32_t mediaId)> decoded;
+        // After each import check unless stopping, as soon as it ends (not in
+        // the queue's order); on a worker thread, no lock held.  The item is
+        // no longer queued or running then, so it may be queued again.
+        std::function<void(std::int32_t mediaId, int outcome)> checked;
     };
+    // What became of an import check.
+    enum CheckOutcome : int { CheckPassed = 0, CheckFailed = 1, CheckDropped = 2 };
 
     // `workers` is bounded to 1 ... kMaxWorkers.
     explicit CMediaDecodeQueue(Owner owner, int workers = 1);
@@ -47,10 +56,14 @@ public:
     // Queues the items in state 0 that are not processed and not queued yet:
     // urgent when their decode priority is nonzero.
     void Enqueue(const std::vector<MediaItemPtr>& items);
+    // Queues the import checks of the items that have no request yet:
+    // urgent when their decode priority is nonzero.
+    void EnqueueChecks(const std::vector<MediaItemPtr>& items);
     // Moves the items' normal requests to the front of the urgent list.
     void Promote(const std::vector<MediaItemPtr>& items);
-    // Drops the items' pending requests; returns the ids that had one.
-    std::vector<std::int32_t> Remove(const std::vector<MediaItemPtr>& items);
+    // Drops the items' pending requests; returns the ids that had one, and
+    // in `checks` (optional) those whose request was an import check.
+    std::vector<std::int32_t> Remove(const std::vector<MediaItemPtr>& items, std::vector<std::int32_t>* checks = nullptr);
     bool IsQueued(std::int32_t mediaId) const;
     int PendingCount() const;
     // Ends the workers after the decodes they are running (engine calls are
@@ -61,6 +74,10 @@ public:
 private:
     void run();
     bool takeNext(MediaDecodeRequest* request, std::uint64_t* ticket);
+    void enqueue(const std::vector<MediaItemPtr>& items, bool check);
+    void runCheck(const MediaDecodeRequest& request, std::uint64_t ticket);
+    // Whether a request of the item is queued or running (lock held).
+    bool hasRequestLocked(std::int32_t mediaId) const;
     // The request of that ticket is done (reported when `report`); the
     // reports due are made in ticket order.
     void finished(std::int32_t id, std::uint64_t ticket, bool report);

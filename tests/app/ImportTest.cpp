@@ -4,6 +4,7 @@
 
 #include "app/MediaImport.h"
 #include "app/SingleInstance.h"
+#include "commands/CCommandHistory.h"
 #include "core/CAdvancedOptions.h"
 #include "core/CCanvasOptions.h"
 #include "core/CFrameRateTable.h"
@@ -19,7 +20,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using platform::MountedVolume;
 using namespace dialogresult;
@@ -141,6 +150,11 @@ protected:
         TrackPtr track = doc().GetTrack(index);
         return track ? track->Children() : ElementList();
     }
+    // Runs the events until the running import's last check has ended.
+    bool checksEnded()
+    {
+        return WaitUntil([&] { return !importer().IsChecking(); });
+    }
 };
 
 TEST_F(Import, TheBinTakesFilesUpToItsCapacity)
@@ -163,6 +177,7 @@ TEST_F(Import, TheBinTakesFilesUpToItsCapacity)
     EXPECT_EQ(importFolder(), folderBefore);
 
     EXPECT_TRUE(importer().ImportMediaFiles(six.mid(0, 5), MediaImport::Normal, true, true));
+    ASSERT_TRUE(checksEnded());
     EXPECT_EQ(bin()->Count(), 1000);
     EXPECT_EQ(dialogs().messages.size(), 1u);
     EXPECT_EQ(importFolder(), home.file(QStringLiteral("media")));
@@ -173,6 +188,7 @@ TEST_F(Import, RefusedFilesGetOneMessageAndTheFolderFollowsOnlyATakenFile)
     importer().SetDriveCheck(localDiskOnly());
     const QString folderBefore = importFolder();
     EXPECT_TRUE(importer().ImportMediaFiles({Media().garbageMp4}, MediaImport::Normal, true, true));
+    ASSERT_TRUE(checksEnded());
     ASSERT_EQ(dialogs().messages.size(), 1u);
     EXPECT_TRUE(dialogs().messages[0].text.startsWith(
         "Cannot load one or more media files because of unsupported file type or missing codec."));
@@ -180,6 +196,7 @@ TEST_F(Import, RefusedFilesGetOneMessageAndTheFolderFollowsOnlyATakenFile)
 
     EXPECT_TRUE(
         importer().ImportMediaFiles({Media().garbageMp4, pictureFile(), Media().missing}, MediaImport::Normal, true, true));
+    ASSERT_TRUE(checksEnded());
     ASSERT_EQ(dialogs().messages.size(), 2u);
     EXPECT_EQ(dialogs().messages[1].picture, MessagePicture::Warning);
     EXPECT_TRUE(item(pictureFile()));
@@ -210,6 +227,7 @@ TEST_F(Import, AQuarantinedPictureIsRefusedWithItsReason)
     importer().SetDriveCheck(localDiskOnly());
     ASSERT_TRUE(MediaServices::PlugIns()->Quarantine().Add(pictureFile(), true));
     EXPECT_TRUE(importer().ImportMediaFiles({pictureFile(), videoFile()}, MediaImport::Normal, false, false));
+    ASSERT_TRUE(checksEnded());
     ASSERT_EQ(dialogs().messages.size(), 1u);
     EXPECT_TRUE(dialogs().messages[0].text.contains(
         "picture.png: made the picture decoder fail and is no longer opened (quarantined)"))
@@ -247,6 +265,7 @@ TEST_F(Import, AFileOnAUsbStickIsWarnedAboutAndOnlyNoImportsIt)
     EXPECT_EQ(bin()->Count(), 2);
     // The callers that skip the check are never asked.
     EXPECT_TRUE(importer().ImportMediaFiles({videoFile()}, MediaImport::Normal, false, false));
+    ASSERT_TRUE(checksEnded());
     EXPECT_EQ(dialogs().messages.size(), 3u);
     EXPECT_EQ(bin()->Count(), 3);
 }
@@ -424,5 +443,203 @@ TEST_F(Import, ASecondStartImportsOnlyWhatTheBinDoesNotHold)
     // Nothing new: no drive question, no message, no new item.
     EXPECT_TRUE(HandOver::Receive(frame(), {}, first));
     EXPECT_EQ(bin()->Count(), 2);
+    ASSERT_TRUE(checksEnded());
+    EXPECT_EQ(bin()->Count(), 2);
+    EXPECT_TRUE(dialogs().messages.empty());
+}
+
+namespace {
+
+// Holds every check and decode a media bin's workers take up until it is
+// opened, or lets a number through (each held ten seconds at most); counts
+// them and notes whether any ran on the thread that made the gate.
+class WorkerGate {
+public:
+    CMediaBinManager::DecodeHook Hook()
+    {
+        return [this](std::int32_t) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++held_;
+            if (std::this_thread::get_id() == maker_)
+                onMaker_ = true;
+            changed_.notify_all();
+            changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_ || passes_ > 0; });
+            if (passes_ > 0)
+                --passes_;
+        };
+    }
+    // Lets this many more through.
+    void Pass(int count)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        passes_ += count;
+        changed_.notify_all();
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    // Waits (bounded) until this many were held.
+    bool WaitHeld(int count)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return held_ >= count; });
+    }
+    int Held()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return held_;
+    }
+    bool RanOnMaker()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return onMaker_;
+    }
+    ~WorkerGate() { Open(); }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int held_ = 0;
+    int passes_ = 0;
+    bool open_ = false;
+    bool onMaker_ = false;
+    const std::thread::id maker_ = std::this_thread::get_id();
+};
+
+} // namespace
+
+class HeldImport : public Import {
+protected:
+    void SetUp() override
+    {
+        Import::SetUp();
+        importer().SetDriveCheck(localDiskOnly());
+        // The document's bin, its workers held at the gate.
+        held = std::make_shared<CMediaBinManager>(false, gate.Hook());
+        doc().SetMediaManager(held);
+    }
+    void TearDown() override
+    {
+        gate.Open();
+        checksEnded();
+        Import::TearDown();
+    }
+    QProgressDialog* progressLine() { return frame().findChild<QProgressDialog*>("MediaCheckProgress"); }
+    std::vector<int> states() const
+    {
+        std::vector<int> out;
+        for (const MediaItemPtr& i : held->GetItems())
+            out.push_back(i->GetState());
+        return out;
+    }
+
+    WorkerGate gate;
+    std::shared_ptr<CMediaBinManager> held;
+};
+
+// The files are in My Media the moment the import returns, not checked
+// yet, while the workers (not the window's thread) check them; a progress
+// line says how far it is, and its Cancel ends the import at once: the
+// files not checked leave the bin, those checked stay.
+TEST_F(HeldImport, ReturnsAtOnceWithPendingItemsAndCancelKeepsWhatWasChecked)
+{
+    const QStringList files = copies(Media().png, 12);
+    ASSERT_TRUE(importer().ImportMediaFiles(files, MediaImport::Normal, true, true));
+    EXPECT_EQ(held->Count(), 12);
+    EXPECT_EQ(states(), std::vector<int>(12, MediaState::NotChecked));
+    EXPECT_TRUE(importer().IsChecking());
+    const int workers = held->DecodeQueue().WorkerCount();
+    ASSERT_LT(workers + 3, 12);
+    ASSERT_TRUE(gate.WaitHeld(workers));
+    EXPECT_FALSE(gate.RanOnMaker());
+
+    ASSERT_TRUE(WaitUntil([&] { return progressLine() && progressLine()->isVisible(); }));
+    EXPECT_EQ(progressLine()->labelText(), "Checking the media files: 0 of 12");
+    gate.Pass(3);
+    ASSERT_TRUE(WaitUntil([&] { return importer().CheckProgress().first == 3; }));
+    EXPECT_EQ(progressLine()->labelText(), "Checking the media files: 3 of 12");
+    // The workers hold the next ones when Cancel is pressed.
+    ASSERT_TRUE(gate.WaitHeld(3 + workers));
+    QPushButton* cancel = progressLine()->findChild<QPushButton*>();
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    EXPECT_FALSE(importer().IsChecking());
+    EXPECT_EQ(held->Count(), 3);
+    EXPECT_EQ(states(), std::vector<int>(3, MediaState::Decoded));
+    EXPECT_TRUE(WaitUntil([&] { return !progressLine() || !progressLine()->isVisible(); }));
+
+    // The checks that were running end unheeded.
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return held->DecodeQueue().PendingCount() == 0; }));
+    QTest::qWait(100);
+    EXPECT_EQ(held->Count(), 3);
+    EXPECT_TRUE(dialogs().messages.empty());
+    EXPECT_EQ(importFolder(), home.file(QStringLiteral("media")));
+    // What was taken came in as one undoable step.
+    ASSERT_TRUE(CCommandHistory::GetInstance().CanUndo());
+    CCommandHistory::GetInstance().Undo();
+    EXPECT_EQ(held->Count(), 0);
+}
+
+// Files that fail are shown pending like the others, then leave the bin;
+// one message lists each with its reason once the last check has ended,
+// and an import made meanwhile joins the same message.
+TEST_F(HeldImport, FailuresLeaveTheBinAndAreListedOnceWhenTheLastCheckEnds)
+{
+    const QString clip = home.file(QStringLiteral("media/clip.mkv"));
+    ASSERT_TRUE(QFile::copy(videoFile(), clip));
+    const QString damaged = home.file(QStringLiteral("media/damaged.png"));
+    {
+        QFile full(pictureFile());
+        QFile cut(damaged);
+        ASSERT_TRUE(full.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly));
+        cut.write(full.read(full.size() / 2));
+    }
+    ASSERT_TRUE(importer().ImportMediaFiles({Media().garbageMp4, pictureFile(), clip, Media().missing},
+                                            MediaImport::Normal, false, false));
+    ASSERT_TRUE(importer().ImportMediaFiles({damaged, soundFile()}, MediaImport::Normal, false, false));
+    // The kind the bin does not take never gets an item.
+    EXPECT_EQ(held->Count(), 5);
+    EXPECT_EQ(importer().CheckProgress().second, 5);
+    EXPECT_TRUE(dialogs().messages.empty());
+
+    gate.Open();
+    ASSERT_TRUE(checksEnded());
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    const QString text = dialogs().messages[0].text;
+    const QStringList named = [&] {
+        QStringList lines;
+        for (const QString& line : text.split(u'\n'))
+            if (line.contains(u':'))
+                lines << line.section(u':', 0, 0).trimmed();
+        return lines;
+    }();
+    EXPECT_EQ(named, QStringList({QFileInfo(Media().garbageMp4).fileName(), "clip.mkv",
+                                  QFileInfo(Media().missing).fileName(), "damaged.png"}))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("clip.mkv: this kind of file is not supported")) << text.toStdString();
+    std::vector<QString> kept;
+    for (const MediaItemPtr& i : held->GetItems())
+        kept.push_back(i->fullPath);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<QString>{pictureFile(), soundFile()}));
+}
+
+// A file the user takes out of My Media while it waits for its check is
+// done with: the import still ends, and the file is not put back.
+TEST_F(HeldImport, AFileTakenOutWhileItWaitsIsNotPutBack)
+{
+    const QStringList files = copies(Media().png, 10);
+    ASSERT_TRUE(importer().ImportMediaFiles(files, MediaImport::Normal, false, false));
+    const MediaItemPtr last = held->FindItemByPath(files.back());
+    ASSERT_TRUE(last);
+    held->EraseItems({last});
+    gate.Open();
+    ASSERT_TRUE(checksEnded());
+    EXPECT_EQ(held->Count(), 9);
+    EXPECT_FALSE(held->FindItemByPath(files.back()));
     EXPECT_TRUE(dialogs().messages.empty());
 }

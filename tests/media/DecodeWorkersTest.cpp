@@ -35,7 +35,7 @@ TEST(MediaDecodeWorkers, SeveralWorkersDecodeEveryItemOnceAndStopTogether)
                                  [&](std::int32_t id) {
                                      std::lock_guard<std::mutex> lock(doneMutex);
                                      ++done[id];
-                                 }},
+                                 }, {}},
         3);
     EXPECT_EQ(queue.WorkerCount(), 3);
     queue.Enqueue(items);
@@ -81,7 +81,7 @@ TEST(MediaDecodeWorkers, AnItemBeingDecodedIsNotQueuedAgain)
                                                      [&](std::int32_t) {
                                                          std::lock_guard<std::mutex> lock(m);
                                                          ++reports;
-                                                     }},
+                                                     }, {}},
                             2);
     queue.Enqueue(items);
     {
@@ -161,7 +161,7 @@ TEST(MediaDecodeWorkers, FourWorkersReportInTheQueuesOrderWhicheverEndsFirst)
                                                          std::lock_guard<std::mutex> lock(gate.mutex);
                                                          gate.reports.push_back(id);
                                                          gate.changed.notify_all();
-                                                     }},
+                                                     }, {}},
                             4);
     // Whatever fails, no worker is left waiting when the queue joins them.
     struct ReleaseAll {
@@ -209,4 +209,58 @@ TEST(MediaDecodeWorkers, FourWorkersReportInTheQueuesOrderWhicheverEndsFirst)
     }
     queue.Stop();
     EXPECT_EQ(gate.reports, (std::vector<std::int32_t>{3, 6, 1, 2, 4, 5, 7, 8}));
+}
+
+// An import's check runs on a decode worker, and a clip's thumbnail decode
+// is queued only once its check has passed: putting the items in again (a
+// redo, a loaded project's decode of the whole bin) while the check runs
+// never starts a decode beside it.  A file that fails is reported so and
+// never decoded.
+TEST(MediaDecodeWorkers, AnImportCheckComesBeforeTheDecodeAndNeverBesideIt)
+{
+    ASSERT_TRUE(Media().ok);
+    UsePlugIns();
+    std::mutex m; // guards the fields below
+    std::condition_variable cv;
+    std::vector<std::int32_t> taken;
+    std::map<std::int32_t, int> outcomes;
+    bool release = false;
+    auto manager = std::make_shared<CMediaBinManager>(false, [&](std::int32_t id) {
+        std::unique_lock<std::mutex> lock(m);
+        taken.push_back(id);
+        cv.notify_all();
+        cv.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+    });
+    manager->SetCheckObserver([&](std::int32_t id, int outcome) {
+        std::lock_guard<std::mutex> lock(m);
+        outcomes[id] = outcome;
+        cv.notify_all();
+    });
+    const std::vector<MediaItemPtr> items =
+        manager->BeginImport({Media().videoWithSound, Media().garbageMp4, Media().dir + "/clip.mkv"}, 1);
+    ASSERT_EQ(items.size(), 3u);
+    ASSERT_TRUE(items[0] && items[1]);
+    EXPECT_FALSE(items[2]) << "a kind the bin does not take";
+    EXPECT_EQ(manager->Count(), 2);
+    {
+        std::unique_lock<std::mutex> lock(m);
+        // The clip's check (urgent, first) is running.
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return !taken.empty(); }));
+    }
+    manager->InsertItems({items[0], items[1]});
+    manager->DecodeWaitingItems();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(WaitUntil([&] { return items[0]->GetState() == MediaState::Decoded; }));
+    manager->StopWorkers();
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_EQ(outcomes, (std::map<std::int32_t, int>{{items[0]->id, CMediaDecodeQueue::CheckPassed},
+                                                     {items[1]->id, CMediaDecodeQueue::CheckFailed}}));
+    // Two checks, then the one decode of the clip that passed.
+    EXPECT_EQ(taken.size(), 3u);
+    EXPECT_EQ(taken.back(), items[0]->id);
+    EXPECT_EQ(items[1]->GetFailure(), MediaFailure::NotMedia);
 }

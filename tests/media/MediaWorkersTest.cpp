@@ -84,7 +84,7 @@ TEST(MediaDecodeQueue, UrgentRequestsJumpTheQueueAndErasedOnesAreDropped)
         [&](std::int32_t id) {
             std::lock_guard<std::mutex> lock(orderMutex);
             order.push_back(id);
-        }});
+        }, {}});
     queue.Enqueue({items[0]});
     gate.WaitEntered(); // the worker holds item 0
     queue.Enqueue({items[1], items[2], items[3], items[4], items[1]});
