@@ -7,6 +7,7 @@
 #include "commands/CommandRunHelpers.h"
 #include "core/CAdvancedOptions.h"
 #include "document/CElementFactory.h"
+#include "model/elements/CTVideo.h"
 #include "model/properties/CAudioProperty.h"
 #include "model/properties/CFreezeFrameProperty.h"
 #include "media/CMediaFrameCacheManager.h"
@@ -340,6 +341,59 @@ TEST_F(RunFixture, ASaturatedClipDrawnSmallerKeepsItsColours)
     ASSERT_GE(scaled.size(), 29u);
     for (std::size_t n : {std::size_t(2), std::size_t(15), std::size_t(27)})
         EXPECT_GE(SamplePsnr(produced[n], scaled[n]), 40.0) << "frame " << n;
+}
+
+// A phone's portrait clip (stored landscape, 10-bit, a display matrix that
+// turns it a quarter) is produced upright and fitted into the frame as
+// ffmpeg's autorotate and fit place it: turned after its fit, at the size
+// it is drawn.
+TEST_F(RunFixture, APortraitPhoneClipIsProducedAsTheCommandTurnsAndFitsIt)
+{
+    const QString stored = media.Make(
+        QStringLiteral("landscape.mp4"),
+        {"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=1", "-c:v", "libx265", "-preset", "ultrafast",
+         "-x265-params", "log-level=error:crf=12", "-pix_fmt", "yuv420p10le", "-colorspace", "bt709",
+         "-color_primaries", "bt709", "-color_trc", "bt709"});
+    ASSERT_FALSE(stored.isEmpty());
+    // The command writes "rotate" as a counter-clockwise display matrix
+    // where it copies the stream: 270 there is a quarter turn clockwise.
+    const QString portrait =
+        media.Make(QStringLiteral("portrait.mp4"), {"-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=270"});
+    ASSERT_FALSE(portrait.isEmpty());
+    d = std::make_unique<StackDocument>(1, Services());
+    auto info = std::make_shared<CVideoInfo>();
+    info->fullPath = portrait;
+    info->state = MediaState::Decoded;
+    info->SetDuration(1);
+    info->UpdateFacts([](MediaFacts& facts) {
+        facts.width = 1280;
+        facts.height = 720;
+        facts.rotation = 90;
+    });
+    ElementPtr clip = CTVideo::Create(d->Track(1), d->doc, info);
+    clip->SetBeginTime(0);
+    clip->SetEndTime(1);
+    d->Track(1)->AddChild(clip);
+    d->doc->SetProduceRange(0, 1);
+    const QString out = home.file(QStringLiteral("portrait-produced.mp4"));
+    ProduceOutputSettings s = Output(out, "mp4", "h264", "aac");
+    s.videoBitRateKbps = 20000;
+    ASSERT_EQ(Produce(s), ProduceStatus::Complete);
+    const std::vector<QByteArray> produced = DecodeFramesYuv420(out, kW, kH);
+    const std::vector<QByteArray> expected = FfmpegFramesYuv420(
+        {"-i", portrait, "-vf",
+         QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease:flags=bicubic,"
+                        "pad=%1:%2:(ow-iw)/2:(oh-ih)/2,format=yuv420p")
+             .arg(kW)
+             .arg(kH)},
+        kW, kH);
+    ASSERT_GE(produced.size(), 29u);
+    ASSERT_GE(expected.size(), 29u);
+    for (std::size_t n : {std::size_t(2), std::size_t(15), std::size_t(27)}) {
+        const double psnr = SamplePsnr(produced[n], expected[n]);
+        std::printf("portrait frame %zu: %.1f dB against ffmpeg's autorotate and fit\n", n, psnr);
+        EXPECT_GE(psnr, 38.0) << "frame " << n;
+    }
 }
 
 // A dissolve between two clips (BT.709) that fill the frame, one of
