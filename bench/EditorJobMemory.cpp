@@ -759,7 +759,8 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
     bool ok = true;
     // "hlg", "pq", "portrait" or "h264", comma-separated: those alone.
     const QStringList only = qEnvironmentVariable("VELMORA_BENCH_PHONE").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const PhoneKind& phone : phoneKinds()) {
+    const std::vector<PhoneKind> kinds = phoneKinds();
+    for (const PhoneKind& phone : kinds) {
         const QString tag = QLatin1String(phone.tag);
         if (!only.isEmpty() && !only.contains(tag))
             continue;
@@ -778,7 +779,7 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
                                      QStringLiteral("testsrc2=size=3840x2160:rate=30:duration=6,hue=h=%1").arg(f * 30)};
             const QString hlg = pathOf(QStringLiteral("hlg"));
             const auto makeHlg = [&] {
-                const PhoneKind& made = phoneKinds().front();
+                const PhoneKind& made = kinds.front();
                 return QFile::exists(hlg)
                        || run(QStringLiteral("ffmpeg"),
                               source + QStringList{"-vf", made.encode, "-c:v", "libx265", "-preset", "ultrafast",
