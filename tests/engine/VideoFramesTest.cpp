@@ -337,6 +337,19 @@ TEST_F(VideoFramesTest, HlgComesBackAtTheLevelsOfTheSdrPictureItCarries)
         EXPECT_GE(psnr, 30.0);
         EXPECT_NEAR(ours, theirs, 3.0);
     }
+    // Its thumbnail takes the same road, from a quick open and a full one.
+    const std::vector<uint8_t> first =
+        filteredFrame(fixtures::sdrPicture(), "scale=320:180:flags=area,format=bgra", 0);
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        auto info = KerboVERef<KerboVEMediaInfo>::adopt(engine()->OpenMediaInfoWithFirstFrame(u16(hlg), full, 320, 180));
+        ASSERT_TRUE(info);
+        ASSERT_TRUE(info->GetVideoStream());
+        const KerboVEVideoFrame* thumbnail = info->GetVideoStream()->GetFirstFrame();
+        ASSERT_TRUE(thumbnail);
+        ASSERT_EQ(thumbnail->GetWidth(), 320);
+        EXPECT_GE(fixtures::psnr(*thumbnail->GetSample(), first), 30.0);
+    }
 }
 
 } // namespace
