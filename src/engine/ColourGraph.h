@@ -25,8 +25,10 @@ public:
     // null (the reason in *error) when the filters refuse it. The small
     // converted planes are turned as they are, as the usual command turns
     // a clip's decoded ones before its conversion: their chroma then lies
-    // where its own turn of the clip has it, where through the
-    // BT.2020-to-BT.709 mix a half-sample shift alone cost 10 dB.
+    // where the command's turn has it. Converted and turned after as a
+    // picture, a portrait HLG clip came out 6 dB and more away from the
+    // command's, the chroma's half-sample shift magnified by the
+    // BT.2020-to-BT.709 mix.
     const AVFrame* map(const AVFrame* frame, int w, int h, int rotation, std::string* error);
     // About what the graph holds in frames (an HDR one's floating-point
     // pictures).

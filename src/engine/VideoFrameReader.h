@@ -76,10 +76,11 @@ public:
     bool decodesForwardTo(double t, double* distance = nullptr) const;
 
     // The frame at t converted into a new sample: format 21 (BGRA) or 72
-    // (grey) by the matrix and range the frame states, an HLG or PQ frame
-    // tone-mapped to SDR BT.709 and wider primaries brought into BT.709's;
-    // fitted into boxW × boxH (0: full size, never enlarged),
-    // turned clockwise by rotation (0/90/180/270) when asked, memory rows
+    // (grey) by the matrix and range the frame states, an HLG frame into SDR
+    // BT.709 with its reference white at SDR white, a PQ one tone-mapped,
+    // wider primaries brought into BT.709's (ColourGraph); fitted into
+    // boxW × boxH (0: full size, never enlarged), turned clockwise by
+    // rotation (0/90/180/270) when asked after the fit, memory rows
     // bottom-up when asked.
     // `reuse` (optional) is written into instead of a new sample when
     // nobody else holds it and it has the right size.
