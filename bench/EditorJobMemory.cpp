@@ -691,8 +691,15 @@ std::vector<PhoneKind> phoneKinds()
     return {
         {"hlg", "4K HEVC 10-bit HLG", hlgIn, bt2020 + QStringList{"-color_trc", "arib-std-b67"}, {}, {},
          hlgFit.arg(1920).arg(1080)},
-        // Its streams say PQ in their own parameters: what the decoder reads.
-        {"pq", "4K HEVC 10-bit PQ", {}, {}, QStringLiteral("hevc_metadata=transfer_characteristics=16"), {}, pqFit},
+        // Its streams say PQ in their own parameters, what the decoder reads,
+        // without the SEI in which x265 states HLG over them.
+        {"pq",
+         "4K HEVC 10-bit PQ",
+         {},
+         {},
+         QStringLiteral("filter_units=remove_types=39,hevc_metadata=transfer_characteristics=16"),
+         {},
+         pqFit},
         // The command writes "rotate" as a counter-clockwise display matrix:
         // 270 is a quarter turn clockwise, a phone's portrait clip.
         {"portrait", "4K HEVC 10-bit HLG portrait", {}, {}, {}, QStringLiteral("270"), hlgFit.arg(608).arg(1080)},
@@ -869,6 +876,19 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
             }
             if (!ok)
                 break;
+            // The produced frames are ffmpeg's picture of the frame each cut
+            // shows there (its turn, fit and conversion), in the first and
+            // second cut.
+            for (int n = 15; r == 0 && n < 60; n += 30) {
+                const PhoneCut& cut = cuts[std::size_t(n / 30)];
+                const int frame = int(std::floor((cut.sourceBegin + double(n % 30) / 30.0) * 30.0 + 1e-6));
+                const QByteArray reference = bench::ffmpegFrame(
+                    {"-ss", QString::number(frame / 30.0 - 0.001, 'f', 4), "-i", media[cut.file]}, phone.fit, 1920, 1080);
+                const QByteArray ours =
+                    bench::decodedFrame(dir + QStringLiteral("/ours-phone-%1.mp4").arg(tag), n, 1920, 1080);
+                ok = bench::checkFrame(qPrintable(QStringLiteral("  %1 produced frame %2").arg(tag).arg(n)), ours,
+                                       reference) && ok;
+            }
             // The frames ffmpeg's decode rate allows in the play's time, no
             // more than real time, against those the editor presented.
             const double allowed = std::min(30.0, ffFps) * pr.playSeconds;
