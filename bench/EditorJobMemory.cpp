@@ -24,10 +24,12 @@
 // VELMORA_BENCH_ONE_PHOTO=1; produced once with the assistant's defaults,
 // its peak read as above, a frame of five clips checked against ffmpeg's
 // scaling of its photo.
-// Phone: 200 1-s cuts from inside twelve 4K HEVC 10-bit files, opened,
-// played 20 s and (the first 30) produced at 1080p, beside the same in
-// H.264 8-bit and ffmpeg's decode and produce of the same cuts (see
-// phoneCase; VELMORA_BENCH_PHONE=hevc or h264 runs one of the two,
+// Phone: 200 1-s cuts from inside twelve 4K HEVC 10-bit files tagged as
+// phones tag them (HLG, PQ, and HLG turned upright by a display matrix:
+// portrait), opened, played 20 s and (the first 30) produced at 1080p,
+// beside the same in H.264 8-bit and ffmpeg's decode, fit and conversion
+// and produce of the same cuts (see phoneCase; VELMORA_BENCH_PHONE=hlg,
+// pq, portrait or h264, or several of them comma-separated, runs those,
 // VELMORA_BENCH_PHONE_AT_START=1 cuts every clip at its file's start).
 // VELMORA_BENCH_ROUNDS rounds (3), min and median; VELMORA_BENCH_CASES
 // "produce", "play" (both by default), "slideshow" or "phone";
@@ -592,16 +594,22 @@ bool playOnce(Editor& editor, double each, int clips, int uhd, PlayRound* r)
 
 // Phone video: VELMORA_BENCH_PHONE_CUTS (200) 1-s cuts of twelve 6-s
 // 3840x2160 files, each cut from inside its file (0.5 to 4.5 s in, key
-// frames a second apart), round the files in turn, on a 1920x1080 project;
-// the same project of the same pictures in H.264 8-bit beside it.  Opened
+// frames a second apart), round the files in turn, on a 1920x1080 project:
+// HEVC 10-bit in BT.2020 as phones write it, HLG (an SDR picture carried
+// into it by BT.2408's mapping, as a phone's picture is), the same streams
+// stated PQ (tone-mapped), the HLG ones stored landscape with a display
+// matrix that turns them a quarter (portrait); the same pictures in H.264
+// 8-bit beside them.  Opened
 // (the peak from the start until the editor is at rest, at least 25 s
 // after the project is in its window: its thumbnails made), played 20 s
 // with Space (the peak, and the memory 5 s and 15 s after the stop and
 // once at rest again, against the rest before it) and, as a project of
 // the first 30 cuts, produced with the assistant's defaults.  Beside
-// them ffmpeg: its decode of the cuts the play covered as fast as it goes
-// (frames a second, on the same processors) and its produce of the 30 s
-// under /usr/bin/time.
+// them ffmpeg: its decode of the cuts the play covered as fast as it goes,
+// each frame turned (autorotate), fitted and converted to SDR BT.709 as
+// the editor draws it (zscale, with the tone map for PQ; frames a second,
+// on the same processors), and its produce of the 30 s the same way under
+// /usr/bin/time.
 struct PhoneRound {
     long open = -1, rest = -1, playPeak = -1, playAfter = -1, playSettled = -1, playIdle = -1, produceRest = -1,
          producePeak = -1, produceAfter = -1;
@@ -651,6 +659,53 @@ struct FfmpegRun {
     long peak = -1, frames = -1;
     double seconds = -1;
 };
+
+// One kind of phone file: how it is made from the H.264-free source
+// pictures, and ffmpeg's road to a 1080p SDR frame of it.
+struct PhoneKind {
+    const char* tag;
+    const char* label;
+    // Filters that end in the stored 10-bit picture, the x265 colour tags;
+    // empty for H.264 8-bit.
+    QString encode;
+    QStringList tags;
+    // Made from the HLG files by a stream copy: the bitstream filter and
+    // the container's "rotate" ("" for none).
+    QString restate, rotate;
+    // ffmpeg's filters from its decoded (and, by default, turned) frame to
+    // the 1920x1080 BT.709 picture the editor draws of it.
+    QString fit;
+};
+
+std::vector<PhoneKind> phoneKinds()
+{
+    const QString hlgIn = QStringLiteral("format=yuv420p,zscale=tin=709:pin=709:min=709:rin=limited:t=arib-std-b67:"
+                                         "p=bt2020:m=bt2020nc:r=tv:npl=203,format=yuv420p10le");
+    const QStringList bt2020{"-color_primaries", "bt2020", "-colorspace", "bt2020nc", "-color_range", "tv"};
+    // A fitted picture centred on the frame, as the canvas places it.
+    const QString pad = QStringLiteral(",format=yuv420p,pad=1920:1080:(ow-iw)/2:(oh-ih)/2");
+    const QString hlgFit =
+        QStringLiteral("zscale=w=%1:h=%2:npl=203:p=bt709:t=bt709:m=bt709:r=tv") + pad;
+    const QString pqFit = QStringLiteral("zscale=w=1920:h=1080:t=linear:npl=100:p=bt709,format=gbrpf32le,"
+                                         "tonemap=tonemap=hable:desat=0,zscale=t=bt709:m=bt709:r=tv,format=yuv420p");
+    return {
+        {"hlg", "4K HEVC 10-bit HLG", hlgIn, bt2020 + QStringList{"-color_trc", "arib-std-b67"}, {}, {},
+         hlgFit.arg(1920).arg(1080)},
+        // Its streams say PQ in their own parameters, what the decoder reads,
+        // without the SEI in which x265 states HLG over them.
+        {"pq",
+         "4K HEVC 10-bit PQ",
+         {},
+         {},
+         QStringLiteral("filter_units=remove_types=39,hevc_metadata=transfer_characteristics=16"),
+         {},
+         pqFit},
+        // The command writes "rotate" as a counter-clockwise display matrix:
+        // 270 is a quarter turn clockwise, a phone's portrait clip.
+        {"portrait", "4K HEVC 10-bit HLG portrait", {}, {}, {}, QStringLiteral("270"), hlgFit.arg(608).arg(1080)},
+        {"h264", "4K H.264 8-bit", {}, {}, {}, {}, QStringLiteral("scale=1920:1080,format=yuv420p")},
+    };
+}
 
 FfmpegRun timedFfmpeg(const QStringList& args)
 {
@@ -709,38 +764,59 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
     const bool atStart = bench::envInt("VELMORA_BENCH_PHONE_AT_START", 0) == 1;
     const std::vector<PhoneCut> cuts = phoneCuts(count, files, atStart);
     bool ok = true;
-    const QString only = qEnvironmentVariable("VELMORA_BENCH_PHONE"); // "hevc" or "h264": that one alone
-    for (const bool hevc : {true, false}) {
-        if (!only.isEmpty() && only != QLatin1String(hevc ? "hevc" : "h264"))
+    // "hlg", "pq", "portrait" or "h264", comma-separated: those alone.
+    const QStringList only = qEnvironmentVariable("VELMORA_BENCH_PHONE").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const std::vector<PhoneKind> kinds = phoneKinds();
+    for (const PhoneKind& phone : kinds) {
+        const QString tag = QLatin1String(phone.tag);
+        if (!only.isEmpty() && !only.contains(tag))
             continue;
+        const bool h264 = tag == QLatin1String("h264");
         QStringList media;
         for (int f = 0; f < files; ++f) {
-            const QString path = dir + QString::fromLatin1(hevc ? "/phone%1.mp4" : "/phone%1-h264.mp4").arg(f, 2, 10, QLatin1Char('0'));
+            const auto pathOf = [&](const QString& t) {
+                return dir + QStringLiteral("/phone%1-%2.mp4").arg(f, 2, 10, QLatin1Char('0')).arg(t);
+            };
+            const QString path = pathOf(tag);
             media << path;
             if (QFile::exists(path))
                 continue; // kept from an earlier run (VELMORA_BENCH_KEEP)
-            // The same pictures either way, key frames a second apart.
+            // The same pictures every way, key frames a second apart.
             const QStringList source{"-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i",
                                      QStringLiteral("testsrc2=size=3840x2160:rate=30:duration=6,hue=h=%1").arg(f * 30)};
-            const bool made =
-                hevc ? run(QStringLiteral("ffmpeg"), source + QStringList{"-c:v", "libx265", "-preset", "ultrafast",
-                                                                          "-x265-params",
-                                                                          "keyint=30:min-keyint=30:log-level=error",
-                                                                          "-pix_fmt", "yuv420p10le", path})
-                     : run(QStringLiteral("ffmpeg"), source + QStringList{"-c:v", "libx264", "-preset", "ultrafast",
-                                                                          "-crf", "18", "-g", "30", "-pix_fmt",
-                                                                          "yuv420p", path});
-            if (!made) {
+            const QString hlg = pathOf(QStringLiteral("hlg"));
+            const auto makeHlg = [&] {
+                const PhoneKind& made = kinds.front();
+                return QFile::exists(hlg)
+                       || run(QStringLiteral("ffmpeg"),
+                              source + QStringList{"-vf", made.encode, "-c:v", "libx265", "-preset", "ultrafast",
+                                                   "-x265-params", "keyint=30:min-keyint=30:log-level=error"}
+                                  + made.tags + QStringList{hlg});
+            };
+            bool done = false;
+            if (h264)
+                done = run(QStringLiteral("ffmpeg"), source + QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-crf",
+                                                                          "18", "-g", "30", "-pix_fmt", "yuv420p", path});
+            else if (!makeHlg())
+                done = false;
+            else if (path == hlg)
+                done = true;
+            else if (!phone.restate.isEmpty())
+                done = run(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-nostdin", "-i", hlg, "-c", "copy", "-bsf:v",
+                                                      phone.restate, "-color_trc", "smpte2084", path});
+            else
+                done = run(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-nostdin", "-i", hlg, "-c", "copy",
+                                                      "-metadata:s:v:0", "rotate=" + phone.rotate, path});
+            if (!done) {
                 std::printf("ffmpeg could not make %s\n", qPrintable(path));
                 return false;
             }
         }
-        const char* kind = hevc ? "4K HEVC 10-bit" : "4K H.264 8-bit";
+        const char* kind = phone.label;
         std::vector<Clip> clips, first;
         for (int i = 0; i < count; ++i)
             clips.push_back({media[cuts[i].file], double(i), double(i + 1), cuts[i].sourceBegin});
         first.assign(clips.begin(), clips.begin() + std::min<std::size_t>(clips.size(), std::size_t(produceSeconds)));
-        const QString tag = hevc ? QStringLiteral("hevc") : QStringLiteral("h264");
         const QString project = dir + QStringLiteral("/phone-%1.vmpx").arg(tag);
         const QString produceProject = dir + QStringLiteral("/phone-%1-produce.vmpx").arg(tag);
         if (!writeProject(project, clips, 1920, 1080, -1, options)
@@ -753,18 +829,19 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
         const QString playList = phoneConcatList(dir, media, cuts, 0, int(playSeconds), tag + QStringLiteral("-play.txt"));
         const QString produceList =
             phoneConcatList(dir, media, cuts, 0, int(produceSeconds), tag + QStringLiteral("-produce.txt"));
-        const FfmpegRun decode =
-            timedFfmpeg({"-f", "concat", "-safe", "0", "-i", playList, "-map", "0:v", "-f", "null", "-"});
+        const FfmpegRun decode = timedFfmpeg(
+            {"-f", "concat", "-safe", "0", "-i", playList, "-map", "0:v", "-vf", phone.fit, "-f", "null", "-"});
         const FfmpegRun produce = timedFfmpeg(
-            {"-y", "-f", "concat", "-safe", "0", "-i", produceList, "-map", "0:v", "-vf", "scale=1920:1080", "-c:v",
-             "libx264", "-preset", "medium", "-b:v", "16000k", "-pix_fmt", "yuv420p", dir + QStringLiteral("/ffmpeg-phone.mp4")});
+            {"-y", "-f", "concat", "-safe", "0", "-i", produceList, "-map", "0:v", "-vf", phone.fit, "-c:v", "libx264",
+             "-preset", "medium", "-b:v", "16000k", "-pix_fmt", "yuv420p", dir + QStringLiteral("/ffmpeg-phone.mp4")});
         const double ffFps = decode.seconds > 0 && decode.frames > 0 ? double(decode.frames) / decode.seconds : -1;
-        std::printf("  ffmpeg: decodes the play's %d cuts at %.1f frames a second (%.2fx real time), peak %ld MiB; "
-                    "produces the 30 s at 1080p in %.0f s, peak %ld MiB\n",
-                    int(playSeconds), ffFps, ffFps / 30.0, decode.peak, produce.seconds, produce.peak);
+        std::printf("  ffmpeg (%s): decodes, fits and converts the play's %d cuts at %.1f frames a second (%.2fx real "
+                    "time), peak %ld MiB; produces the 30 s at 1080p in %.0f s, peak %ld MiB\n",
+                    qPrintable(phone.fit), int(playSeconds), ffFps, ffFps / 30.0, decode.peak, produce.seconds,
+                    produce.peak);
         std::vector<long> open, rest, playPeak, playAfter, playSettled, playIdle, produceRest, producePeak, produceAfter,
             shown;
-        std::vector<double> ratio;
+        std::vector<double> ratio, produceTimes;
         for (int r = 0; r < rounds && ok; ++r) {
             PhoneRound pr;
             {
@@ -799,6 +876,19 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
             }
             if (!ok)
                 break;
+            // The produced frames are ffmpeg's picture of the frame each cut
+            // shows there (its turn, fit and conversion), in the first and
+            // second cut.
+            for (int n = 15; r == 0 && n < 60; n += 30) {
+                const PhoneCut& cut = cuts[std::size_t(n / 30)];
+                const int frame = int(std::floor((cut.sourceBegin + double(n % 30) / 30.0) * 30.0 + 1e-6));
+                const QByteArray reference = bench::ffmpegFrame(
+                    {"-ss", QString::number(frame / 30.0 - 0.001, 'f', 4), "-i", media[cut.file]}, phone.fit, 1920, 1080);
+                const QByteArray ours =
+                    bench::decodedFrame(dir + QStringLiteral("/ours-phone-%1.mp4").arg(tag), n, 1920, 1080);
+                ok = bench::checkFrame(qPrintable(QStringLiteral("  %1 produced frame %2").arg(tag).arg(n)), ours,
+                                       reference) && ok;
+            }
             // The frames ffmpeg's decode rate allows in the play's time, no
             // more than real time, against those the editor presented.
             const double allowed = std::min(30.0, ffFps) * pr.playSeconds;
@@ -813,6 +903,7 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
             producePeak.push_back(pr.producePeak);
             produceAfter.push_back(pr.produceAfter);
             shown.push_back(pr.play.shown);
+            produceTimes.push_back(pr.produceSeconds);
             std::printf("  round %d: open peak %ld MiB; play %.1f s: peak %ld MiB, rest %ld before (at rest %.0f s after "
                         "the open's 25 s) and %ld 5 s after (%+.0f %%; 15 s after %ld, %+.0f %%; at rest again %.0f s "
                         "after the stop %ld, %+.0f %%), %ld frames shown in time, %ld late (%ld of them shown), %ld empty (%ld of them shown with a "
@@ -832,15 +923,19 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
         const auto med = [](const std::vector<long>& v) { return minMedian(v).second; };
         std::vector<double> sorted = ratio;
         std::sort(sorted.begin(), sorted.end());
+        std::sort(produceTimes.begin(), produceTimes.end());
+        const double produceTime = produceTimes[produceTimes.size() / 2];
         std::printf("phone, %s, medians over %zu rounds: open peak %ld MiB; play peak %ld MiB, after %+.0f %% of rest "
                     "(15 s after %+.0f %%, at rest again %+.0f %%); produce peak %ld MiB, after %+.0f %% of rest (targets < 1536 MiB, within 10 %%); frames shown in time "
-                    "%ld, presented %.2f of what ffmpeg's decode allows; ffmpeg produce peak %ld MiB\n",
+                    "%ld, presented %.2f of what ffmpeg's decode allows; ffmpeg produce peak %ld MiB; produce %.0f s, %.2fx "
+                    "ffmpeg's %.0f s; load %.1f\n",
                     kind, open.size(), med(open), med(playPeak),
                     100.0 * double(med(playAfter) - med(rest)) / double(med(rest)),
                     100.0 * double(med(playSettled) - med(rest)) / double(med(rest)),
                     100.0 * double(med(playIdle) - med(rest)) / double(med(rest)), med(producePeak),
                     100.0 * double(med(produceAfter) - med(produceRest)) / double(med(produceRest)), med(shown),
-                    sorted[sorted.size() / 2], produce.peak);
+                    sorted[sorted.size() / 2], produce.peak, produceTime,
+                    produce.seconds > 0 ? produceTime / produce.seconds : -1.0, produce.seconds, bench::loadAverage());
     }
     return ok;
 }

@@ -106,6 +106,7 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
         p.reader->setCancelFlag(cancel_);
         p.reader->setPreviewScaling(scale_ > 0);
         p.reader->setKeepSourcePlanes(keepPlanes_);
+        p.reader->setColourThreads(colourThreads_);
         // A still is converted once, and a raw photo's mosaic goes through
         // full-size steps that every slice thread would hold a copy of.
         if (still)

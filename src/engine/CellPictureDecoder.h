@@ -40,6 +40,9 @@ public:
     // Or the count for each stream, once it is known (it wins over the
     // count above).
     void setDecoderThreadsFor(std::function<int(const AVCodecParameters&)> pick) { pickThreads_ = std::move(pick); }
+    // The colour graphs' slice threads of the cells opened from now on
+    // (VideoFrameReader::setColourThreads; 0: colourGraphThreads()).
+    void setColourThreads(int threads) { colourThreads_ = threads; }
     // Fewer threads for a cell whose decoder would hold more than this
     // with them (VideoFrameReader::decoderBytesOf); 0: no bound.
     void setDecoderBytes(std::int64_t most) { mostBytes_ = most; }
@@ -127,6 +130,7 @@ private:
     float scale_;
     const std::atomic<bool>* cancel_;
     int threads_ = 0;
+    int colourThreads_ = 0;
     std::function<int(const AVCodecParameters&)> pickThreads_;
     std::int64_t mostBytes_ = 0;
     bool keepPlanes_ = false;

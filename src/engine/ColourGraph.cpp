@@ -1,7 +1,5 @@
 #include "engine/ColourGraph.h"
 
-#include "platform/UsableProcessors.h"
-
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
@@ -14,12 +12,17 @@ namespace KerboVE {
 
 namespace {
 // Hable's curve with the colours kept as saturated as they were: what the
-// usual command-line conversion of such a clip to SDR gives.
+// usual command-line conversion of a PQ clip to SDR gives.
 constexpr const char* kToneMap = "tonemap=tonemap=hable:desat=0";
-// The slice threads of one graph: its steps are the dearest part of such a
-// frame, but every open clip may hold a graph.
-constexpr int kMostGraphThreads = 4;
+// HLG's reference white, 75 % of its signal, is 203 cd/m² on the 1000 cd/m²
+// display its system gamma is made for (BT.2408): read as display light of
+// that nominal peak, it lands at SDR white, and an SDR picture carried in
+// HLG the phones' way comes back at its own levels. Through the PQ road
+// (100 cd/m², then the tone map) the same white came out at 187.
+constexpr const char* kHlgWhite = ":npl=203";
 } // namespace
+
+ColourGraph::ColourGraph(int threads) : threads_(std::max(threads, 1)) {}
 
 bool ColourGraph::needed(const AVFrame* frame)
 {
@@ -35,7 +38,7 @@ std::int64_t ColourGraph::bytes() const
     return graph_ ? std::int64_t(outW_) * outH_ * ((hdr_ ? 2 * 12 : 0) + 3) : 0;
 }
 
-bool ColourGraph::build(const AVFrame* frame, int w, int h, std::string* error)
+bool ColourGraph::build(const AVFrame* frame, int w, int h, int rotation, std::string* error)
 {
     graph_.reset(avfilter_graph_alloc());
     in_ = out_ = nullptr;
@@ -43,7 +46,7 @@ bool ColourGraph::build(const AVFrame* frame, int w, int h, std::string* error)
         *error = "out of memory";
         return false;
     }
-    graph_->nb_threads = std::clamp(platform::usableProcessors(), 1, kMostGraphThreads);
+    graph_->nb_threads = threads_;
     char args[160];
     std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/25:pixel_aspect=1/1", frame->width,
                   frame->height, frame->format);
@@ -51,12 +54,14 @@ bool ColourGraph::build(const AVFrame* frame, int w, int h, std::string* error)
     if (rc >= 0)
         rc = avfilter_graph_create_filter(&out_, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
                                           graph_.get());
-    const bool hdr = ff::hdrTransfer(frame);
-    // An HDR picture goes to linear light and BT.709 primaries in one step
-    // (a floating-point picture less than a step each, the same pixels);
-    // the others straight to BT.709.
+    // A PQ picture goes to linear light and BT.709 primaries in one step
+    // (a floating-point picture less than a step each, the same pixels),
+    // then through the tone map; HLG and the others straight to BT.709.
+    const bool hdr = ff::hdrTransfer(frame) && frame->color_trc != AVCOL_TRC_ARIB_STD_B67;
     std::string first = "zscale=w=" + std::to_string(w) + ":h=" + std::to_string(h) +
                         (hdr ? ":t=linear:npl=100:p=bt709" : ":p=bt709:t=bt709:m=bt709:r=tv");
+    if (frame->color_trc == AVCOL_TRC_ARIB_STD_B67)
+        first += kHlgWhite;
     // What the stream leaves unsaid is read as such clips are made: BT.2020
     // primaries and matrix, limited range, BT.709's curve where it is SDR.
     if (frame->color_primaries == AVCOL_PRI_UNSPECIFIED)
@@ -67,9 +72,15 @@ bool ColourGraph::build(const AVFrame* frame, int w, int h, std::string* error)
         first += ":rin=limited";
     if (!hdr && frame->color_trc == AVCOL_TRC_UNSPECIFIED)
         first += ":tin=709";
-    const std::string chain =
+    std::string chain =
         hdr ? first + ",format=gbrpf32le," + kToneMap + ",zscale=t=bt709:m=bt709:r=tv,format=yuv420p"
             : first + ",format=yuv420p";
+    if (rotation == 90)
+        chain += ",transpose=clock";
+    else if (rotation == 180)
+        chain += ",hflip,vflip";
+    else if (rotation == 270)
+        chain += ",transpose=cclock";
     AVFilterInOut* outputs = avfilter_inout_alloc();
     AVFilterInOut* inputs = avfilter_inout_alloc();
     if (rc >= 0 && (!outputs || !inputs))
@@ -95,6 +106,7 @@ bool ColourGraph::build(const AVFrame* frame, int w, int h, std::string* error)
     inFormat_ = frame->format;
     outW_ = w;
     outH_ = h;
+    rotation_ = rotation;
     trc_ = frame->color_trc;
     primaries_ = frame->color_primaries;
     matrix_ = frame->colorspace;
@@ -103,12 +115,13 @@ bool ColourGraph::build(const AVFrame* frame, int w, int h, std::string* error)
     return true;
 }
 
-const AVFrame* ColourGraph::map(const AVFrame* frame, int w, int h, std::string* error)
+const AVFrame* ColourGraph::map(const AVFrame* frame, int w, int h, int rotation, std::string* error)
 {
     const bool same = graph_ && frame->width == inW_ && frame->height == inH_ && frame->format == inFormat_ &&
-                      w == outW_ && h == outH_ && frame->color_trc == trc_ && frame->color_primaries == primaries_ &&
-                      frame->colorspace == matrix_ && frame->color_range == range_;
-    if (!same && !build(frame, w, h, error))
+                      w == outW_ && h == outH_ && rotation == rotation_ && frame->color_trc == trc_ &&
+                      frame->color_primaries == primaries_ && frame->colorspace == matrix_ &&
+                      frame->color_range == range_;
+    if (!same && !build(frame, w, h, rotation, error))
         return nullptr;
     if (!mapped_)
         mapped_ = ff::makeFrame();

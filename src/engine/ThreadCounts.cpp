@@ -71,6 +71,11 @@ int layerDecoderThreads(std::int64_t pictureBytes, int videoLayers)
     return std::max(least, int(std::min<std::int64_t>(share, fit)));
 }
 
+int colourGraphThreads(int sideBySide)
+{
+    return std::max(1, platform::usableProcessors() / std::max(sideBySide, 1));
+}
+
 int conversionThreads(int w, int h)
 {
     // One thread per megapixel: a 1080p conversion takes under a

@@ -43,4 +43,11 @@ int layerDecoderThreads(std::int64_t pictureBytes, int videoLayers);
 // Threads of one picture conversion of w x h pixels.
 int conversionThreads(int w, int h);
 
+// Slice threads of an HDR or wide-gamut clip's colour graph, the clip one
+// of `sideBySide` that convert at once (the preview's layers; a produce
+// converts its layers one after the other): its filters are the dearest
+// part of such a frame, and a graph held to four threads left a produce on
+// eight processors slower than one command's graph given them all.
+int colourGraphThreads(int sideBySide = 1);
+
 } // namespace KerboVE

@@ -376,6 +376,7 @@ private:
             return layerDecoderThreads(VideoFrameReader::pictureBytesOf(stream), layers);
         });
         decoder->setDecoderBytes(kCellDecoderBytes);
+        decoder->setColourThreads(colourGraphThreads(videoLayers_));
         return decoder;
     }
 

@@ -349,28 +349,59 @@ const AVFrame* VideoFrameReader::frameAt(double t)
 
 namespace {
 
-void rotateInto(const KerboVEMediaSample& src, KerboVEMediaSample& dst, int rotation)
+// Rows of a turned picture taken at once: whole tiles of them (below).
+constexpr int kTurnedRows = 64;
+
+// Rows [begin, end) of `dst` (picture rows, top-down; its memory rows
+// bottom-up where it is so) from the top-down `src` turned clockwise by a
+// quarter, half or three quarters. Square tiles: a row of the one is a
+// column of the other, and a tile of both stays in the cache where a whole
+// column of a 4K picture did not.
+template <typename Pixel>
+void turnRows(const KerboVEMediaSample& src, KerboVEMediaSample& dst, int rotation, int begin, int end)
 {
-    // Both top-down here; bytes per pixel 4 or 1.
-    const int bpp = src.GetBitsPerPixel() / 8;
+    constexpr int kTile = 16;
     const int w = src.GetWidth(), h = src.GetHeight();
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* s = src.Row(y);
-        for (int x = 0; x < w; ++x) {
-            int dx, dy;
-            if (rotation == 90) {
-                dx = h - 1 - y;
-                dy = x;
-            } else if (rotation == 180) {
-                dx = w - 1 - x;
-                dy = h - 1 - y;
-            } else {
-                dx = y;
-                dy = w - 1 - x;
+    const int rw = dst.GetWidth(), rh = dst.GetHeight();
+    const bool up = dst.IsBottomUp();
+    const std::ptrdiff_t srcStride = src.GetStride();
+    const uint8_t* const top = src.Row(0);
+    const auto at = [&](int x, int y) { return reinterpret_cast<const Pixel*>(top + y * srcStride) + x; };
+    for (int ty = begin; ty < end; ty += kTile) {
+        const int yEnd = std::min(end, ty + kTile);
+        for (int tx = 0; tx < rw; tx += kTile) {
+            const int xEnd = std::min(rw, tx + kTile);
+            for (int dy = ty; dy < yEnd; ++dy) {
+                Pixel* row = reinterpret_cast<Pixel*>(dst.Row(up ? rh - 1 - dy : dy));
+                if (rotation == 90) {
+                    // A destination row is a source column, read upwards.
+                    for (int dx = tx; dx < xEnd; ++dx)
+                        row[dx] = *at(dy, h - 1 - dx);
+                } else if (rotation == 270) {
+                    for (int dx = tx; dx < xEnd; ++dx)
+                        row[dx] = *at(w - 1 - dy, dx);
+                } else {
+                    const Pixel* s = at(0, h - 1 - dy);
+                    for (int dx = tx; dx < xEnd; ++dx)
+                        row[dx] = s[w - 1 - dx];
+                }
             }
-            std::memcpy(dst.Row(dy) + dx * bpp, s + x * bpp, bpp);
         }
     }
+}
+
+// `src` (top-down) turned into `dst`, which has the turned size, on the
+// shared row pool.
+void turnInto(const KerboVEMediaSample& src, KerboVEMediaSample& dst, int rotation)
+{
+    const int rh = dst.GetHeight();
+    const bool grey = src.GetBitsPerPixel() == 8;
+    platform::runSharedRowBlocks(rh, kTurnedRows, conversionThreads(dst.GetWidth(), rh), [&](int begin, int end) {
+        if (grey)
+            turnRows<uint8_t>(src, dst, rotation, begin, end);
+        else
+            turnRows<uint32_t>(src, dst, rotation, begin, end);
+    });
 }
 
 } // namespace
@@ -396,14 +427,14 @@ ff::FramePtr VideoFrameReader::scaledPlanes(const AVFrame* frame, int w, int h)
     return scaled;
 }
 
-const AVFrame* VideoFrameReader::sdrFrame(const AVFrame* frame, int w, int h)
+const AVFrame* VideoFrameReader::sdrFrame(const AVFrame* frame, int w, int h, int rotation)
 {
     if (colourGraphFailed_ || !ColourGraph::needed(frame))
         return frame;
     if (!colourGraph_)
-        colourGraph_ = std::make_unique<ColourGraph>();
+        colourGraph_ = std::make_unique<ColourGraph>(colourThreads_ > 0 ? colourThreads_ : colourGraphThreads());
     std::string error;
-    if (const AVFrame* mapped = colourGraph_->map(frame, w, h, &error))
+    if (const AVFrame* mapped = colourGraph_->map(frame, w, h, rotation, &error))
         return mapped;
     // Its code values are shown as they are rather than nothing.
     colourGraphFailed_ = true;
@@ -445,29 +476,40 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
     rotation = ((rotation % 360) + 360) % 360;
     if (rotation % 90)
         rotation = 0;
-    const bool turned = rotation == 90 || rotation == 270;
+    bool turned = rotation == 90 || rotation == 270;
     int w = 0, h = 0;
     if (turned)
         fitIntoBox(frame->width, frame->height, boxH, boxW, &w, &h);
     else
         fitIntoBox(frame->width, frame->height, boxW, boxH, &w, &h);
     const bool grey = format == PixelFormat::Gray8;
+    // An HDR or wide-gamut frame comes back as an SDR BT.709 one of the
+    // picture's size, turned there by the graph.
+    const AVFrame* const decoded = frame;
+    if (!grey) {
+        frame = sdrFrame(frame, w, h, rotation);
+        if (frame != decoded && rotation != 0) {
+            if (turned)
+                std::swap(w, h);
+            rotation = 0;
+            turned = false;
+        }
+    }
     const int bits = grey ? 8 : 32;
     const AVPixelFormat dstFmt = grey ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_BGRA;
     const size_t rowBytes = size_t(w) * (bits / 8);
     // Every row is written below; only a grey row's padding would be left.
     const bool cleared = rowBytes % 4 != 0;
+    // A turned picture is converted at the size it is drawn into a picture
+    // of the reader's own, kept for the next frame, and turned from there.
     KerboVERef<KerboVEMediaSample> out = KerboVERef<KerboVEMediaSample>::adopt(
         rotation == 0 ? KerboVEMediaSample::reusePicture(reuse, w, h, bits, bottomUp, cleared)
-                      : KerboVEMediaSample::makePicture(w, h, bits, false, cleared));
+                      : KerboVEMediaSample::reusePicture(unturned_.get(), w, h, bits, false, cleared));
     if (!out)
         return nullptr;
+    if (rotation != 0)
+        unturned_ = out;
     const bool flip = rotation == 0 && bottomUp;
-    // An HDR or wide-gamut frame comes back as an SDR BT.709 one of the
-    // picture's size.
-    const AVFrame* const decoded = frame;
-    if (!grey)
-        frame = sdrFrame(frame, w, h);
     const AVPixelFormat srcFmt = AVPixelFormat(frame->format);
     const YuvColour colour = ff::frameColour(frame);
     // Planes in another colour than the engine's own are not kept: the
@@ -519,21 +561,11 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
     }
     if (rotation != 0) {
         const int rw = turned ? h : w, rh = turned ? w : h;
-        KerboVERef<KerboVEMediaSample> turnedSample =
-            KerboVERef<KerboVEMediaSample>::adopt(KerboVEMediaSample::makePicture(rw, rh, bits, false));
+        KerboVERef<KerboVEMediaSample> turnedSample = KerboVERef<KerboVEMediaSample>::adopt(
+            KerboVEMediaSample::reusePicture(reuse, rw, rh, bits, bottomUp, size_t(rw) * (bits / 8) % 4 != 0));
         if (!turnedSample)
             return nullptr;
-        rotateInto(*out, *turnedSample, rotation);
-        if (bottomUp) {
-            // Flip the memory rows in place.
-            std::vector<uint8_t> tmp(turnedSample->GetStride());
-            for (int y = 0; y < rh / 2; ++y) {
-                std::memcpy(tmp.data(), turnedSample->Row(y), tmp.size());
-                std::memcpy(turnedSample->Row(y), turnedSample->Row(rh - 1 - y), tmp.size());
-                std::memcpy(turnedSample->Row(rh - 1 - y), tmp.data(), tmp.size());
-            }
-            turnedSample->SetBottomUp(true);
-        }
+        turnInto(*out, *turnedSample, rotation);
         out = std::move(turnedSample);
     }
     // swscale gives full alpha to pictures from formats without it.

@@ -46,6 +46,13 @@ public:
     void setThreadPicker(std::function<int(const AVCodecParameters&)> pick) { pickThreads_ = std::move(pick); }
     // See FrameScaler::setMostThreads.
     void setScalerThreads(int most) { scaler_.setMostThreads(most); }
+    // The slice threads of the colour graph an HDR or wide-gamut clip
+    // takes (colourGraphThreads), set before its first frame.
+    void setColourThreads(int threads) { colourThreads_ = threads; }
+    // The size the last frame that needed the colour graph was converted
+    // at, before its turn (0 x 0 when none did).
+    int colourWidth() const { return colourGraph_ ? colourGraph_->outputWidth() : 0; }
+    int colourHeight() const { return colourGraph_ ? colourGraph_->outputHeight() : 0; }
     // Pictures converted from 4:2:0 frames at their own size hold those
     // frames' planes (SourcePlanes), for an encoder that takes them.
     void setKeepSourcePlanes(bool keep) { keepPlanes_ = keep; }
@@ -69,10 +76,11 @@ public:
     bool decodesForwardTo(double t, double* distance = nullptr) const;
 
     // The frame at t converted into a new sample: format 21 (BGRA) or 72
-    // (grey) by the matrix and range the frame states, an HLG or PQ frame
-    // tone-mapped to SDR BT.709 and wider primaries brought into BT.709's;
-    // fitted into boxW × boxH (0: full size, never enlarged),
-    // turned clockwise by rotation (0/90/180/270) when asked, memory rows
+    // (grey) by the matrix and range the frame states, an HLG frame into SDR
+    // BT.709 with its reference white at SDR white, a PQ one tone-mapped,
+    // wider primaries brought into BT.709's (ColourGraph); fitted into
+    // boxW × boxH (0: full size, never enlarged), turned clockwise by
+    // rotation (0/90/180/270) when asked after the fit, memory rows
     // bottom-up when asked.
     // `reuse` (optional) is written into instead of a new sample when
     // nobody else holds it and it has the right size.
@@ -119,8 +127,9 @@ private:
     bool convertThroughScratch(const AVFrame* frame, YuvColour colour, KerboVEMediaSample& out, int w, int h,
                                AVPixelFormat dstFmt, size_t rowBytes, bool flip);
     // A frame the scaler cannot show rightly (HDR, wide primaries) as an
-    // SDR BT.709 one at w x h, else the frame.
-    const AVFrame* sdrFrame(const AVFrame* frame, int w, int h);
+    // SDR BT.709 one at w x h turned by rotation (ColourGraph::map), else
+    // the frame.
+    const AVFrame* sdrFrame(const AVFrame* frame, int w, int h, int rotation);
     // A 4:2:0 frame scaled to w x h in its own format; a new frame each
     // time, since the planes of the pictures made from it are kept.
     ff::FramePtr scaledPlanes(const AVFrame* frame, int w, int h);
@@ -157,8 +166,10 @@ private:
     bool timesInOrder_ = true; // every frame taken since the last seek had a later time
     ff::FrameScaler scaler_;
     ff::FramePtr scratch_; // what swscale writes into, with its own row padding
+    KerboVERef<KerboVEMediaSample> unturned_; // a turned clip's picture before its turn
     std::unique_ptr<ColourGraph> colourGraph_; // made for the first frame that needs it
     bool colourGraphFailed_ = false;           // told once
+    int colourThreads_ = 0;                    // 0: colourGraphThreads()
     std::function<int(const AVCodecParameters&)> pickThreads_;
 };
 

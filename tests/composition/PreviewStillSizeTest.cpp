@@ -34,8 +34,9 @@ struct Shot {
 };
 
 struct PhotoRig {
-    // A 4000x3000 photo, or a 3840x2160 video of 5 s.
-    explicit PhotoRig(const QString& path, bool video = false)
+    // A 4000x3000 photo, or a 3840x2160 video of 5 s (turned clockwise by
+    // its display matrix when asked).
+    explicit PhotoRig(const QString& path, bool video = false, int rotation = 0)
     {
         // The photo comes from the picture plug-ins, as the editor's
         // preview reads it.
@@ -46,9 +47,10 @@ struct PhotoRig {
             media->fullPath = path;
             media->state = MediaState::Decoded;
             media->SetDuration(5);
-            media->UpdateFacts([](MediaFacts& facts) {
+            media->UpdateFacts([rotation](MediaFacts& facts) {
                 facts.width = 3840;
                 facts.height = 2160;
+                facts.rotation = rotation;
             });
             photo = CTVideo::Create(d.Track(1), d.doc, media);
         } else {
@@ -154,6 +156,9 @@ TEST(PreviewStillSize, APhotoIsDecodedAtItsDrawnSizeAndDrawsAsAtFullSize)
     }
 }
 
+// A portrait phone clip (stored landscape, turned by its display matrix)
+// too: its frames are fitted to the turned picture's drawn size and turned
+// there, not decoded, converted and turned at 4K.
 TEST(PreviewStillSize, A4kVideoFrameReachesTheCompositorAtItsDrawnSize)
 {
     GeneratedMedia media;
@@ -161,25 +166,38 @@ TEST(PreviewStillSize, A4kVideoFrameReachesTheCompositorAtItsDrawnSize)
                                     {"-f", "lavfi", "-i", "testsrc2=size=3840x2160:rate=30:duration=2,gblur=sigma=2",
                                      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
     ASSERT_FALSE(path.isEmpty());
-    PhotoRig rig(path, true);
-    auto c = rig.cell();
-    ASSERT_TRUE(c);
-    EXPECT_EQ(c->GetPictureBoxWidth(), kW);
-    EXPECT_EQ(c->GetPictureBoxHeight(), kH);
-    const Shot full = rig.shoot(true);
-    const Shot drawn = rig.shoot(false);
-    ASSERT_FALSE(full.frame.isNull());
-    ASSERT_FALSE(drawn.frame.isNull());
-    // Before, each frame came at the file's size, and was shrunk to the
-    // frame's on the clock thread.
-    EXPECT_EQ(full.decoded, QSize(3840, 2160));
-    EXPECT_EQ(drawn.decoded, QSize(kW, kH));
-    const double psnr = FramePsnr(full.frame, drawn.frame);
-    EXPECT_GE(psnr, 35.0);
-    KeepArtifact(QStringLiteral("video-size-full"), full.frame);
-    KeepArtifact(QStringLiteral("video-size-drawn"), drawn.frame);
-    std::printf("4K video: decoded %dx%d (before: %dx%d), PSNR %.1f dB\n", drawn.decoded.width(),
-                drawn.decoded.height(), full.decoded.width(), full.decoded.height(), psnr);
+    struct Case {
+        const char* name;
+        int rotation; // the media's, as its display matrix gives it
+        QSize drawn, full;
+    };
+    const Case cases[] = {
+        {"landscape", 0, QSize(kW, kH), QSize(3840, 2160)},
+        // 2160x3840 fitted into the 1920x1080 frame: 607.5 pixels wide.
+        {"portrait", 90, QSize(608, kH), QSize(2160, 3840)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotoRig rig(path, true, c.rotation);
+        auto cell = rig.cell();
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->GetPictureBoxWidth(), c.drawn.width());
+        EXPECT_EQ(cell->GetPictureBoxHeight(), c.drawn.height());
+        const Shot full = rig.shoot(true);
+        const Shot drawn = rig.shoot(false);
+        ASSERT_FALSE(full.frame.isNull());
+        ASSERT_FALSE(drawn.frame.isNull());
+        // Before, each frame came at the file's size, and was shrunk to the
+        // frame's on the clock thread.
+        EXPECT_EQ(full.decoded, c.full);
+        EXPECT_EQ(drawn.decoded, c.drawn);
+        const double psnr = FramePsnr(full.frame, drawn.frame);
+        EXPECT_GE(psnr, 35.0);
+        KeepArtifact(QStringLiteral("video-size-%1-full").arg(QLatin1String(c.name)), full.frame);
+        KeepArtifact(QStringLiteral("video-size-%1-drawn").arg(QLatin1String(c.name)), drawn.frame);
+        std::printf("4K %s video: decoded %dx%d (before: %dx%d), PSNR %.1f dB\n", c.name, drawn.decoded.width(),
+                    drawn.decoded.height(), full.decoded.width(), full.decoded.height(), psnr);
+    }
 }
 
 TEST(PreviewStillSize, ThePhotoKeepsItsPixelsWhereTheyMatterBeyondTheirDrawnSize)

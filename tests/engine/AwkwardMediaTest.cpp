@@ -13,6 +13,7 @@
 #include <QFile>
 
 extern "C" {
+#include <libavutil/display.h>
 #include <libavutil/mem.h>
 }
 
@@ -52,6 +53,33 @@ QString pictureNamedMp4()
 {
     return fixtures::make("picture.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120", "-frames:v", "1", "-c:v",
                                           "mjpeg", "-f", "image2"});
+}
+
+// A display matrix between right angles (an editor's or a gimbal's slight
+// turn) is drawn as the nearest right angle, so that the picture keeps its
+// aspect: a turn the sizes are not swapped for would stretch it.
+TEST(DisplayMatrix, TurnsBetweenRightAnglesAreReadAsTheNearestOne)
+{
+    const struct {
+        double read;   // the matrix's angle as av_display_rotation_get (and ffprobe) read it
+        int clockwise; // the turn drawn
+    } cases[] = {{0, 0}, {-90, 90}, {90, 270}, {-180, 180}, {-30, 0}, {-80, 90}, {-100, 90}, {-170, 180}, {30, 0},
+                 {100, 270}, {-44, 0}, {-46, 90}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.read);
+        AVFormatContext* format = avformat_alloc_context();
+        ASSERT_TRUE(format);
+        AVStream* stream = avformat_new_stream(format, nullptr);
+        ASSERT_TRUE(stream);
+        auto* matrix = reinterpret_cast<int32_t*>(
+            av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+        ASSERT_TRUE(matrix);
+        // The setter and the getter count the angle opposite ways.
+        av_display_rotation_set(matrix, -c.read);
+        ASSERT_NEAR(av_display_rotation_get(matrix), c.read, 1e-3);
+        EXPECT_EQ(ff::streamRotation(stream), c.clockwise);
+        avformat_free_context(format);
+    }
 }
 
 TEST_F(AwkwardMediaTest, SinglePicturesDecodeAtEveryTime)

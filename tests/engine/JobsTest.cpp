@@ -371,6 +371,23 @@ TEST_F(JobsTest, ProducedFramesKeepTheColoursTheirClipsState)
     }
 }
 
+// An HLG clip is produced as phones show it: a picture carried into HLG by
+// BT.2408's mapping comes out as that picture, its whites at SDR white.
+TEST_F(JobsTest, ProducedHlgKeepsTheLevelsOfTheSdrPictureItCarries)
+{
+    const QString hlg = fixtures::hlgFromSdr();
+    ASSERT_FALSE(hlg.isEmpty());
+    Timeline t;
+    auto option = clipOption(out("hlg-from-sdr.mp4"), hlg, &t, codecs::H264, 640, 360, 0.4);
+    RecordingCallback cb;
+    ASSERT_TRUE(runner(&cb)->Run(option.get()));
+    const QByteArray expected = rawFrames(fixtures::sdrPicture(), "null");
+    ASSERT_EQ(expected.size(), qsizetype(10) * 640 * 360 * 3 / 2);
+    const double psnr = planesPsnr(rawFrames(out("hlg-from-sdr.mp4"), "null"), expected);
+    std::printf("HLG produced: %.1f dB against the SDR picture it carries\n", psnr);
+    EXPECT_GE(psnr, 30.0);
+}
+
 // A produced file shows the colours it was made from wherever it is read:
 // VP8's decoders read BT.601 whatever the container says, and a file that
 // can keep no colour tags is read as the field guesses by its size. Each is

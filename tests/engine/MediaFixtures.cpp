@@ -81,9 +81,11 @@ const std::vector<ColourClip>& colourClips()
         // Linear light, BT.709 primaries, Hable's curve, BT.709.
         const QString toneMapped = "zscale=w=%1:h=%2:t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,"
                                    "tonemap=tonemap=hable:desat=0,zscale=t=bt709:m=bt709:r=tv";
+        // zimg's own HLG conversion, its reference white at SDR white.
+        const QString hlgWhite = "zscale=w=%1:h=%2:npl=203:p=bt709:t=bt709:m=bt709:r=tv";
         const QString toBt709 = "scale=%1:%2:flags=bicubic:out_color_matrix=bt709:out_range=tv";
         return std::vector<ColourClip>{
-            {"hlg.mp4", QStringList{"-vf", vivid} + hevc10 + QStringList{"-color_trc", "arib-std-b67"}, toneMapped, true},
+            {"hlg.mp4", QStringList{"-vf", vivid} + hevc10 + QStringList{"-color_trc", "arib-std-b67"}, hlgWhite, true},
             {"pq.mp4", QStringList{"-vf", vivid} + hevc10 + QStringList{"-color_trc", "smpte2084"}, toneMapped, true},
             {"bt2020.mp4", QStringList{"-vf", vivid} + hevc10 + QStringList{"-color_trc", "bt2020-10"},
              "zscale=w=%1:h=%2:p=bt709:t=bt709:m=bt709:r=tv", true},
@@ -116,6 +118,46 @@ QString ColourClip::pictureReference(int width, int height) const
     if (zscaled)
         return reference(width, height) + ",format=yuv420p,scale=in_color_matrix=bt709:in_range=tv,format=bgra";
     return QString("scale=%1:%2:flags=area,format=bgra").arg(width).arg(height);
+}
+
+QString sdrPicture()
+{
+    // Softened as a camera's picture is: the pattern's one-pixel edges of
+    // saturated colour give 4:2:0 planes outside any gamut, which each road
+    // clips its own way.
+    return make("sdr-picture.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=0.4,gblur=sigma=1.5",
+                                    "-c:v",
+                                    "libx264", "-preset", "ultrafast", "-qp", "0", "-pix_fmt", "yuv420p", "-colorspace",
+                                    "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"});
+}
+
+QString hlgFromSdr()
+{
+    // BT.2408's display-light mapping: the SDR picture through BT.1886 to
+    // light with its white at 203 cd/m², into BT.2020 primaries, through
+    // HLG's inverse EOTF for a 1000 cd/m² display (zimg's, with that
+    // nominal peak). Its white is then 75 % HLG.
+    return make("hlg-from-sdr.mp4",
+                {"-i", sdrPicture(), "-vf",
+                 "zscale=t=arib-std-b67:p=bt2020:m=bt2020nc:r=tv:npl=203,format=yuv420p10le", "-c:v", "libx265",
+                 "-preset", "ultrafast", "-x265-params", "log-level=error:lossless=1", "-color_primaries", "bt2020",
+                 "-colorspace", "bt2020nc", "-color_trc", "arib-std-b67", "-color_range", "tv"});
+}
+
+QString portraitHlg()
+{
+    // A camera's picture carried into HLG as hlgFromSdr is, stored
+    // landscape as a phone stores it, and a display matrix that turns it
+    // upright: the command writes "rotate" as one where it copies the
+    // stream (see rotated90).
+    const QString stored = make(
+        "landscape-hlg.mp4",
+        {"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=0.4,gblur=sigma=1.5", "-vf",
+         "format=yuv420p,zscale=tin=709:pin=709:min=709:rin=limited:t=arib-std-b67:p=bt2020:m=bt2020nc:r=tv:npl=203,"
+         "format=yuv420p10le",
+         "-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error", "-color_primaries", "bt2020",
+         "-colorspace", "bt2020nc", "-color_trc", "arib-std-b67", "-color_range", "tv"});
+    return make("portrait-hlg.mp4", {"-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=270"});
 }
 
 QString vfr()

@@ -36,6 +36,14 @@ struct ColourClip {
     QString pictureReference(int width, int height) const;
 };
 const std::vector<ColourClip>& colourClips();
+// 0.4 s of 640x360 at 25 fps, BT.709 in limited range, lossless H.264.
+QString sdrPicture();
+// sdrPicture carried in HLG as BT.2408 maps SDR into it (HEVC 10-bit,
+// lossless, tagged BT.2020 and HLG).
+QString hlgFromSdr();
+// 0.4 s of 1280x720 HEVC 10-bit HLG, tagged as phones tag it, with a
+// display matrix that turns it a quarter: a portrait clip.
+QString portraitHlg();
 QString vfr();               // 2 s of frames at uneven times, mkv
 QString rotated90();         // 1 s, "rotate" = 90, mp4
 QString veryShort();         // a single frame, mp4

@@ -2,6 +2,7 @@
 #include "MediaFixtures.h"
 
 #include "engine/IKerboVideoEngine.h"
+#include "engine/VideoFrameReader.h"
 
 #include <QProcess>
 
@@ -240,6 +241,115 @@ TEST_F(VideoFramesTest, ConcurrentCallersGetTheirOwnFrames)
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(good.load(), 24);
+}
+
+// A turned clip is fitted at the size it is drawn, converted there and
+// turned after: a portrait HLG clip drawn small asks its colour graph for
+// the small picture, not the stored 1280x720 one, and shows what ffmpeg's
+// autorotate, conversion and fit show. Each turn, in both row orders and
+// into a picture handed back for reuse, is the command's own turn.
+TEST_F(VideoFramesTest, TurnedClipsAreConvertedAtTheirDrawnSizeAndTurnedAfter)
+{
+    const QString portrait = fixtures::portraitHlg();
+    ASSERT_FALSE(portrait.isEmpty());
+    VideoFrameReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.open(u16(portrait), &error)) << error;
+    ASSERT_EQ(reader.rotation(), 90);
+    const std::vector<uint8_t> upright = filteredFrame(
+        portrait,
+        "zscale=w=360:h=640:npl=203:p=bt709:t=bt709:m=bt709:r=tv,format=yuv420p,"
+        "scale=in_color_matrix=bt709:in_range=tv,format=bgra",
+        5);
+    ASSERT_EQ(upright.size(), size_t(360) * 640 * 4);
+    KerboVERef<KerboVEMediaSample> kept;
+    for (bool bottomUp : {false, true}) {
+        SCOPED_TRACE(bottomUp);
+        kept = KerboVERef<KerboVEMediaSample>::adopt(
+            reader.sampleAt(0.2 + 1e-7, PixelFormat::BGRA32, 360, 640, reader.rotation(), bottomUp, kept.get()));
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->GetWidth(), 360);
+        EXPECT_EQ(kept->GetHeight(), 640);
+        EXPECT_EQ(reader.colourWidth(), 640);
+        EXPECT_EQ(reader.colourHeight(), 360);
+        const double psnr = fixtures::psnr(*kept, upright);
+        std::printf("portrait HLG drawn at 360x640: %.1f dB against ffmpeg's autorotate and fit\n", psnr);
+        // 38 here; turned before its conversion (as the 4:2:0 planes lie,
+        // their chroma half a sample off) it was 32.
+        EXPECT_GE(psnr, 37.0);
+    }
+
+    const QString clip = fixtures::sdrPicture();
+    VideoFrameReader plain;
+    ASSERT_TRUE(plain.open(u16(clip), &error)) << error;
+    const struct {
+        int rotation;
+        const char* filters;
+    } turns[] = {{90, "transpose=clock"}, {180, "hflip,vflip"}, {270, "transpose=cclock"}};
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.rotation);
+        const std::vector<uint8_t> ref = filteredFrame(clip, QString(turn.filters) + ",format=bgra", 5);
+        ASSERT_FALSE(ref.empty());
+        for (bool bottomUp : {false, true}) {
+            SCOPED_TRACE(bottomUp);
+            for (int again = 0; again < 2; ++again) {
+                KerboVEMediaSample* before = kept.get();
+                kept = KerboVERef<KerboVEMediaSample>::adopt(
+                    plain.sampleAt(0.2 + 1e-7, PixelFormat::BGRA32, 0, 0, turn.rotation, bottomUp, kept.get()));
+                ASSERT_TRUE(kept);
+                const bool sideways = turn.rotation != 180;
+                EXPECT_EQ(kept->GetWidth(), sideways ? 360 : 640);
+                EXPECT_EQ(kept->GetHeight(), sideways ? 640 : 360);
+                if (again) {
+                    EXPECT_EQ(kept.get(), before);
+                }
+                EXPECT_GE(fixtures::psnr(*kept, ref), 45.0);
+            }
+        }
+    }
+}
+
+// An HLG clip shows its reference white at SDR white, as phones show it: a
+// picture carried into HLG by BT.2408's mapping comes back at its own
+// levels, where the PQ road (linear light at 100 cd/m², the tone map) drew
+// its whites at 187 and its mean far darker.
+TEST_F(VideoFramesTest, HlgComesBackAtTheLevelsOfTheSdrPictureItCarries)
+{
+    const QString hlg = fixtures::hlgFromSdr();
+    ASSERT_FALSE(hlg.isEmpty());
+    for (const auto& [w, h] : {std::pair{640, 360}, std::pair{320, 180}}) {
+        SCOPED_TRACE(w);
+        KerboVERef<KerboVEMediaSample> s = frame(hlg, 0.2 + 1e-7, w, h);
+        ASSERT_TRUE(s);
+        ASSERT_EQ(s->GetWidth(), w);
+        const std::vector<uint8_t> sdr =
+            filteredFrame(fixtures::sdrPicture(), QString("scale=%1:%2:flags=area,format=bgra").arg(w).arg(h), 5);
+        const double psnr = fixtures::psnr(*s, sdr);
+        double ours = 0, theirs = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ours += s->Row(y)[4 * x + 1];
+        for (size_t i = 1; i < sdr.size(); i += 4)
+            theirs += sdr[i];
+        ours /= double(w) * h;
+        theirs /= double(w) * h;
+        std::printf("HLG from SDR at %dx%d: %.1f dB, mean green %.1f against %.1f\n", w, h, psnr, ours, theirs);
+        EXPECT_GE(psnr, 30.0);
+        EXPECT_NEAR(ours, theirs, 3.0);
+    }
+    // Its thumbnail takes the same road, from a quick open and a full one.
+    const std::vector<uint8_t> first =
+        filteredFrame(fixtures::sdrPicture(), "scale=320:180:flags=area,format=bgra", 0);
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        auto info = KerboVERef<KerboVEMediaInfo>::adopt(engine()->OpenMediaInfoWithFirstFrame(u16(hlg), full, 320, 180));
+        ASSERT_TRUE(info);
+        ASSERT_TRUE(info->GetVideoStream());
+        const KerboVEVideoFrame* thumbnail = info->GetVideoStream()->GetFirstFrame();
+        ASSERT_TRUE(thumbnail);
+        ASSERT_EQ(thumbnail->GetWidth(), 320);
+        EXPECT_GE(fixtures::psnr(*thumbnail->GetSample(), first), 30.0);
+    }
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include "composition/ReferenceClips.h"
 
 #include "commands/CommandRunHelpers.h"
+#include "composition/EditableLayers.h"
 #include "core/CAdvancedOptions.h"
 #include "document/CElementFactory.h"
+#include "model/elements/CTVideo.h"
 #include "model/properties/CAudioProperty.h"
 #include "model/properties/CFreezeFrameProperty.h"
 #include "media/CMediaFrameCacheManager.h"
@@ -340,6 +342,86 @@ TEST_F(RunFixture, ASaturatedClipDrawnSmallerKeepsItsColours)
     ASSERT_GE(scaled.size(), 29u);
     for (std::size_t n : {std::size_t(2), std::size_t(15), std::size_t(27)})
         EXPECT_GE(SamplePsnr(produced[n], scaled[n]), 40.0) << "frame " << n;
+}
+
+// A phone's portrait clip (stored landscape, HEVC 10-bit, a display matrix
+// that turns it a quarter) is produced upright and fitted into the frame as
+// ffmpeg's autorotate and fit place it: fitted, converted (HLG through the
+// colour graph) and turned at the size it is drawn. 1280x768, so that the
+// turned picture is drawn a whole 108 pixels wide with even margins, where
+// the command and the canvas centre alike.
+TEST_F(RunFixture, APortraitPhoneClipIsProducedAsTheCommandTurnsAndFitsIt)
+{
+    const struct {
+        const char* name;
+        const char* encode; // filters that make the stored picture
+        const char* tags[3]; // primaries, matrix, transfer
+        const char* fit;     // ffmpeg's fit of the turned picture into 108x180
+    } kinds[] = {
+        {"sdr", "format=yuv420p10le", {"bt709", "bt709", "bt709"}, "scale=108:180:flags=bicubic"},
+        {"hlg",
+         "format=yuv420p,zscale=tin=709:pin=709:min=709:rin=limited:t=arib-std-b67:p=bt2020:m=bt2020nc:r=tv:npl=203,"
+         "format=yuv420p10le",
+         {"bt2020", "bt2020nc", "arib-std-b67"},
+         "zscale=w=108:h=180:npl=203:p=bt709:t=bt709:m=bt709:r=tv"},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const QString name = QLatin1String(kind.name);
+        const QString stored = media.Make(
+            QStringLiteral("landscape-%1.mp4").arg(name),
+            {"-f", "lavfi", "-i", "testsrc2=size=1280x768:rate=30:duration=1,gblur=sigma=2", "-vf", kind.encode,
+             "-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error:crf=12", "-color_primaries",
+             kind.tags[0], "-colorspace", kind.tags[1], "-color_trc", kind.tags[2], "-color_range", "tv"});
+        ASSERT_FALSE(stored.isEmpty());
+        // The command writes "rotate" as a counter-clockwise display matrix
+        // where it copies the stream: 270 there is a quarter turn clockwise.
+        const QString portrait = media.Make(QStringLiteral("portrait-%1.mp4").arg(name),
+                                            {"-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=270"});
+        ASSERT_FALSE(portrait.isEmpty());
+        d = std::make_unique<StackDocument>(1, Services());
+        auto info = std::make_shared<CVideoInfo>();
+        info->fullPath = portrait;
+        info->state = MediaState::Decoded;
+        info->SetDuration(1);
+        info->UpdateFacts([](MediaFacts& facts) {
+            facts.width = 1280;
+            facts.height = 768;
+            facts.rotation = 90;
+        });
+        ElementPtr clip = CTVideo::Create(d->Track(1), d->doc, info);
+        clip->SetBeginTime(0);
+        clip->SetEndTime(1);
+        d->Track(1)->AddChild(clip);
+        d->doc->SetProduceRange(0, 1);
+        // The canvas places the clip when it first shows it, as the editor's
+        // does: the turned picture fitted into the frame and centred.
+        EditableLayerSources canvas;
+        canvas.canvas = QSize(kW, kH);
+        ASSERT_TRUE(BuildEditableLayers(*d->doc, canvas));
+        const QString out = home.file(QStringLiteral("portrait-%1-produced.mp4").arg(name));
+        ProduceOutputSettings s = Output(out, "mp4", "h264", "aac");
+        s.videoBitRateKbps = 20000;
+        kept.clear();
+        ASSERT_EQ(Produce(s), ProduceStatus::Complete);
+        {
+            std::lock_guard<std::mutex> lock(keptMutex);
+            ASSERT_TRUE(kept.count(15));
+            KeepArtifact(QStringLiteral("portrait_%1_produced_frame_15").arg(name), kept[15]);
+        }
+        const std::vector<QByteArray> produced = DecodeFramesYuv420(out, kW, kH);
+        const std::vector<QByteArray> expected = FfmpegFramesYuv420(
+            {"-i", portrait, "-vf",
+             QStringLiteral("%1,format=yuv420p,pad=%2:%3:106:0").arg(QLatin1String(kind.fit)).arg(kW).arg(kH)},
+            kW, kH);
+        ASSERT_GE(produced.size(), 29u);
+        ASSERT_GE(expected.size(), 29u);
+        for (std::size_t n : {std::size_t(2), std::size_t(15), std::size_t(27)}) {
+            const double psnr = SamplePsnr(produced[n], expected[n]);
+            std::printf("%s portrait frame %zu: %.1f dB against ffmpeg's autorotate and fit\n", kind.name, n, psnr);
+            EXPECT_GE(psnr, 38.0) << "frame " << n;
+        }
+    }
 }
 
 // A dissolve between two clips (BT.709) that fill the frame, one of

@@ -29,11 +29,11 @@ QSize PreviewPictureBox(const CTElement& element, const ProjectCanvasValues& can
     const int type = element.GetTypeCode();
     if (!media || !c || (type != ElementTypeCode::Image && type != ElementTypeCode::Video))
         return {};
-    // A video turned sideways by its file is decoded turned: its box would
-    // have the other orientation.
-    if (type == ElementTypeCode::Video && media->GetDisplaySize() != media->GetMediaSize())
-        return {};
-    const QSize p = media->GetPreviewSize(canvas.previewScale);
+    // A video turned sideways by its file is drawn turned, and decoded
+    // turned at that size: its box is the turned picture's.
+    const bool turned = type == ElementTypeCode::Video && media->GetDisplaySize() != media->GetMediaSize();
+    const QSize stored = media->GetPreviewSize(canvas.previewScale);
+    const QSize p = turned ? stored.transposed() : stored;
     if (p.width() <= 0 || p.height() <= 0 || hasFilters(*c))
         return {};
     if (const CBehaviorPropertyController* b = c->GetBehaviorController(); b && b->GetBehavior())
@@ -48,7 +48,15 @@ QSize PreviewPictureBox(const CTElement& element, const ProjectCanvasValues& can
     // that draws larger.
     // The default fit is of the picture at the project's proxy: asked at
     // another scale (a produce at full size), it is the same drawn size.
-    if (frame.width() > 0 && frame.height() > 0 && frame != p) {
+    if (turned) {
+        // The default fit is of the picture as stored; the canvas fits the
+        // turned one into the frame (a picture smaller than the frame keeps
+        // its size).
+        const QSize m = media->GetDisplaySize();
+        const bool smaller = m.width() < canvas.width && m.height() < canvas.height;
+        const QSize target = smaller ? m : QSize(canvas.width, canvas.height);
+        fitX = fitY = std::min(float(target.width()) / float(p.width()), float(target.height()) / float(p.height()));
+    } else if (frame.width() > 0 && frame.height() > 0 && frame != p) {
         fitX *= float(frame.width()) / float(p.width());
         fitY *= float(frame.height()) / float(p.height());
     }
@@ -58,7 +66,9 @@ QSize PreviewPictureBox(const CTElement& element, const ProjectCanvasValues& can
         if (!state)
             return;
         float fit = std::max(fitX, fitY);
-        if (state->matrixWidth > 0 && state->matrixHeight > 0)
+        // A turned video's stored internal fit is the stored picture's,
+        // which the canvas does not draw it by.
+        if (state->matrixWidth > 0 && state->matrixHeight > 0 && !turned)
             fit = std::max({fit, state->internalScaleX * float(state->matrixWidth) / float(p.width()),
                             state->internalScaleY * float(state->matrixHeight) / float(p.height())});
         const ImageTransform& t = state->transform;
