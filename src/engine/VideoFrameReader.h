@@ -34,6 +34,8 @@ public:
     bool attachDecoder(int threads = 0);
     // A MediaOpenFailure value for the last open that failed.
     int openFailure() const { return input_.failure(); }
+    // The last FFmpeg error of opening the decoder or decoding (0: none).
+    int lastDecodeError() const { return lastDecodeError_; }
     // A flag (outliving the reader) that interrupts reads and decoding;
     // set before open. After an interrupted call the reader's position is
     // unknown: reopen it.
@@ -139,6 +141,7 @@ private:
     ff::InputFile input_;
     ff::CodecPtr decoder_;
     int streamIndex_ = -1;
+    int lastDecodeError_ = 0;
     double startTime_ = 0;     // the file's common start, seconds in stream time
     double firstFrameTime_ = 0; // the stream's first frame, from the common start
     bool fromStart_ = false;    // decoding has gone on from the first packet
