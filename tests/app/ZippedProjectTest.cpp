@@ -220,6 +220,34 @@ TEST_F(ZippedProject, AnOlderGenerationProjectInTheZipIsOpenedFirstAndMarkedConv
     EXPECT_TRUE(recentList().isEmpty());
 }
 
+// An archiver that zips a folder puts the project one folder down, with
+// its media beside it: unpacked whole and opened from there.
+TEST_F(ZippedProject, AProjectInASubFolderOfTheZipIsUnpackedAndOpened)
+{
+    makeFrame();
+    const QByteArray project = Fixtures::ProjectBytes();
+    const QString zip = home.file(QStringLiteral("folder.zip"));
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(zip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(archive, nullptr);
+    static const char picture[] = "not read";
+    ASSERT_GE(zip_dir_add(archive, "film", 0), 0);
+    ASSERT_GE(zip_file_add(archive, "film/film.vmpx",
+                           zip_source_buffer(archive, project.constData(), zip_uint64_t(project.size()), 0), 0),
+              0);
+    ASSERT_GE(zip_file_add(archive, "film/media/used.png", zip_source_buffer(archive, picture, 8, 0), 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+
+    const QString target = home.file(QStringLiteral("imported"));
+    QDir().mkpath(target);
+    dialogs().importZipAnswers = {{zip, target}};
+    ASSERT_TRUE(frame().RunCommand(F::ID_IMPORT_ZIPPED));
+    for (const QString& text : dialogs().texts())
+        EXPECT_FALSE(text.contains(QStringLiteral("could not be unpacked"))) << text.toStdString();
+    EXPECT_TRUE(QFileInfo(target + QStringLiteral("/folder/film/media/used.png")).isFile());
+    EXPECT_EQ(current()->fullPath, target + QStringLiteral("/folder/film/film.vmpx"));
+}
+
 TEST_F(ZippedProject, AHostileZipIsRefusedWithAMessageAndWritesNothing)
 {
     makeFrame();
