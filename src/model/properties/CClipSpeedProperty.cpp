@@ -216,13 +216,8 @@ bool CClipSpeedProperty::Draw(QPainter& dc, QPoint origin)
     if (!CLayerProperty::Draw(dc, origin))
         return false;
     CTElement* element = GetOwnerElement();
-    IViewer* viewer = Viewer();
-    if (!element || !viewer || !element->GetDocument())
-        return false;
-    const TRect area = viewer->GetClientArea().Intersected(element->GetViewRect());
-    const TRect bar = GetViewRect();
-    const TRect visible = bar.Intersected(area);
-    if (area.IsEmpty() || visible.IsEmpty())
+    TRect bar, visible;
+    if (!element || !element->GetDocument() || !VisibleBar(&bar, &visible))
         return false;
     const TimelineSkin& skin = TimelineSkin::Of(element);
     const QPoint o = origin;
