@@ -296,28 +296,25 @@ TEST(PropertyValues, WithoutAnimationsTheBaseTakesEveryEdit)
 // showing the resize arrows, and the caption with the speed.
 TEST(ClipSpeedProperty, RowShowsHandlesArrowsAndItsCaption)
 {
+    // Arrows of a colour nothing else has.
+    const QRgb arrows = qRgb(255, 0, 255);
+    DocumentServices services;
     auto skin = std::make_shared<TimelineSkin>();
     skin->clipSpeedResize = QImage(4, 6, QImage::Format_ARGB32_Premultiplied);
-    skin->clipSpeedResize.fill(QColor(255, 0, 255));
-    DocumentServices services;
+    skin->clipSpeedResize.fill(arrows);
     services.skin = skin;
     DocumentFixture f(std::move(services));
     auto clip = AddClip(f.doc, f.track, 0, 5);
     auto speed = std::dynamic_pointer_cast<CClipSpeedProperty>(CPropertyController::CreateProperty(clip->GetController(), 33));
     speed->SetTimes(0, 5);
     speed->SetSpeed(2.0);
-    clip->GetController()->AddLayerProperty(speed);
-    clip->ShowPropertyRows(1);
-    f.doc->Layout(f.viewer.client);
-    QImage canvas(1000, 446, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::black);
-    QPainter dc(&canvas);
-    ASSERT_TRUE(speed->Draw(dc, QPoint()));
-    dc.end();
+    const auto drawn = DrawnPropertyRow(f, *clip, speed);
+    ASSERT_TRUE(drawn);
+    const QImage& canvas = *drawn;
     const TRect bar = speed->GetViewRect();
     ASSERT_GT(bar.Width(), 100);
     const int mid = bar.top + bar.Height() / 2;
-    const QRgb handle = skin->propertyBarHandle.rgb(), body = skin->clipSpeedBar.rgb(), arrows = qRgb(255, 0, 255);
+    const QRgb handle = skin->propertyBarHandle.rgb(), body = skin->clipSpeedBar.rgb();
     // Handles of 14 pixels at both ends, the arrows in their middles.
     for (int x : {bar.left + 2, bar.left + 12, bar.right - 3, bar.right - 13})
         EXPECT_EQ(canvas.pixel(x, bar.top + 2), handle) << "handle at " << x;
