@@ -227,16 +227,22 @@ TEST_F(ZippedProject, AProjectInASubFolderOfTheZipIsUnpackedAndOpened)
     makeFrame();
     const QByteArray project = Fixtures::ProjectBytes();
     const QString zip = home.file(QStringLiteral("folder.zip"));
-    int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(zip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    ASSERT_NE(archive, nullptr);
     static const char picture[] = "not read";
-    ASSERT_GE(zip_dir_add(archive, "film", 0), 0);
-    ASSERT_GE(zip_file_add(archive, "film/film.vmpx",
-                           zip_source_buffer(archive, project.constData(), zip_uint64_t(project.size()), 0), 0),
-              0);
-    ASSERT_GE(zip_file_add(archive, "film/media/used.png", zip_source_buffer(archive, picture, 8, 0), 0), 0);
-    ASSERT_EQ(zip_close(archive), 0);
+    {
+        int code = 0;
+        zip_t* archive = zip_open(QFile::encodeName(zip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_NE(archive, nullptr);
+        ASSERT_GE(zip_dir_add(archive, "film", 0), 0);
+        // The archive reads the bytes when it is closed.
+        const std::pair<const char*, QByteArray> entries[] = {{"film/film.vmpx", project},
+                                                              {"film/media/used.png", QByteArray(picture)}};
+        for (const auto& [name, bytes] : entries)
+            ASSERT_GE(zip_file_add(archive, name, zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0),
+                                   0),
+                      0)
+                << name;
+        ASSERT_EQ(zip_close(archive), 0);
+    }
 
     const QString target = home.file(QStringLiteral("imported"));
     QDir().mkpath(target);

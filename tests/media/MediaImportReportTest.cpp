@@ -25,6 +25,23 @@ protected:
         UsePlugIns();
     }
     QString at(const char* name) const { return Media().dir + u'/' + QLatin1String(name); }
+    // The files written under their names, then imported with the other
+    // paths: the report of what was refused; *taken the items made.
+    MediaImportReport importWritten(const std::vector<std::pair<const char*, QByteArray>>& files, QStringList others,
+                                    int* taken)
+    {
+        for (const auto& [name, bytes] : files) {
+            others << at(name);
+            EXPECT_TRUE(writeTestFile(others.back(), bytes));
+        }
+        auto manager = std::make_shared<CMediaBinManager>();
+        QStringList failed;
+        MediaImportReport report;
+        manager->ImportFiles(others, &failed, 0, &report);
+        *taken = manager->Count();
+        manager->StopWorkers();
+        return report;
+    }
     // The first half of a video: its index at the end is gone.
     QString truncatedVideo() const
     {
@@ -137,16 +154,12 @@ TEST_F(MediaImportReasons, DamagedFilesAreRefusedAsDamagedWithTheirReasons)
         {"frames.mp4", spoilt(mp4, mdat + 4, mdat - 4 + mdatSize), MediaFailure::VideoDamaged},
         {"pixels.tif", spoilt(tif, 8 + (ifd - 8) / 3, 8 + 2 * (ifd - 8) / 3), MediaFailure::PictureDamaged},
     };
-    QStringList paths{Media().png};
-    for (const auto& c : cases) {
-        paths << at(c.name);
-        ASSERT_TRUE(writeTestFile(paths.back(), c.bytes));
-    }
-    auto manager = std::make_shared<CMediaBinManager>();
-    QStringList failed;
-    MediaImportReport report;
-    EXPECT_TRUE(manager->ImportFiles(paths, &failed, 0, &report));
-    EXPECT_EQ(manager->Count(), 1) << "only the good picture is taken";
+    std::vector<std::pair<const char*, QByteArray>> files;
+    for (const auto& c : cases)
+        files.emplace_back(c.name, c.bytes);
+    int taken = 0;
+    const MediaImportReport report = importWritten(files, {Media().png}, &taken);
+    EXPECT_EQ(taken, 1) << "only the good picture is taken";
     ASSERT_EQ(report.refused.size(), std::size(cases));
     const QString message = MediaImportMessage(report);
     EXPECT_TRUE(message.startsWith("Cannot load one or more media files because they are damaged."))
@@ -156,14 +169,9 @@ TEST_F(MediaImportReasons, DamagedFilesAreRefusedAsDamagedWithTheirReasons)
         const QString line = QString::fromLatin1(cases[i].name) + ": " + MediaFailureText(cases[i].failure);
         EXPECT_TRUE(message.contains(line)) << line.toStdString() << "\n" << message.toStdString();
     }
-    manager->StopWorkers();
 
-    const QString unknown = at("no codec.avi");
-    ASSERT_TRUE(writeTestFile(unknown, noCodec));
-    auto other = std::make_shared<CMediaBinManager>();
-    MediaImportReport codecReport;
-    other->ImportFiles({unknown}, &failed, 0, &codecReport); // nothing taken
-    EXPECT_EQ(other->Count(), 0);
+    MediaImportReport codecReport = importWritten({{"no codec.avi", noCodec}}, {}, &taken);
+    EXPECT_EQ(taken, 0);
     ASSERT_EQ(codecReport.refused.size(), 1u);
     EXPECT_EQ(codecReport.refused[0].failure, MediaFailure::VideoUnsupported);
     EXPECT_TRUE(MediaImportMessage(codecReport).startsWith("Cannot load one or more media files because of "
@@ -171,7 +179,6 @@ TEST_F(MediaImportReasons, DamagedFilesAreRefusedAsDamagedWithTheirReasons)
     // Reasons of both kinds: the first line names neither.
     codecReport.refused.push_back(report.refused.front());
     EXPECT_TRUE(MediaImportMessage(codecReport).startsWith("Cannot load one or more media files:\n"));
-    other->StopWorkers();
 }
 
 // An HEIC whose grid declares a size no decoder takes is refused at
