@@ -195,7 +195,7 @@ public:
             if (reader.open(path_, nullptr, kFirstFrameThreads))
                 if (KerboVEMediaSample* s = reader.sampleAt(0.0, PixelFormat::BGRA32, 0, 0, 0, true))
                     frame_ = std::make_unique<FrameImpl>(s);
-            unsupported_ = !frame_ && ff::errorMeansUnsupported(reader.lastDecodeError());
+            unsupported_ = !frame_ && (reader.decoderRefused() || ff::errorMeansUnsupported(reader.lastDecodeError()));
         }
         return frame_.get();
     }
@@ -414,7 +414,7 @@ KerboVEMediaInfo* openMediaInfoWithFirstFrame(const std::u16string& path, bool q
         KerboVEMediaSample* first = reader.attachDecoder(kFirstFrameThreads)
                                         ? reader.sampleAt(0.0, PixelFormat::BGRA32, boxW, boxH, 0, true)
                                         : nullptr;
-        video->takeFirstFrame(first, ff::errorMeansUnsupported(reader.lastDecodeError()));
+        video->takeFirstFrame(first, reader.decoderRefused() || ff::errorMeansUnsupported(reader.lastDecodeError()));
     }
     return info.release();
 }

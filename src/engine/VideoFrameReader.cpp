@@ -102,8 +102,10 @@ bool VideoFrameReader::openVideoDecoder(std::string* error, int threads)
     if (threads > 1 && int64_t(st->codecpar->width) * st->codecpar->height < 640 * 360)
         threads = 1;
     decoder_ = ff::openDecoder(st, error, threads, &lastDecodeError_);
-    if (!decoder_)
+    if (!decoder_) {
+        decoderRefused_ = lastDecodeError_ != 0;
         return false;
+    }
     startTime_ = ff::commonStart(input_.get());
     // Frames before this are the stream's first, shown for earlier times.
     const double streamStart = ff::toSeconds(st->start_time, st->time_base);
