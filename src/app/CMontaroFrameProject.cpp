@@ -603,12 +603,24 @@ bool CMontaroFrame::OpenImportedProject(const QString& zipPath, const QString& f
         if (!g || g->openProjectAfterImport == 0)
             return false;
     }
-    const QDir unpacked(QDir(folder).filePath(QFileInfo(zipPath).completeBaseName()));
-    QStringList found = unpacked.entryList({QStringLiteral("*.mtrpx")}, QDir::Files, QDir::Name);
-    const bool converted = !found.isEmpty();
-    if (!converted)
-        found = unpacked.entryList({QStringLiteral("*.vmpx")}, QDir::Files, QDir::Name);
+    const QDir top(QDir(folder).filePath(QFileInfo(zipPath).completeBaseName()));
+    // A zipped folder holds its project one folder down.
+    QDir unpacked = top;
+    QStringList found;
+    bool converted = false;
+    QStringList places{QString()};
+    places += top.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    for (const QString& place : std::as_const(places)) {
+        unpacked = QDir(top.filePath(place));
+        found = unpacked.entryList({QStringLiteral("*.mtrpx")}, QDir::Files, QDir::Name);
+        converted = !found.isEmpty();
+        if (!converted)
+            found = unpacked.entryList({QStringLiteral("*.vmpx")}, QDir::Files, QDir::Name);
+        if (!found.isEmpty())
+            break;
+    }
     if (found.isEmpty()) {
+        unpacked = top;
         showMessage(montaroText("IDS_PROJECT_IMPORT_ZIP_NO_PROJECT",
                                 "The zip file holds no project. Its files were unpacked into %s.")
                         .replace(QLatin1String("%s"), unpacked.absolutePath()),

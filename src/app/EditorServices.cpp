@@ -54,6 +54,7 @@ std::shared_ptr<const TimelineSkin> makeTimelineSkin()
         skin->arrowUp = editorServicesPictureOf(CSkinResources::LayerPropertyArrowUp());
         skin->arrowDown = editorServicesPictureOf(CSkinResources::LayerPropertyArrowDown());
         skin->missingMedia = editorServicesPictureOf(CSkinResources::MissingMediaEffect());
+        skin->clipSpeedResize = editorServicesPictureOf(CSkinResources::ClipSpeedResize());
         skin->trackEnable = editorServicesPictureOf(CSkinResources::TrackEnable());
         skin->trackDisable = editorServicesPictureOf(CSkinResources::TrackDisable());
         skin->trackLock = editorServicesPictureOf(CSkinResources::TrackLock());

@@ -8,7 +8,9 @@
 
 namespace {
 
-const char* const kPictureList = "JPG;JPEG;PNG;BMP;GIF;HEIC;TIF;TIFF";
+// Every picture the bundled decoders read (the plug-ins load after the
+// command line is sorted; their tests hold the two lists together).
+const char* const kPictureList = "JPG;JPEG;JPE;JFIF;PNG;WEBP;BMP;DIB;GIF;HEIC;HEIF;HIF;AVIF;TIF;TIFF";
 const char* const kAudioList = "WMA;MP3;WAV;AAC;AC3;OGG;M4A";
 const char* const kVideoList = "AVI;MP4;MPG;MPEG;WMV;FLV;MOV;TS;MTS;M2TS;WEBM;ASF;M4V";
 

@@ -107,7 +107,13 @@ ElementPtr CElementFactory::MakeForFileEntry(const DocumentPtr& document, const 
             && media->groupMark < 0 && entry.isObject() && !entry[K::kAudioEnable].isNull())
             media->UpdateFacts([](MediaFacts& f) { f.hasAudio = true; });
         auto element = CreateMediaElement(document, track, media);
-        // The entry's kind decides; the item's kind may come from a guess.
+        // A picture under a video's entry is drawn as the picture the
+        // decoders read: as a video it would be a stand-in that the video
+        // engine draws from the file when it reads that kind of picture (a
+        // JPEG), and black when it does not (a HEIC).
+        if (element && typeCode == ElementTypeCode::Video && media && media->kind == MediaKind::Image)
+            return element;
+        // Otherwise the entry's kind decides; the item's kind may come from a guess.
         if (element && element->GetTypeCode() != typeCode && media) {
             auto asEntry = std::make_shared<CMediaInfo>();
             asEntry->fullPath = media->fullPath;

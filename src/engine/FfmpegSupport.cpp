@@ -423,7 +423,12 @@ double commonStart(const AVFormatContext* ctx)
     return ctx->start_time != AV_NOPTS_VALUE ? double(ctx->start_time) / AV_TIME_BASE : 0.0;
 }
 
-CodecPtr openDecoder(const AVStream* stream, std::string* error, int threads)
+bool errorMeansUnsupported(int code)
+{
+    return code == AVERROR_DECODER_NOT_FOUND || code == AVERROR_PATCHWELCOME || code == AVERROR(ENOSYS);
+}
+
+CodecPtr openDecoder(const AVStream* stream, std::string* error, int threads, int* code)
 {
     const AVCodecID id = stream->codecpar->codec_id;
     const AVCodec* codec = nullptr;
@@ -434,6 +439,8 @@ CodecPtr openDecoder(const AVStream* stream, std::string* error, int threads)
     if (!codec) {
         if (error)
             *error = std::string("no decoder for ") + avcodec_get_name(stream->codecpar->codec_id);
+        if (code)
+            *code = AVERROR_DECODER_NOT_FOUND;
         return nullptr;
     }
     CodecPtr ctx(avcodec_alloc_context3(codec));
@@ -448,6 +455,8 @@ CodecPtr openDecoder(const AVStream* stream, std::string* error, int threads)
     if (rc < 0) {
         if (error)
             *error = "cannot open the decoder: " + errorText(rc);
+        if (code)
+            *code = rc;
         return nullptr;
     }
     return ctx;

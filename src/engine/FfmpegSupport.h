@@ -150,7 +150,13 @@ int findAudioStream(AVFormatContext* ctx);
 // A decoder for one stream of an input; threads 0 lets FFmpeg choose.
 // VP8 and VP9 streams with alpha get libvpx, which decodes the alpha side
 // stream that FFmpeg's own decoders skip.
-CodecPtr openDecoder(const AVStream* stream, std::string* error, int threads = 0);
+// *code (optional): the FFmpeg error of a failed open, AVERROR_DECODER_NOT_FOUND
+// when this build has no decoder for the stream.
+CodecPtr openDecoder(const AVStream* stream, std::string* error, int threads = 0, int* code = nullptr);
+// Whether a decoder's error says the stream uses what no decoder here reads
+// (a missing codec, a feature FFmpeg does not implement) rather than data
+// that does not decode.
+bool errorMeansUnsupported(int code);
 
 // The stream carries transparency: an "alpha_mode" tag (VP8/VP9 in WebM)
 // or a pixel format with an alpha plane.

@@ -62,6 +62,10 @@ public:
     virtual bool IsStillPicture() const = 0;
     // The first decodable frame at full size, or null.
     virtual const KerboVEVideoFrame* GetFirstFrame() = 0;
+    // After GetFirstFrame gave null: the stream's coding is one no decoder
+    // here reads (a missing codec, a feature the decoder lacks), not data
+    // that is damaged.
+    virtual bool IsFirstFrameUnsupported() const { return false; }
     // Clockwise degrees the picture is meant to be turned: 0, 90, 180, 270.
     virtual int32_t GetRotation() const = 0;
 

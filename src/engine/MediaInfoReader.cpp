@@ -195,16 +195,23 @@ public:
             if (reader.open(path_, nullptr, kFirstFrameThreads))
                 if (KerboVEMediaSample* s = reader.sampleAt(0.0, PixelFormat::BGRA32, 0, 0, 0, true))
                     frame_ = std::make_unique<FrameImpl>(s);
+            unsupported_ = !frame_ && (reader.decoderRefused() || ff::errorMeansUnsupported(reader.lastDecodeError()));
         }
         return frame_.get();
     }
+    bool IsFirstFrameUnsupported() const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return unsupported_;
+    }
     // The first frame as the open that described the stream decoded it
     // (null when it did not decode): GetFirstFrame opens nothing more.
-    void takeFirstFrame(KerboVEMediaSample* s)
+    void takeFirstFrame(KerboVEMediaSample* s, bool unsupported)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         triedFrame_ = true;
         frame_ = s ? std::make_unique<FrameImpl>(s) : nullptr;
+        unsupported_ = !s && unsupported;
     }
 
 private:
@@ -218,8 +225,9 @@ private:
     bool variable_ = false;
     bool alpha_ = false;
     int32_t rotation_ = 0;
-    std::mutex mutex_; // guards the first frame's lazy decode
+    mutable std::mutex mutex_; // guards the first frame's lazy decode
     bool triedFrame_ = false;
+    bool unsupported_ = false;
     std::unique_ptr<FrameImpl> frame_;
 };
 
@@ -405,10 +413,12 @@ KerboVEMediaInfo* openMediaInfoWithFirstFrame(const std::u16string& path, bool q
     auto info = std::make_unique<MediaInfoImpl>(path, reader.format(), quick);
     // Where describing read on, the first frame is no longer next in the
     // file: GetFirstFrame opens it afresh, as for any other description.
-    if (VideoStreamImpl* video = info->videoStream(); video && !info->readAhead() && !video->IsStillPicture())
-        video->takeFirstFrame(reader.attachDecoder(kFirstFrameThreads)
-                                  ? reader.sampleAt(0.0, PixelFormat::BGRA32, boxW, boxH, 0, true)
-                                  : nullptr);
+    if (VideoStreamImpl* video = info->videoStream(); video && !info->readAhead() && !video->IsStillPicture()) {
+        KerboVEMediaSample* first = reader.attachDecoder(kFirstFrameThreads)
+                                        ? reader.sampleAt(0.0, PixelFormat::BGRA32, boxW, boxH, 0, true)
+                                        : nullptr;
+        video->takeFirstFrame(first, reader.decoderRefused() || ff::errorMeansUnsupported(reader.lastDecodeError()));
+    }
     return info.release();
 }
 

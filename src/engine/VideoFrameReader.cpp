@@ -101,9 +101,11 @@ bool VideoFrameReader::openVideoDecoder(std::string* error, int threads)
         threads = std::max(1, pickThreads_(*st->codecpar));
     if (threads > 1 && int64_t(st->codecpar->width) * st->codecpar->height < 640 * 360)
         threads = 1;
-    decoder_ = ff::openDecoder(st, error, threads);
-    if (!decoder_)
+    decoder_ = ff::openDecoder(st, error, threads, &lastDecodeError_);
+    if (!decoder_) {
+        decoderRefused_ = lastDecodeError_ != 0;
         return false;
+    }
     startTime_ = ff::commonStart(input_.get());
     // Frames before this are the stream's first, shown for earlier times.
     const double streamStart = ff::toSeconds(st->start_time, st->time_base);
@@ -212,12 +214,12 @@ int VideoFrameReader::decodeNext(AVFrame* into)
             return 0;
         }
         if (rc != AVERROR(EAGAIN))
-            return rc;
+            return lastDecodeError_ = rc;
         if (inputDone_)
             return 0;
         const int s = ff::sendNextPacket(input_.get(), decoder_.get(), packet_.get(), streamIndex_, &inputDone_);
         if (s < 0)
-            return s;
+            return lastDecodeError_ = s;
     }
 }
 

@@ -34,6 +34,11 @@ public:
     bool attachDecoder(int threads = 0);
     // A MediaOpenFailure value for the last open that failed.
     int openFailure() const { return input_.failure(); }
+    // The last FFmpeg error of opening the decoder or decoding (0: none).
+    int lastDecodeError() const { return lastDecodeError_; }
+    // The stream has a decoder here, but it would not open for the stream's
+    // coding (a depth or profile it does not implement, as a 16-bit HEVC).
+    bool decoderRefused() const { return decoderRefused_; }
     // A flag (outliving the reader) that interrupts reads and decoding;
     // set before open. After an interrupted call the reader's position is
     // unknown: reopen it.
@@ -148,6 +153,8 @@ private:
     ff::InputFile input_;
     ff::CodecPtr decoder_;
     int streamIndex_ = -1;
+    int lastDecodeError_ = 0;
+    bool decoderRefused_ = false;
     double startTime_ = 0;     // the file's common start, seconds in stream time
     double firstFrameTime_ = 0; // the stream's first frame, from the common start
     bool fromStart_ = false;    // decoding has gone on from the first packet

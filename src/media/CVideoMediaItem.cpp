@@ -72,9 +72,13 @@ bool CVideoMediaItem::CheckFile()
     why = unusable(*media, video);
     if (why != MediaFailure::None)
         return Fail(MediaState::Unsupported, why);
-    takeStreamDetails(*media, *video);
     {
+        // A video of which not even the first frame decodes is no clip:
+        // refused now, with the reason, not taken to show as invalid.
         pimage::CDIBRef first = fittedFirstFrame(*video, box);
+        if (first.IsEmpty())
+            return Fail(MediaState::Unsupported, firstFrameFailure(*video));
+        takeStreamDetails(*media, *video);
         std::lock_guard<std::mutex> lock(detailsMutex_);
         probedThumbnail_ = std::move(first);
     }
@@ -105,6 +109,11 @@ bool CVideoMediaItem::CheckFile()
     }
     probed_.store(true);
     return true;
+}
+
+int CVideoMediaItem::firstFrameFailure(const KerboVE::KerboVEMediaVideoStream& video)
+{
+    return video.IsFirstFrameUnsupported() ? MediaFailure::VideoUnsupported : MediaFailure::VideoDamaged;
 }
 
 pimage::CDIBRef CVideoMediaItem::fittedFirstFrame(KerboVE::KerboVEMediaVideoStream& video, QSize box)
@@ -193,7 +202,7 @@ bool CVideoMediaItem::Decode(bool probeFirst)
         thumbnail = fittedFirstFrame(*video, box);
     // It opened but not one picture decodes.
     if (thumbnail.IsEmpty())
-        return Fail(MediaState::Unsupported, MediaFailure::Damaged);
+        return Fail(MediaState::Unsupported, firstFrameFailure(*video));
     if (probeFirst || IsLargeGif())
         takeStreamDetails(*media, *video);
     // The stream information holds the turn already (the "rotate" tag, else

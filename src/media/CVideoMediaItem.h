@@ -49,6 +49,8 @@ private:
     static int unusable(const KerboVE::KerboVEMediaInfo& media, const KerboVE::KerboVEMediaVideoStream* video);
     // The first frame fitted into the box by the decoder, or empty.
     pimage::CDIBRef firstFrameInBox(QSize box) const;
+    // The reason a video whose first frame did not decode is refused.
+    static int firstFrameFailure(const KerboVE::KerboVEMediaVideoStream& video);
     // The stream's first frame fitted into the box, or empty.
     static pimage::CDIBRef fittedFirstFrame(KerboVE::KerboVEMediaVideoStream& video, QSize box);
     // What the import's probe decoded for the thumbnail, handed over once.

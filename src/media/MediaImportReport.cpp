@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 QString MediaFailureText(int failure)
 {
     const QString section = QStringLiteral("MediaBinMenu");
@@ -49,11 +51,37 @@ QString MediaFailureText(int failure)
     case MediaFailure::PictureFeature:
         return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_PICTURE_FEATURE"),
                               QStringLiteral("uses a kind of picture the decoder does not read"));
+    case MediaFailure::VideoDamaged:
+        return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_VIDEO_DAMAGED"),
+                              QStringLiteral("damaged: its video does not decode"));
+    case MediaFailure::VideoUnsupported:
+        return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_VIDEO_UNSUPPORTED"),
+                              QStringLiteral("its video is coded in a way no decoder here reads (missing codec)"));
     case MediaFailure::NotTaken:
         return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_NOT_TAKEN"),
                               QStringLiteral("this kind of file is not supported"));
     default:
         return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_UNSUPPORTED"), QStringLiteral("not supported"));
+    }
+}
+
+MediaFailure::Kind MediaFailure::KindOf(int failure)
+{
+    switch (failure) {
+    case Damaged:
+    case PictureQuarantined:
+    case BadPictureSize:
+    case BadSoundFormat:
+    case BadLength:
+    case PictureDamaged:
+    case VideoDamaged:
+        return Kind::Damaged;
+    case Missing:
+    case Unreadable:
+    case PictureTooLarge:
+        return Kind::Unreadable;
+    default:
+        return Kind::Unsupported;
     }
 }
 
@@ -73,9 +101,23 @@ QString MediaImportMessage(const MediaImportReport& report)
         return {};
     const QString section = QStringLiteral("MediaBinMenu");
     QStringList lines;
-    lines << LoadLangString(section, QStringLiteral("IDS_MEDIA_BIN_UNSUPPORTED"),
-                            QStringLiteral("Cannot load one or more media files because of unsupported file type or "
-                                           "missing codec."));
+    const MediaFailure::Kind kind = MediaFailure::KindOf(report.refused.front().failure);
+    const bool oneKind = std::all_of(report.refused.begin(), report.refused.end(), [kind](const auto& r) {
+        return MediaFailure::KindOf(r.failure) == kind;
+    });
+    if (!oneKind)
+        lines << LoadLangString(section, QStringLiteral("IDS_MEDIA_BIN_NOT_LOADED"),
+                                QStringLiteral("Cannot load one or more media files:"));
+    else if (kind == MediaFailure::Kind::Damaged)
+        lines << LoadLangString(section, QStringLiteral("IDS_MEDIA_BIN_DAMAGED"),
+                                QStringLiteral("Cannot load one or more media files because they are damaged."));
+    else if (kind == MediaFailure::Kind::Unreadable)
+        lines << LoadLangString(section, QStringLiteral("IDS_MEDIA_BIN_UNREADABLE"),
+                                QStringLiteral("Cannot load one or more media files because they cannot be read."));
+    else
+        lines << LoadLangString(section, QStringLiteral("IDS_MEDIA_BIN_UNSUPPORTED"),
+                                QStringLiteral("Cannot load one or more media files because of unsupported file type "
+                                               "or missing codec."));
     // The message box scrolls a long list; a drop of a whole disk of other
     // files still names the first ones only.
     constexpr size_t kMostListed = 500;

@@ -25,8 +25,14 @@ enum : int {
     NotTaken = 13,          // of a kind the bin does not take (.mkv, .webm, .flac)
     PictureDamaged = 14,    // a picture whose header reads and whose pixels do not decode
     PictureTooLarge = 15,   // a picture the decoder had no memory for
-    PictureFeature = 16     // a picture that uses what the decoder does not read
+    PictureFeature = 16,    // a picture that uses what the decoder does not read
+    VideoDamaged = 17,      // a video whose first frame does not decode
+    VideoUnsupported = 18   // a video coded in what no decoder here reads (a missing codec)
 };
+
+// The kind of reason, which the first line of the refusal names.
+enum class Kind { Damaged, Unsupported, Unreadable };
+Kind KindOf(int failure);
 }
 
 // The user's words for a failure: "not a media file", "damaged or
@@ -51,6 +57,8 @@ struct MediaImportReport {
 };
 
 // The message for a report: the bin's warning that some files could not be
-// loaded, then each refused file with its reason.  Empty for an empty
+// loaded, naming the kind of reason when all share one (damaged files are
+// not said to be of an unsupported type), then each refused file with its
+// reason.  Empty for an empty
 // report.
 QString MediaImportMessage(const MediaImportReport& report);

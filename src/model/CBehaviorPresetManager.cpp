@@ -38,9 +38,10 @@ std::int32_t behaviorPresetIntegerOf(const Json::Value& object, const char* key)
     if (!v.isNumeric())
         return 0;
     const double d = v.asDouble();
-    if (!(d > -2147483648.0 && d < 2147483648.0))
+    if (!(d > -2147483649.0 && d < 2147483648.0))
         return 0;
-    return std::int32_t(d);
+    return std::int32_t(d); // toward zero, as the library truncates
+
 }
 
 QString behaviorPresetTextOf(const Json::Value& object, const char* key)
@@ -53,21 +54,33 @@ QString behaviorPresetTextOf(const Json::Value& object, const char* key)
 // not a preset.
 constexpr Json::ArrayIndex kMaxKeyframes = 4096;
 
+// A number as the JSON library converts one: true and false are 1 and 0.
+bool numberLike(const Json::Value& v)
+{
+    return v.isNumeric() || v.isBool();
+}
+
 // A preset's values are of the types the format gives, or the file is no
-// preset: the ids and the group type are whole numbers, the texts texts,
-// the lists lists.  A type beyond the three groups is kept, listed nowhere,
-// because projects name presets by id alone.  A missing value, the id and
-// the type too, reads as its default (0 for those two).
+// preset: the ids and the group type are numbers (a fractional one is
+// truncated, true and false read as 1 and 0, as the JSON library converts
+// them) within 32 bits, the texts texts, the lists lists.  A type beyond
+// the three groups is kept, listed nowhere, because projects name presets
+// by id alone.  A missing value, the id and the type too, reads as its
+// default (0 for those two).
 bool hasPresetShape(const Json::Value& root)
 {
-    for (const char* key : {"id", "type"})
-        if (!root[key].isNull() && !root[key].isInt())
+    for (const char* key : {"id", "type"}) {
+        const Json::Value& v = root[key];
+        if (v.isNull() || v.isBool())
+            continue;
+        if (!v.isNumeric() || !(v.asDouble() > -2147483649.0 && v.asDouble() < 2147483648.0))
             return false;
+    }
     for (const char* key : {"caption_key", "default_caption", "preview_video", "preview_thumbnail"})
         if (!root[key].isNull() && !root[key].isString())
             return false;
     for (const char* key : {"easingfunc", "duration", "speed", "preview_video_duration"})
-        if (!root[key].isNull() && !root[key].isNumeric())
+        if (!root[key].isNull() && !numberLike(root[key]))
             return false;
     for (const char* key : {"motionpositions", "motioneffects"})
         if (!root[key].isNull() && !root[key].isArray())

@@ -81,7 +81,7 @@ int CMediaInfoManager::GetMediaKind(const QString& path)
     static const QStringList video = {"mp4", "mov", "avi", "mkv", "webm", "wmv", "m4v", "mpg", "mpeg", "flv", "3gp", "ts", "mts", "gif"};
     static const QStringList audio = {"mp3", "wav", "m4a", "aac", "ogg", "flac", "wma", "opus"};
     static const QStringList image = [] {
-        QStringList list{"png", "jpg", "jpeg", "bmp", "tif", "tiff", "webp", "heic"};
+        QStringList list{"png", "jpg", "jpeg", "jpe", "jfif", "bmp", "dib", "tif", "tiff", "webp", "heic", "heif", "hif", "avif"};
         for (const char* raw = kCameraRawExtensions; *raw; raw += std::strlen(raw) + 1)
             list << QString::fromLatin1(raw);
         return list;

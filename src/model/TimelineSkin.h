@@ -42,6 +42,7 @@ struct TimelineSkin {
     std::uint32_t removeColorDefault = 0x00FF00;
     QColor clipSpeedBar = ColorFromColorRef(0x452509);
     QColor clipSpeedBarSelected = ColorFromColorRef(0x2EC8FF);
+    QColor propertyBarHandle = ColorFromColorRef(0x885D2F);
     QColor freezeFrameEdgeOuter = ColorFromColorRef(0x3B342D);
     QColor freezeFrameEdgeInner = ColorFromColorRef(0x63584E);
     QColor animationBar = ColorFromColorRef(0xC8C8C8);
@@ -57,6 +58,7 @@ struct TimelineSkin {
     QImage arrowUp;           // "Layer_Property_Arrow_Up.png": rows hidden
     QImage arrowDown;         // "Layer_Property_Arrow_Down.png": rows shown
     QImage missingMedia;      // "Missing_Media_Effect.png"
+    QImage clipSpeedResize;   // "Clip_Speed_Resize.png": the clip speed's handles
     // Two frames side by side (normal, hot) unless only one fits.
     QImage trackEnable, trackDisable, trackLock, trackUnlock;
     QImage trackLockEffect;   // "Track_Lock_Effect.png"

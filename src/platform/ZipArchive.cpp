@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringList>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <libdeflate.h>
 #include <tuple>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include <zip.h>
 #include <zlib.h>
@@ -537,6 +539,21 @@ bool isSafeZipEntryName(const QString& name)
     return name.toUtf8().size() <= kMaxNameBytes;
 }
 
+bool isSafeZipEntryPath(const QString& path)
+{
+    // Deep enough for any folder a user zips; a path of thousands of
+    // components would only make folders.
+    constexpr int kMostComponents = 64;
+    const QString inner = path.endsWith(u'/') ? path.chopped(1) : path;
+    const QStringList parts = inner.split(u'/');
+    if (parts.size() > kMostComponents)
+        return false;
+    for (const QString& part : parts)
+        if (!isSafeZipEntryName(part))
+            return false;
+    return true;
+}
+
 bool writeZipArchive(const QString& zipPath, const std::vector<ZipEntrySource>& entries, QString* error,
                      const ZipWriteLimits& limits)
 {
@@ -586,8 +603,24 @@ bool extractZipArchive(const QString& zipPath, const QString& folder, QString* e
     std::vector<Planned> plan;
     plan.reserve(size_t(count));
     QSet<QString> names;
+    // Every folder the entries lie in or name, relative to the folder.
+    QSet<QString> folders;
     std::uint64_t total = 0;
     const QDir destination(folder);
+    // A link where a folder of the entries goes would lead what is written
+    // through it out of the folder; a file there cannot hold them.
+    auto folderInTheWay = [&](const QString& relative, ZipFailure* why) {
+        const QFileInfo existing(destination.filePath(relative));
+        if (existing.isSymLink())
+            return *why = ZipFailure::UnsafeName, QStringLiteral("Cannot unpack through the link %1").arg(existing.filePath());
+        if (existing.exists() && !existing.isDir())
+            return *why = ZipFailure::CannotWrite, QStringLiteral("Cannot unpack into the file %1").arg(existing.filePath());
+        return QString();
+    };
+    auto addFolders = [&folders](const QString& relative) {
+        for (qsizetype slash = relative.indexOf(u'/'); slash >= 0; slash = relative.indexOf(u'/', slash + 1))
+            folders.insert(relative.left(slash));
+    };
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
         zip_stat_init(&stat);
@@ -596,12 +629,18 @@ bool extractZipArchive(const QString& zipPath, const QString& folder, QString* e
             return refuse(ZipFailure::Damaged,
                           QStringLiteral("%1 is damaged: %2").arg(zipPath, QString::fromUtf8(zip_strerror(archive))));
         const QString name = QString::fromUtf8(stat.name);
-        if (!isSafeZipEntryName(name))
+        if (!isSafeZipEntryPath(name))
             return refuse(ZipFailure::UnsafeName,
                           QStringLiteral("%1 holds an entry outside its folder: \"%2\"").arg(zipPath, name));
+        if (name.endsWith(u'/')) {
+            // A folder entry: made, holding nothing of its own.
+            addFolders(name);
+            continue;
+        }
         if (names.contains(name))
             return refuse(ZipFailure::Damaged, QStringLiteral("%1 holds \"%2\" twice").arg(zipPath, name));
         names.insert(name);
+        addFolders(name);
         // A link entry would become a link on disk for a later entry or
         // reader to follow out of the folder.
         zip_uint8_t system = 0;
@@ -619,6 +658,19 @@ bool extractZipArchive(const QString& zipPath, const QString& folder, QString* e
         if (existing.isDir())
             return refuse(ZipFailure::CannotWrite, QStringLiteral("Cannot unpack over the folder %1").arg(target));
         plan.push_back({zip_uint64_t(i), stat.size, name, target, existing.exists()});
+    }
+    for (const QString& name : std::as_const(names))
+        if (folders.contains(name))
+            return refuse(ZipFailure::Damaged,
+                          QStringLiteral("%1 holds \"%2\" as a file and as a folder").arg(zipPath, name));
+    // Shallowest first, so each folder is made inside one already there.
+    QStringList folderOrder(folders.begin(), folders.end());
+    std::sort(folderOrder.begin(), folderOrder.end(),
+              [](const QString& a, const QString& b) { return a.count(u'/') < b.count(u'/') || (a.count(u'/') == b.count(u'/') && a < b); });
+    for (const QString& relative : std::as_const(folderOrder)) {
+        ZipFailure why = ZipFailure::None;
+        if (const QString text = folderInTheWay(relative, &why); !text.isEmpty())
+            return refuse(why, text);
     }
     // Declared sizes are bounded above, so an archive that cannot fit is
     // refused before the disk fills.
@@ -645,6 +697,9 @@ bool extractZipArchive(const QString& zipPath, const QString& folder, QString* e
         removeMadeFolders(folder, made);
         return refuse(why, text);
     };
+    for (const QString& relative : std::as_const(folderOrder))
+        if (!stage.mkpath(relative))
+            return abandon(ZipFailure::CannotWrite, QStringLiteral("Cannot create the folder %1").arg(stage.filePath(relative)));
     for (const Planned& entry : plan) {
         ZipFailure entryFailure = ZipFailure::CannotWrite;
         QString text;
@@ -657,7 +712,23 @@ bool extractZipArchive(const QString& zipPath, const QString& folder, QString* e
         if (!written)
             return abandon(entryFailure, QStringLiteral("%1: \"%2\": %3").arg(zipPath, entry.name, text));
     }
-    // Every entry is on disk: now they take their places.
+    // Every entry is on disk: now they take their places, in the folders
+    // they name; the folders made here go again on a failure.
+    QStringList madeFolders;
+    auto removeMade = [&] {
+        for (auto f = madeFolders.crbegin(); f != madeFolders.crend(); ++f)
+            QDir().rmdir(*f);
+    };
+    for (const QString& relative : std::as_const(folderOrder)) {
+        const QString path = destination.filePath(relative);
+        if (QFileInfo(path).isDir())
+            continue;
+        if (!QDir().mkdir(path)) {
+            removeMade();
+            return abandon(ZipFailure::CannotWrite, QStringLiteral("Cannot create the folder %1").arg(path));
+        }
+        madeFolders << path;
+    }
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const QByteArray from = QFile::encodeName(stage.filePath(plan[i].name));
         if (::rename(from.constData(), QFile::encodeName(plan[i].target).constData()) == 0)
@@ -666,10 +737,12 @@ bool extractZipArchive(const QString& zipPath, const QString& folder, QString* e
         for (std::size_t j = 0; j < i; ++j)
             if (!plan[j].existed)
                 QFile::remove(plan[j].target);
+        removeMade();
         return abandon(ZipFailure::CannotWrite, QStringLiteral("Cannot put %1 in place: %2")
                                                     .arg(plan[i].target, QString::fromLocal8Bit(std::strerror(why))));
     }
-    QDir().rmdir(stage.absolutePath());
+    // Only the emptied folders of the entries are left there.
+    QDir(stage).removeRecursively();
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);

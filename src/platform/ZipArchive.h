@@ -27,6 +27,11 @@ struct ZipLimits {
 // its resources), no separators or control characters, at most a file
 // name's length in UTF-8.
 bool isSafeZipEntryName(const QString& name);
+// An entry path of an archive to unpack: one safe name, or safe names
+// joined by '/' (a sub-folder, as archivers write a zipped folder); a
+// trailing '/' marks a folder entry.  No leading '/', no empty, "." or ".."
+// component, so nothing it names lies outside the folder.
+bool isSafeZipEntryPath(const QString& path);
 
 // Where the archive's 32-bit fields end: a size or offset from narrowLimit
 // up, or an entry count from narrowCount up, is written in the 64-bit
@@ -54,7 +59,7 @@ enum class ZipFailure {
 };
 
 // Unpacks every entry of the archive into the folder, which is made when
-// missing.  Every name is checked first: one unsafe or repeated name, or an
+// missing, its sub-folders with it.  Every name is checked first: one unsafe or repeated name, or an
 // archive over the limits or over the free space of the folder's disk,
 // refuses the whole archive and writes nothing.  The entries are unpacked
 // beside the folder's files and put in place only when all of them were:

@@ -77,13 +77,15 @@ int RunImageDecode(const IImageRef& image, const DecodeRequest& request, int* ex
                 return 0;
             const int h = image->GetPageHeight(-1);
             const int calls = h / 100 + (h % 100 ? 1 : 0);
-            for (int i = 0; i < calls; ++i)
-                if (!image->DecodeRows(100) && image->LastError() < 0)
-                    break; // the rows before a damaged one are kept
-            // A page of which not one row decoded holds no picture.
+            bool damaged = false;
+            for (int i = 0; i < calls && !damaged; ++i)
+                damaged = !image->DecodeRows(100) && image->LastError() < 0;
+            // A page whose rows stop decoding part way is damaged, not a
+            // picture: the rows it could not read would show black.  The
+            // step's reason stays in LastError for the caller.
             const bool anyRow = image->GetDecodeProgress() > 0;
             image->EndProgressiveDecode(true);
-            return anyRow ? 1 : 0;
+            return anyRow && !damaged ? 1 : 0;
         }
         return image->DecodePage(request) ? 1 : 0;
     } catch (...) {

@@ -2,6 +2,7 @@
 #include "model/ModelFixtures.h"
 
 #include "../media/MediaFixtures.h"
+#include "common/HeicFiles.h"
 
 #include "app/EditorServices.h"
 #include "app/ProjectPaths.h"
@@ -24,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 
 #include <algorithm>
 #include <set>
@@ -647,6 +649,44 @@ TEST_F(EditorRoad, AnOlderProjectKeepsMediaPathsItCannotFindAndSavesThemBack)
         sources << QString::fromStdString(entry["src"].asString());
     sources.sort();
     EXPECT_EQ(sources, (QStringList{picture, video}));
+}
+
+// A video entry that names a picture (written so by another program) is
+// read as the picture: drawn from what the decoders read, a HEIC as much
+// as a JPEG, rather than as a video the video engine may not read.
+TEST_F(EditorRoadTest, PicturesUnderVideoEntriesAreReadAsPictures)
+{
+    const QString jpg = home.file(QStringLiteral("media/photo.jpg")), heic = home.file(QStringLiteral("media/photo.heic"));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(jpg));
+    if (!fixtures::writeHeic(heic, picture))
+        GTEST_SKIP() << "needs an HEVC encoder for the fixture";
+    importAndDecode({jpg, heic});
+    ASSERT_TRUE(addToTimeline(jpg, 1, 0, 2));
+    ASSERT_TRUE(addToTimeline(heic, 1, 2, 4));
+    const QString path = projects() + QStringLiteral("/kinds.vmpx");
+    saveAs(path);
+    for (const int binType : {MediaKind::Image, MediaKind::Video}) {
+        SCOPED_TRACE(binType);
+        Fixtures::Write(path, Fixtures::Mutated(Fixtures::Read(path), [&](Json::Value& r) {
+                            for (Json::Value& e : r["timeline"]["tracks"][1]["telements"])
+                                e["_type"] = "VIDEO";
+                            for (Json::Value& m : r["mediabin"])
+                                m["type"] = binType;
+                        }));
+        open(path);
+        ASSERT_EQ(current()->fullPath, path);
+        ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
+        const DocumentPicture loaded = PictureOf(doc());
+        ASSERT_EQ(loaded.elements.size(), 2u) << loaded;
+        for (const auto& e : loaded.elements) {
+            EXPECT_EQ(e.type, ElementTypeCode::Image) << e.file.toStdString();
+            EXPECT_EQ(e.missing, 0) << e.file.toStdString();
+        }
+        for (const QString& file : {jpg, heic})
+            EXPECT_EQ(item(file)->GetState(), MediaState::Decoded) << file.toStdString();
+    }
 }
 
 // A damaged entry of the bin is left out and named; the other items load

@@ -220,6 +220,40 @@ TEST_F(ZippedProject, AnOlderGenerationProjectInTheZipIsOpenedFirstAndMarkedConv
     EXPECT_TRUE(recentList().isEmpty());
 }
 
+// An archiver that zips a folder puts the project one folder down, with
+// its media beside it: unpacked whole and opened from there.
+TEST_F(ZippedProject, AProjectInASubFolderOfTheZipIsUnpackedAndOpened)
+{
+    makeFrame();
+    const QByteArray project = Fixtures::ProjectBytes();
+    const QString zip = home.file(QStringLiteral("folder.zip"));
+    static const char picture[] = "not read";
+    {
+        int code = 0;
+        zip_t* archive = zip_open(QFile::encodeName(zip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_NE(archive, nullptr);
+        ASSERT_GE(zip_dir_add(archive, "film", 0), 0);
+        // The archive reads the bytes when it is closed.
+        const std::pair<const char*, QByteArray> entries[] = {{"film/film.vmpx", project},
+                                                              {"film/media/used.png", QByteArray(picture)}};
+        for (const auto& [name, bytes] : entries)
+            ASSERT_GE(zip_file_add(archive, name, zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0),
+                                   0),
+                      0)
+                << name;
+        ASSERT_EQ(zip_close(archive), 0);
+    }
+
+    const QString target = home.file(QStringLiteral("imported"));
+    QDir().mkpath(target);
+    dialogs().importZipAnswers = {{zip, target}};
+    ASSERT_TRUE(frame().RunCommand(F::ID_IMPORT_ZIPPED));
+    for (const QString& text : dialogs().texts())
+        EXPECT_FALSE(text.contains(QStringLiteral("could not be unpacked"))) << text.toStdString();
+    EXPECT_TRUE(QFileInfo(target + QStringLiteral("/folder/film/media/used.png")).isFile());
+    EXPECT_EQ(current()->fullPath, target + QStringLiteral("/folder/film/film.vmpx"));
+}
+
 TEST_F(ZippedProject, AHostileZipIsRefusedWithAMessageAndWritesNothing)
 {
     makeFrame();

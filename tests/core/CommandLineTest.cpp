@@ -27,16 +27,16 @@ struct CommandLineFixture : ::testing::Test {
 TEST_F(CommandLineFixture, SortsPathsIntoOneRequest)
 {
     const QString first = make("a.vmpx"), second = make("b.mtrpx");
-    const QString clip = make("clip.MP4"), song = make("song.mp3"), pic = make("pic.heic");
+    const QString clip = make("clip.MP4"), song = make("song.mp3"), pic = make("pic.heic"), webp = make("pic.webp");
     const QString webm = make("web.webm"), text = make("notes.txt"), pack = make("pack.VMCP");
 
     CParameterInfo r = classify({first, second});
     EXPECT_EQ(r.kind, CParameterInfo::OpenProject);
     EXPECT_EQ(r.projectPath, first); // the first project wins
 
-    r = classify({clip, webm, text, song, pic});
+    r = classify({clip, webm, text, song, pic, webp});
     EXPECT_EQ(r.kind, CParameterInfo::ImportMedia);
-    EXPECT_EQ(r.mediaFiles, (QStringList{clip, song, pic}));
+    EXPECT_EQ(r.mediaFiles, (QStringList{clip, song, pic, webp}));
 
     r = classify({clip, first});
     EXPECT_EQ(r.kind, CParameterInfo::OpenProjectAndImport);
@@ -83,7 +83,7 @@ TEST_F(CommandLineFixture, EmptyCommandLineChangesNothing)
 
 TEST(CommandLine, MediaExtensions)
 {
-    for (const char* yes : {"jpg", "JPEG", "Png", "heic", "wav", "M4A", "mp4", "m2ts", "MOV", "dng", "NEF", "tif", "TIFF"})
+    for (const char* yes : {"jpg", "JPEG", "Png", "heic", "WebP", "webp", "jfif", "avif", "wav", "M4A", "mp4", "m2ts", "MOV", "dng", "NEF", "tif", "TIFF"})
         EXPECT_TRUE(IsSupportedMediaExtension(QString::fromLatin1(yes))) << yes;
     for (const char* no : {"", "webm", "WEBM", "txt", "mp", "vmpx", "dn"})
         EXPECT_FALSE(IsSupportedMediaExtension(QString::fromLatin1(no))) << no;

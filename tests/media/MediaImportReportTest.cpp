@@ -25,6 +25,23 @@ protected:
         UsePlugIns();
     }
     QString at(const char* name) const { return Media().dir + u'/' + QLatin1String(name); }
+    // The files written under their names, then imported with the other
+    // paths: the report of what was refused; *taken the items made.
+    MediaImportReport importWritten(const std::vector<std::pair<const char*, QByteArray>>& files, QStringList others,
+                                    int* taken)
+    {
+        for (const auto& [name, bytes] : files) {
+            others << at(name);
+            EXPECT_TRUE(writeTestFile(others.back(), bytes));
+        }
+        auto manager = std::make_shared<CMediaBinManager>();
+        QStringList failed;
+        MediaImportReport report;
+        manager->ImportFiles(others, &failed, 0, &report);
+        *taken = manager->Count();
+        manager->StopWorkers();
+        return report;
+    }
     // The first half of a video: its index at the end is gone.
     QString truncatedVideo() const
     {
@@ -84,6 +101,84 @@ TEST_F(MediaImportReasons, EachRefusedFileCarriesItsReason)
     }
     EXPECT_TRUE(message.startsWith("Cannot load one or more media files")) << message.toStdString();
     manager->StopWorkers();
+}
+
+// Damaged files of each kind are refused with the reason, and the box's
+// first line says they are damaged, not of an unsupported type; a video
+// whose coding has no decoder here is said to need a codec.
+TEST_F(MediaImportReasons, DamagedFilesAreRefusedAsDamagedWithTheirReasons)
+{
+    const auto made = [this](const char* name, const QStringList& args) {
+        const QString path = at(name);
+        QProcess p;
+        p.start("ffmpeg", QStringList{"-v", "error", "-y"} + args + QStringList{path});
+        p.waitForFinished(60000);
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto spoilt = [](QByteArray b, qsizetype from, qsizetype to) {
+        for (qsizetype i = std::max<qsizetype>(from, 0); i < to && i < b.size(); ++i)
+            b[i] = char(i * 91 + 7);
+        return b;
+    };
+    const QByteArray gif = made("whole.gif", {"-f", "lavfi", "-i", "testsrc=s=64x48:d=0.3:r=10", "-f", "gif"});
+    const QByteArray mp4 = made("whole.mp4", {"-f", "lavfi", "-i", "testsrc=s=64x48:d=1:r=10", "-c:v", "libx264",
+                                              "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const QByteArray tif = made("whole.tif", {"-f", "lavfi", "-i", "testsrc=s=64x48", "-frames:v", "1", "-pix_fmt",
+                                              "yuv420p", "-compression_algo", "deflate"});
+    const QByteArray avi = made("whole.avi", {"-f", "lavfi", "-i", "testsrc=s=64x48:d=1:r=10", "-c:v", "mpeg4",
+                                              "-f", "avi"});
+    ASSERT_FALSE(gif.isEmpty() || mp4.isEmpty() || tif.isEmpty() || avi.isEmpty());
+    // The GIF cut inside its first frame; the video's coded frames (the
+    // mdat box) overwritten; the TIFF's pixel data (before the directory
+    // at its end) overwritten in its middle.
+    const int palette = (std::uint8_t(gif[10]) & 0x80) ? 3 << ((std::uint8_t(gif[10]) & 7) + 1) : 0;
+    const qsizetype firstFrame = gif.indexOf(char(0x2c), 13 + palette);
+    const qsizetype mdat = mp4.indexOf("mdat");
+    const qsizetype mdatSize = mdat >= 4 ? qsizetype(std::uint8_t(mp4[mdat - 4])) << 24 | std::uint8_t(mp4[mdat - 3]) << 16
+                                               | std::uint8_t(mp4[mdat - 2]) << 8 | std::uint8_t(mp4[mdat - 1])
+                                         : 0;
+    const std::uint32_t ifd = std::uint8_t(tif[4]) | (std::uint8_t(tif[5]) << 8);
+    ASSERT_GT(firstFrame, 0);
+    ASSERT_GT(mdat, 0);
+    ASSERT_LE(mdat - 4 + mdatSize, mp4.size());
+    ASSERT_GT(ifd, 64u);
+    QByteArray noCodec = avi;
+    noCodec.replace("FMP4", "ZZZZ"); // a coding no decoder knows
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int failure;
+    } cases[] = {
+        {"cut.gif", gif.left(firstFrame + 40), MediaFailure::VideoDamaged},
+        {"frames.mp4", spoilt(mp4, mdat + 4, mdat - 4 + mdatSize), MediaFailure::VideoDamaged},
+        {"pixels.tif", spoilt(tif, 8 + (ifd - 8) / 3, 8 + 2 * (ifd - 8) / 3), MediaFailure::PictureDamaged},
+    };
+    std::vector<std::pair<const char*, QByteArray>> files;
+    for (const auto& c : cases)
+        files.emplace_back(c.name, c.bytes);
+    int taken = 0;
+    const MediaImportReport report = importWritten(files, {Media().png}, &taken);
+    EXPECT_EQ(taken, 1) << "only the good picture is taken";
+    ASSERT_EQ(report.refused.size(), std::size(cases));
+    const QString message = MediaImportMessage(report);
+    EXPECT_TRUE(message.startsWith("Cannot load one or more media files because they are damaged."))
+        << message.toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(report.refused[i].failure, cases[i].failure) << cases[i].name;
+        const QString line = QString::fromLatin1(cases[i].name) + ": " + MediaFailureText(cases[i].failure);
+        EXPECT_TRUE(message.contains(line)) << line.toStdString() << "\n" << message.toStdString();
+    }
+
+    MediaImportReport codecReport = importWritten({{"no codec.avi", noCodec}}, {}, &taken);
+    EXPECT_EQ(taken, 0);
+    ASSERT_EQ(codecReport.refused.size(), 1u);
+    EXPECT_EQ(codecReport.refused[0].failure, MediaFailure::VideoUnsupported);
+    EXPECT_TRUE(MediaImportMessage(codecReport).startsWith("Cannot load one or more media files because of "
+                                                           "unsupported file type or missing codec."));
+    // Reasons of both kinds: the first line names neither.
+    codecReport.refused.push_back(report.refused.front());
+    EXPECT_TRUE(MediaImportMessage(codecReport).startsWith("Cannot load one or more media files:\n"));
 }
 
 // An HEIC whose grid declares a size no decoder takes is refused at

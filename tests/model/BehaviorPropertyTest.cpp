@@ -457,3 +457,49 @@ TEST(BehaviorPresets, MissingIdAndTypeReadAsZero)
     EXPECT_FALSE(m.Exists(57));
     m.LoadFolder(QString());
 }
+
+// Ids, types and other numbers are read as the JSON library converts
+// them: a fractional number truncated toward zero, true and false as 1
+// and 0; only a value that is no number (or past 32 bits) leaves the file out.
+TEST(BehaviorPresets, FractionalAndTrueFalseNumbersReadAsTheLibraryConvertsThem)
+{
+    QTemporaryDir folder;
+    const struct {
+        const char* file;
+        const char* text;
+        int id; // 0: left out
+        int type;
+        int easing;
+    } cases[] = {
+        {"fraction.json", R"({"id": 61.9, "type": 1.5, "easingfunc": 2.7, "default_caption": "f"})", 61, 1, 2},
+        {"negative.json", R"({"id": -62.9, "type": 0, "default_caption": "n"})", -62, 0, 0},
+        {"true.json", R"({"id": 63, "type": true, "easingfunc": true, "default_caption": "t"})", 63, 1, 1},
+        {"false.json", R"({"id": 64, "type": false, "default_caption": "0"})", 64, 0, 0},
+        {"huge.json", R"({"id": 3e10, "type": 0, "default_caption": "h"})", 0, 0, 0},
+        {"list.json", R"({"id": [65], "type": 0, "default_caption": "l"})", 0, 0, 0},
+    };
+    for (const auto& c : cases)
+        writeFile(folder.filePath(c.file), c.text);
+    writeFile(folder.filePath("one.json"), R"({"id": true, "type": 2, "default_caption": "one"})");
+    CBehaviorPresetManager& m = CBehaviorPresetManager::Instance();
+    m.LoadFolder(folder.path());
+    for (const auto& c : cases) {
+        if (!c.id)
+            continue;
+        const BehaviorDataPtr p = m.Find(c.id);
+        ASSERT_TRUE(p) << c.file;
+        EXPECT_EQ(p->type, c.type) << c.file;
+        EXPECT_EQ(p->easing, c.easing) << c.file;
+    }
+    const BehaviorDataPtr one = m.Find(1);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->defaultCaption, "one");
+    EXPECT_FALSE(m.Exists(65));
+    EXPECT_FALSE(m.Exists(0)); // the huge id is not read as 0
+    std::vector<int> out;
+    for (const BehaviorDataPtr& p : m.List(1))
+        out.push_back(p->id);
+    std::sort(out.begin(), out.end());
+    EXPECT_EQ(out, (std::vector<int>{61, 63}));
+    m.LoadFolder(QString());
+}

@@ -174,14 +174,9 @@ TEST(FilterProperty, BarHasRoundedEndsAndGrips)
     auto clip = AddClip(fx.doc, fx.track, 0, 5);
     auto filter = std::dynamic_pointer_cast<CFilterProperty>(CPropertyController::CreateProperty(clip->GetController(), 3, 11));
     filter->SetTimes(1, 4);
-    clip->GetController()->AddLayerProperty(filter);
-    clip->ShowPropertyRows(1);
-    fx.doc->Layout(fx.viewer.client);
-    QImage canvas(1000, 446, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::black);
-    QPainter dc(&canvas);
-    ASSERT_TRUE(filter->Draw(dc, QPoint()));
-    dc.end();
+    const auto drawn = DrawnPropertyRow(fx, *clip, filter);
+    ASSERT_TRUE(drawn);
+    const QImage& canvas = *drawn;
     const TRect bar = filter->GetViewRect();
     ASSERT_EQ(bar.left, 100);
     ASSERT_EQ(bar.right, 400);

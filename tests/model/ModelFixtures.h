@@ -4,13 +4,16 @@
 #include "engine/KerboVECell.h"
 #include "model/CAudioInfo.h"
 #include "model/properties/CFreezeFrameProperty.h"
+#include "model/properties/CLayerProperty.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/CTDocument.h"
 #include "model/elements/CTMedia.h"
 #include "model/IViewer.h"
 
+#include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <memory>
 
 // A timeline window of fixed zoom: pixelsPerSecond, frames at fps.
 class FakeViewer : public IViewer {
@@ -158,3 +161,19 @@ struct DocumentFixture {
     DocumentPtr doc;
     TrackPtr track;
 };
+
+// The property added to the clip and drawn alone, its row shown, on a
+// black canvas the size of the fixture's view; null when it drew nothing.
+inline std::unique_ptr<QImage> DrawnPropertyRow(DocumentFixture& f, CTElement& clip,
+                                                const std::shared_ptr<CLayerProperty>& property)
+{
+    clip.GetController()->AddLayerProperty(property);
+    clip.ShowPropertyRows(1);
+    f.doc->Layout(f.viewer.client);
+    auto canvas = std::make_unique<QImage>(1000, 446, QImage::Format_ARGB32_Premultiplied);
+    canvas->fill(Qt::black);
+    QPainter dc(canvas.get());
+    if (!property->Draw(dc, QPoint()))
+        return nullptr;
+    return canvas;
+}

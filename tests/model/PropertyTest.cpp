@@ -2,6 +2,10 @@
 
 #include "model/properties/CClipSpeedProperty.h"
 #include "model/properties/CFilterProperty.h"
+#include "model/TimelineSkin.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 #include <json/value.h>
@@ -286,4 +290,46 @@ TEST(PropertyValues, WithoutAnimationsTheBaseTakesEveryEdit)
     EXPECT_FLOAT_EQ(c->GetImageProperty()->opacity, 50);
     record.Apply(true, 1);
     EXPECT_FLOAT_EQ(c->GetImageProperty()->opacity, 100);
+}
+
+// The clip speed's row: a rounded bar with a handle at each end, each
+// showing the resize arrows, and the caption with the speed.
+TEST(ClipSpeedProperty, RowShowsHandlesArrowsAndItsCaption)
+{
+    // Arrows of a colour nothing else has.
+    const QRgb arrows = qRgb(255, 0, 255);
+    DocumentServices services;
+    auto skin = std::make_shared<TimelineSkin>();
+    skin->clipSpeedResize = QImage(4, 6, QImage::Format_ARGB32_Premultiplied);
+    skin->clipSpeedResize.fill(arrows);
+    services.skin = skin;
+    DocumentFixture f(std::move(services));
+    auto clip = AddClip(f.doc, f.track, 0, 5);
+    auto speed = std::dynamic_pointer_cast<CClipSpeedProperty>(CPropertyController::CreateProperty(clip->GetController(), 33));
+    speed->SetTimes(0, 5);
+    speed->SetSpeed(2.0);
+    const auto drawn = DrawnPropertyRow(f, *clip, speed);
+    ASSERT_TRUE(drawn);
+    const QImage& canvas = *drawn;
+    const TRect bar = speed->GetViewRect();
+    ASSERT_GT(bar.Width(), 100);
+    const int mid = bar.top + bar.Height() / 2;
+    const QRgb handle = skin->propertyBarHandle.rgb(), body = skin->clipSpeedBar.rgb();
+    // Handles of 14 pixels at both ends, the arrows in their middles.
+    for (int x : {bar.left + 2, bar.left + 12, bar.right - 3, bar.right - 13})
+        EXPECT_EQ(canvas.pixel(x, bar.top + 2), handle) << "handle at " << x;
+    EXPECT_EQ(canvas.pixel(bar.left + 7, mid), arrows);
+    EXPECT_EQ(canvas.pixel(bar.right - 7, mid), arrows);
+    EXPECT_EQ(canvas.pixel(bar.right - 20, bar.top + 2), body);
+    EXPECT_NE(canvas.pixel(bar.left, bar.top), handle) << "a rounded end";
+    // "Clip Speed 2.00x" in light ink from 24 pixels in, inside the caption.
+    int ink = 0, outside = 0;
+    for (int y = bar.top; y < bar.bottom; ++y)
+        for (int x = bar.left + 14; x < bar.right - 14; ++x) {
+            const QColor c(canvas.pixel(x, y));
+            if (c.red() > 150 && c.green() > 150 && c.blue() > 150)
+                ++(x >= bar.left + 24 ? ink : outside);
+        }
+    EXPECT_GT(ink, 40);
+    EXPECT_EQ(outside, 0);
 }

@@ -299,8 +299,9 @@ TEST(ZipArchive, AnEntryNameThatLeavesTheFolderRefusesTheWholeArchive)
 {
     // ":evil.txt" is a resource path to the toolkit: joined to the folder
     // it would have been written into the working folder.
-    const char* unsafe[] = {"../evil.txt", "/tmp/evil.txt", "sub/evil.txt", "..", ".", "sub\\evil.txt", "sub/",
-                            ":evil.txt", ":/evil.txt"};
+    const char* unsafe[] = {"../evil.txt", "/tmp/evil.txt", "sub/../../evil.txt", "sub/./evil.txt", "..", ".",
+                            "sub\\evil.txt", "sub//evil.txt", "/", ":evil.txt", ":/evil.txt", "sub/:evil.txt",
+                            "sub/..", "sub/../"};
     for (const char* name : unsafe) {
         SCOPED_TRACE(name);
         QTemporaryDir dir;
@@ -318,6 +319,63 @@ TEST(ZipArchive, AnEntryNameThatLeavesTheFolderRefusesTheWholeArchive)
     EXPECT_FALSE(platform::isSafeZipEntryName(QString(256, u'n')));
     EXPECT_TRUE(platform::isSafeZipEntryName(QString(255, u'n')));
     EXPECT_TRUE(platform::isSafeZipEntryName(QStringLiteral("Café clip..mp4")));
+}
+
+// A zipped folder: entries in sub-folders, folder entries of their own,
+// unpacked into the same sub-folders.
+TEST(ZipArchive, EntriesInSubFoldersUnpackIntoThoseFolders)
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("folder.zip");
+    writeRawZip(zip, {{"film/", ""}, {"film/film.vmpx", "project"}, {"film/media/clip.mp4", "clip"},
+                      {"film/empty/", ""}, {"top.txt", "top"}});
+    const QString target = dir.filePath("out");
+    QString error;
+    ASSERT_TRUE(platform::extractZipArchive(zip, target, &error)) << error.toStdString();
+    EXPECT_EQ(readFileBytes(target + "/film/film.vmpx"), "project");
+    EXPECT_EQ(readFileBytes(target + "/film/media/clip.mp4"), "clip");
+    EXPECT_EQ(readFileBytes(target + "/top.txt"), "top");
+    EXPECT_TRUE(QFileInfo(target + "/film/empty").isDir());
+    EXPECT_EQ(filesIn(target), (QStringList{"film", "top.txt"}));
+    for (const char* name : {"film", "film/sub/deeper", "a/b.txt"})
+        EXPECT_TRUE(platform::isSafeZipEntryPath(QString::fromLatin1(name))) << name;
+}
+
+// Where a sub-folder goes a link or a file stands, or a name is both a
+// file and a folder: refused whole, nothing written, the link not followed.
+TEST(ZipArchive, SubFoldersThatCannotBeMadeSafelyRefuseTheArchive)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QByteArray, QByteArray>> entries;
+        const char* inTheWay; // "link" or "file" named "sub" in the target, or none
+        platform::ZipFailure failure;
+    };
+    const Case cases[] = {
+        {"link", {{"fine.txt", "fine"}, {"sub/evil.txt", "evil"}}, "link", platform::ZipFailure::UnsafeName},
+        {"file", {{"fine.txt", "fine"}, {"sub/evil.txt", "evil"}}, "file", platform::ZipFailure::CannotWrite},
+        {"both", {{"sub", "a file"}, {"sub/x.txt", "x"}}, nullptr, platform::ZipFailure::Damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString zip = dir.filePath(QString::fromLatin1(c.name) + ".zip");
+        writeRawZip(zip, c.entries);
+        const QString target = dir.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(QDir().mkpath(target));
+        if (c.inTheWay && QByteArray(c.inTheWay) == "link")
+            ASSERT_TRUE(QFile::link(outside.path(), target + "/sub"));
+        else if (c.inTheWay)
+            writeFile(target + "/sub", "mine");
+        QString error;
+        platform::ZipFailure failure = platform::ZipFailure::None;
+        EXPECT_FALSE(platform::extractZipArchive(zip, target, &error, {}, &failure));
+        EXPECT_EQ(failure, c.failure) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target + "/fine.txt"));
+        EXPECT_FALSE(QFileInfo::exists(target + "/x.txt"));
+        EXPECT_TRUE(filesIn(outside.path()).isEmpty());
+    }
 }
 
 TEST(ZipArchive, ArchivesOverTheLimitsAndLinksInTheWayAreRefused)

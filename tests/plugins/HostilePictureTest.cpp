@@ -500,6 +500,95 @@ TEST(HostilePictures, ATiffOfWhichNoRowDecodesFails)
     EXPECT_FALSE(LoadImageFile(path, &dib, host.manager.get()));
 }
 
+// A TIFF page written through libtiff in one of the layouts the decoder
+// reads by strips or by tiles, then its pixel data (everything between the
+// header and the directory libtiff writes last) overwritten in its middle.
+struct DamagedTiff {
+    const char* name;
+    std::uint16_t compression;
+    std::uint16_t bits, samples, photometric, planar;
+    bool tiled;
+};
+
+QByteArray damagedTiff(const QString& path, const DamagedTiff& c)
+{
+    constexpr std::uint32_t w = 64, h = 64;
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!t)
+        return {};
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, c.photometric);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, c.planar);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, c.compression);
+    // Noise, so the compressed data is as long as the picture.
+    std::uint32_t seed = 12345;
+    auto noise = [&seed] { return std::uint8_t((seed = seed * 1103515245u + 12345u) >> 24); };
+    if (c.tiled) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, 16u);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, 16u);
+        std::vector<std::uint8_t> tile(std::size_t(TIFFTileSize(t)));
+        for (std::uint32_t i = 0; i < TIFFNumberOfTiles(t); ++i) {
+            for (auto& b : tile)
+                b = noise();
+            TIFFWriteEncodedTile(t, i, tile.data(), tmsize_t(tile.size()));
+        }
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8u);
+        const int planes = c.planar == PLANARCONFIG_SEPARATE ? c.samples : 1;
+        std::vector<std::uint8_t> row(std::size_t(TIFFScanlineSize(t)));
+        for (int s = 0; s < planes; ++s)
+            for (std::uint32_t y = 0; y < h; ++y) {
+                for (auto& b : row)
+                    b = noise();
+                TIFFWriteScanline(t, row.data(), y, std::uint16_t(s));
+            }
+    }
+    TIFFClose(t);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray b = f.readAll();
+    const std::uint32_t ifd = std::uint8_t(b[4]) | (std::uint8_t(b[5]) << 8) | (std::uint8_t(b[6]) << 16);
+    if (ifd < 64 || ifd > std::uint32_t(b.size()))
+        return {};
+    for (std::uint32_t at = 8 + (ifd - 8) / 3; at < 8 + 2 * (ifd - 8) / 3; ++at)
+        b[int(at)] = char(0xA5 ^ (at * 7));
+    return b;
+}
+
+// A page whose pixel data does not decode fails as damaged, whichever road
+// the decoder reads it by, rather than loading with its rows left black.
+TEST(HostilePictures, ATiffWhosePixelDataIsDamagedFails)
+{
+    OurPlugIns host;
+    const DamagedTiff cases[] = {
+        {"tiled-deflate.tif", COMPRESSION_ADOBE_DEFLATE, 8, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, true},
+        {"tiled-lzw.tif", COMPRESSION_LZW, 8, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, true},
+        {"planes-deflate.tif", COMPRESSION_ADOBE_DEFLATE, 8, 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, false},
+        {"planes-lzw.tif", COMPRESSION_LZW, 8, 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, false},
+        {"grey4-deflate.tif", COMPRESSION_ADOBE_DEFLATE, 4, 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, false},
+        {"rgb-deflate.tif", COMPRESSION_ADOBE_DEFLATE, 8, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, false},
+        {"rgb-lzw.tif", COMPRESSION_LZW, 8, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, false},
+    };
+    for (const DamagedTiff& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = host.home.file(QString::fromLatin1(c.name));
+        const QByteArray bytes = damagedTiff(path, c);
+        ASSERT_FALSE(bytes.isEmpty());
+        ASSERT_TRUE(writeTestFile(path, bytes));
+        pimage::CDIBRef dib;
+        EXPECT_FALSE(LoadImageFile(path, &dib, host.manager.get()));
+        // The header reads; the decode says why it failed.
+        const auto image = std::make_shared<IImage>(path, 0, host.manager.get());
+        EXPECT_GT(image->GetPageWidth(-1), 0);
+        EXPECT_FALSE(DecodeImageToDib(image, &dib, DecodeRequest()));
+        EXPECT_EQ(image->LastError(), kDecoderDataDamaged);
+    }
+}
+
 TEST(HostilePictures, IndexesPastTheColourTableShowItsFirstColour)
 {
     OurPlugIns host;

@@ -5,6 +5,8 @@
 #include "plugins/IImage.h"
 #include "plugins/ImageLoading.h"
 #include "plugins/ImagePlugInStartup.h"
+#include "plugins/PlugIn.h"
+#include "core/CCommandLineManager.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -67,6 +69,27 @@ struct QtCase {
     int bits;     // of the decoded image
     int tolerance;
 };
+
+// A picture named on the command line is taken when a decoder reads its
+// kind: the command line is sorted before the decoders load, so its list
+// must hold every extension they declare.
+TEST(StandardDecoder, EveryExtensionTheDecodersReadIsTakenFromTheCommandLine)
+{
+    StandardPlugIns host;
+    int seen = 0;
+    for (PlugIn* p : host.manager->SortedList(PlugInKind::Decoder)) {
+        const auto info = p->Info();
+        if (!info)
+            continue;
+        for (const FormatEntryCopy& format : info->formats)
+            for (const std::string& extension : format.extensions) {
+                ++seen;
+                EXPECT_TRUE(IsSupportedMediaExtension(QString::fromStdString(extension)))
+                    << extension << " of " << format.description;
+            }
+    }
+    EXPECT_GT(seen, 0);
+}
 
 TEST(StandardDecoder, ReadsWhatQtWritesInEveryDepth)
 {

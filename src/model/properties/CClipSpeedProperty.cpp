@@ -13,6 +13,8 @@
 #include "model/IViewer.h"
 
 #include <QPainter>
+#include <QPainterPath>
+#include <QString>
 #include <algorithm>
 #include <cmath>
 #include <json/value.h>
@@ -192,10 +194,80 @@ QColor CClipSpeedProperty::GetBarColor() const
     return IsSelected() ? skin.clipSpeedBarSelected : skin.clipSpeedBar;
 }
 
+namespace {
+
+// A handle's path with the corners of one side rounded.
+QPainterPath handlePath(const QRect& r, qreal radius, bool leftSide)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(r), radius, radius);
+    // The other side's corners square again.
+    const QRectF square = leftSide ? QRectF(r.left() + r.width() / 2.0, r.top(), r.width() / 2.0, r.height())
+                                   : QRectF(r.left(), r.top(), r.width() / 2.0, r.height());
+    path.addRect(square);
+    path.setFillRule(Qt::WindingFill);
+    return path.simplified();
+}
+
+} // namespace
+
 bool CClipSpeedProperty::Draw(QPainter& dc, QPoint origin)
 {
     if (!CLayerProperty::Draw(dc, origin))
         return false;
-    FillBar(dc, origin, GetBarColor());
+    CTElement* element = GetOwnerElement();
+    TRect bar, visible;
+    if (!element || !element->GetDocument() || !VisibleBar(&bar, &visible))
+        return false;
+    const TimelineSkin& skin = TimelineSkin::Of(element);
+    const QPoint o = origin;
+    const auto at = [&o](const TRect& r) { return r.Offset(-o.x(), -o.y()).ToQRect(); };
+    const int r3 = CDpiHelper::ScaleXStep(3);
+    dc.save();
+    dc.setClipRect(at(visible), Qt::IntersectClip);
+    dc.fillRect(at(bar), skin.propertyBar);
+    const QColor colour = GetBarColor();
+    dc.setRenderHint(QPainter::Antialiasing, true);
+    if (bar.Width() < 2 * r3) {
+        dc.fillRect(at(bar), colour);
+    } else {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(at(bar)), r3, r3);
+        dc.fillPath(path, colour);
+    }
+    // The handles at the bar's ends, the right one only where the left does
+    // not cover the whole bar.
+    const qreal radius = IsSelected() ? r3 - 1 : r3;
+    const TRect left = element->ToViewRect(leftHandle_);
+    TRect right = element->ToViewRect(rightHandle_);
+    const bool twoHandles = leftHandle_.Width() < bar_.Width();
+    if (right.left < left.right)
+        right.left = left.right;
+    dc.fillPath(handlePath(at(left), radius, true), skin.propertyBarHandle);
+    if (twoHandles && right.Width() > 0)
+        dc.fillPath(handlePath(at(right), radius, false), skin.propertyBarHandle);
+    dc.setRenderHint(QPainter::Antialiasing, false);
+    const TRect caption = element->ToViewRect(captionRect_);
+    if (caption.Width() > 0) {
+        dc.save();
+        dc.setClipRect(at(caption), Qt::IntersectClip);
+        dc.setFont(skin.labelFont);
+        dc.setPen(IsSelected() ? ColorFromColorRef(0x4C4339) : ColorFromColorRef(0xD2D2D2));
+        dc.drawText(at(caption), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                    GetDisplayName() + QString::asprintf(" %.2fx", speed_));
+        dc.restore();
+    }
+    // The resize arrows, centred in each handle.
+    if (const QImage& arrows = skin.clipSpeedResize; !arrows.isNull()) {
+        const QSizeF size = arrows.deviceIndependentSize();
+        const TRect* handles[] = {&left, twoHandles ? &right : nullptr};
+        for (const TRect* handle : handles) {
+            if (!handle)
+                continue;
+            const QRectF h(at(*handle));
+            dc.drawImage(QPointF(h.center().x() - size.width() / 2, h.center().y() - size.height() / 2), arrows);
+        }
+    }
+    dc.restore();
     return true;
 }

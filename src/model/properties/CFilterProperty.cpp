@@ -110,13 +110,8 @@ bool CFilterProperty::Draw(QPainter& dc, QPoint origin)
     if (!CLayerProperty::Draw(dc, origin))
         return false;
     CTElement* element = GetOwnerElement();
-    IViewer* viewer = Viewer();
-    if (!element || !viewer)
-        return false;
-    const TRect clip = viewer->GetClientArea().Intersected(element->GetViewRect());
-    const TRect bar = GetViewRect();
-    const TRect visible = bar.Intersected(clip);
-    if (clip.IsEmpty() || visible.IsEmpty())
+    TRect bar, visible;
+    if (!element || !VisibleBar(&bar, &visible))
         return false;
     const int r3 = CDpiHelper::ScaleXStep(3);
     const bool narrow = bar.Width() < 2 * r3;

@@ -165,6 +165,18 @@ void CLayerProperty::FillBar(QPainter& dc, QPoint origin, const QColor& color) c
     dc.fillRect(view.ToQRect(), color);
 }
 
+bool CLayerProperty::VisibleBar(TRect* bar, TRect* visible) const
+{
+    CTElement* element = GetOwnerElement();
+    IViewer* viewer = Viewer();
+    if (!element || !viewer)
+        return false;
+    const TRect area = viewer->GetClientArea().Intersected(element->GetViewRect());
+    *bar = GetViewRect();
+    *visible = bar->Intersected(area);
+    return !area.IsEmpty() && !visible->IsEmpty();
+}
+
 bool CLayerProperty::HitTestBar(QPoint p)
 {
     dragMode_ = 0;

@@ -51,6 +51,9 @@ protected:
     int TimeToX(double t) const;
     // Fills the bar in the colour, moved by minus the origin into view pixels.
     void FillBar(QPainter& dc, QPoint origin, const QColor& color) const;
+    // The bar's view rectangle and the part of it the viewer shows inside
+    // the element; false when none of it shows (or it has no viewer).
+    bool VisibleBar(TRect* bar, TRect* visible) const;
     // After reading: finite times, begin not after end.
     void repairReadRange();
 

@@ -126,7 +126,9 @@ public:
                 outside::traceCurrentException("picture plug-in: the colour rows of a TIFF page");
                 return kErrNoMemory;
             }
-            if (!TIFFReadRGBAImageOriented(tiff_, shape_.width, shape_.height, rgba.data(), ORIENTATION_TOPLEFT, 0))
+            // Stops at the first strip or tile that does not decode: going on
+            // would hand out its pixels as black.
+            if (!TIFFReadRGBAImageOriented(tiff_, shape_.width, shape_.height, rgba.data(), ORIENTATION_TOPLEFT, 1))
                 return kErrCorrupt;
             for (std::uint32_t y = 0; y < shape_.height; ++y) {
                 std::uint8_t* d = out->Row(int(y));
