@@ -88,13 +88,16 @@ struct Wav {
         default: return std::int32_t(p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24) / 2147483648.0;
         }
     }
-    // Power at a frequency (Goertzel) over the first second or less.
-    double power(double hz) const
+    // Power at a frequency (Goertzel) over the first second or less, or
+    // over `seconds` from `from` (as far as the file goes).
+    double power(double hz, double from = 0, double seconds = 1) const
     {
-        const qsizetype n = std::min<qsizetype>(data.size() / (channels * bits / 8), rate);
+        const qsizetype frames = data.size() / (channels * bits / 8);
+        const qsizetype first = std::min<qsizetype>(frames, qsizetype(from * rate));
+        const qsizetype n = std::min<qsizetype>(frames - first, qsizetype(seconds * rate));
         const double k = 2 * std::cos(2 * M_PI * hz / rate);
         double s1 = 0, s2 = 0;
-        for (qsizetype i = 0; i < n; ++i) {
+        for (qsizetype i = first; i < first + n; ++i) {
             const double s0 = sample(i) + k * s1 - s2;
             s2 = s1;
             s1 = s0;
@@ -360,6 +363,59 @@ TEST_F(Mervox, ALostMicrophoneEndsItsFileCleanly)
             ASSERT_TRUE(sound_.tool(PrivateSoundServer::testMicModule().prepend("load-module ").split(' ')));
         }
     }
+}
+
+// The output whose sound is recorded goes (a headset unplugged) and comes
+// back: the recording takes its sound again, the time without it is
+// silence, and the file lasts as long as the recording.
+TEST_F(Mervox, TheSystemSoundComesBackWithItsOutput)
+{
+    // The system sound's output is the only one, so none is left while it
+    // is gone.
+    for (const auto& [module, argument] : {std::pair{"module-remap-source", "testmic"}, {"module-sine", "sink=micsink"},
+                                           {"module-null-sink", "micsink"}}) {
+        const auto index = sound_.moduleIndex(module, argument);
+        ASSERT_TRUE(index) << module << " " << argument;
+        ASSERT_TRUE(sound_.tool({"unload-module", QString::number(*index)}));
+    }
+    Record r(dir_.path(), 2, 16, 48000);
+    r.audio.SystemAudio = 1;
+    ASSERT_EQ(lib_.init(&r.rec), 0);
+    ASSERT_EQ(r.audio.SystemAudioUnusable, 0);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point beforeStart = Clock::now();
+    ASSERT_EQ(lib_.start(), 0);
+    const Clock::time_point afterStart = Clock::now();
+    QThread::msleep(1000);
+    for (const auto& [module, argument] : {std::pair{"module-sine", "sink=sysout"}, {"module-null-sink", "sysout"}}) {
+        const auto index = sound_.moduleIndex(module, argument);
+        ASSERT_TRUE(index) << module << " " << argument;
+        ASSERT_TRUE(sound_.tool({"unload-module", QString::number(*index)}));
+    }
+    const Clock::time_point afterLoss = Clock::now();
+    QThread::msleep(1000);
+    const Clock::time_point beforeBack = Clock::now();
+    ASSERT_TRUE(sound_.tool({"load-module", "module-null-sink", "sink_name=sysout"}));
+    ASSERT_TRUE(sound_.tool({"load-module", "module-sine", "sink=sysout", "frequency=440"}));
+    // A new output's monitor may take a second or two to deliver.
+    QThread::msleep(3500);
+    const Clock::time_point beforeStop = Clock::now();
+    lib_.stop();
+    const Clock::time_point afterStop = Clock::now();
+    lib_.wait();
+
+    const Wav wav = readWav(Record::text(r.audio.SystemAudioFile));
+    ASSERT_TRUE(wav.valid);
+    expectLastsAbout(wav.seconds(), secondsBetween(afterStart, beforeStop), secondsBetween(beforeStart, afterStop));
+    const double before = wav.power(440, 0.2, 0.5);
+    ASSERT_GT(before, 0) << "the tone was recorded before the output went";
+    // Where in the file the output was surely gone, and surely back.
+    const double goneFrom = secondsBetween(beforeStart, afterLoss) + 0.1;
+    const double goneUntil = secondsBetween(afterStart, beforeBack) - 0.1;
+    if (goneUntil - goneFrom >= 0.2) {
+        EXPECT_LT(wav.power(440, goneFrom, goneUntil - goneFrom), before * 1e-4) << "silence while it was gone";
+    }
+    EXPECT_GT(wav.power(440, wav.seconds() - 0.6, 0.5), before * 0.25) << "the tone is back in the file";
 }
 
 } // namespace
