@@ -45,6 +45,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QTime>
 #include <QTimer>
 #include <QMenuBar>
 #include <QKeyEvent>
@@ -769,11 +770,29 @@ void CPixcapDlg::onWebcamChosen(int index)
 
 void CPixcapDlg::OnWebcamLost()
 {
+    const QString name = webcamList_->currentText();
     webcam_->Stop();
     fillWebcamList();
     endWebcamList();
     const QSignalBlocker block(webcamSwitch_);
     webcamSwitch_->setChecked(false);
+    // The recording goes on without the camera: the window and the log say
+    // so and when, and the saved file's line says it again.
+    QString note;
+    if ((state_ == Recording || state_ == Paused) && controller_) {
+        webcamLostName_ = name;
+        webcamLostAt_ = FormatElapsedTime(std::uint64_t(std::max(0.0, controller_->GetElapsedSeconds())));
+        note = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_WEBCAM_LOST_RECORDING"),
+                    QStringLiteral("The webcam \"%1\" stopped delivering pictures at %2 of the recording; the rest "
+                                   "is recorded without it."))
+                   .arg(name, webcamLostAt_);
+    } else {
+        note = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_WEBCAM_LOST"),
+                    QStringLiteral("The webcam \"%1\" stopped delivering pictures at %2."))
+                   .arg(name, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    }
+    status_->setText(note);
+    platform::traceWarning(QStringLiteral("recorder: ") + note);
 }
 
 void CPixcapDlg::ReportDeviceLost(std::int32_t* lost, void* context)
@@ -1262,6 +1281,8 @@ void CPixcapDlg::startAfterCountdown()
         recordingMicrophoneName_ = micList_->currentText();
     }
     microphoneLost_ = 0;
+    webcamLostName_.clear();
+    webcamLostAt_.clear();
     c->SetDeviceLostQuery(&CPixcapDlg::ReportDeviceLost, this);
     if (webcam_->IsRunning()) {
         // Read on the capture thread for every frame, under the options' lock.
@@ -1523,6 +1544,11 @@ void CPixcapDlg::onSaveProgress(int code, int percent)
             status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_STOPPED_SAVED"),
                                   QStringLiteral("The recording stopped: %1. What was recorded is saved as %2."))
                                  .arg(cause, target));
+        else if (!webcamLostName_.isEmpty())
+            status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_WEBCAM_LOST_SAVED"),
+                                  QStringLiteral("The webcam \"%1\" stopped delivering pictures at %2 of the "
+                                                 "recording. The recording is saved as %3."))
+                                 .arg(webcamLostName_, webcamLostAt_, target));
         else
             status_->setText(target);
         // The session is ending: nothing more is opened.

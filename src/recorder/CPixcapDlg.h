@@ -326,6 +326,9 @@ private:
     QTimer deviceEvents_;
     QString recordingMicrophone_; // the input the running recording reads
     QString recordingMicrophoneName_; // as the list showed it
+    // The camera that stopped delivering during the recording, and when
+    // (the recording's time); empty while none did.
+    QString webcamLostName_, webcamLostAt_;
     platform::AudioDeviceWatcher watcher_;
     platform::AudioLevelMeter meter_;
     CMoVolumeSlider* level_ = nullptr;

@@ -945,6 +945,77 @@ TEST_F(MainWindow, WebcamPreviewRecordingOverlayAndLoss)
     EXPECT_FALSE(choosers.asked.join('\n').contains("webcam")) << "a lost camera is shown in the list, not told";
 }
 
+// The camera stops delivering during a recording: the recording goes on
+// and is saved, and the status line and the log say the camera dropped out
+// and at what time of the recording; the saved file's line says it again.
+// Idle, the line says it with the time of day.
+TEST_F(MainWindow, AWebcamThatStopsDeliveringIsToldWithItsTime)
+{
+    platform::ProgramLogSetup log;
+    log.program = QStringLiteral("velmora-recorder");
+    log.folder = home.file(QStringLiteral("state"));
+    ASSERT_TRUE(platform::StartProgramLog(log));
+    auto camera = std::make_shared<FakeWebcamState>();
+    CPixcapDlg& w = make("complete", [&](MainWindowServices& s) {
+        s.webcams = nullptr;
+        s.webcamSource = [camera] { return MakeFakeWebcamSource(camera); };
+    });
+    auto waitForSwitchOff = [&w] {
+        QDeadlineTimer deadline(10000);
+        while (w.webcamSwitch()->isChecked() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return !w.webcamSwitch()->isChecked();
+    };
+    w.webcamSwitch()->setChecked(true);
+    ASSERT_TRUE(w.webcamPreview()->IsRunning());
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    camera->lost = true;
+    ASSERT_TRUE(waitForSwitchOff());
+    EXPECT_EQ(w.State(), Recording) << "the recording goes on without the camera";
+    const QRegularExpression during(
+        QStringLiteral("^The webcam \"Test Camera\" stopped delivering pictures at \\d\\d:\\d\\d:\\d\\d of the "
+                       "recording; the rest is recorded without it\\.$"));
+    EXPECT_TRUE(during.match(w.statusLabel()->text()).hasMatch()) << w.statusLabel()->text().toStdString();
+    w.OnStopAndSave();
+    waitForIdle();
+    ASSERT_EQ(w.State(), Idle);
+    const QString target = QDir(home.file("out")).filePath("Capture-1.mp4");
+    EXPECT_TRUE(QFileInfo::exists(target));
+    EXPECT_TRUE(w.statusLabel()->text().startsWith(QStringLiteral("The webcam \"Test Camera\" stopped delivering")))
+        << w.statusLabel()->text().toStdString();
+    EXPECT_TRUE(w.statusLabel()->text().endsWith(QStringLiteral("The recording is saved as ") + target + "."))
+        << w.statusLabel()->text().toStdString();
+
+    // Idle: said with the time of day; the next recording's line no longer
+    // carries it.
+    camera->lost = false;
+    w.webcamSwitch()->setChecked(true);
+    ASSERT_TRUE(w.webcamPreview()->IsRunning());
+    camera->lost = true;
+    ASSERT_TRUE(waitForSwitchOff());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^The webcam \"Test Camera\" stopped delivering pictures at "
+                                                  "\\d\\d:\\d\\d:\\d\\d\\.$"))
+                    .match(w.statusLabel()->text())
+                    .hasMatch())
+        << w.statusLabel()->text().toStdString();
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    w.OnStopAndSave();
+    waitForIdle();
+    EXPECT_EQ(w.statusLabel()->text(), QDir(home.file("out")).filePath("Capture-2.mp4"));
+
+    ASSERT_TRUE(platform::FlushProgramLog(5000));
+    QFile file(platform::LogFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(file.readAll());
+    platform::StopProgramLog();
+    EXPECT_TRUE(logged.contains(QRegularExpression(
+        QStringLiteral("WARNING recorder: The webcam \"Test Camera\" stopped delivering pictures at \\d\\d:\\d\\d:\\d\\d of "
+                       "the recording"))))
+        << logged.toStdString();
+}
+
 TEST_F(MainWindow, AWebcamThatCannotBeOpenedIsInvalid)
 {
     auto camera = std::make_shared<FakeWebcamState>();
