@@ -1542,12 +1542,12 @@ void CPixcapDlg::onSaveProgress(int code, int percent)
         const QString cause = controller_->StopCause();
         if (!cause.isEmpty())
             status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_STOPPED_SAVED"),
-                                  QStringLiteral("The recording stopped: %1. What was recorded is saved as %2."))
+                                  QStringLiteral("Stopped: %1. Saved as %2."))
                                  .arg(cause, target));
         else if (!webcamLostName_.isEmpty())
             status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_WEBCAM_LOST_SAVED"),
                                   QStringLiteral("The webcam \"%1\" stopped delivering pictures at %2 of the "
-                                                 "recording. The recording is saved as %3."))
+                                                 "recording. Saved as %3."))
                                  .arg(webcamLostName_, webcamLostAt_, target));
         else
             status_->setText(target);

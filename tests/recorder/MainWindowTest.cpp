@@ -376,9 +376,9 @@ TEST_F(MainWindow, AFailureLongerThanTheStatusLineShowsInFullOnRequest)
     platform::StopProgramLog();
 }
 
-// A saved path too long for the line loses its middle, not its file name;
+// A saved path too long for the line loses its folders, not its file name;
 // a short text shows whole and offers nothing more.
-TEST(StatusLineText, CutsInTheMiddleOnlyWhenItMustAndOffersDetails)
+TEST(StatusLineText, CutsOnlyWhenItMustAndOffersDetails)
 {
     StatusLine line;
     line.resize(314, 21);
@@ -396,6 +396,36 @@ TEST(StatusLineText, CutsInTheMiddleOnlyWhenItMustAndOffersDetails)
     EXPECT_EQ(line.ShownText(), line.text());
     ClickWidget(&line);
     EXPECT_EQ(asked, 1);
+}
+
+// A message about a recording that stopped keeps its reason on the line:
+// the saved path gives up its folders first, then the message its end;
+// the whole stays in the tooltip and the details.
+TEST(StatusLineText, TheReasonKeepsItsPlaceAndThePathItsFileName)
+{
+    StatusLine line;
+    line.resize(314, 21);
+    const QString path = QStringLiteral("/home/somebody/Videos/Kerbo Systems/Capture-2.mp4");
+    struct Case {
+        QString text, starts, ends;
+    } cases[] = {
+        {QStringLiteral("Stopped: the mic was removed. Saved as ") + path + ".",
+         QStringLiteral("Stopped: the mic was removed. Saved"), QString(QChar(0x2026))},
+        {QStringLiteral("Stopped: the microphone \"USB Microphone\" was removed. Saved as ") + path + ".",
+         QStringLiteral("Stopped: the microphone \"USB"), QString(QChar(0x2026))},
+        {QStringLiteral("Saved as ") + path + ".", QStringLiteral("Saved as "), QStringLiteral("/Capture-2.mp4.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        line.setText(c.text);
+        ASSERT_TRUE(line.IsCut());
+        const QString shown = line.ShownText();
+        EXPECT_TRUE(shown.startsWith(c.starts)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(c.ends)) << shown.toStdString();
+        EXPECT_LE(QFontMetrics(line.font()).horizontalAdvance(shown + line.DetailsLinkText()),
+                  line.contentsRect().width());
+        EXPECT_EQ(line.text(), c.text) << "the whole is kept for the tooltip and the details";
+    }
 }
 
 // The line is drawn cut with its link, then its text changes before the
@@ -984,7 +1014,7 @@ TEST_F(MainWindow, AWebcamThatStopsDeliveringIsToldWithItsTime)
     EXPECT_TRUE(QFileInfo::exists(target));
     EXPECT_TRUE(w.statusLabel()->text().startsWith(QStringLiteral("The webcam \"Test Camera\" stopped delivering")))
         << w.statusLabel()->text().toStdString();
-    EXPECT_TRUE(w.statusLabel()->text().endsWith(QStringLiteral("The recording is saved as ") + target + "."))
+    EXPECT_TRUE(w.statusLabel()->text().endsWith(QStringLiteral("Saved as ") + target + "."))
         << w.statusLabel()->text().toStdString();
 
     // Idle: said with the time of day; the next recording's line no longer
