@@ -203,14 +203,15 @@ CPixcapDlg::CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services, QWi
         micSwitch_->setChecked(r->GetIsMicrophone() != 0);
         systemSwitch_->setChecked(r->GetIsSystemAudio() != 0);
     }
-    // The microphone stays on from the last run when its first input opens;
-    // no message at start.
+    microphoneWanted_ = micSwitch_->isChecked();
+    // The microphone stays on from the last run when the server's default
+    // input opens; no message at start.
     listMicrophones();
     if (micSwitch_->isChecked() && !microphones_.empty()) {
-        selectedMicrophone_ = micList_->itemData(0).toString();
+        selectedMicrophone_ = micList_->itemData(defaultMicrophoneRow()).toString();
         microphoneOn_ = openLevelMeter(selectedMicrophone_);
         if (microphoneOn_)
-            micList_->setCurrentIndex(0);
+            micList_->setCurrentIndex(defaultMicrophoneRow());
     }
     if (!microphoneOn_) {
         const bool refused = micSwitch_->isChecked() && !microphones_.empty();
@@ -624,6 +625,13 @@ void CPixcapDlg::tell(const char* key, const char* english)
 
 void CPixcapDlg::listMicrophones() { showMicrophones(services_.microphones()); }
 
+int CPixcapDlg::defaultMicrophoneRow() const
+{
+    const auto found = std::find_if(microphones_.begin(), microphones_.end(),
+                                    [](const platform::AudioSource& s) { return s.isDefault; });
+    return found == microphones_.end() ? 0 : int(found - microphones_.begin());
+}
+
 void CPixcapDlg::showMicrophones(std::vector<platform::AudioSource> inputs)
 {
     microphones_ = std::move(inputs);
@@ -670,16 +678,21 @@ void CPixcapDlg::applyMicrophones(std::vector<platform::AudioSource> inputs)
             micSwitch_->setChecked(false);
         }
         endMicrophoneList();
+        // The switch went off with the last input, not by the user's
+        // hand: an input coming back while idle turns it on again.
+        if (!microphones_.empty() && microphoneWanted_ && state_ == Idle)
+            micSwitch_->setChecked(true);
         return;
     }
     const int again = micList_->findData(current);
-    micList_->setCurrentIndex(again >= 0 ? again : 0);
+    micList_->setCurrentIndex(again >= 0 ? again : defaultMicrophoneRow());
     selectedMicrophone_ = micList_->currentData().toString();
     micList_->setEnabled(microphoneOn_ && state_ == Idle);
 }
 
 void CPixcapDlg::onMicrophoneSwitch(bool on)
 {
+    microphoneWanted_ = on;
     if (!on) {
         closeLevelMeter();
         microphoneOn_ = false;
@@ -688,13 +701,15 @@ void CPixcapDlg::onMicrophoneSwitch(bool on)
     }
     listMicrophones();
     if (microphones_.empty()) {
+        microphoneWanted_ = false;
         endMicrophoneList();
         tell("IDS_NO_MIRCROPHONE", "No microphone detected");
         const QSignalBlocker block(micSwitch_);
         micSwitch_->setChecked(false);
         return;
     }
-    selectedMicrophone_ = micList_->itemData(0).toString();
+    // The server's default input, as every other program's sound takes it.
+    selectedMicrophone_ = micList_->itemData(defaultMicrophoneRow()).toString();
     microphoneOn_ = openLevelMeter(selectedMicrophone_);
     if (!microphoneOn_) {
         // The switch stays on; nothing is recorded from the microphone
@@ -703,7 +718,7 @@ void CPixcapDlg::onMicrophoneSwitch(bool on)
         tell("IDS_MICROPHONE_INVALID", "Selected microphone is invalid");
         return;
     }
-    micList_->setCurrentIndex(0);
+    micList_->setCurrentIndex(defaultMicrophoneRow());
     micList_->setEnabled(state_ == Idle);
 }
 
@@ -1158,7 +1173,8 @@ void CPixcapDlg::storeSwitches()
     r->SetLastSrcY(frame.y());
     r->SetLastRecordWidth(frame.width());
     r->SetLastRecordHeight(frame.height());
-    r->SetIsMicrophone(micSwitch_->isChecked());
+    // The user's choice, not a switch the loss of its input turned off.
+    r->SetIsMicrophone(micSwitch_->isChecked() || microphoneWanted_);
     r->SetIsSystemAudio(systemSwitch_->isChecked());
 }
 

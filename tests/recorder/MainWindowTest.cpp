@@ -618,6 +618,72 @@ TEST_F(MainWindow, TheStoredMicrophoneSwitchOpensItsFirstInputAtStart)
     }
 }
 
+// With two inputs the server's default is taken, not the first listed. A
+// recording that loses its microphone turns the switch off, but the user's
+// choice is what is stored, and the input coming back while idle turns it
+// on again.
+TEST_F(MainWindow, TheDefaultInputIsTakenAndALostOneStaysWanted)
+{
+    const platform::AudioSource usb{"alsa_input.usb", "USB Microphone", false, 7, false};
+    const platform::AudioSource pci{"alsa_input.pci", "Built-in", false, 12, true};
+    mics = {usb, pci};
+    const QString video = fixtures::make("wanted.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
+                                                        "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const QString tone = fixtures::make("wanted.wav", {"-f", "lavfi", "-i", "sine=duration=1:sample_rate=48000"});
+    ASSERT_FALSE(video.isEmpty() || tone.isEmpty());
+    qputenv("VELMORA_FAKE_VIDEO", QFile::encodeName(video));
+    qputenv("VELMORA_FAKE_MIC", QFile::encodeName(tone));
+    QStringList meterOpened;
+    CPixcapDlg& w = make("complete", [&](MainWindowServices& s) {
+        s.openLevelMeter = [&meterOpened](const QString& source) {
+            meterOpened << source;
+            return true;
+        };
+    });
+    w.microphoneSwitch()->setChecked(true);
+    EXPECT_EQ(meterOpened, QStringList{"alsa_input.pci"});
+    EXPECT_EQ(w.microphoneList()->currentText(), "Built-in");
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    EXPECT_EQ(w.Controller()->Record().Audio->InputDevice, 12);
+
+    mics = {usb};
+    w.OnDevicesChanged();
+    waitForIdle();
+    ASSERT_EQ(w.State(), Idle);
+    mics = {};
+    w.OnDevicesChanged();
+    EXPECT_FALSE(w.microphoneSwitch()->isChecked()) << "no input is left";
+    w.close();
+    EXPECT_EQ(COptionsGroupLock<CRecordOptions>(app->GetOptions()->GetRecordOptions())->GetIsMicrophone(), 1)
+        << "stored as the user left it";
+
+    // In the same run: the input back, the switch is on again with it.
+    window.reset();
+    meterOpened.clear();
+    CPixcapDlg& again = make("complete", [&](MainWindowServices& s) {
+        s.openLevelMeter = [&meterOpened](const QString& source) {
+            meterOpened << source;
+            return true;
+        };
+    });
+    EXPECT_FALSE(again.microphoneSwitch()->isChecked()) << "no input at start";
+    mics = {usb, pci};
+    again.OnDevicesChanged();
+    EXPECT_TRUE(again.microphoneSwitch()->isChecked());
+    EXPECT_EQ(again.microphoneList()->currentText(), "Built-in");
+    EXPECT_EQ(meterOpened, QStringList{"alsa_input.pci"});
+    // Turned off by the user, it stays off.
+    again.microphoneSwitch()->setChecked(false);
+    mics = {};
+    again.OnDevicesChanged();
+    mics = {usb, pci};
+    again.OnDevicesChanged();
+    EXPECT_FALSE(again.microphoneSwitch()->isChecked());
+    again.close();
+    EXPECT_EQ(COptionsGroupLock<CRecordOptions>(app->GetOptions()->GetRecordOptions())->GetIsMicrophone(), 0);
+}
+
 // The language file names the size choices and the missing microphone under
 // the recorder's own keys, misspellings included.
 TEST_F(MainWindow, SizeAndMicrophoneTextsComeFromTheLanguageFile)
