@@ -148,6 +148,16 @@ protected:
         window->SetRegionRect(QRect(0, 0, 320, 240));
         return *window;
     }
+    // A window whose level meter opens every input, each noted in `opened`.
+    CPixcapDlg& makeMetered(QStringList* opened)
+    {
+        return make("complete", [opened](MainWindowServices& s) {
+            s.openLevelMeter = [opened](const QString& source) {
+                *opened << source;
+                return true;
+            };
+        });
+    }
     // Runs the save's reports until the window is Idle again, bounded.
     void waitForIdle()
     {
@@ -481,12 +491,7 @@ TEST_F(MainWindow, ClosingWhileRecordingAsksAndWhileSavingIsIgnored)
 TEST_F(MainWindow, MicrophoneSwitchListsTheInputsAndEndsWithItsPlaceholder)
 {
     QStringList meterOpened;
-    CPixcapDlg& w = make("complete", [&](MainWindowServices& s) {
-        s.openLevelMeter = [&meterOpened](const QString& source) {
-            meterOpened << source;
-            return true;
-        };
-    });
+    CPixcapDlg& w = makeMetered(&meterOpened);
     QComboBox* list = w.microphoneList();
     EXPECT_EQ(list->count(), 1);
     EXPECT_EQ(list->currentText(), "No microphone detected");
@@ -556,12 +561,7 @@ TEST_F(MainWindow, DeviceEventsReopenTheMeterOnlyWhenItsInputChanged)
 {
     mics = {{"alsa_input.usb", "USB Microphone", false, 7}};
     QStringList meterOpened;
-    CPixcapDlg& w = make("complete", [&](MainWindowServices& s) {
-        s.openLevelMeter = [&meterOpened](const QString& source) {
-            meterOpened << source;
-            return true;
-        };
-    });
+    CPixcapDlg& w = makeMetered(&meterOpened);
     w.microphoneSwitch()->setChecked(true);
     ASSERT_EQ(meterOpened, QStringList{"alsa_input.usb"});
     const int refreshes = w.DeviceListRefreshes();
@@ -634,12 +634,7 @@ TEST_F(MainWindow, TheDefaultInputIsTakenAndALostOneStaysWanted)
     qputenv("VELMORA_FAKE_VIDEO", QFile::encodeName(video));
     qputenv("VELMORA_FAKE_MIC", QFile::encodeName(tone));
     QStringList meterOpened;
-    CPixcapDlg& w = make("complete", [&](MainWindowServices& s) {
-        s.openLevelMeter = [&meterOpened](const QString& source) {
-            meterOpened << source;
-            return true;
-        };
-    });
+    CPixcapDlg& w = makeMetered(&meterOpened);
     w.microphoneSwitch()->setChecked(true);
     EXPECT_EQ(meterOpened, QStringList{"alsa_input.pci"});
     EXPECT_EQ(w.microphoneList()->currentText(), "Built-in");
@@ -661,12 +656,7 @@ TEST_F(MainWindow, TheDefaultInputIsTakenAndALostOneStaysWanted)
     // In the same run: the input back, the switch is on again with it.
     window.reset();
     meterOpened.clear();
-    CPixcapDlg& again = make("complete", [&](MainWindowServices& s) {
-        s.openLevelMeter = [&meterOpened](const QString& source) {
-            meterOpened << source;
-            return true;
-        };
-    });
+    CPixcapDlg& again = makeMetered(&meterOpened);
     EXPECT_FALSE(again.microphoneSwitch()->isChecked()) << "no input at start";
     mics = {usb, pci};
     again.OnDevicesChanged();

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <dlfcn.h>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -153,6 +154,15 @@ protected:
         }
     }
     QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files); }
+    // Unloads the server's modules named by module and an argument.
+    void unload(std::initializer_list<std::pair<const char*, const char*>> modules)
+    {
+        for (const auto& [module, argument] : modules) {
+            const auto index = sound_.moduleIndex(module, argument);
+            ASSERT_TRUE(index) << module << " " << argument;
+            ASSERT_TRUE(sound_.tool({"unload-module", QString::number(*index)}));
+        }
+    }
 
     PrivateSoundServer sound_;
     MervoxLibrary lib_;
@@ -253,13 +263,9 @@ TEST_F(Mervox, WithoutAMonitorTheSystemSoundIsMarkedUnusable)
 {
     // No output at all is left, so there is no monitor; the microphone is
     // the server's own tone input.
-    for (const auto& [module, argument] : {std::pair{"module-remap-source", "testmic"}, {"module-sine", "sink=sysout"},
+    ASSERT_NO_FATAL_FAILURE(unload({std::pair{"module-remap-source", "testmic"}, {"module-sine", "sink=sysout"},
                                            {"module-sine", "sink=micsink"}, {"module-null-sink", "sysout"},
-                                           {"module-null-sink", "micsink"}}) {
-        const auto index = sound_.moduleIndex(module, argument);
-        ASSERT_TRUE(index) << module << " " << argument;
-        ASSERT_TRUE(sound_.tool({"unload-module", QString::number(*index)}));
-    }
+                                           {"module-null-sink", "micsink"}}));
     ASSERT_TRUE(sound_.tool({"load-module", "module-sine-source", "source_name=tonemic", "frequency=1000"}));
     const auto tone = sound_.sourceIndex("tonemic");
     ASSERT_TRUE(tone);
@@ -372,12 +378,8 @@ TEST_F(Mervox, TheSystemSoundComesBackWithItsOutput)
 {
     // The system sound's output is the only one, so none is left while it
     // is gone.
-    for (const auto& [module, argument] : {std::pair{"module-remap-source", "testmic"}, {"module-sine", "sink=micsink"},
-                                           {"module-null-sink", "micsink"}}) {
-        const auto index = sound_.moduleIndex(module, argument);
-        ASSERT_TRUE(index) << module << " " << argument;
-        ASSERT_TRUE(sound_.tool({"unload-module", QString::number(*index)}));
-    }
+    ASSERT_NO_FATAL_FAILURE(unload({std::pair{"module-remap-source", "testmic"}, {"module-sine", "sink=micsink"},
+                                           {"module-null-sink", "micsink"}}));
     Record r(dir_.path(), 2, 16, 48000);
     r.audio.SystemAudio = 1;
     ASSERT_EQ(lib_.init(&r.rec), 0);
@@ -387,11 +389,7 @@ TEST_F(Mervox, TheSystemSoundComesBackWithItsOutput)
     ASSERT_EQ(lib_.start(), 0);
     const Clock::time_point afterStart = Clock::now();
     QThread::msleep(1000);
-    for (const auto& [module, argument] : {std::pair{"module-sine", "sink=sysout"}, {"module-null-sink", "sysout"}}) {
-        const auto index = sound_.moduleIndex(module, argument);
-        ASSERT_TRUE(index) << module << " " << argument;
-        ASSERT_TRUE(sound_.tool({"unload-module", QString::number(*index)}));
-    }
+    ASSERT_NO_FATAL_FAILURE(unload({std::pair{"module-sine", "sink=sysout"}, {"module-null-sink", "sysout"}}));
     const Clock::time_point afterLoss = Clock::now();
     QThread::msleep(1000);
     const Clock::time_point beforeBack = Clock::now();
