@@ -306,8 +306,10 @@ TEST_F(Mervox, AMissingMicrophoneFailsAndLeavesNothing)
 
 // The microphone goes while recording, either seen by the sound server
 // (its module unloaded, as an unplugged device) or told by the recorder's
-// query: its file ends there with a valid header, and the system sound goes on.
-TEST_F(Mervox, ALostMicrophoneEndsItsFileCleanly)
+// query: its sound ends there, the rest of its file is silence as long as
+// the recording went on (so the sound is as long as the picture), its
+// header is valid, and the system sound goes on.
+TEST_F(Mervox, ALostMicrophoneIsSilenceFromItsLossToTheStop)
 {
     struct Lost {
         std::atomic<bool> gone{false};
@@ -340,7 +342,6 @@ TEST_F(Mervox, ALostMicrophoneEndsItsFileCleanly)
         const Clock::time_point afterStart = Clock::now();
         // The question is asked on this, the UI thread: its events run.
         QTest::qWait(700);
-        const Clock::time_point beforeLoss = Clock::now();
         if (byServer) {
             const auto module = sound_.moduleIndex("module-remap-source", "testmic");
             ASSERT_TRUE(module);
@@ -358,9 +359,12 @@ TEST_F(Mervox, ALostMicrophoneEndsItsFileCleanly)
         const Wav sysWav = readWav(Record::text(r.audio.SystemAudioFile));
         ASSERT_TRUE(micWav.valid);
         ASSERT_TRUE(sysWav.valid);
-        // The microphone's file ends within a few deliveries of the loss.
-        expectLastsAbout(micWav.seconds(), secondsBetween(afterStart, beforeLoss),
-                         secondsBetween(beforeStart, afterLoss) + 0.2);
+        expectLastsAbout(micWav.seconds(), secondsBetween(afterStart, beforeStop), secondsBetween(beforeStart, afterStop));
+        // The tone up to the loss, silence from a few deliveries after it.
+        const double before = micWav.power(1000, 0.1, 0.4);
+        EXPECT_GT(before, 0);
+        const double silentFrom = secondsBetween(beforeStart, afterLoss) + 0.4;
+        EXPECT_LT(micWav.power(1000, silentFrom, micWav.seconds() - silentFrom), before * 1e-4);
         expectLastsAbout(sysWav.seconds(), secondsBetween(afterStart, beforeStop), secondsBetween(beforeStart, afterStop));
         EXPECT_GT(lost.asked.load(), 0);
         // Asked on the UI thread, not on the sound server's with its lock held.

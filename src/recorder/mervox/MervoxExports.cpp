@@ -344,6 +344,17 @@ private:
         dropped_.clear();
     }
 
+    // Inside the lock: the microphone is gone. Its sound ends here, and the
+    // rest of the recording is silence, so that the file lasts as long as
+    // the picture whenever the stop comes.
+    void loseInput()
+    {
+        if (lost_.exchange(true))
+            return;
+        if (phase_.load() != Phase::Prepared)
+            startGap();
+    }
+
     // Inside the lock: from here the input delivers nothing until it is
     // found again; the recording's time from now on is kept as silence.
     void startGap()
@@ -362,8 +373,9 @@ private:
         const double seconds = std::chrono::duration<double>(gap).count();
         if (!(seconds > 0))
             return;
-        platform::traceWarning(QStringLiteral("mervox: the system sound had no output for %1 s, kept as silence")
-                                   .arg(seconds, 0, 'f', 2));
+        platform::traceWarning(QStringLiteral("mervox: %1 s without sound from %2, kept as silence")
+                                   .arg(seconds, 0, 'f', 2)
+                                   .arg(QString::fromStdString(device_.empty() ? std::string("the default input") : device_)));
         std::uint64_t frames = std::uint64_t(seconds * format_.rate);
         constexpr std::uint64_t kChunkFrames = 4800;
         while (frames > 0 && !writeFailed_ && file_) {
@@ -426,7 +438,7 @@ private:
         const pa_stream_state_t state = pa_stream_get_state(s);
         if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
             if (!self->follow_) {
-                self->lost_ = true; // the input went away (unplugged, its module unloaded)
+                self->loseInput(); // the input went away (unplugged, its module unloaded)
             } else if (s == self->stream_ && !self->finishing_) {
                 // The output went (a headset, a display switched off): the
                 // sound is silence until the server's default output is
@@ -459,7 +471,7 @@ private:
         }
         if (self->question_ && !self->lost_) {
             if (self->question_->gone.load())
-                self->lost_ = true; // the file ends here
+                self->loseInput();
             else if (++self->reads_ % kReadsPerLostQuery == 0)
                 LostQuestion::post(self->question_);
         }
