@@ -41,9 +41,6 @@ namespace {
 constexpr std::int32_t kMaxSide = 16384;
 // Consecutive failed capture steps after which the recording ends.
 constexpr int kMaxFailedSteps = 50;
-// The longest stall whose missed slots the picture before fills, in
-// seconds; a longer one stays a gap.
-constexpr double kMaxRepeatedSeconds = 0.5;
 // What the frames waiting for the encoder may hold as whole pictures.
 constexpr std::size_t kQueueBytes = std::size_t(256) << 20;
 // Whole pictures in the pool while frames are converted as they are queued:
@@ -778,29 +775,26 @@ void CRecorderView::encodeFrame(const Frame& frame)
         ++encoded_;
         return;
     }
-    // A slot the capture missed because it woke too late shows the picture
-    // before, as a screen that showed it a little longer would: the file
-    // keeps its rate and no frame moves off its own time. Only while the
-    // encoder keeps up (its queue below the level that slows the capture),
-    // since repeating adds to its work.
+    // A slot the capture missed (it woke too late, a copy stalled, the pool
+    // or the converted frames were full) shows the picture before, as a
+    // screen that showed it a little longer would. However long the gap and
+    // however far behind the encoder is: the sound runs on through it, and a
+    // picture with gaps is short of its sound by every slot left empty
+    // wherever its frames are counted rather than timed. A repeat reuses
+    // the encoder's conversion, and every slot costs one encode either way.
     const std::int32_t fps = std::max(1, settings_->Video->FramesPerSecond);
     // The slot as the encoder places the frame by its time, the same
     // arithmetic, so a stamp halfway between two slots is in the same one
     // for both and no repeat takes the frame's own slot.
     const double seconds = double(frame.stampMs) / 1000.0;
     const std::int64_t slot = std::llround(seconds * fps);
-    if (lastSlot_ >= 0 && slot > lastSlot_ + 1) {
-        if (slot - lastSlot_ <= std::int64_t(kMaxRepeatedSeconds * fps) + 1 && scaledBacklog() < 8) {
-            for (std::int64_t missed = lastSlot_ + 1; missed < slot; ++missed) {
-                if (frames_->Repeat(double(missed) / fps))
-                    ++drops_.repeated;
-                else
-                    ++drops_.unfilled;
-            }
-        } else {
-            drops_.unfilled += slot - lastSlot_ - 1;
+    if (lastSlot_ >= 0)
+        for (std::int64_t missed = lastSlot_ + 1; missed < slot; ++missed) {
+            if (frames_->Repeat(double(missed) / fps))
+                ++drops_.repeated;
+            else
+                ++drops_.unfilled;
         }
-    }
     const auto t0 = std::chrono::steady_clock::now();
     const bool taken = frame.yuv ? frames_->WritePlanes(*frame.yuv, seconds) : frames_->Write(frame.pixels, frame.size, seconds);
     writeUs_ += microsecondsBetween(t0, std::chrono::steady_clock::now());

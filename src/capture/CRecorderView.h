@@ -28,7 +28,7 @@ struct DropCounts {
     std::atomic<std::int64_t> failed{0};    // the screen refused the copy
     std::atomic<std::int64_t> refused{0};   // the encoder did not take it (its slot was taken)
     std::atomic<std::int64_t> repeated{0};  // slots missed late that show the picture before
-    std::atomic<std::int64_t> unfilled{0};  // slots missed and left empty: too long ago, or the encoder behind
+    std::atomic<std::int64_t> unfilled{0};  // slots missed whose repeat the encoder refused
 };
 
 // The engine's encoder set up as a recording's: the record's size and rate,

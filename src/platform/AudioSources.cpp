@@ -15,6 +15,21 @@ struct ListRequest {
     bool failed = false;
 };
 
+struct DefaultRequest {
+    PulseContext* pulse;
+    QString name;
+    bool done = false;
+};
+
+void onServerInfo(pa_context*, const pa_server_info* info, void* user)
+{
+    auto* r = static_cast<DefaultRequest*>(user);
+    if (info && info->default_source_name)
+        r->name = QString::fromUtf8(info->default_source_name);
+    r->done = true;
+    r->pulse->signal();
+}
+
 void onSourceInfo(pa_context*, const pa_source_info* info, int eol, void* user)
 {
     auto* r = static_cast<ListRequest*>(user);
@@ -70,6 +85,11 @@ bool listAudioSources(const QString& server, std::vector<AudioSource>* sources, 
              && !r.failed;
         if (!ok && error)
             *error = QStringLiteral("The sound server did not list its inputs: %1").arg(pulse.lastError());
+        // Which is the default is extra: a list without it is still whole.
+        DefaultRequest d{&pulse, {}, false};
+        if (ok && runOperation(pulse, pa_context_get_server_info(pulse.context(), &onServerInfo, &d), d.done))
+            for (AudioSource& s : *sources)
+                s.isDefault = s.name == d.name;
     }
     if (!ok)
         sources->clear();

@@ -15,6 +15,7 @@ struct AudioSource {
     QString description; // what the user sees
     bool isMonitor = false; // the sound an output plays, not a microphone
     int index = -1;         // the server's number for it, stable while it exists
+    bool isDefault = false; // the server's default input
 };
 
 // The server's inputs in its own order. server: empty for the user's default

@@ -14,8 +14,10 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QResizeEvent>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -270,7 +272,8 @@ CWatermarkDlg::CWatermarkDlg(RecorderPageContext context, QWidget* parent) : COp
     });
     connect(browse_, &CThemedButton::clicked, this, [this, s] {
         const auto chosen = context_.choosers->ChoosePicture(
-            this, Text(s, "IDS_STATIC_WATERMARK_OPTION_FILE_DIALOG_TITLE", "Choose Watermark File"), path_->text(),
+            this, Text(s, "IDS_STATIC_WATERMARK_OPTION_FILE_DIALOG_TITLE", "Choose Watermark File"),
+            WatermarkChooserStart(path_->text(), context_.app ? context_.app->GetSkinFolder() : QString()),
             Text(s, "IDS_STATIC_WATERMARK_OPTION_FORMATS", "Supported Watermark Formats"));
         // A desktop shortcut only points at a picture: choosing one changes nothing.
         if (chosen && QFileInfo(*chosen).suffix().compare(QLatin1String("lnk"), Qt::CaseInsensitive) != 0) {
@@ -302,6 +305,19 @@ void CWatermarkDlg::resizeEvent(QResizeEvent* event)
     // Room for "100%", short of the preview.
     Place(opacityText_, L + 131, T + 246, 48, 14);
     Place(opacityPreview_, L + 189, T + 206, 132, 93);
+}
+
+QString WatermarkChooserStart(const QString& current, const QString& skinFolder, const QString& pictures)
+{
+    const QString skin = QDir::cleanPath(QFileInfo(skinFolder).absoluteFilePath());
+    const QFileInfo chosen(current);
+    const QString folder = QDir::cleanPath(chosen.absolutePath());
+    const bool ownPicture = !skinFolder.isEmpty() && (folder == skin || folder.startsWith(skin + QLatin1Char('/')));
+    if (!current.isEmpty() && !ownPicture && QFileInfo(folder).isDir())
+        return current;
+    const QString mine =
+        pictures.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) : pictures;
+    return QFileInfo(mine).isDir() ? mine : QDir::homePath();
 }
 
 bool CWatermarkDlg::ApplyToOptions()

@@ -265,6 +265,9 @@ private:
     void onTick();
     void onMicrophoneSwitch(bool on);
     void onMicrophoneChosen(int index);
+    // The row of the server's default input in the list (the first when
+    // none is marked).
+    int defaultMicrophoneRow() const;
     // The microphones as the sound server lists them, in a combo emptied first.
     void listMicrophones();
     void showMicrophones(std::vector<platform::AudioSource> inputs);
@@ -312,6 +315,9 @@ private:
     CRoundButton* lock_ = nullptr;
     bool deviceLost_ = false;
     std::vector<platform::AudioSource> microphones_;
+    // The microphone switch as the user last set it (or the stored one at
+    // start), whatever the inputs coming and going did to it since.
+    bool microphoneWanted_ = false;
     // The switch is on and the level meter opened its microphone.
     bool microphoneOn_ = false;
     QString selectedMicrophone_; // the source the meter is open on, or was chosen last
@@ -326,6 +332,9 @@ private:
     QTimer deviceEvents_;
     QString recordingMicrophone_; // the input the running recording reads
     QString recordingMicrophoneName_; // as the list showed it
+    // The camera that stopped delivering during the recording, and when
+    // (the recording's time); empty while none did.
+    QString webcamLostName_, webcamLostAt_;
     platform::AudioDeviceWatcher watcher_;
     platform::AudioLevelMeter meter_;
     CMoVolumeSlider* level_ = nullptr;

@@ -27,6 +27,22 @@ RegionHandleLayout LayOutRegionHandles(int w, int h, int m, int s)
     return l;
 }
 
+Qt::CursorShape RegionHandleCursor(int handle)
+{
+    switch (handle) {
+    case TopLeft:
+    case BottomRight: return Qt::SizeFDiagCursor;
+    case TopRight:
+    case BottomLeft: return Qt::SizeBDiagCursor;
+    case TopEdge:
+    case BottomEdge: return Qt::SizeVerCursor;
+    case LeftEdge:
+    case RightEdge: return Qt::SizeHorCursor;
+    case MoveHandle: return Qt::SizeAllCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
 CRegionWnd::CRegionWnd(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
 {
@@ -164,8 +180,14 @@ void CRegionWnd::mousePressEvent(QMouseEvent* e)
 
 void CRegionWnd::mouseMoveEvent(QMouseEvent* e)
 {
-    if (drag_ == NoHandle)
+    if (drag_ == NoHandle) {
+        // The pointer shows what a press there would do; a drag keeps the
+        // shape it started with.
+        const Qt::CursorShape shape = RegionHandleCursor(HandleAt(e->position().toPoint()));
+        if (cursor().shape() != shape)
+            setCursor(shape);
         return;
+    }
     const QPoint d = e->globalPosition().toPoint() - dragStart_;
     if (drag_ == MoveHandle) {
         move(ClampIntoBounds(startRect_.topLeft() + d, startRect_.size(), bounds_));

@@ -17,6 +17,11 @@ struct RegionHandleLayout {
 };
 RegionHandleLayout LayOutRegionHandles(int width, int height, int moveSize = 29, int handleSize = 10);
 
+// The pointer over a handle (a NoHandle, MoveHandle or sizing code): the
+// sizing arrows of its direction, the four-way arrow over the move handle,
+// the plain arrow elsewhere.
+Qt::CursorShape RegionHandleCursor(int handle);
+
 // The frame around the recording region: a dashed red line, eight sizing
 // handles and a move handle, shaped so the inside shows the desktop and
 // passes clicks through. Drags are its own and keep to the rules of

@@ -98,6 +98,14 @@ constexpr const char* kWorkFolderPrefix = "velmora-recorder-";
 // Beside a kept video whose save failed: why, in UTF-8.
 constexpr const char* kUnsavedSuffix = ".unsaved";
 constexpr qint64 kUnsavedNoteBytes = 4096;
+// Beside the video while its save runs: the file it is saved as. A
+// recorder that ends meanwhile leaves it, and the next start says so.
+constexpr const char* kSavingSuffix = ".saving";
+
+bool isNote(const QString& fileName)
+{
+    return fileName.endsWith(QLatin1String(kUnsavedSuffix)) || fileName.endsWith(QLatin1String(kSavingSuffix));
+}
 
 // Whether the process has ended and waits only to be reaped (or is being
 // torn down): its id still answers a signal test, but it records nothing.
@@ -157,7 +165,7 @@ QString soundWithData(const QDir& dir, const QString& pattern)
 bool holdsRecording(const QString& folder)
 {
     for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
-        if (f.size() > 44 && !f.fileName().endsWith(QLatin1String(kUnsavedSuffix)))
+        if (f.size() > 44 && !isNote(f.fileName()))
             return true;
     return false;
 }
@@ -206,6 +214,11 @@ QList<UnfinishedRecording> FindUnfinishedRecordings(const QString& tempFolder)
             r.saveFailed = true;
             r.saveFailure = QString::fromUtf8(note.read(kUnsavedNoteBytes)).trimmed();
         }
+        QFile saving(r.video + QLatin1String(kSavingSuffix));
+        if (saving.open(QIODevice::ReadOnly)) {
+            r.saveInterrupted = true;
+            r.saveTarget = QString::fromUtf8(saving.read(kUnsavedNoteBytes)).trimmed();
+        }
         r.microphone = soundWithData(dir, QStringLiteral("~temp-*-microphone.wav"));
         r.system = soundWithData(dir, QStringLiteral("~temp-*-system.wav"));
         found.append(r);
@@ -218,6 +231,15 @@ QString RecoveryQuestion(const UnfinishedRecording& leftover, const QString& lan
     const QString section = QStringLiteral("PixaltoCapture");
     const QString when = QLocale().toString(leftover.started, QLocale::ShortFormat);
     const QString megabytes = QString::number(double(leftover.bytes) / (1024.0 * 1024.0), 'f', 1);
+    if (leftover.saveInterrupted && !leftover.saveFailed) {
+        const QString target = leftover.saveTarget.isEmpty() ? QStringLiteral("?") : leftover.saveTarget;
+        return LoadLanguageString(section, QStringLiteral("IDS_MESSAGE_RECOVER_SAVING"),
+                                  QStringLiteral("A recording of %1 was being saved as %3 when the recorder ended "
+                                                 "(%2 MB were recorded). Do you want to save it now?\nCancel deletes "
+                                                 "it."),
+                                  languageFile)
+            .arg(when, megabytes, target);
+    }
     if (!leftover.saveFailed)
         return LoadLanguageString(section, QStringLiteral("IDS_MESSAGE_RECOVER_RECORDING"),
                                   QStringLiteral("A recording of %1 did not finish (%2 MB were recorded). Do you want "
@@ -802,6 +824,10 @@ bool CTranscribe::SaveRecording(bool discardOnCancel, bool ask)
             soundHeld(stringOf(sound));
     // A sound file without sound is no reason to lose the picture.
     const bool mix = !MixInputFiles().isEmpty();
+    const QString video = stringOf(video_.TempVideoPath);
+    QString why;
+    if (sizeOf(video) > 0 && !platform::writeFileAtomically(video + QLatin1String(kSavingSuffix), path.toUtf8(), &why))
+        platform::traceWarning(QStringLiteral("recorder: the recording being saved is not marked so: %1").arg(why));
     saveState_.store(mix ? SaveState::MixAndMux : SaveState::Move);
     if (worker_.joinable())
         worker_.join();
@@ -838,6 +864,9 @@ void CTranscribe::OnProgress(double done, double total)
 
 void CTranscribe::finish(int state, int code)
 {
+    // The save has ended, whichever way: nothing is being saved any more.
+    if (const QString video = stringOf(video_.TempVideoPath); !video.isEmpty())
+        QFile::remove(video + QLatin1String(kSavingSuffix));
     if (code == SaveEnd::Done || code == SaveEnd::Cancelled) {
         deleteTempFiles();
         // Nothing of the recording is left to recover.

@@ -101,6 +101,9 @@ struct UnfinishedRecording {
     // then why, as the save said, where it was kept.
     bool saveFailed = false;
     QString saveFailure;
+    // The recorder ended while the recording was being saved: as what.
+    bool saveInterrupted = false;
+    QString saveTarget;
 };
 // The work folders in tempFolder left by recorders no longer running: the
 // ones whose video holds data are returned, the ones without are removed.

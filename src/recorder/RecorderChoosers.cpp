@@ -1,5 +1,6 @@
 #include "recorder/RecorderChoosers.h"
 
+#include "core/CDpiHelper.h"
 #include "outside/RecordFont.h"
 #include "platform/Colorref.h"
 #include "recorder/CMoTextPosWnd.h"
@@ -30,12 +31,22 @@ std::optional<QString> NativeRecorderChoosers::ChoosePicture(QWidget* parent, co
     return file;
 }
 
+std::unique_ptr<QFontDialog> MakeFontDialog(QWidget* parent, const FontRecord& current)
+{
+    auto dialog = std::make_unique<QFontDialog>(QFontFromRecord(current), parent);
+    dialog->ensurePolished();
+    dialog->adjustSize();
+    const QSize natural = dialog->size();
+    dialog->resize(CDpiHelper::ScaleXStep(natural.width()), CDpiHelper::ScaleYStep(natural.height()));
+    return dialog;
+}
+
 std::optional<FontChoice> NativeRecorderChoosers::ChooseFont(QWidget* parent, const FontChoice& current)
 {
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, QFontFromRecord(current.font), parent);
-    if (!ok)
+    const std::unique_ptr<QFontDialog> dialog = MakeFontDialog(parent, current.font);
+    if (dialog->exec() != QDialog::Accepted)
         return std::nullopt;
+    const QFont font = dialog->selectedFont();
     // The font dialog has no colour; the colour dialog follows it.
     FontChoice choice{RecordFromFont(font, current.font), current.colour};
     const QColor colour = QColorDialog::getColor(platform::colorFromColorref(current.colour), parent);

@@ -4,8 +4,10 @@
 
 #include <QSize>
 #include <QString>
+#include <memory>
 #include <optional>
 
+class QFontDialog;
 class QWidget;
 
 namespace recorder {
@@ -49,6 +51,10 @@ public:
 private:
     CPixaltoCaptureApp* app_;
 };
+
+// The font chooser as ChooseFont opens it, sized for the screen's scale
+// (Qt's own size is for 100 %, and at more its lists show a few names).
+std::unique_ptr<QFontDialog> MakeFontDialog(QWidget* parent, const FontRecord& current);
 
 // What every page of the options dialog works with.
 struct RecorderPageContext {

@@ -33,13 +33,49 @@ QRect StatusLine::linkRect() const
     return QRect(r.right() - w + 1, r.top(), w, r.height());
 }
 
+namespace {
+
+// The message with its path's folders left out ("…/Capture-2.mp4"): a
+// path starts at a slash that begins a word and ends before the sentence
+// does (". ", a quote) or with the text.
+QString withoutFolders(const QString& line)
+{
+    qsizetype start = -1;
+    for (qsizetype i = 0; i < line.size(); ++i)
+        if (line[i] == u'/' && (i == 0 || line[i - 1].isSpace())) {
+            start = i;
+            break;
+        }
+    if (start < 0)
+        return line;
+    qsizetype end = line.size();
+    for (const QString& stop : {QStringLiteral(". "), QStringLiteral("\"")}) {
+        const qsizetype at = line.indexOf(stop, start);
+        if (at >= 0)
+            end = std::min(end, at);
+    }
+    const qsizetype lastSlash = line.lastIndexOf(u'/', end - 1);
+    if (lastSlash <= start)
+        return line;
+    return line.left(start) + QChar(0x2026) + line.mid(lastSlash);
+}
+
+} // namespace
+
 QString StatusLine::ShownText() const
 {
     const QString first = text().section(u'\n', 0, 0);
     if (!IsCut())
         return first;
+    // What the line says comes first and keeps its start: a saved path
+    // gives up its folders, then the end goes. The whole is a click or a
+    // tooltip away.
     const int room = std::max(0, linkRect().left() - kLinkGap - contentsRect().left());
-    return QFontMetrics(font()).elidedText(first, Qt::ElideMiddle, room);
+    const QFontMetrics metrics(font());
+    const QString shorter = withoutFolders(first);
+    if (metrics.horizontalAdvance(shorter) <= room)
+        return shorter;
+    return metrics.elidedText(shorter, Qt::ElideRight, room);
 }
 
 void StatusLine::paintEvent(QPaintEvent*)

@@ -4,8 +4,9 @@
 
 namespace recorder {
 
-// The main window's one-line status.  text() is the whole message; what
-// does not fit is cut in the middle (a saved path keeps its file name),
+// The main window's one-line status.  text() is the whole message; when
+// it does not fit, a path in it loses its folders (keeping its file name)
+// and then the message its end, never its start, where the reason is;
 // and then the line ends in "Details", and a click on it asks for the
 // whole text (detailsRequested) and the tooltip holds it.  A click answers
 // the line as it was last drawn: a text changed since (a busy window may

@@ -33,6 +33,9 @@ constexpr int kFps = 60;
 struct Script {
     double stallAt = -1, stallFor = 0;   // the copy at this time takes this long
     double holdFrom = -1, holdUntil = -1; // the encoder takes nothing in between
+    // A busy machine: the stall and the hold come again every so many
+    // seconds (0: once).
+    double stallEvery = 0, holdEvery = 0;
     double pauseFrom = -1, pauseFor = 0;
     double stopAt = 1.99; // between slots, clear of the rounding of the period
     // The stop is asked for through the recorder, at stopAt itself, as the
@@ -158,9 +161,11 @@ public:
         if (settle)
             settle();
         const double at = duration<double>(when - start_).count();
-        if (held_ && reached(at, script_.holdUntil)) {
+        if (held_ && reached(at, script_.holdUntil + holdShift_)) {
             held_ = false;
             encoder_.Hold(false);
+            if (script_.holdEvery > 0)
+                holdShift_ += script_.holdEvery;
         }
         // The frame of the slot running now is handed over once the slot
         // is over, unless the recording pauses.
@@ -168,7 +173,7 @@ public:
             std::max<std::int64_t>(0, grabbed.load() - (state_.load() == 2 ? 0 : 1) - (lost ? lost() : 0));
         if (!held_ && !encoder_.WaitForPictures(queued))
             ADD_FAILURE() << "the encoder did not take the frames queued before " << at << " s";
-        if (!held_ && reached(at, script_.holdFrom) && !reached(at, script_.holdUntil)) {
+        if (!held_ && reached(at, script_.holdFrom + holdShift_) && !reached(at, script_.holdUntil + holdShift_)) {
             held_ = true;
             encoder_.Hold(true);
         }
@@ -213,6 +218,7 @@ private:
     std::mutex m_;
     TimePoint now_;
     bool held_ = false, paused_ = false; // the capture thread's own
+    double holdShift_ = 0;               // where the hold of a busy machine has come to
 };
 
 // Numbers its frames in their first pixel; one copy may stall.
@@ -228,8 +234,11 @@ public:
         std::memset(frame, 0, std::size_t(region.width) * region.height * 4);
         std::memcpy(frame, &next_, sizeof next_);
         ++next_;
-        if (!stalled_ && reached(clock_.Seconds(), script_.stallAt)) {
-            stalled_ = true;
+        const double at = clock_.Seconds();
+        grabbedAt_.push_back(at);
+        if (!stalled_ && reached(at, script_.stallAt + stallShift_)) {
+            stalled_ = script_.stallEvery <= 0;
+            stallShift_ += script_.stallEvery;
             clock_.Advance(duration_cast<nanoseconds>(duration<double>(script_.stallFor)));
         }
         ++clock_.grabbed;
@@ -237,16 +246,21 @@ public:
     }
     void RequestPointer() override {}
     void DrawPointer(const Rect&, std::uint8_t*) override {}
+    // When each numbered frame was copied, in seconds from the first.
+    std::vector<double> GrabbedAt() const { return grabbedAt_; }
 
 private:
     const Script& script_;
     ScriptedClock& clock_;
     std::uint32_t next_ = 0;
     bool stalled_ = false;
+    double stallShift_ = 0;
+    std::vector<double> grabbedAt_;
 };
 
 struct Recorded {
     std::vector<Written> written;
+    std::vector<double> grabbedAt;
     std::int64_t late = 0, repeated = 0, unfilled = 0, refused = 0, poolFull = 0, grabbed = 0;
     int capacity = 0;
     std::size_t queuedBytesPeak = 0;
@@ -289,6 +303,7 @@ Recorded record(const Script& script, bool planes = false, std::size_t queueByte
     EXPECT_FALSE(view.SingleThread()) << "the rules under test are the two threads'";
     run.result = view.WaitForEnd();
     run.written = encoder.Entries();
+    run.grabbedAt = screen.GrabbedAt();
     run.late = view.Drops().late.load();
     run.repeated = view.Drops().repeated.load();
     run.unfilled = view.Drops().unfilled.load();
@@ -312,20 +327,19 @@ struct StallCase {
     double stall;
     double holdUntil; // the encoder held from the stall until then (-1: never)
     int missed;       // slots the stall costs
-    bool filled;      // the missed slots show the picture before
 };
 
-// A copy that stalls makes the loop miss slots. Up to half a second of them
-// take the picture before, while the encoder's queue is under 8 frames;
-// otherwise they stay a gap. Never does a frame move off its own slot.
-TEST(CaptureTiming, MissedSlotsTakeThePictureBeforeWithinTheBounds)
+// A copy that stalls makes the loop miss slots. Each takes the picture
+// before, however long the stall and however far behind the encoder is:
+// the sound goes on meanwhile. Never does a frame move off its own slot.
+TEST(CaptureTiming, MissedSlotsTakeThePictureBefore)
 {
     const StallCase cases[] = {
-        {"a short stall", 0.1, -1, 5, true},
-        {"half a second", 0.5, -1, 29, true},
-        {"over half a second", 0.6, -1, 35, false},
-        {"the encoder 12 frames behind", 0.1, 1.3, 5, false},
-        {"the encoder 2 frames behind", 0.1, 1.15, 5, true},
+        {"a short stall", 0.1, -1, 5},
+        {"half a second", 0.5, -1, 29},
+        {"over half a second", 0.6, -1, 35},
+        {"the encoder 12 frames behind", 0.1, 1.3, 5},
+        {"the encoder 2 frames behind", 0.1, 1.15, 5},
     };
     for (const StallCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,34 +354,28 @@ TEST(CaptureTiming, MissedSlotsTakeThePictureBeforeWithinTheBounds)
         EXPECT_EQ(run.result, VorcapOk);
         EXPECT_TRUE(run.finished);
         EXPECT_EQ(run.late, c.missed);
-        EXPECT_EQ(run.repeated, c.filled ? c.missed : 0);
-        EXPECT_EQ(run.unfilled, c.filled ? 0 : c.missed);
+        EXPECT_EQ(run.repeated, c.missed);
+        EXPECT_EQ(run.unfilled, 0);
         EXPECT_EQ(run.refused, 0);
         const int slotCount = int(std::ceil(script.stopAt * kFps));
-        ASSERT_EQ(int(run.written.size()), c.filled ? slotCount : slotCount - c.missed);
+        ASSERT_EQ(int(run.written.size()), slotCount);
 
-        // Slot by slot: one gap at most, right after the stalled copy (the
-        // frame of slot 60), and each repeat is the picture before.
-        std::int64_t gaps = 0;
+        // Slot by slot: no gap, the repeats right after the stalled copy
+        // (the frame of slot 60), each the picture before.
         for (std::size_t i = 0; i < run.written.size(); ++i) {
             const Written& w = run.written[i];
-            if (i == 0) {
-                EXPECT_EQ(slotOf(w), 0);
+            EXPECT_EQ(slotOf(w), std::int64_t(i));
+            if (i == 0)
                 continue;
-            }
             const Written& before = run.written[i - 1];
-            const std::int64_t step = slotOf(w) - slotOf(before);
-            if (step != 1) {
-                ++gaps;
-                EXPECT_EQ(slotOf(before), 60) << "the gap follows the stalled copy";
-                EXPECT_EQ(step, c.missed + 1);
-            }
-            if (w.repeat)
+            if (w.repeat) {
                 EXPECT_EQ(w.number, before.number) << "slot " << slotOf(w);
-            else
+                EXPECT_GT(slotOf(w), 60);
+                EXPECT_LE(slotOf(w), 60 + c.missed);
+            } else {
                 EXPECT_GT(w.number, before.number) << "slot " << slotOf(w);
+            }
         }
-        EXPECT_EQ(gaps, c.filled ? 0 : 1);
     }
 }
 
@@ -457,6 +465,48 @@ TEST(CaptureTiming, APauseLeavesNoGap)
     for (std::size_t i = 0; i < run.written.size(); ++i) {
         EXPECT_EQ(slotOf(run.written[i]), std::int64_t(i));
         EXPECT_FALSE(run.written[i].repeat);
+    }
+}
+
+// Ten minutes on a busy machine: every 20 seconds the copy stalls for
+// 0.7 s, and every 30 seconds the encoder takes nothing for 0.6 s, so the
+// capture misses slots, its queue fills past the level that slows it and
+// the converted frames run out. The sound runs on the recording's clock
+// throughout; the picture stays with it to within a frame from start to
+// end: every slot holds a picture (one counting the frames times them as
+// the clock did), each new picture was copied within a frame of its slot,
+// and the last slot ends within a frame of the stop.
+TEST(CaptureTiming, TheStarvedPictureKeepsToTheClockOverTenMinutes)
+{
+    for (const bool planes : {true, false}) {
+        SCOPED_TRACE(planes ? "planes" : "whole pictures");
+        Script script;
+        script.stallAt = 7.3;
+        script.stallFor = 0.7;
+        script.stallEvery = 20;
+        script.holdFrom = 11.2;
+        script.holdUntil = 11.8;
+        script.holdEvery = 30;
+        script.stopAt = 600.005;
+        const Recorded run = record(script, planes);
+        EXPECT_EQ(run.result, VorcapOk);
+        EXPECT_TRUE(run.finished);
+        EXPECT_GE(run.late, 30 * 40) << "the stalls cost slots";
+        ASSERT_FALSE(run.written.empty());
+        const double frame = 1.0 / kFps;
+        std::int64_t worstShift = 0;
+        double worstCopy = 0;
+        for (std::size_t i = 0; i < run.written.size(); ++i) {
+            const Written& w = run.written[i];
+            // The slot the picture's frame count puts it in against its own.
+            worstShift = std::max(worstShift, std::abs(slotOf(w) - std::int64_t(i)));
+            if (!w.repeat && !planes && w.number < run.grabbedAt.size())
+                worstCopy = std::max(worstCopy, std::abs(w.seconds - run.grabbedAt[w.number]));
+        }
+        EXPECT_LE(worstShift, 1) << "frames counted drift off the clock";
+        EXPECT_LE(worstCopy, frame + 1e-3) << "a picture stands more than a frame from when it was copied";
+        const double pictureEnd = double(run.written.size()) * frame;
+        EXPECT_NEAR(pictureEnd, script.stopAt, frame) << "the picture ends where the sound does";
     }
 }
 

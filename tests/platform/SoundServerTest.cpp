@@ -166,6 +166,18 @@ TEST_F(SoundServer, ListsTheInputsWithTheirNames)
     ASSERT_NE(monitor, nullptr);
     EXPECT_TRUE(monitor->isMonitor);
     EXPECT_FALSE(monitor->description.isEmpty());
+
+    // The server's default input is marked, and only it.
+    const auto second = runTool("pactl", {"load-module", "module-null-sink", "sink_name=velmora_default"});
+    ASSERT_TRUE(second);
+    for (const char* chosen : {"velmora_default.monitor", "velmora_test.monitor"}) {
+        SCOPED_TRACE(chosen);
+        ASSERT_TRUE(runTool("pactl", {"set-default-source", chosen}));
+        ASSERT_TRUE(listAudioSources(server_, &sources, &error)) << error.toStdString();
+        for (const AudioSource& s : sources)
+            EXPECT_EQ(s.isDefault, s.name == chosen) << s.name.toStdString();
+    }
+    ASSERT_TRUE(runTool("pactl", {"unload-module", QString::fromUtf8(*second)}));
 }
 
 TEST_F(SoundServer, ReportsAnInputThatComesAndGoes)

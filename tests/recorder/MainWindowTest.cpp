@@ -148,6 +148,16 @@ protected:
         window->SetRegionRect(QRect(0, 0, 320, 240));
         return *window;
     }
+    // A window whose level meter opens every input, each noted in `opened`.
+    CPixcapDlg& makeMetered(QStringList* opened)
+    {
+        return make("complete", [opened](MainWindowServices& s) {
+            s.openLevelMeter = [opened](const QString& source) {
+                *opened << source;
+                return true;
+            };
+        });
+    }
     // Runs the save's reports until the window is Idle again, bounded.
     void waitForIdle()
     {
@@ -376,9 +386,9 @@ TEST_F(MainWindow, AFailureLongerThanTheStatusLineShowsInFullOnRequest)
     platform::StopProgramLog();
 }
 
-// A saved path too long for the line loses its middle, not its file name;
+// A saved path too long for the line loses its folders, not its file name;
 // a short text shows whole and offers nothing more.
-TEST(StatusLineText, CutsInTheMiddleOnlyWhenItMustAndOffersDetails)
+TEST(StatusLineText, CutsOnlyWhenItMustAndOffersDetails)
 {
     StatusLine line;
     line.resize(314, 21);
@@ -396,6 +406,36 @@ TEST(StatusLineText, CutsInTheMiddleOnlyWhenItMustAndOffersDetails)
     EXPECT_EQ(line.ShownText(), line.text());
     ClickWidget(&line);
     EXPECT_EQ(asked, 1);
+}
+
+// A message about a recording that stopped keeps its reason on the line:
+// the saved path gives up its folders first, then the message its end;
+// the whole stays in the tooltip and the details.
+TEST(StatusLineText, TheReasonKeepsItsPlaceAndThePathItsFileName)
+{
+    StatusLine line;
+    line.resize(314, 21);
+    const QString path = QStringLiteral("/home/somebody/Videos/Kerbo Systems/Capture-2.mp4");
+    struct Case {
+        QString text, starts, ends;
+    } cases[] = {
+        {QStringLiteral("Stopped: the mic was removed. Saved as ") + path + ".",
+         QStringLiteral("Stopped: the mic was removed. Saved"), QString(QChar(0x2026))},
+        {QStringLiteral("Stopped: the microphone \"USB Microphone\" was removed. Saved as ") + path + ".",
+         QStringLiteral("Stopped: the microphone \"USB"), QString(QChar(0x2026))},
+        {QStringLiteral("Saved as ") + path + ".", QStringLiteral("Saved as "), QStringLiteral("/Capture-2.mp4.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        line.setText(c.text);
+        ASSERT_TRUE(line.IsCut());
+        const QString shown = line.ShownText();
+        EXPECT_TRUE(shown.startsWith(c.starts)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(c.ends)) << shown.toStdString();
+        EXPECT_LE(QFontMetrics(line.font()).horizontalAdvance(shown + line.DetailsLinkText()),
+                  line.contentsRect().width());
+        EXPECT_EQ(line.text(), c.text) << "the whole is kept for the tooltip and the details";
+    }
 }
 
 // The line is drawn cut with its link, then its text changes before the
@@ -451,12 +491,7 @@ TEST_F(MainWindow, ClosingWhileRecordingAsksAndWhileSavingIsIgnored)
 TEST_F(MainWindow, MicrophoneSwitchListsTheInputsAndEndsWithItsPlaceholder)
 {
     QStringList meterOpened;
-    CPixcapDlg& w = make("complete", [&](MainWindowServices& s) {
-        s.openLevelMeter = [&meterOpened](const QString& source) {
-            meterOpened << source;
-            return true;
-        };
-    });
+    CPixcapDlg& w = makeMetered(&meterOpened);
     QComboBox* list = w.microphoneList();
     EXPECT_EQ(list->count(), 1);
     EXPECT_EQ(list->currentText(), "No microphone detected");
@@ -526,12 +561,7 @@ TEST_F(MainWindow, DeviceEventsReopenTheMeterOnlyWhenItsInputChanged)
 {
     mics = {{"alsa_input.usb", "USB Microphone", false, 7}};
     QStringList meterOpened;
-    CPixcapDlg& w = make("complete", [&](MainWindowServices& s) {
-        s.openLevelMeter = [&meterOpened](const QString& source) {
-            meterOpened << source;
-            return true;
-        };
-    });
+    CPixcapDlg& w = makeMetered(&meterOpened);
     w.microphoneSwitch()->setChecked(true);
     ASSERT_EQ(meterOpened, QStringList{"alsa_input.usb"});
     const int refreshes = w.DeviceListRefreshes();
@@ -586,6 +616,62 @@ TEST_F(MainWindow, TheStoredMicrophoneSwitchOpensItsFirstInputAtStart)
         EXPECT_EQ(w.microphoneList()->currentIndex(), 0) << opens;
         EXPECT_TRUE(choosers.asked.isEmpty()) << opens;
     }
+}
+
+// With two inputs the server's default is taken, not the first listed. A
+// recording that loses its microphone turns the switch off, but the user's
+// choice is what is stored, and the input coming back while idle turns it
+// on again.
+TEST_F(MainWindow, TheDefaultInputIsTakenAndALostOneStaysWanted)
+{
+    const platform::AudioSource usb{"alsa_input.usb", "USB Microphone", false, 7, false};
+    const platform::AudioSource pci{"alsa_input.pci", "Built-in", false, 12, true};
+    mics = {usb, pci};
+    const QString video = fixtures::make("wanted.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
+                                                        "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const QString tone = fixtures::make("wanted.wav", {"-f", "lavfi", "-i", "sine=duration=1:sample_rate=48000"});
+    ASSERT_FALSE(video.isEmpty() || tone.isEmpty());
+    qputenv("VELMORA_FAKE_VIDEO", QFile::encodeName(video));
+    qputenv("VELMORA_FAKE_MIC", QFile::encodeName(tone));
+    QStringList meterOpened;
+    CPixcapDlg& w = makeMetered(&meterOpened);
+    w.microphoneSwitch()->setChecked(true);
+    EXPECT_EQ(meterOpened, QStringList{"alsa_input.pci"});
+    EXPECT_EQ(w.microphoneList()->currentText(), "Built-in");
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    EXPECT_EQ(w.Controller()->Record().Audio->InputDevice, 12);
+
+    mics = {usb};
+    w.OnDevicesChanged();
+    waitForIdle();
+    ASSERT_EQ(w.State(), Idle);
+    mics = {};
+    w.OnDevicesChanged();
+    EXPECT_FALSE(w.microphoneSwitch()->isChecked()) << "no input is left";
+    w.close();
+    EXPECT_EQ(COptionsGroupLock<CRecordOptions>(app->GetOptions()->GetRecordOptions())->GetIsMicrophone(), 1)
+        << "stored as the user left it";
+
+    // In the same run: the input back, the switch is on again with it.
+    window.reset();
+    meterOpened.clear();
+    CPixcapDlg& again = makeMetered(&meterOpened);
+    EXPECT_FALSE(again.microphoneSwitch()->isChecked()) << "no input at start";
+    mics = {usb, pci};
+    again.OnDevicesChanged();
+    EXPECT_TRUE(again.microphoneSwitch()->isChecked());
+    EXPECT_EQ(again.microphoneList()->currentText(), "Built-in");
+    EXPECT_EQ(meterOpened, QStringList{"alsa_input.pci"});
+    // Turned off by the user, it stays off.
+    again.microphoneSwitch()->setChecked(false);
+    mics = {};
+    again.OnDevicesChanged();
+    mics = {usb, pci};
+    again.OnDevicesChanged();
+    EXPECT_FALSE(again.microphoneSwitch()->isChecked());
+    again.close();
+    EXPECT_EQ(COptionsGroupLock<CRecordOptions>(app->GetOptions()->GetRecordOptions())->GetIsMicrophone(), 0);
 }
 
 // The language file names the size choices and the missing microphone under
@@ -943,6 +1029,77 @@ TEST_F(MainWindow, WebcamPreviewRecordingOverlayAndLoss)
     EXPECT_EQ(w.webcamList()->currentText(), "No webcam selected");
     EXPECT_EQ(w.webcamList()->currentIndex(), w.webcamList()->count() - 1);
     EXPECT_FALSE(choosers.asked.join('\n').contains("webcam")) << "a lost camera is shown in the list, not told";
+}
+
+// The camera stops delivering during a recording: the recording goes on
+// and is saved, and the status line and the log say the camera dropped out
+// and at what time of the recording; the saved file's line says it again.
+// Idle, the line says it with the time of day.
+TEST_F(MainWindow, AWebcamThatStopsDeliveringIsToldWithItsTime)
+{
+    platform::ProgramLogSetup log;
+    log.program = QStringLiteral("velmora-recorder");
+    log.folder = home.file(QStringLiteral("state"));
+    ASSERT_TRUE(platform::StartProgramLog(log));
+    auto camera = std::make_shared<FakeWebcamState>();
+    CPixcapDlg& w = make("complete", [&](MainWindowServices& s) {
+        s.webcams = nullptr;
+        s.webcamSource = [camera] { return MakeFakeWebcamSource(camera); };
+    });
+    auto waitForSwitchOff = [&w] {
+        QDeadlineTimer deadline(10000);
+        while (w.webcamSwitch()->isChecked() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return !w.webcamSwitch()->isChecked();
+    };
+    w.webcamSwitch()->setChecked(true);
+    ASSERT_TRUE(w.webcamPreview()->IsRunning());
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    camera->lost = true;
+    ASSERT_TRUE(waitForSwitchOff());
+    EXPECT_EQ(w.State(), Recording) << "the recording goes on without the camera";
+    const QRegularExpression during(
+        QStringLiteral("^The webcam \"Test Camera\" stopped delivering pictures at \\d\\d:\\d\\d:\\d\\d of the "
+                       "recording; the rest is recorded without it\\.$"));
+    EXPECT_TRUE(during.match(w.statusLabel()->text()).hasMatch()) << w.statusLabel()->text().toStdString();
+    w.OnStopAndSave();
+    waitForIdle();
+    ASSERT_EQ(w.State(), Idle);
+    const QString target = QDir(home.file("out")).filePath("Capture-1.mp4");
+    EXPECT_TRUE(QFileInfo::exists(target));
+    EXPECT_TRUE(w.statusLabel()->text().startsWith(QStringLiteral("The webcam \"Test Camera\" stopped delivering")))
+        << w.statusLabel()->text().toStdString();
+    EXPECT_TRUE(w.statusLabel()->text().endsWith(QStringLiteral("Saved as ") + target + "."))
+        << w.statusLabel()->text().toStdString();
+
+    // Idle: said with the time of day; the next recording's line no longer
+    // carries it.
+    camera->lost = false;
+    w.webcamSwitch()->setChecked(true);
+    ASSERT_TRUE(w.webcamPreview()->IsRunning());
+    camera->lost = true;
+    ASSERT_TRUE(waitForSwitchOff());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^The webcam \"Test Camera\" stopped delivering pictures at "
+                                                  "\\d\\d:\\d\\d:\\d\\d\\.$"))
+                    .match(w.statusLabel()->text())
+                    .hasMatch())
+        << w.statusLabel()->text().toStdString();
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    w.OnStopAndSave();
+    waitForIdle();
+    EXPECT_EQ(w.statusLabel()->text(), QDir(home.file("out")).filePath("Capture-2.mp4"));
+
+    ASSERT_TRUE(platform::FlushProgramLog(5000));
+    QFile file(platform::LogFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(file.readAll());
+    platform::StopProgramLog();
+    EXPECT_TRUE(logged.contains(QRegularExpression(
+        QStringLiteral("WARNING recorder: The webcam \"Test Camera\" stopped delivering pictures at \\d\\d:\\d\\d:\\d\\d of "
+                       "the recording"))))
+        << logged.toStdString();
 }
 
 TEST_F(MainWindow, AWebcamThatCannotBeOpenedIsInvalid)

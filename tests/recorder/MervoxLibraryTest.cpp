@@ -15,6 +15,7 @@
 #include <cmath>
 #include <dlfcn.h>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -88,13 +89,16 @@ struct Wav {
         default: return std::int32_t(p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24) / 2147483648.0;
         }
     }
-    // Power at a frequency (Goertzel) over the first second or less.
-    double power(double hz) const
+    // Power at a frequency (Goertzel) over the first second or less, or
+    // over `seconds` from `from` (as far as the file goes).
+    double power(double hz, double from = 0, double seconds = 1) const
     {
-        const qsizetype n = std::min<qsizetype>(data.size() / (channels * bits / 8), rate);
+        const qsizetype frames = data.size() / (channels * bits / 8);
+        const qsizetype first = std::min<qsizetype>(frames, qsizetype(from * rate));
+        const qsizetype n = std::min<qsizetype>(frames - first, qsizetype(seconds * rate));
         const double k = 2 * std::cos(2 * M_PI * hz / rate);
         double s1 = 0, s2 = 0;
-        for (qsizetype i = 0; i < n; ++i) {
+        for (qsizetype i = first; i < first + n; ++i) {
             const double s0 = sample(i) + k * s1 - s2;
             s2 = s1;
             s1 = s0;
@@ -150,6 +154,15 @@ protected:
         }
     }
     QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files); }
+    // Unloads the server's modules named by module and an argument.
+    void unload(std::initializer_list<std::pair<const char*, const char*>> modules)
+    {
+        for (const auto& [module, argument] : modules) {
+            const auto index = sound_.moduleIndex(module, argument);
+            ASSERT_TRUE(index) << module << " " << argument;
+            ASSERT_TRUE(sound_.tool({"unload-module", QString::number(*index)}));
+        }
+    }
 
     PrivateSoundServer sound_;
     MervoxLibrary lib_;
@@ -250,13 +263,9 @@ TEST_F(Mervox, WithoutAMonitorTheSystemSoundIsMarkedUnusable)
 {
     // No output at all is left, so there is no monitor; the microphone is
     // the server's own tone input.
-    for (const auto& [module, argument] : {std::pair{"module-remap-source", "testmic"}, {"module-sine", "sink=sysout"},
+    ASSERT_NO_FATAL_FAILURE(unload({std::pair{"module-remap-source", "testmic"}, {"module-sine", "sink=sysout"},
                                            {"module-sine", "sink=micsink"}, {"module-null-sink", "sysout"},
-                                           {"module-null-sink", "micsink"}}) {
-        const auto index = sound_.moduleIndex(module, argument);
-        ASSERT_TRUE(index) << module << " " << argument;
-        ASSERT_TRUE(sound_.tool({"unload-module", QString::number(*index)}));
-    }
+                                           {"module-null-sink", "micsink"}}));
     ASSERT_TRUE(sound_.tool({"load-module", "module-sine-source", "source_name=tonemic", "frequency=1000"}));
     const auto tone = sound_.sourceIndex("tonemic");
     ASSERT_TRUE(tone);
@@ -297,8 +306,10 @@ TEST_F(Mervox, AMissingMicrophoneFailsAndLeavesNothing)
 
 // The microphone goes while recording, either seen by the sound server
 // (its module unloaded, as an unplugged device) or told by the recorder's
-// query: its file ends there with a valid header, and the system sound goes on.
-TEST_F(Mervox, ALostMicrophoneEndsItsFileCleanly)
+// query: its sound ends there, the rest of its file is silence as long as
+// the recording went on (so the sound is as long as the picture), its
+// header is valid, and the system sound goes on.
+TEST_F(Mervox, ALostMicrophoneIsSilenceFromItsLossToTheStop)
 {
     struct Lost {
         std::atomic<bool> gone{false};
@@ -331,7 +342,6 @@ TEST_F(Mervox, ALostMicrophoneEndsItsFileCleanly)
         const Clock::time_point afterStart = Clock::now();
         // The question is asked on this, the UI thread: its events run.
         QTest::qWait(700);
-        const Clock::time_point beforeLoss = Clock::now();
         if (byServer) {
             const auto module = sound_.moduleIndex("module-remap-source", "testmic");
             ASSERT_TRUE(module);
@@ -349,9 +359,12 @@ TEST_F(Mervox, ALostMicrophoneEndsItsFileCleanly)
         const Wav sysWav = readWav(Record::text(r.audio.SystemAudioFile));
         ASSERT_TRUE(micWav.valid);
         ASSERT_TRUE(sysWav.valid);
-        // The microphone's file ends within a few deliveries of the loss.
-        expectLastsAbout(micWav.seconds(), secondsBetween(afterStart, beforeLoss),
-                         secondsBetween(beforeStart, afterLoss) + 0.2);
+        expectLastsAbout(micWav.seconds(), secondsBetween(afterStart, beforeStop), secondsBetween(beforeStart, afterStop));
+        // The tone up to the loss, silence from a few deliveries after it.
+        const double before = micWav.power(1000, 0.1, 0.4);
+        EXPECT_GT(before, 0);
+        const double silentFrom = secondsBetween(beforeStart, afterLoss) + 0.4;
+        EXPECT_LT(micWav.power(1000, silentFrom, micWav.seconds() - silentFrom), before * 1e-4);
         expectLastsAbout(sysWav.seconds(), secondsBetween(afterStart, beforeStop), secondsBetween(beforeStart, afterStop));
         EXPECT_GT(lost.asked.load(), 0);
         // Asked on the UI thread, not on the sound server's with its lock held.
@@ -360,6 +373,51 @@ TEST_F(Mervox, ALostMicrophoneEndsItsFileCleanly)
             ASSERT_TRUE(sound_.tool(PrivateSoundServer::testMicModule().prepend("load-module ").split(' ')));
         }
     }
+}
+
+// The output whose sound is recorded goes (a headset unplugged) and comes
+// back: the recording takes its sound again, the time without it is
+// silence, and the file lasts as long as the recording.
+TEST_F(Mervox, TheSystemSoundComesBackWithItsOutput)
+{
+    // The system sound's output is the only one, so none is left while it
+    // is gone.
+    ASSERT_NO_FATAL_FAILURE(unload({std::pair{"module-remap-source", "testmic"}, {"module-sine", "sink=micsink"},
+                                           {"module-null-sink", "micsink"}}));
+    Record r(dir_.path(), 2, 16, 48000);
+    r.audio.SystemAudio = 1;
+    ASSERT_EQ(lib_.init(&r.rec), 0);
+    ASSERT_EQ(r.audio.SystemAudioUnusable, 0);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point beforeStart = Clock::now();
+    ASSERT_EQ(lib_.start(), 0);
+    const Clock::time_point afterStart = Clock::now();
+    QThread::msleep(1000);
+    ASSERT_NO_FATAL_FAILURE(unload({std::pair{"module-sine", "sink=sysout"}, {"module-null-sink", "sysout"}}));
+    const Clock::time_point afterLoss = Clock::now();
+    QThread::msleep(1000);
+    const Clock::time_point beforeBack = Clock::now();
+    ASSERT_TRUE(sound_.tool({"load-module", "module-null-sink", "sink_name=sysout"}));
+    ASSERT_TRUE(sound_.tool({"load-module", "module-sine", "sink=sysout", "frequency=440"}));
+    // A new output's monitor may take a second or two to deliver.
+    QThread::msleep(3500);
+    const Clock::time_point beforeStop = Clock::now();
+    lib_.stop();
+    const Clock::time_point afterStop = Clock::now();
+    lib_.wait();
+
+    const Wav wav = readWav(Record::text(r.audio.SystemAudioFile));
+    ASSERT_TRUE(wav.valid);
+    expectLastsAbout(wav.seconds(), secondsBetween(afterStart, beforeStop), secondsBetween(beforeStart, afterStop));
+    const double before = wav.power(440, 0.2, 0.5);
+    ASSERT_GT(before, 0) << "the tone was recorded before the output went";
+    // Where in the file the output was surely gone, and surely back.
+    const double goneFrom = secondsBetween(beforeStart, afterLoss) + 0.1;
+    const double goneUntil = secondsBetween(afterStart, beforeBack) - 0.1;
+    if (goneUntil - goneFrom >= 0.2) {
+        EXPECT_LT(wav.power(440, goneFrom, goneUntil - goneFrom), before * 1e-4) << "silence while it was gone";
+    }
+    EXPECT_GT(wav.power(440, wav.seconds() - 0.6, 0.5), before * 0.25) << "the tone is back in the file";
 }
 
 } // namespace

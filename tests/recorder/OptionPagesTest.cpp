@@ -27,6 +27,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QStandardPaths>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace recorder;
@@ -46,9 +48,11 @@ public:
 
     std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return folder; }
     QString pictureFormats;
-    std::optional<QString> ChoosePicture(QWidget*, const QString&, const QString&, const QString& formats) override
+    QStringList pictureStarts;
+    std::optional<QString> ChoosePicture(QWidget*, const QString&, const QString& start, const QString& formats) override
     {
         pictureFormats = formats;
+        pictureStarts << start;
         return picture;
     }
     std::optional<FontChoice> ChooseFont(QWidget*, const FontChoice&) override { return font; }
@@ -325,6 +329,24 @@ TEST_F(OptionPages, OverlayPagesShowAndStoreTheirValues)
     choosers.picture = QStringLiteral("/pictures/logo.png");
     watermark.browseButton()->click();
     EXPECT_EQ(watermark.path()->text(), QStringLiteral("/pictures/logo.png"));
+    // The program's own picture is shown first, but the chooser opens in
+    // the user's pictures (the folder of the last choice once it is not
+    // the program's); a chosen picture whose folder is gone opens there
+    // too.
+    ASSERT_EQ(choosers.pictureStarts.size(), 2);
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString userStart = QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+    EXPECT_TRUE(shownPath.startsWith(app->GetSkinFolder())) << shownPath.toStdString();
+    EXPECT_EQ(choosers.pictureStarts[0], userStart);
+    EXPECT_EQ(choosers.pictureStarts[1], userStart);
+    const QString logo = home.file(QStringLiteral("mine/logo.png"));
+    ASSERT_TRUE(writeTestFile(logo, "png"));
+    choosers.picture = logo;
+    watermark.browseButton()->click();
+    choosers.picture.reset();
+    watermark.browseButton()->click();
+    ASSERT_EQ(choosers.pictureStarts.size(), 4);
+    EXPECT_EQ(choosers.pictureStarts[3], logo) << "the last choice";
     watermark.opacity()->setValue(50);
     EXPECT_EQ(watermark.opacityText()->GetText(), QStringLiteral("50%"));
     EXPECT_EQ(watermark.opacityPreview()->opacity(), 50);

@@ -2,6 +2,9 @@
 #include "recorder/CRegionWnd.h"
 #include "recorder/RegionRules.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+
 #include <gtest/gtest.h>
 
 using namespace recorder;
@@ -110,6 +113,52 @@ TEST(RegionWindow, ShapeLeavesTheInsideOpen)
     w.ShowMoveHandle(false);
     EXPECT_FALSE(w.Shape().contains(QPoint(200, 150)));
     SaveArtifact(w.grab().toImage(), QStringLiteral("region-window"));
+}
+
+// The pointer over each handle takes the shape of what a drag there does,
+// and keeps it while the drag goes on; off the handles it is the arrow.
+TEST(RegionWindow, ThePointerShowsWhatEachHandleDoes)
+{
+    CRegionWnd w;
+    w.SetBounds(QRect(0, 0, 1920, 1080));
+    w.Place(QRect(100, 100, 400, 300));
+    const RegionHandleLayout l = LayOutRegionHandles(400, 300);
+    const struct {
+        const char* name;
+        QPoint at;
+        Qt::CursorShape shape;
+    } cases[] = {
+        {"top-left", l.topLeft.center(), Qt::SizeFDiagCursor},
+        {"bottom-right", l.bottomRight.center(), Qt::SizeFDiagCursor},
+        {"top-right", l.topRight.center(), Qt::SizeBDiagCursor},
+        {"bottom-left", l.bottomLeft.center(), Qt::SizeBDiagCursor},
+        {"top", l.top.center(), Qt::SizeVerCursor},
+        {"bottom", l.bottom.center(), Qt::SizeVerCursor},
+        {"left", l.left.center(), Qt::SizeHorCursor},
+        {"right", l.right.center(), Qt::SizeHorCursor},
+        {"move", l.move.center(), Qt::SizeAllCursor},
+        {"the frame line", QPoint(0, 60), Qt::ArrowCursor},
+    };
+    auto moveTo = [&w](QPoint at, Qt::MouseButtons buttons = Qt::NoButton) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(at), QPointF(w.mapToGlobal(at)), Qt::NoButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &e);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        moveTo(c.at);
+        EXPECT_EQ(w.cursor().shape(), c.shape);
+    }
+    // A drag of the left edge keeps its arrows, whatever it passes over.
+    const QPoint left = l.left.center();
+    moveTo(left);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(left), QPointF(w.mapToGlobal(left)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &press);
+    moveTo(l.move.center(), Qt::LeftButton);
+    EXPECT_EQ(w.cursor().shape(), Qt::SizeHorCursor);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(left), QPointF(w.mapToGlobal(left)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &release);
 }
 
 TEST(SizeControls, EditedSizes)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -490,6 +492,48 @@ TEST(SaveStep, ARecordingWhoseSaveFailedIsOfferedAsNotSaved)
         EXPECT_TRUE(unsaved.contains(reason)) << unsaved.toStdString();
         EXPECT_TRUE(unsaved.endsWith("\nCancel deletes it.")) << unsaved.toStdString();
     }
+}
+
+// The recorder ends while a recording is being saved: the next start
+// offers it as one that was being saved, and as what, not as one that did
+// not finish. A save that ends leaves no such mark.
+TEST(SaveStep, ARecordingEndedWhileSavingIsOfferedAsBeingSaved)
+{
+    TranscribeFixture f;
+    record(f, silentVideo(), tone("saving-mic.wav", 1000), tone("saving-system.wav", 440));
+    const QString folder = f.controller->WorkFolder();
+    SaveReports reports(f.controller.get());
+    ASSERT_TRUE(f.controller->SaveRecording());
+    // What a recorder killed now leaves: its folder as it is at this moment
+    // (the mark first: the save may end while the rest is copied).
+    const QString dead = QDir(f.temp()).filePath("velmora-recorder-999999998");
+    ASSERT_TRUE(QDir().mkpath(dead));
+    QStringList names = QDir(folder).entryList(QDir::Files);
+    std::stable_partition(names.begin(), names.end(), [](const QString& n) { return n.endsWith(".saving"); });
+    ASSERT_FALSE(names.isEmpty());
+    ASSERT_TRUE(names.first().endsWith(".saving")) << names.join(", ").toStdString();
+    // Under the names the real libraries give.
+    const char16_t* path = f.controller->Record().Video->TempVideoPath;
+    const QString video = QFileInfo(QString::fromUtf16(path, qsizetype(RecordStringLength(path)))).fileName();
+    ASSERT_FALSE(video.isEmpty());
+    for (QString name : names) {
+        const QString from = QDir(folder).filePath(name);
+        name.replace(video, QStringLiteral("~temp-20260101_1200_00.mp4"));
+        QFile::copy(from, QDir(dead).filePath(name));
+    }
+    ASSERT_EQ(reports.wait(), SaveEnd::Done);
+    const QString target = f.controller->TargetPath();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "a saved recording leaves nothing, its mark included";
+
+    const QList<UnfinishedRecording> found = FindUnfinishedRecordings(f.temp());
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found[0].saveInterrupted);
+    EXPECT_FALSE(found[0].saveFailed);
+    EXPECT_EQ(found[0].saveTarget, target);
+    const QString question = RecoveryQuestion(found[0]);
+    EXPECT_FALSE(question.contains("did not finish")) << question.toStdString();
+    EXPECT_TRUE(question.contains("was being saved as " + target)) << question.toStdString();
+    EXPECT_TRUE(question.endsWith("\nCancel deletes it.")) << question.toStdString();
 }
 
 // A saved recording's work folder goes, but not while it still holds the

@@ -10,6 +10,7 @@
 #include "recorder/COptionDlg.h"
 #include "recorder/CPixaltoCaptureApp.h"
 #include "recorder/CPixcapDlg.h"
+#include "recorder/RecorderChoosers.h"
 #include "recorder/RecorderControls.h"
 #include "uicontrols/CMoComboBox.h"
 #include "uicontrols/CMoStatic.h"
@@ -20,6 +21,8 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QFontMetrics>
@@ -233,6 +236,29 @@ TEST_F(ScaledDesktop, MenusAndQtsOwnDialogsAreDark)
         dialog->hide();
     }
     QCoreApplication::instance()->removeEventFilter(&dark);
+}
+
+// The font chooser grows with the screen's scale: its list of names shows
+// as many whole names as at 100 %, none cut at the side.
+TEST_F(ScaledDesktop, TheFontChooserScalesWithTheScreen)
+{
+    FontRecord record{};
+    const std::unique_ptr<QFontDialog> dialog = MakeFontDialog(nullptr, record);
+    dialog->show();
+    QCoreApplication::processEvents();
+    const QList<QListView*> lists = dialog->findChildren<QListView*>();
+    ASSERT_FALSE(lists.isEmpty());
+    QListView* families = lists.first();
+    ASSERT_GT(families->model()->rowCount(), 0);
+    const int row = families->sizeHintForRow(0);
+    ASSERT_GT(row, 0);
+    EXPECT_GE(families->viewport()->height() / row, 7) << "names shown whole";
+    int widest = 0;
+    for (int i = 0; i < std::min(families->model()->rowCount(), 200); ++i)
+        widest = std::max(widest, families->sizeHintForIndex(families->model()->index(i, 0)).width());
+    EXPECT_FALSE(families->horizontalScrollBar()->isVisible() && widest < CDpiHelper::ScaleXStep(150))
+        << "a sideways scroll bar for names of " << widest << " px";
+    SaveArtifact(dialog->grab().toImage(), QStringLiteral("font-chooser-%1dpi").arg(ScreenDpiOfRun()));
 }
 
 TEST_F(ScaledDesktop, MessageBoxesShowTheirWholeText)

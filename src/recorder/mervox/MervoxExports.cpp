@@ -19,6 +19,7 @@
 #include <pulse/introspect.h>
 #include <pulse/operation.h>
 #include <pulse/stream.h>
+#include <pulse/subscribe.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +29,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -130,6 +133,35 @@ pa_sample_format_t sampleFormat(int bits)
 
 enum class Phase { Prepared, Recording, Paused, Stopped };
 
+// How long the recording has run, pauses left out: the length the sound
+// keeps through a gap in its input. Set on the recorder's thread, read on
+// the sound server's.
+class RecordingTime {
+public:
+    using Clock = std::chrono::steady_clock;
+    void set(bool running)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        const Clock::time_point now = Clock::now();
+        if (running && !since_)
+            since_ = now;
+        else if (!running && since_) {
+            total_ += now - *since_;
+            since_.reset();
+        }
+    }
+    Clock::duration elapsed() const
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return total_ + (since_ ? Clock::now() - *since_ : Clock::duration::zero());
+    }
+
+private:
+    mutable std::mutex m_;
+    Clock::duration total_{};
+    std::optional<Clock::time_point> since_;
+};
+
 // One input recorded into one file. The sound server's thread writes the
 // file as the sound arrives, in fragments of 20 ms, and drops what comes
 // while paused. The stream is never corked: a corked stream lets the server
@@ -139,10 +171,13 @@ class InputRecorder {
 public:
     // path: the placeholder the finished file replaces; the sound goes to a
     // name beside it until the end.
+    // follow: the input is the monitor of the server's default output, and
+    // follows it (the output changed, gone and back) instead of ending.
     bool open(const std::string& device, const std::string& path, const Format& format, RecordDeviceLostQuery lost,
-              void* lostUser, std::string* why)
+              void* lostUser, bool follow, std::string* why)
     {
         format_ = format;
+        follow_ = follow;
         path_ = path;
         part_ = path + ".part";
         if (lost) {
@@ -176,40 +211,29 @@ public:
 
     bool connectStream(const std::string& device, std::string* why)
     {
-        const Format& format = format_;
         platform::PulseLock lock(pulse_);
-        const pa_sample_spec spec{sampleFormat(format.bits), std::uint32_t(format.rate), std::uint8_t(format.channels)};
-        stream_ = pa_stream_new(pulse_.context(), "Recording", &spec, nullptr);
-        if (!stream_) {
-            *why = pulse_.lastError().toStdString();
+        if (!newStream(device, why))
             return false;
-        }
-        pa_stream_set_state_callback(stream_, &InputRecorder::onState, this);
-        pa_stream_set_read_callback(stream_, &InputRecorder::onRead, this);
-        pa_buffer_attr attr;
-        std::memset(&attr, 0xff, sizeof attr); // the server's defaults but for the fragment
-        // Small fragments, so a pause or a stop is seen within a few
-        // milliseconds of sound.
-        attr.fragsize = std::uint32_t(std::max(1, format.rate / 50) * format.frameBytes());
-        // Not moved to another input when this one goes: that is a lost
-        // microphone, not a new one.
-        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
-        if (pa_stream_connect_record(stream_, device.empty() ? nullptr : device.c_str(), &attr, flags) < 0) {
-            *why = pulse_.lastError().toStdString();
-            return false;
-        }
         for (;;) {
             const pa_stream_state_t state = pa_stream_get_state(stream_);
             if (state == PA_STREAM_READY)
-                return true;
+                break;
             if (!PA_STREAM_IS_GOOD(state)) {
                 *why = pulse_.lastError().toStdString();
                 return false;
             }
             pulse_.wait();
         }
+        if (follow_) {
+            deviceIndex_ = pa_stream_get_device_index(stream_);
+            pa_context_set_subscribe_callback(pulse_.context(), &InputRecorder::onServerEvent, this);
+            if (pa_operation* o = pa_context_subscribe(
+                    pulse_.context(), pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK),
+                    nullptr, nullptr))
+                pa_operation_unref(o);
+        }
+        return true;
     }
-
     ~InputRecorder()
     {
         finish();
@@ -226,6 +250,7 @@ public:
         // A stopped input stays stopped.
         while (current != Phase::Stopped && !phase_.compare_exchange_weak(current, p)) {
         }
+        recorded_.set(phase_.load() == Phase::Recording);
     }
 
     // Ends the stream and its thread, completes the file's header and gives
@@ -233,15 +258,18 @@ public:
     void finish()
     {
         phase_.store(Phase::Stopped);
+        recorded_.set(false);
         if (question_)
             question_->open.store(false);
-        if (stream_) {
+        if (pulse_.context()) {
             platform::PulseLock lock(pulse_);
-            pa_stream_set_read_callback(stream_, nullptr, nullptr);
-            pa_stream_set_state_callback(stream_, nullptr, nullptr);
-            pa_stream_disconnect(stream_);
-            pa_stream_unref(stream_);
-            stream_ = nullptr;
+            finishing_ = true;
+            pa_context_set_subscribe_callback(pulse_.context(), nullptr, nullptr);
+            dropStream();
+            releaseDropped();
+            // Still without an output at the end: the sound lasts as long
+            // as the picture all the same.
+            fillGap();
         }
         pulse_.disconnect();
         if (closeFile() && std::rename(part_.c_str(), path_.c_str()) == 0)
@@ -265,19 +293,171 @@ private:
         return ok;
     }
 
+    // Inside the context's lock: a record stream of the input, connected
+    // but perhaps not yet ready.
+    bool newStream(const std::string& device, std::string* why)
+    {
+        const Format& format = format_;
+        const pa_sample_spec spec{sampleFormat(format.bits), std::uint32_t(format.rate), std::uint8_t(format.channels)};
+        stream_ = pa_stream_new(pulse_.context(), "Recording", &spec, nullptr);
+        if (!stream_) {
+            *why = pulse_.lastError().toStdString();
+            return false;
+        }
+        device_ = device;
+        pa_stream_set_state_callback(stream_, &InputRecorder::onState, this);
+        pa_stream_set_read_callback(stream_, &InputRecorder::onRead, this);
+        pa_buffer_attr attr;
+        std::memset(&attr, 0xff, sizeof attr); // the server's defaults but for the fragment
+        // Small fragments, so a pause or a stop is seen within a few
+        // milliseconds of sound.
+        attr.fragsize = std::uint32_t(std::max(1, format.rate / 50) * format.frameBytes());
+        // Not moved to another input when this one goes: a microphone that
+        // goes is lost, not replaced, and a monitor moved would record the
+        // server's default input; the system sound finds its output itself.
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+        if (pa_stream_connect_record(stream_, device.empty() ? nullptr : device.c_str(), &attr, flags) < 0) {
+            *why = pulse_.lastError().toStdString();
+            dropStream();
+            return false;
+        }
+        return true;
+    }
+
+    // Inside the lock: the stream is let go of, no more of its callbacks
+    // run. Its last reference goes outside its own callbacks.
+    void dropStream()
+    {
+        if (!stream_)
+            return;
+        pa_stream_set_read_callback(stream_, nullptr, nullptr);
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)))
+            pa_stream_disconnect(stream_);
+        dropped_.push_back(stream_);
+        stream_ = nullptr;
+    }
+    void releaseDropped()
+    {
+        for (pa_stream* s : dropped_)
+            pa_stream_unref(s);
+        dropped_.clear();
+    }
+
+    // Inside the lock: the microphone is gone. Its sound ends here, and the
+    // rest of the recording is silence, so that the file lasts as long as
+    // the picture whenever the stop comes.
+    void loseInput()
+    {
+        if (lost_.exchange(true))
+            return;
+        if (phase_.load() != Phase::Prepared)
+            startGap();
+    }
+
+    // Inside the lock: from here the input delivers nothing until it is
+    // found again; the recording's time from now on is kept as silence.
+    void startGap()
+    {
+        if (!gapFrom_)
+            gapFrom_ = recorded_.elapsed();
+    }
+    // Inside the lock, on the server's thread or at the end: the silence
+    // of the gap, as long as the recording ran through it.
+    void fillGap()
+    {
+        if (!gapFrom_)
+            return;
+        const auto gap = recorded_.elapsed() - *gapFrom_;
+        gapFrom_.reset();
+        const double seconds = std::chrono::duration<double>(gap).count();
+        if (!(seconds > 0))
+            return;
+        platform::traceWarning(QStringLiteral("mervox: %1 s without sound from %2, kept as silence")
+                                   .arg(seconds, 0, 'f', 2)
+                                   .arg(QString::fromStdString(device_.empty() ? std::string("the default input") : device_)));
+        std::uint64_t frames = std::uint64_t(seconds * format_.rate);
+        constexpr std::uint64_t kChunkFrames = 4800;
+        while (frames > 0 && !writeFailed_ && file_) {
+            const std::uint64_t n = std::min(frames, kChunkFrames);
+            writeBytes(nullptr, std::size_t(n) * std::size_t(format_.frameBytes()));
+            frames -= n;
+        }
+    }
+
+    // The server's default output: its monitor is looked up, and recorded
+    // when it is another than the one recorded now or none is.
+    void findDefaultOutput()
+    {
+        if (finishing_)
+            return;
+        if (pa_operation* o = pa_context_get_server_info(pulse_.context(), &InputRecorder::onServerInfo, this))
+            pa_operation_unref(o);
+    }
+    static void onServerEvent(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* user)
+    {
+        static_cast<InputRecorder*>(user)->findDefaultOutput();
+    }
+    static void onServerInfo(pa_context* c, const pa_server_info* info, void* user)
+    {
+        auto* self = static_cast<InputRecorder*>(user);
+        if (self->finishing_ || !info || !info->default_sink_name)
+            return;
+        if (pa_operation* o = pa_context_get_sink_info_by_name(c, info->default_sink_name, &InputRecorder::onSinkInfo, self))
+            pa_operation_unref(o);
+    }
+    static void onSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* user)
+    {
+        auto* self = static_cast<InputRecorder*>(user);
+        if (self->finishing_ || eol || !info || !info->monitor_source_name)
+            return;
+        // By its number: an output back under its old name is another one,
+        // and a stream to the monitor of one being removed is no good.
+        const std::string monitor = info->monitor_source_name;
+        if (self->stream_ && info->monitor_source == self->deviceIndex_)
+            return;
+        // The sound goes on from the new output; what the switch misses is
+        // silence in its place.
+        self->dropStream();
+        self->releaseDropped();
+        self->startGap();
+        std::string why;
+        self->deviceIndex_ = info->monitor_source;
+        if (self->newStream(monitor, &why))
+            platform::traceWarning(QStringLiteral("mervox: the system sound is now taken from %1")
+                                       .arg(QString::fromStdString(monitor)));
+        else
+            platform::traceWarning(QStringLiteral("mervox: the system sound cannot be taken from %1: %2")
+                                       .arg(QString::fromStdString(monitor), QString::fromStdString(why)));
+    }
+
     // The sound server's thread, its lock held.
     static void onState(pa_stream* s, void* user)
     {
         auto* self = static_cast<InputRecorder*>(user);
         const pa_stream_state_t state = pa_stream_get_state(s);
-        if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
-            self->lost_ = true; // the input went away (unplugged, its module unloaded)
+        if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+            if (!self->follow_) {
+                self->loseInput(); // the input went away (unplugged, its module unloaded)
+            } else if (s == self->stream_ && !self->finishing_) {
+                // The output went (a headset, a display switched off): the
+                // sound is silence until the server's default output is
+                // found again.
+                platform::traceWarning(QStringLiteral("mervox: the system sound's output %1 is gone")
+                                           .arg(QString::fromStdString(self->device_)));
+                self->dropStream();
+                self->startGap();
+                self->findDefaultOutput();
+            }
+        }
         self->pulse_.signal();
     }
 
     static void onRead(pa_stream* s, size_t, void* user)
     {
         auto* self = static_cast<InputRecorder*>(user);
+        if (s != self->stream_)
+            return;
         const void* data = nullptr;
         size_t bytes = 0;
         while (pa_stream_readable_size(s) > 0) {
@@ -291,7 +471,7 @@ private:
         }
         if (self->question_ && !self->lost_) {
             if (self->question_->gone.load())
-                self->lost_ = true; // the file ends here
+                self->loseInput();
             else if (++self->reads_ % kReadsPerLostQuery == 0)
                 LostQuestion::post(self->question_);
         }
@@ -301,6 +481,12 @@ private:
     {
         if (phase_.load() != Phase::Recording || lost_ || writeFailed_ || !file_)
             return;
+        fillGap();
+        writeBytes(data, bytes);
+    }
+
+    void writeBytes(const void* data, size_t bytes)
+    {
         // Whole frames only, and never past what a WAV file can count.
         bytes -= bytes % size_t(format_.frameBytes());
         if (bytes_ + bytes > kMaxDataBytes)
@@ -322,6 +508,15 @@ private:
     std::shared_ptr<LostQuestion> question_;
     platform::PulseContext pulse_;
     pa_stream* stream_ = nullptr;
+    // The rest are the sound server thread's, or the caller's inside the lock.
+    std::vector<pa_stream*> dropped_;
+    std::string device_;
+    std::uint32_t deviceIndex_ = PA_INVALID_INDEX; // the monitor's, once the default output was looked up
+    bool follow_ = false;
+    bool finishing_ = false;
+    // Where a gap in the input began, in recording time.
+    std::optional<RecordingTime::Clock::duration> gapFrom_;
+    RecordingTime recorded_;
     // Written on the sound server's thread until finish() has joined it.
     FILE* file_ = nullptr;
     std::uint64_t bytes_ = 0;
@@ -453,7 +648,7 @@ MERVOX_EXPORT std::int32_t InitAudioRecorder(RecordingSettings* rec)
         }
         const std::string path = vorcap::MakeTempVideoFile(folder, stamp + "-microphone", "wav");
         auto recorder = std::make_unique<InputRecorder>();
-        if (path.empty() || !recorder->open(device, path, format, rec->DeviceLostQuery, rec->DeviceLostQueryUser, &why)) {
+        if (path.empty() || !recorder->open(device, path, format, rec->DeviceLostQuery, rec->DeviceLostQueryUser, false, &why)) {
             fail("the microphone cannot be recorded", path.empty() ? "no file in " + folder : why);
             return 2;
         }
@@ -466,7 +661,7 @@ MERVOX_EXPORT std::int32_t InitAudioRecorder(RecordingSettings* rec)
             monitor.empty() ? std::string() : vorcap::MakeTempVideoFile(folder, stamp + "-system", "wav");
         why = monitor.empty() ? "no output to take the sound of" : path.empty() ? "no file in " + folder : "";
         auto recorder = std::make_unique<InputRecorder>();
-        if (!path.empty() && recorder->open(monitor, path, format, nullptr, nullptr, &why)) {
+        if (!path.empty() && recorder->open(monitor, path, format, nullptr, nullptr, true, &why)) {
             library.system = std::move(recorder);
             assign(&a->SystemAudioFile, path);
         } else {

@@ -9,5 +9,5 @@ for tool in "${needed_tools[@]}"; do
 done
 if [ -z "${VELMORA_DESKTOP_RUN:-}" ]; then
   export VELMORA_DESKTOP_RUN=1
-  exec bash "$(dirname "$0")/../../common/private-display.sh" "${display_size:-1280x720}" bash "$0" "$@"
+  exec bash "$(dirname "${BASH_SOURCE[0]}")/../../common/private-display.sh" "${display_size:-1280x720}" bash "$0" "$@"
 fi

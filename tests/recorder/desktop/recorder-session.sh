@@ -5,7 +5,7 @@
 # Its steps: fail (the logs of the work folder and a screen grab),
 # shot NAME (a grab named after shot_prefix) and wait_for CONDITION
 # [TENTHS], which a script may define again after sourcing it;
-# recorder_settings [LINES...], start_recorder NAME [COMMAND...] and
+# start_sound_server, recorder_settings [LINES...], start_recorder NAME [COMMAND...] and
 # find_box, settled_box WHAT; and the waits on the display of
 # tests/common/settle.sh.
 session_folders=("${session_folders[@]}")
@@ -56,6 +56,18 @@ wait_for() {
     sleep 0.1
   done
   return 1
+}
+
+# A sound server of the run's own whose one output, "speakers", is the
+# default (its monitor is the system sound); PULSE_SERVER reaches it.
+start_sound_server() {
+  PULSE_RUNTIME_PATH=$work/pulse PULSE_STATE_PATH=$work/pulse pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+    --disallow-exit -L "module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/native" \
+    -L "module-null-sink sink_name=speakers" >"$work/pulse.log" 2>&1 &
+  pids+=($!)
+  export PULSE_SERVER=unix:$work/pulse/native
+  wait_for "pactl info >/dev/null 2>&1" || fail "the sound server did not start"
+  pactl set-default-sink speakers
 }
 
 # The recorder's settings: no file prompt (unless recorder_prompt is 1),

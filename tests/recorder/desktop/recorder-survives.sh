@@ -24,13 +24,7 @@ counted() { sed -n 's/.*recorder: stopping after \([0-9.]*\) s recorded.*/\1/p' 
 
 # The sound server: the default output carries a tone, which the system
 # sound records.
-PULSE_RUNTIME_PATH=$work/pulse PULSE_STATE_PATH=$work/pulse pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-  --disallow-exit -L "module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/native" \
-  -L "module-null-sink sink_name=speakers" >"$work/pulse.log" 2>&1 &
-pids+=($!)
-export PULSE_SERVER=unix:$work/pulse/native
-wait_for "pactl info >/dev/null 2>&1" || fail "the sound server did not start"
-pactl set-default-sink speakers
+start_sound_server
 ffmpeg -loglevel error -re -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=300" -ac 2 \
   -f pulse -device speakers "system tone" >/dev/null 2>&1 &
 pids+=($!)
