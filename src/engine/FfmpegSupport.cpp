@@ -292,8 +292,11 @@ bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::
             if (!edits.refusal.empty()) {
                 av_dict_free(&opts);
                 avformat_free_context(ctx);
+                const std::string why = "cannot show " + utf8 + ": " + edits.refusal;
+                // The import's refusal box names only the kind; the log keeps the reason.
+                platform::traceWarning(QStringLiteral("engine: %1").arg(QString::fromStdString(why)));
                 if (error)
-                    *error = "cannot show " + utf8 + ": " + edits.refusal;
+                    *error = why;
                 failure_ = MediaOpenFailure::Damaged;
                 return false;
             }

@@ -174,6 +174,18 @@ produce_with_defaults() {
   wait_no_window '^Production Assistant$' || fail "the production assistant stayed open"
 }
 
+# Waits (up to $2 s, 10 by default) until a line of the program's logs in
+# $XDG_STATE_HOME matches the pattern $1: the log's own thread writes a
+# moment after the line was said.
+wait_logged() {
+  local logs="$XDG_STATE_HOME/Kerbo Systems/Pixalto Velmora/Logs" tries=$(( ${2:-10} * 10 ))
+  for (( ; tries > 0; tries-- )); do
+    grep -rq -- "$1" "$logs" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # A folder of the run's own in $work, and the editor's id in editor_pid
 # (empty until one starts): when the run ends the editor is ended hard (an
 # end request would keep a recovery copy) and the folder removed.

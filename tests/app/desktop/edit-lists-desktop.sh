@@ -91,15 +91,14 @@ shot many-edits
 echo "the file with 10,000 edits was taken in $taken s"
 python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) <= 5 else 1)" "$taken" ||
   fail "the file with 10,000 edits took $taken s"
-logs=$XDG_STATE_HOME/Kerbo\ Systems/Pixalto\ Velmora/Logs
-grep -rq "an edit list of 10000 entries" "$logs" || fail "the log does not say the edits were left out"
+wait_logged "an edit list of 10000 entries" || fail "the log does not say the edits were left out"
 
 # --- An edit past the end: refused with its reason ---------------------------------
 timeout 120 "$bin/velmora-editor" "$work/media/past-end.mov" >>"$work/editor.log" 2>&1 &
 hand_over=$!
 box=$(wait_window '^Velmora$' 300) || fail "the file whose edit starts past its end was not refused"
 shot past-end
-grep -rq "past the end of its media" "$logs" || fail "the log does not say why the file was refused"
+wait_logged "past the end of its media" || fail "the log does not say why the file was refused"
 focus "$box"
 xdotool key Return
 wait "$hand_over" || true
