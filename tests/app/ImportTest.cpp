@@ -612,7 +612,8 @@ TEST_F(HeldImport, FailuresLeaveTheBinAndAreListedOnceWhenTheLastCheckEnds)
     const QString text = dialogs().messages[0].text;
     const QStringList named = [&] {
         QStringList lines;
-        for (const QString& line : text.split(u'\n'))
+        // The first line says why in general; the files follow, one a line.
+        for (const QString& line : text.split(u'\n').mid(1))
             if (line.contains(u':'))
                 lines << line.section(u':', 0, 0).trimmed();
         return lines;

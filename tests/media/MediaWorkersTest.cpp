@@ -258,11 +258,12 @@ TEST(MediaFrameCache, KeysKeepWholeIdsAndDecodeMissingFrames)
 TEST(MediaLevels, LevelsArriveOncePerItemForAudioBearingItems)
 {
     ASSERT_TRUE(Media().ok);
+    UsePlugIns(); // the import's check makes a picture of each video's first frame
     auto manager = std::make_shared<CMediaBinManager>();
     manager->AudioService()->SetLevelCountFunction([](double seconds) { return int(seconds * 50); });
     QStringList failed;
     manager->ImportFiles({Media().audioWav, Media().videoWithSound, Media().videoSilent}, &failed);
-    ASSERT_TRUE(failed.isEmpty());
+    ASSERT_TRUE(failed.isEmpty()) << failed.join(u' ').toStdString();
     auto wav = std::dynamic_pointer_cast<CAudioMediaItem>(manager->FindItemByPath(Media().audioWav));
     auto video = std::dynamic_pointer_cast<CVideoMediaItem>(manager->FindItemByPath(Media().videoWithSound));
     auto silent = std::dynamic_pointer_cast<CVideoMediaItem>(manager->FindItemByPath(Media().videoSilent));
