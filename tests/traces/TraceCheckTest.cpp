@@ -46,6 +46,13 @@ TEST(TraceCheck, FindsDebugLinesThatSaySomethingWentWrong)
         {"quotes and parentheses inside the text",
          "platform::trace(QStringLiteral(\"a \\\"(quoted)\\\" step\") + f(')')); trace(\"x) not saved\");", {1}},
         {"the declaration", "void trace(const QString& text);\ninline void trace(const QString& t) {}\n", {}},
+        {"the core's and the capture library's debug lines",
+         "DebugPrint(QStringLiteral(\"load failed\"));\nvorcap::Trace(\"%s cannot start\", what);\n"
+         "Trace(\"recorder ready\");\n",
+         {1, 2}},
+        {"the capture library's levelled lines", "TraceWarning(\"failed\"); vorcap::TraceFailure(\"cannot\");", {}},
+        {"the plain trace of the parts outside",
+         "try { f(); } catch (...) {\n  outside::traceCurrentException(\"decoding a page\");\n}\n", {2}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(linesFound(c.text), c.lines) << c.name;
@@ -120,11 +127,27 @@ TEST(TraceCheck, EveryFailureInTheSourcesReachesTheLog)
         {"library/clips/LibraryClipArt.cpp", "a program of the build"},
         {"composition/sound/SnapshotSoundArt.cpp", "a program of the build"},
     };
+    // Code loaded by programs of other makers' or running in a process of
+    // its own, linking nothing of ours: its plain trace is its only road,
+    // and its failures reach the host as the calls' results.
+    const struct {
+        std::string_view prefix;
+        const char* reason;
+    } kPlainTraceIsTheRoad[] = {
+        {"outside/", "the lens library"},
+        {"plugins/kpl/", "the picture plug-ins"},
+        {"plugins/helper/", "the picture decoder's helper process"},
+    };
+    auto under = [](const traces::Finding& f, std::string_view prefix) {
+        return std::string_view(f.file).substr(0, prefix.size()) == prefix;
+    };
     const std::vector<traces::Finding> found = traces::FailureTracesUnder(VELMORA_SOURCE_DIR);
     for (const traces::Finding& f : found) {
         bool allowed = false;
         for (const auto& road : kStderrIsTheRoad)
-            allowed |= f.why == traces::kNoLevel && std::string_view(f.file).substr(0, road.prefix.size()) == road.prefix;
+            allowed |= f.why == traces::kNoLevel && under(f, road.prefix);
+        for (const auto& road : kPlainTraceIsTheRoad)
+            allowed |= f.why == traces::kCatch && under(f, road.prefix);
         if (!allowed)
             ADD_FAILURE() << f.file << ":" << f.line << ": \"" << f.message << "\": " << f.why
                           << "; use traceWarning or traceFailure";

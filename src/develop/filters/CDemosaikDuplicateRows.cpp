@@ -4,7 +4,7 @@
 #include "develop/filters/DemosaicSteps.h"
 #include "develop/stages/RoundToLevel.h"
 
-#include "core/DebugTrace.h"
+#include "platform/Trace.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/CImageFilter.h"
 
@@ -392,7 +392,7 @@ CDIBRef CDemosaikDuplicateRows::Run(const CDIBRef& source, const pimage::CDemosa
     if (params.applyChannelGains)
         for (int k = 0; k < 3; ++k)
             if (!validMultiplier(params.channelGains[std::size_t(k)])) {
-                DebugPrint(QStringLiteral("CDemosaik: channel multipliers must be positive numbers"));
+                platform::traceWarning(QStringLiteral("CDemosaik: channel multipliers must be positive numbers"));
                 return CDIBRef();
             }
     const int k = std::max(1, params.binY);
@@ -406,7 +406,7 @@ CDIBRef CDemosaikDuplicateRows::Run(const CDIBRef& source, const pimage::CDemosa
     // one is copied, so a stop never leaves it half demosaiced.
     CDIBRef reduced = k > 1 ? factory->GetDIB(W, h, 64) : params.inPlace ? source : factory->CopyDIB(source);
     if (reduced.IsEmpty()) {
-        DebugPrint(QStringLiteral("CDemosaik: no memory for the reduced mosaic"));
+        platform::traceFailure(QStringLiteral("CDemosaik: no memory for the reduced mosaic"));
         return CDIBRef();
     }
     if (k > 1)
@@ -435,7 +435,7 @@ CDIBRef CDemosaikDuplicateRows::Run(const CDIBRef& source, const pimage::CDemosa
             stripPairs.assign(std::size_t(W) * std::size_t(stripRows) * 2, 0);
         }
     } catch (const std::bad_alloc&) {
-        DebugPrint(QStringLiteral("CDemosaik: no memory for the difference pairs"));
+        platform::traceFailure(QStringLiteral("CDemosaik: no memory for the difference pairs"));
         return CDIBRef();
     }
 
