@@ -52,12 +52,25 @@ void parallelMemoryRows(int count, RowFn&& fn)
 // pixel operations with progress do: only the first worker calls progress,
 // and a zero answer sets a shared stop flag that makes every worker skip its
 // remaining rows.  Returns false when stopped.
+// Sizes the calling thread's OpenMP teams by the processors the process
+// may use, once per thread, before its first team.  A thread's teams start
+// from the runtime's default, counted once at start, not from the size
+// another thread set; and the runtime knows no cgroup quota nor a CPU set
+// narrowed after it started.  A size the thread set for itself
+// (omp_set_num_threads) stands, and so does OMP_NUM_THREADS.  Every
+// parallel region of the render layer, the image core and the develop
+// calls this first; any thread.
+void followUsableProcessors();
+// The calling thread's next team size, after followUsableProcessors().
+int teamSize();
+
 template <typename RowFn, typename Progress>
 bool parallelRowsWithProgress(int count, Progress&& progress, RowFn&& fn)
 {
     std::atomic<bool> stop{false};
     if (count <= 0)
         return true;
+    followUsableProcessors();
 #pragma omp parallel
     {
         const int threads = omp_get_num_threads();

@@ -869,7 +869,7 @@ TEST_F(CaptureTest, AFailedJoinStillMovesTheVideo)
     EXPECT_EQ(lib.Merge(), VorcapDone);
     lib.SetLogHook(nullptr);
     lib.Free();
-    EXPECT_TRUE(HookedLines::hasFailure("cannot be joined")) << "the join's failure is not in the log";
+    EXPECT_TRUE(HookedLines::hasFailure("broken.wav")) << "why the sound was left out is not in the log";
     EXPECT_GT(probeVideo(target).value("nb_read_frames").toString().toInt(), 5);
     EXPECT_TRUE(QFileInfo::exists(mic)) << "the sound is the controller's to delete";
     for (const QString& f : files())

@@ -4,6 +4,7 @@
 // video decoder cannot read, is not black there.
 #include "common/HeicFiles.h"
 #include "common/PhotoFixtures.h"
+#include "common/TempDir.h"
 #include "composition/CanvasShots.h"
 #include "composition/ComposedPictures.h"
 #include "composition/CompositionFixtures.h"

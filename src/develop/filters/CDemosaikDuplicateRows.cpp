@@ -4,6 +4,7 @@
 #include "develop/filters/DemosaicSteps.h"
 #include "develop/stages/RoundToLevel.h"
 
+#include "gfx/Parallel.h"
 #include "platform/Trace.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/CImageFilter.h"
@@ -261,6 +262,7 @@ bool CDemosaikDuplicateRows::balance(bool inverse, int offset)
     std::atomic<int> done{0};
     std::atomic<bool> stop{false};
     const int w = width_;
+    gfx::followUsableProcessors();
 #pragma omp parallel for schedule(static)
     for (int r = top_; r < bottom_; ++r) {
         if (stop.load(std::memory_order_relaxed))
@@ -460,7 +462,7 @@ CDIBRef CDemosaikDuplicateRows::Run(const CDIBRef& source, const pimage::CDemosa
             workerParams.progressContext = &going;
             // A thread started here would take the process-wide default team
             // size, not the caller's: the two bands share the caller's.
-            const int team = std::max(1, omp_get_max_threads());
+            const int team = gfx::teamSize();
             bool workerOk = false;
             auto lower = [&] {
                 CDemosaikDuplicateRows band(whole.rows.data(), W, h, pattern, workerParams, pairs.data());

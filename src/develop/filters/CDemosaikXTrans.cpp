@@ -1,5 +1,6 @@
 #include "develop/filters/CDemosaikXTrans.h"
 
+#include "gfx/Parallel.h"
 #include "platform/Trace.h"
 
 #include <algorithm>
@@ -519,7 +520,7 @@ bool CPattern6x6Demosaic::Run(std::uint16_t* const* rows, int width, int height,
         for (int i; (i = next.fetch_add(1)) < kBands - 1;)
             one(bands[std::size_t(i)]);
     };
-    const int wanted = std::clamp(threads > 0 ? threads : omp_get_max_threads(), 1, kBands);
+    const int wanted = std::clamp(threads > 0 ? threads : gfx::teamSize(), 1, kBands);
     std::vector<std::thread> workers;
     for (int t = 1; t < wanted; ++t) {
         try {
