@@ -530,14 +530,16 @@ void CRecorderView::captureThread()
         ::unlink(tempPath_.c_str());
     timespec cpu{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    // The losses a user would miss go to the log; the trace's tally below
+    // counts them among the rest.
     if (drops_.failed.load() > 0 || drops_.refused.load() > 0)
-        TraceWarning("the recording lost %lld frames that failed to encode and %lld the file refused",
+        TraceWarning("the recording lost %lld frames whose screen copy failed and %lld the encoder refused",
                      (long long)drops_.failed.load(), (long long)drops_.refused.load());
-    Trace("capture ended: result %d, %lld frames, dropped late %lld, pool full %lld; "
+    Trace("capture ended: result %d, %lld frames, dropped late %lld, pool full %lld, copy lost %lld, passed over %lld; "
           "capture thread %.3f s of processor time; repeated %lld, left empty %lld; slowest step %.1f ms (%lld over 8 ms), latest wake %.1f ms "
           "(%lld over 4 ms)",
           result, (long long)encoded_.load(), (long long)drops_.late.load(), (long long)drops_.poolFull.load(),
-          double(cpu.tv_sec) + cpu.tv_nsec / 1e9,
+          (long long)drops_.failed.load(), (long long)drops_.refused.load(), double(cpu.tv_sec) + cpu.tv_nsec / 1e9,
           (long long)drops_.repeated.load(), (long long)drops_.unfilled.load(),
           slowestStepUs_ / 1000.0, (long long)slowSteps_, latestWakeUs_ / 1000.0, (long long)slowWakes_);
     auto mean = [](std::int64_t us, std::int64_t n) { return n > 0 ? double(us) / double(n) / 1000.0 : 0.0; };

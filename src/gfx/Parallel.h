@@ -48,10 +48,6 @@ void parallelMemoryRows(int count, RowFn&& fn)
     runRowChunks(count, 4, 0, each);
 }
 
-// Rows split into one contiguous block per OpenMP worker, as the image core's
-// pixel operations with progress do: only the first worker calls progress,
-// and a zero answer sets a shared stop flag that makes every worker skip its
-// remaining rows.  Returns false when stopped.
 // Sizes the calling thread's OpenMP teams by the processors the process
 // may use, once per thread, before its first team.  A thread's teams start
 // from the runtime's default, counted once at start, not from the size
@@ -64,6 +60,10 @@ void followUsableProcessors();
 // The calling thread's next team size, after followUsableProcessors().
 int teamSize();
 
+// Rows split into one contiguous block per OpenMP worker, as the image core's
+// pixel operations with progress do: only the first worker calls progress,
+// and a zero answer sets a shared stop flag that makes every worker skip its
+// remaining rows.  Returns false when stopped.
 template <typename RowFn, typename Progress>
 bool parallelRowsWithProgress(int count, Progress&& progress, RowFn&& fn)
 {
