@@ -299,7 +299,7 @@ OurRun recordOurs(const QString& folder)
     logFile.open(QIODevice::ReadOnly);
     const QString report = QString::fromUtf8(logFile.readAll());
     const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("dropped late (\\d+), pool full (\\d+), failed (\\d+), refused (\\d+); "
+        QRegularExpression(QStringLiteral("dropped late (\\d+), pool full (\\d+), copy lost (\\d+), passed over (\\d+); "
                                           "capture thread ([0-9.]+) s"))
             .match(report);
     // The library's own lines, for a look at where the time went.

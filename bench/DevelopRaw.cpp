@@ -86,8 +86,9 @@ ChildRun runChild(const std::vector<std::string>& argv, int threads)
     return out;
 }
 
-// The child of our side: open, develop, write a 16-bit TIFF.
-int developToTiff(const char* input, const char* output)
+// Open, develop, write a 16-bit TIFF; the plug-ins, and with them the
+// picture decoder's helper process, are let go on return.
+int developAndWrite(const char* input, const char* output)
 {
     pimage::CreateDIBFactory();
     CPlugInManager manager;
@@ -134,6 +135,24 @@ int developToTiff(const char* input, const char* output)
     }
     TIFFClose(tif);
     return 0;
+}
+
+// The child of our side.  The decoder's helper ends once its socket is
+// closed; reaped here, its processor time is counted in this process's
+// children's, which the parent's wait4 figure includes (a helper left to
+// end after us would be in no figure).
+int developToTiff(const char* input, const char* output)
+{
+    const int rc = developAndWrite(input, output);
+    const double until = bench::now() + 10.0;
+    while (bench::now() < until) {
+        const pid_t reaped = ::waitpid(-1, nullptr, WNOHANG);
+        if (reaped < 0)
+            break; // no child left
+        if (reaped == 0)
+            ::usleep(2000);
+    }
+    return rc;
 }
 
 // FNV-1a of the file's bytes; 0 when it cannot be read.

@@ -18,6 +18,8 @@
 #include "media/MediaServices.h"
 #include "pimage/CDIBFactory.h"
 #include "platform/LargeBlockMemory.h"
+#include "plugins/CPlugInManager.h"
+#include "plugins/ImagePlugInStartup.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -252,6 +254,10 @@ int main(int argc, char** argv)
     platform::ReturnLargeBlocksWhenFreed();
     QCoreApplication app(argc, argv);
     pimage::CreateDIBFactory();
+    // A picture's check and thumbnail go through the picture plug-ins, as
+    // in the editor, which starts them before any import: without them
+    // every picture is refused.
+    StartImagePlugIns(CPlugInManager::Instance());
     QTemporaryDir dir;
     const QString size = qEnvironmentVariable("VELMORA_BENCH_CLIP_SIZE", QStringLiteral("320x180"));
     const QStringList paths = makeClips(dir.path(), size);

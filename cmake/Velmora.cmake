@@ -161,6 +161,16 @@ function(velmora_test_flags exe)
                          $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
 endfunction()
 
+# The programs the build runs (artwork, the test programs listing their
+# tests) keep their settings, logs and decoding folders in a home of the
+# build tree's own, not in the builder's: cmake -E env with these before
+# the program.
+set(VELMORA_BUILD_HOME ${CMAKE_BINARY_DIR}/build-home)
+file(MAKE_DIRECTORY ${VELMORA_BUILD_HOME}/config ${VELMORA_BUILD_HOME}/data ${VELMORA_BUILD_HOME}/state
+     ${VELMORA_BUILD_HOME}/cache)
+set(VELMORA_BUILD_STEP_ENV XDG_CONFIG_HOME=${VELMORA_BUILD_HOME}/config XDG_DATA_HOME=${VELMORA_BUILD_HOME}/data
+    XDG_STATE_HOME=${VELMORA_BUILD_HOME}/state XDG_CACHE_HOME=${VELMORA_BUILD_HOME}/cache)
+
 # The libraries and test programs compile a batch of their sources at a
 # time (CMake's unity build): each batch parses the headers and makes the
 # inline code they share once.  So that any batch builds, and a call in one
@@ -205,7 +215,8 @@ function(velmora_discover_tests exe)
     "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\nelse()\n  add_test(${exe}_NOT_BUILT ${exe}_NOT_BUILT)\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
   add_custom_command(TARGET ${exe} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${exe}> -D OUT=${ctest_file} -D TIMEOUT=120
+    COMMAND ${CMAKE_COMMAND} -E env ${VELMORA_BUILD_STEP_ENV}
+            ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${exe}> -D OUT=${ctest_file} -D TIMEOUT=120
             -D LABEL=${D_LABEL} -P ${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake
     VERBATIM)
 endfunction()

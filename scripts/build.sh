@@ -15,8 +15,13 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@"
 # VELMORA_BUILD_TARGETS: only these targets (space-separated), for a tree
-# that runs some test programs.
-if [[ -n ${VELMORA_BUILD_TARGETS:-} ]]; then
+# that runs some test programs.  VELMORA_BUILD_OBJECTS_ONLY=1: only the
+# object files, every source compiled and nothing linked or run.
+if [[ ${VELMORA_BUILD_OBJECTS_ONLY:-0} == 1 ]]; then
+  cmake --build "$dir" --target build.ninja
+  mapfile -t objects < <(ninja -C "$dir" -t targets all | sed -n 's/^\(.*\.o\): .*/\1/p')
+  ninja -C "$dir" -j "${VELMORA_BUILD_JOBS:-$(nproc)}" "${objects[@]}"
+elif [[ -n ${VELMORA_BUILD_TARGETS:-} ]]; then
   read -r -a targets <<<"$VELMORA_BUILD_TARGETS"
   cmake --build "$dir" --parallel "${VELMORA_BUILD_JOBS:-$(nproc)}" --target "${targets[@]}"
 else

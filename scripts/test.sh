@@ -3,7 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer; builds the fuzz targets
 # with the distribution's clang (their entries are replayed in the suites);
 # then runs the test programs of the modules that run threads with
-# ThreadSanitizer.
+# ThreadSanitizer; and compiles every source on its own, as a default
+# configure does.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
@@ -95,6 +96,14 @@ waitfor tsan_build
 pass "fuzz build, beside the ThreadSanitizer tests"
 beside fuzz_build env CC=clang CXX=clang++ VELMORA_BUILD_TARGETS=fuzz_targets "$top/scripts/build.sh" \
   "$top/build-fuzz" Debug -DVELMORA_WERROR=ON -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF "$unity"
+# The trees above compile their sources in batches, which hides a source
+# that does not include what it uses when another source of its batch
+# does; a default configure (no batches) then fails.  So every source is
+# compiled once on its own, as that configure compiles it, unoptimised and
+# without linking: only the compiler's verdict is wanted.
+pass "every source on its own, beside the ThreadSanitizer tests"
+beside single_sources env VELMORA_BUILD_OBJECTS_ONLY=1 "$top/scripts/build.sh" "$top/build-single" None \
+  -DVELMORA_WERROR=ON
 
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=$top/tests/tsan.supp"
@@ -114,4 +123,5 @@ pass "ThreadSanitizer tests"
 # and few enough that the suites side by side keep their processors.
 OMP_NUM_THREADS=4 ctest --test-dir "$top/build-tsan" --parallel "$jobs" --timeout 900 -L "$labels" -E "$excluded"
 waitfor fuzz_build
+waitfor single_sources
 pass "done"

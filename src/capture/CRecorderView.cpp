@@ -440,7 +440,7 @@ std::int32_t CRecorderView::prepareAvi()
     avi_ = std::make_unique<AviWriter>();
     std::string error;
     if (!avi_->Open(utf8(v->TempVideoPath), s, &error)) {
-        Trace("the AVI file cannot be written: %s", error.c_str());
+        TraceFailure("the AVI file cannot be written: %s", error.c_str());
         avi_.reset();
         return VorcapEncoderRefused;
     }
@@ -527,7 +527,12 @@ void CRecorderView::captureThread()
         ::unlink(tempPath_.c_str());
     timespec cpu{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-    Trace("capture ended: result %d, %lld frames, dropped late %lld, pool full %lld, failed %lld, refused %lld; "
+    // The losses a user would miss go to the log; the trace's tally below
+    // counts them among the rest.
+    if (drops_.failed.load() > 0 || drops_.refused.load() > 0)
+        TraceWarning("the recording lost %lld frames whose screen copy failed and %lld the encoder refused",
+                     (long long)drops_.failed.load(), (long long)drops_.refused.load());
+    Trace("capture ended: result %d, %lld frames, dropped late %lld, pool full %lld, copy lost %lld, passed over %lld; "
           "capture thread %.3f s of processor time; repeated %lld, left empty %lld; slowest step %.1f ms (%lld over 8 ms), latest wake %.1f ms "
           "(%lld over 4 ms)",
           result, (long long)encoded_.load(), (long long)drops_.late.load(), (long long)drops_.poolFull.load(),
@@ -585,7 +590,7 @@ void CRecorderView::recordLoop()
         try {
             handOver(held);
         } catch (const std::exception& e) {
-            Trace("handing a frame over failed: %s", e.what());
+            TraceWarning("handing a frame over failed: %s", e.what());
         }
     };
     while (s.load() != 3) {
@@ -602,7 +607,7 @@ void CRecorderView::recordLoop()
             heldUntil = due + period();
             failures = 0;
         } catch (const std::exception& e) {
-            Trace("capture step failed: %s", e.what());
+            TraceWarning("capture step failed: %s", e.what());
             if (++failures >= kMaxFailedSteps)
                 s.store(3);
         }
@@ -767,7 +772,7 @@ void CRecorderView::encodeFrame(const Frame& frame)
             return;
         if (!avi_->WriteFrame(frame.pixels, index)) {
             // A file that takes no more frames ends the recording.
-            Trace("the AVI file refused the frame at index %lld", (long long)index);
+            TraceFailure("the AVI file refused the frame at index %lld", (long long)index);
             settings_->Video->State.store(3);
             return;
         }
@@ -809,7 +814,7 @@ void CRecorderView::encodeFrame(const Frame& frame)
     ++drops_.refused;
     const int why = frames_->WriteError();
     if (why == 0) {
-        Trace("a frame at %lld ms was refused", (long long)frame.stampMs);
+        TraceWarning("a frame at %lld ms was refused", (long long)frame.stampMs);
         return;
     }
     // The file takes no more (the disk is full): the recording ends here,
@@ -822,7 +827,7 @@ void CRecorderView::encodeFrame(const Frame& frame)
     if (v->StopTickMs.load() == 0)
         v->StopTickMs.store(tick);
     if (v->StopReason.compare_exchange_strong(none, why)) {
-        Trace("the file takes no more frames after %lld ms: %s", (long long)frame.stampMs, std::strerror(why));
+        TraceFailure("the file takes no more frames after %lld ms: %s", (long long)frame.stampMs, std::strerror(why));
         v->State.store(3);
     }
 }
@@ -892,7 +897,7 @@ void CRecorderView::encodeThread()
             if (frames_ || avi_)
                 encodeFrame(frame);
         } catch (const std::exception& e) {
-            Trace("encoding a frame failed: %s", e.what());
+            TraceWarning("encoding a frame failed: %s", e.what());
         }
         if (planes)
             yuv_.Release(planes);
@@ -951,7 +956,7 @@ bool joinThroughEngine(QObject* receiver, const std::string& folder, const std::
         option->SetOutputPath(u16(aac));
         ok = runner->Run(option.get());
         if (!ok)
-            Trace("the sound cannot be made AAC: %s", runner->GetLastError().c_str());
+            TraceFailure("the sound cannot be made AAC: %s", runner->GetLastError().c_str());
     }
     if (ok) {
         auto runner = KerboVERef<KerboVEJobRunner>::adopt(GetKerboVedioEngine(EngineModel::Encoder)->GetJobRunner());
@@ -973,7 +978,7 @@ bool joinThroughEngine(QObject* receiver, const std::string& folder, const std::
         option->SetOutputPath(u16(target));
         ok = runner->Run(option.get());
         if (!ok)
-            Trace("the video and its sound cannot be joined: %s", runner->GetLastError().c_str());
+            TraceFailure("the video and its sound cannot be joined: %s", runner->GetLastError().c_str());
     }
     if (!aac.empty())
         ::unlink(aac.c_str());
@@ -993,7 +998,7 @@ bool joinStreams(QObject* receiver, const std::string& video, const std::string&
     option->SetOutputPath(u16(target));
     const bool ok = runner->Run(option.get());
     if (!ok)
-        Trace("the streams cannot be joined: %s", runner->GetLastError().c_str());
+        TraceFailure("the streams cannot be joined: %s", runner->GetLastError().c_str());
     return ok;
 }
 

@@ -25,9 +25,9 @@ template <typename F> std::int32_t guarded(const char* what, std::int32_t failur
     try {
         return body();
     } catch (const std::exception& e) {
-        vorcap::Trace("%s failed: %s", what, e.what());
+        vorcap::TraceFailure("%s failed: %s", what, e.what());
     } catch (...) {
-        vorcap::Trace("%s failed", what);
+        vorcap::TraceFailure("%s failed", what);
     }
     return failure;
 }
@@ -54,7 +54,7 @@ VORCAP_EXPORT std::int32_t StartVideoRecorder()
         try {
             return library.recorder->Start();
         } catch (...) {
-            vorcap::Trace("Start video recorder failed!");
+            vorcap::TraceFailure("StartVideoRecorder failed: the recorder did not start");
             library.recorder.reset();
             return std::int32_t(VorcapStartFailed);
         }
@@ -89,6 +89,11 @@ VORCAP_EXPORT std::int32_t FreeVideoRecorder()
             library.recorder->Release();
         return std::int32_t(VorcapOk);
     });
+}
+
+VORCAP_EXPORT void SetLogHook(VorcapLogHook hook)
+{
+    vorcap::SetLogHook(hook);
 }
 
 VORCAP_EXPORT void* SetProgressHwnd(void* receiver)

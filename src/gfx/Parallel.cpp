@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -252,6 +253,32 @@ void setWorkerCount(int count)
 void sizeOpenMpTeams()
 {
     omp_set_num_threads(platform::usableProcessors());
+}
+
+namespace {
+// What a thread's teams take until it sets a size: read at start, before
+// any thread set one.
+const int g_runtimeTeamSize = omp_get_max_threads();
+thread_local bool t_followed = false;
+} // namespace
+
+void followUsableProcessors()
+{
+    if (t_followed)
+        return;
+    t_followed = true;
+    static const bool told = [] {
+        const char* size = std::getenv("OMP_NUM_THREADS");
+        return size && *size;
+    }();
+    if (!told && omp_get_max_threads() == g_runtimeTeamSize && platform::usableProcessors() != g_runtimeTeamSize)
+        omp_set_num_threads(platform::usableProcessors());
+}
+
+int teamSize()
+{
+    followUsableProcessors();
+    return std::max(1, omp_get_max_threads());
 }
 
 int workerCount()

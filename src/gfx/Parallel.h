@@ -48,6 +48,18 @@ void parallelMemoryRows(int count, RowFn&& fn)
     runRowChunks(count, 4, 0, each);
 }
 
+// Sizes the calling thread's OpenMP teams by the processors the process
+// may use, once per thread, before its first team.  A thread's teams start
+// from the runtime's default, counted once at start, not from the size
+// another thread set; and the runtime knows no cgroup quota nor a CPU set
+// narrowed after it started.  A size the thread set for itself
+// (omp_set_num_threads) stands, and so does OMP_NUM_THREADS.  Every
+// parallel region of the render layer, the image core and the develop
+// calls this first; any thread.
+void followUsableProcessors();
+// The calling thread's next team size, after followUsableProcessors().
+int teamSize();
+
 // Rows split into one contiguous block per OpenMP worker, as the image core's
 // pixel operations with progress do: only the first worker calls progress,
 // and a zero answer sets a shared stop flag that makes every worker skip its
@@ -58,6 +70,7 @@ bool parallelRowsWithProgress(int count, Progress&& progress, RowFn&& fn)
     std::atomic<bool> stop{false};
     if (count <= 0)
         return true;
+    followUsableProcessors();
 #pragma omp parallel
     {
         const int threads = omp_get_num_threads();

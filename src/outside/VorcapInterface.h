@@ -45,4 +45,11 @@ typedef std::int32_t (*MergeVideoAndAudioFn)();
 typedef void* (*SetProgressHwndFn)(void* receiver);
 typedef std::int32_t (*GetCompressorListFn)(VorcapCompressorList* list);
 
+// The library's warnings and failures go to the caller's log through the
+// hook it hands over (the library links no log of its own); the text is
+// the caller's to copy during the call, from any of the library's threads.
+enum VorcapLogLevel : std::int32_t { VorcapLogDebug = 0, VorcapLogWarning = 1, VorcapLogFailure = 2 };
+typedef void (*VorcapLogHook)(std::int32_t level, const char* text);
+typedef void (*SetLogHookFn)(VorcapLogHook hook);
+
 } // extern "C"

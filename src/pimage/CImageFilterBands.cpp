@@ -1,5 +1,6 @@
 #include "pimage/CImageFilterBands.h"
 
+#include "gfx/Parallel.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/FilterClassTable.h"
 #include "pimage/PixelFormatConversion.h"
@@ -52,7 +53,7 @@ int innerThreadsOf(int bands)
 // the team size is put back afterwards.
 class OwnBandTeam {
 public:
-    explicit OwnBandTeam(int bands) : before_(omp_get_max_threads()) { omp_set_num_threads(innerThreadsOf(bands)); }
+    explicit OwnBandTeam(int bands) : before_(gfx::teamSize()) { omp_set_num_threads(innerThreadsOf(bands)); }
     ~OwnBandTeam() { omp_set_num_threads(before_); }
     OwnBandTeam(const OwnBandTeam&) = delete;
     OwnBandTeam& operator=(const OwnBandTeam&) = delete;

@@ -1,5 +1,6 @@
 #include "pimage/CResample.h"
 
+#include "gfx/Parallel.h"
 #include "pimage/AreaResample.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/ClassicFilterParams.h"
@@ -120,6 +121,7 @@ CDIBRef ResampleNearestGrey(const CDIBRef& source, const CResampleParams& params
     };
     std::atomic<int> done{0};
     std::atomic<int> stop{0};
+    gfx::followUsableProcessors();
 #pragma omp parallel for schedule(static) if (std::int64_t(params.width) * params.height > (1 << 16))
     for (int y = 0; y < params.height; ++y) {
         if (stop.load(std::memory_order_relaxed))

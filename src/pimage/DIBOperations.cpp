@@ -304,6 +304,7 @@ int GetAverageGrey64(const CDIBRef& dib, const CDIBRef& mask)
     const bool useMask = !mask.IsEmpty() && mask->HasSameSize(dib);
     const int mbits = useMask ? mask->GetBitCount() : 0;
     std::int64_t sum = 0, count = 0;
+    gfx::followUsableProcessors();
 #pragma omp parallel for schedule(static) reduction(+ : sum, count)
     for (int y = 0; y < h; ++y) {
         const std::uint16_t* p = dibWords(dib->GetRow(y));

@@ -265,7 +265,7 @@ bool buildTable(TapTable& table, int first, int end, int n, double scale, const 
         return false;
     }
     std::atomic<int> failed{0};
-    gfx::runRowChunks(lists, parallel ? omp_get_max_threads() : 1, 0, [&](int i, int) {
+    gfx::runRowChunks(lists, parallel ? gfx::teamSize() : 1, 0, [&](int i, int) {
         try {
             each[std::size_t(i)] = buildContributions(first + i, n, scale, kernel, srcFirst, count);
         } catch (...) {
@@ -655,7 +655,7 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
 
     std::atomic<int> failed{0};
     std::atomic<int> done{0};
-    const int workers = parallel ? std::max(1, std::min(omp_get_max_threads(), outRows)) : 1;
+    const int workers = parallel ? std::max(1, std::min(gfx::teamSize(), outRows)) : 1;
     // Eight source rows at a time where the processor has the vectors for
     // it: the ring then holds whole groups of eight, room for every group
     // that one row list reaches.

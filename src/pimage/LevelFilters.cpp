@@ -1,5 +1,6 @@
 #include "pimage/LevelFilters.h"
 
+#include "gfx/Parallel.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/FilterParamsMembers.h"
 #include "pimage/RowBlocks.h"
@@ -116,7 +117,7 @@ CDIBRef CThreshold::Run(const CDIBRef& source, const CFilterParams* params)
     CDIBRef out = factory->GetDIB(w, h, bits);
     const int p0 = int(p->progressStart * 100.0), span = int(p->progressEnd * 100.0) - p0;
     // Rows per thread, at least one: short pictures have fewer rows than threads.
-    const int R = std::max(1, h / std::max(1, omp_get_max_threads()));
+    const int R = std::max(1, h / gfx::teamSize());
     int reports = 0;
     const int t = p->threshold;
     const bool keep = p->keepColors != 0;

@@ -1,5 +1,6 @@
 #include "pimage/RightAngleTransforms.h"
 
+#include "gfx/Parallel.h"
 #include "pimage/CDIB.h"
 
 #include <omp.h>
@@ -139,6 +140,7 @@ bool RotateDIBInto(const CDIB& source, CDIB& destination, int angle, FilterProgr
     // destination column: those depths are turned on one thread.
     const bool parallel = bits >= 8 && std::int64_t(W) * H > (1 << 16);
     std::atomic<int> goOn{1};
+    gfx::followUsableProcessors();
 #pragma omp parallel if (parallel)
     {
         const int threads = omp_get_num_threads(), id = omp_get_thread_num();

@@ -13,7 +13,7 @@ namespace pimage {
 // which band threads lower to their share of the cores.
 inline int RowTeamSize()
 {
-    return std::max(1, omp_get_max_threads());
+    return gfx::teamSize();
 }
 
 // Rows first .. end - 1 on the render layer's row workers (which wait

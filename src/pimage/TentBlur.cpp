@@ -390,7 +390,7 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
     }
     const LineFilter<Sample, C, Integer> filter{tent, params.normalizeEdges != 0, roundHalf};
     // Small images are not worth waking a team for.
-    const int T = std::int64_t(W) * H * C > (1 << 16) ? std::max(1, omp_get_max_threads()) : 1;
+    const int T = std::int64_t(W) * H * C > (1 << 16) ? gfx::teamSize() : 1;
     Shared shared;
     const double total = double(W) + double(H);
     // Every worker counts its lines; the calling thread alone reports them.

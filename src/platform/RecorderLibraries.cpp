@@ -1,5 +1,7 @@
 #include "platform/RecorderLibraries.h"
 
+#include "platform/Trace.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -15,6 +17,15 @@ template <typename F> bool bind(void* handle, F& slot, const char* name, QString
     if (!slot && missing)
         missing->append(QString::fromLatin1(name));
     return slot != nullptr;
+}
+
+// The capture library's warnings and failures, into this program's log.
+void logFromCapture(std::int32_t level, const char* text)
+{
+    const LogLevel at = level == VorcapLogFailure ? LogLevel::Failure
+                        : level == VorcapLogWarning ? LogLevel::Warning
+                                                    : LogLevel::Debug;
+    logAt(at, QStringLiteral("capture: ") + QString::fromUtf8(text));
 }
 
 QString missingText(const QString& library, const QStringList& missing)
@@ -48,6 +59,9 @@ bool RecorderLibraries::loadCapture(QString* error)
     bind(capture_, FreeVideo, "FreeVideoRecorder", &missing);
     bind(capture_, WaitVideo, "WaitVideoStopEventEnd", &missing);
     bind(capture_, SetProgress, "SetProgressHwnd", nullptr);
+    SetLogHookFn setLogHook = nullptr;
+    if (bind(capture_, setLogHook, "SetLogHook", nullptr))
+        setLogHook(&logFromCapture);
     if (missing.isEmpty())
         return true;
     if (error)

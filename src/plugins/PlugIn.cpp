@@ -201,7 +201,7 @@ int PlugIn::Load()
         void* module = dlopen(QFile::encodeName(path_).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (!module) {
             const char* why = dlerror();
-            DebugPrint(QStringLiteral("PIM: LoadLibrary failed on %1 : %2")
+            platform::traceFailure(QStringLiteral("PIM: LoadLibrary failed on %1 : %2")
                            .arg(FileName(), QString::fromLocal8Bit(why ? why : "")));
             return PLR_NOT_LOADABLE;
         }
@@ -494,7 +494,7 @@ void PlugIn::AfterFault(const FaultFollowUp& followUp)
 void PlugIn::ReportToDebugger() const
 {
     const QString title = QFileInfo(FileName()).completeBaseName();
-    DebugPrint(QStringLiteral("%1: the plug-in %2 failed and was stopped")
+    platform::traceFailure(QStringLiteral("%1: the plug-in %2 failed and was stopped")
                    .arg(manager_ ? manager_->ProductName() : QString(), title));
 }
 

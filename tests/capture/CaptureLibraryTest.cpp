@@ -27,6 +27,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -822,7 +826,27 @@ TEST_F(CaptureTest, JoinPutsTheVideoAndItsSoundIntoTheTarget)
     }
 }
 
-// Sound that cannot be read does not lose the picture: the video is moved.
+// The lines the library hands to the log hook, with their levels.
+struct HookedLines {
+    static inline std::mutex lock;
+    static inline std::vector<std::pair<std::int32_t, std::string>> lines;
+    static void hook(std::int32_t level, const char* text)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        lines.emplace_back(level, text);
+    }
+    static bool hasFailure(const std::string& words)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (const auto& [level, text] : lines)
+            if (level == VorcapLogFailure && text.find(words) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+// Sound that cannot be read does not lose the picture: the video is moved,
+// and why the sound was left out reaches the caller's log.
 TEST_F(CaptureTest, AFailedJoinStillMovesTheVideo)
 {
     const QString mic = dir_.filePath("broken.wav");
@@ -831,6 +855,8 @@ TEST_F(CaptureTest, AFailedJoinStillMovesTheVideo)
     broken.write(QByteArray(4096, 'x'));
     broken.close();
     VorcapLibrary lib;
+    ASSERT_TRUE(lib.SetLogHook);
+    lib.SetLogHook(&HookedLines::hook);
     startSmallRecording(lib);
     QThread::msleep(600);
     lib.Stop();
@@ -841,7 +867,9 @@ TEST_F(CaptureTest, AFailedJoinStillMovesTheVideo)
     const QString target = dir_.filePath("moved.mp4");
     TestRecord::set(&rec_.rec.TargetPath, target);
     EXPECT_EQ(lib.Merge(), VorcapDone);
+    lib.SetLogHook(nullptr);
     lib.Free();
+    EXPECT_TRUE(HookedLines::hasFailure("broken.wav")) << "why the sound was left out is not in the log";
     EXPECT_GT(probeVideo(target).value("nb_read_frames").toString().toInt(), 5);
     EXPECT_TRUE(QFileInfo::exists(mic)) << "the sound is the controller's to delete";
     for (const QString& f : files())
@@ -902,7 +930,7 @@ TEST_F(CaptureTest, AnUnjoinableMicrophoneGivesWayToTheSystemSound)
     }
 }
 
-TEST(CaptureLibrary, ExportsOnlyTheNineFunctions)
+TEST(CaptureLibrary, ExportsOnlyItsTenFunctions)
 {
     QProcess nm;
     nm.start(QStringLiteral("nm"), {"-D", "--defined-only", VorcapLibrary::path()});
@@ -915,7 +943,8 @@ TEST(CaptureLibrary, ExportsOnlyTheNineFunctions)
     }
     const QSet<QString> expected{"InitVideoRecorder",     "StartVideoRecorder", "PauseVideoRecorder",
                                  "StopVideoRecorder",     "WaitVideoStopEventEnd", "FreeVideoRecorder",
-                                 "SetProgressHwnd",       "MergeVideoAndAudio", "GetCompressorList"};
+                                 "SetProgressHwnd",       "MergeVideoAndAudio", "GetCompressorList",
+                                 "SetLogHook"};
     EXPECT_EQ(names, expected) << QStringList(names.values()).join(' ').toStdString();
 }
 

@@ -189,7 +189,7 @@ TEST_P(PatternRecording, FramesSizeRateAndMotion)
         EXPECT_GT(at[i], at[i - 1]) << "frame " << i << " is not in a slot of its own after the one before";
         missing += std::max<std::int64_t>(0, at[i] - at[i - 1] - 1);
     }
-    const std::int64_t unfilled = reported(text, "left empty"), refused = reported(text, "refused");
+    const std::int64_t unfilled = reported(text, "left empty"), refused = reported(text, "passed over");
     const std::int64_t repeated = reported(text, "repeated");
     ASSERT_GE(unfilled, 0) << text.toStdString();
     EXPECT_EQ(missing, unfilled + refused) << "slots missing from the file that the library did not count";

@@ -27,12 +27,13 @@ struct VorcapLibrary {
         bind(Merge, "MergeVideoAndAudio");
         bind(SetProgress, "SetProgressHwnd");
         bind(Compressors, "GetCompressorList");
+        bind(SetLogHook, "SetLogHook");
     }
     ~VorcapLibrary() { unload(); }
     VorcapLibrary(const VorcapLibrary&) = delete;
     VorcapLibrary& operator=(const VorcapLibrary&) = delete;
 
-    bool ready() const { return handle && bound == 9; }
+    bool ready() const { return handle && bound == 10; }
     // True when the library really left the process.
     bool unload()
     {
@@ -56,6 +57,7 @@ struct VorcapLibrary {
     MergeVideoAndAudioFn Merge = nullptr;
     SetProgressHwndFn SetProgress = nullptr;
     GetCompressorListFn Compressors = nullptr;
+    SetLogHookFn SetLogHook = nullptr;
 
 private:
     template <typename F> void bind(F& slot, const char* name)

@@ -1,3 +1,4 @@
+#include "common/PrivateRuntimeFolder.h"
 #include "common/TsanChildProcesses.h"
 #include "common/TsanQtHandOvers.h"
 
@@ -7,6 +8,7 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    const PrivateRuntimeFolder runtime;
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,3 +1,4 @@
+#include "common/PrivateRuntimeFolder.h"
 #include "common/TsanChildProcesses.h"
 #include "common/TsanQtHandOvers.h"
 
@@ -7,6 +8,7 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    const PrivateRuntimeFolder runtime;
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -8,8 +8,9 @@
 // that way is not taken for a race, while a race of ours on either side
 // of the hand-over still is, the sanitized build tells the sanitizer what
 // Qt does: each post releases the receiving thread's clock, and each
-// delivery on a thread acquires it.  The two entries by which our code
-// posts are taken over here and passed on to Qt's own.  A queued signal is
+// delivery on a thread acquires it.  The three entries by which our code
+// posts (postEvent, invokeMethod, deleteLater) are taken over here and
+// passed on to Qt's own.  A queued signal is
 // posted inside Qt, past those entries: its emission releases the
 // sender's clock (Qt's signal spy hook) and the delivery of its call
 // acquires it.  A task of Qt's thread pool releases its future's clock as
@@ -20,6 +21,12 @@
 #include <QObject>
 #include <QFutureInterfaceBase>
 #include <QThread>
+#include <QByteArray>
+#if __has_include(<QImage>)
+#include <QImage>
+#endif
+#include <algorithm>
+#include <cstring>
 #include <dlfcn.h>
 #include <sanitizer/tsan_interface.h>
 
@@ -157,6 +164,49 @@ void QFutureInterfaceBase::waitForFinished()
     wait(this);
     __tsan_acquire(tsanqt::futureKey(this));
 }
+
+// deleteLater posts its event inside Qt, past the entries above: it is
+// taken over here too, so that what the deleting thread reads of the object
+// comes after all that the poster did with it.
+void QObject::deleteLater()
+{
+    using Later = void (*)(QObject*);
+    static const Later later = reinterpret_cast<Later>(tsanqt::next("_ZN7QObject11deleteLaterEv"));
+    tsanqt::releaseTo(this);
+    later(this);
+}
+
+// Qt copies the bytes we hand it inside its own code, whose accesses the
+// suppressions leave out (called_from_lib): a write of ours on another
+// thread during the copy would be no race to the sanitizer.  The copies
+// our code asks for read those bytes here, where the sanitizer sees them:
+// a QByteArray made of our buffer, and a QImage's copy of its pixels (a
+// QImage over our buffer).
+extern "C" void __tsan_read_range(void* address, unsigned long size);
+
+extern "C" void _ZN10QByteArrayC1EPKcx(QByteArray* self, const char* data, qsizetype size)
+{
+    using Make = void (*)(QByteArray*, const char*, qsizetype);
+    static const Make make = reinterpret_cast<Make>(tsanqt::next("_ZN10QByteArrayC1EPKcx"));
+    if (data && size != 0)
+        __tsan_read_range(const_cast<char*>(data), size < 0 ? std::strlen(data) + 1 : std::size_t(size));
+    make(self, data, size);
+}
+
+#if __has_include(<QImage>)
+QImage QImage::copy(const QRect& rect) const
+{
+    using Copy = QImage (*)(const QImage*, const QRect&);
+    static const Copy copy = reinterpret_cast<Copy>(tsanqt::next("_ZNK6QImage4copyERK5QRect"));
+    const QRect rows = (rect.isNull() ? this->rect() : rect).intersected(this->rect());
+    const qsizetype line = bytesPerLine();
+    const qsizetype bytes = std::min(line, qsizetype(rows.width()) * depth() / 8);
+    for (int y = rows.top(); y <= rows.bottom() && bytes > 0; ++y)
+        __tsan_read_range(const_cast<uchar*>(constScanLine(y)) + qsizetype(rows.left()) * depth() / 8,
+                          std::size_t(bytes));
+    return copy(this, rect);
+}
+#endif
 
 bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type,
                                    void* ret)

@@ -43,12 +43,13 @@ export DISPLAY=":$number"
 unset XAUTHORITY
 "$@"
 status=$?
-# A failed run says whether its server was still there and what it said.
+# A failed run says whether its own server (on the display it picked,
+# which no other run holds) was still there and what it said.
 if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
   if kill -0 "$server" 2>/dev/null; then
-    echo "the X server on $DISPLAY was still running" >&2
+    echo "this run's own X server on $DISPLAY was still up when the run failed" >&2
   else
-    echo "the X server on $DISPLAY had ended" >&2
+    echo "this run's own X server on $DISPLAY had ended before the run failed" >&2
   fi
   cat "$log" >&2
 fi

@@ -1,10 +1,14 @@
 // The pools and codec thread counts follow the processors the process may
 // use: the test program runs itself again with a CPU set of two, and the
 // counts there must be those of two processors, not the machine's.
+#include "develop/tables/DevelopToneTables.h"
+#include "develop/tables/PrepareToneTables.h"
 #include "engine/ThreadCounts.h"
 #include "gfx/Parallel.h"
 #include "media/CMediaDecodeQueue.h"
+#include "pimage/CDIBFactory.h"
 #include "pimage/CImageFilter.h"
+#include "pimage/DIBOperations.h"
 #include "platform/RowBlocks.h"
 #include "platform/UsableProcessors.h"
 
@@ -16,9 +20,11 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -26,6 +32,7 @@ extern char** environ;
 namespace {
 
 constexpr char kNarrowed[] = "VELMORA_TEST_NARROWED_PROCESSORS";
+constexpr char kNarrowedLate[] = "VELMORA_TEST_PROCESSORS_NARROWED_LATE";
 // Decoded 8-bit 4:2:0 pictures.
 constexpr std::int64_t kHdPicture = std::int64_t(1920) * 1080 * 3 / 2;
 constexpr std::int64_t kUhdPicture = std::int64_t(3840) * 2160 * 3 / 2;
@@ -85,44 +92,129 @@ TEST(ProcessorSet, LayerDecodersTakeThreadsByPictureSizeAndLayers)
             << c.picture << " bytes a picture, " << c.layers << " layers, " << n << " processors";
 }
 
-TEST(ProcessorSet, FollowTheAffinityMask)
+// The first two processors of the calling thread's set; false when it has
+// fewer than four to narrow.
+bool firstTwoProcessors(cpu_set_t* whole, cpu_set_t* two)
 {
-    if (std::getenv(kNarrowed))
-        GTEST_SKIP();
-    cpu_set_t whole;
-    CPU_ZERO(&whole);
-    ASSERT_EQ(sched_getaffinity(0, sizeof whole, &whole), 0);
-    if (CPU_COUNT(&whole) < 4)
-        GTEST_SKIP() << "needs four processors to narrow to two";
-    cpu_set_t two;
-    CPU_ZERO(&two);
+    CPU_ZERO(whole);
+    if (sched_getaffinity(0, sizeof *whole, whole) != 0 || CPU_COUNT(whole) < 4)
+        return false;
+    CPU_ZERO(two);
     for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
-        if (CPU_ISSET(cpu, &whole)) {
-            CPU_SET(cpu, &two);
+        if (CPU_ISSET(cpu, whole)) {
+            CPU_SET(cpu, two);
             ++taken;
         }
+    return true;
+}
 
-    // The child inherits the mask of the thread that starts it.
+// Runs this program's one test in a child with `variable` set, on the CPU
+// set given (nullptr: this thread's); its exit status.
+int runChild(const char* test, const char* variable, const cpu_set_t* narrowed)
+{
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         env.emplace_back(*e);
-    env.push_back(std::string(kNarrowed) + "=2");
+    env.push_back(std::string(variable) + "=2");
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string self = "/proc/self/exe", filter = "--gtest_filter=ProcessorSet.CountsInANarrowedProcess";
+    std::string self = "/proc/self/exe", filter = std::string("--gtest_filter=ProcessorSet.") + test;
     char* argv[] = {self.data(), filter.data(), nullptr};
 
-    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    // The child inherits the mask of the thread that starts it.
+    cpu_set_t whole;
+    CPU_ZERO(&whole);
+    sched_getaffinity(0, sizeof whole, &whole);
+    if (narrowed && sched_setaffinity(0, sizeof *narrowed, narrowed) != 0)
+        return -1;
     pid_t child = 0;
     const int spawned = posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, envp.data());
-    ASSERT_EQ(sched_setaffinity(0, sizeof whole, &whole), 0);
-    ASSERT_EQ(spawned, 0);
+    if (narrowed)
+        sched_setaffinity(0, sizeof whole, &whole);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the counts in a process on two processors (its output above)";
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(ProcessorSet, FollowTheAffinityMask)
+{
+    if (std::getenv(kNarrowed) || std::getenv(kNarrowedLate))
+        GTEST_SKIP();
+    cpu_set_t whole, two;
+    if (!firstTwoProcessors(&whole, &two))
+        GTEST_SKIP() << "needs four processors to narrow to two";
+    EXPECT_EQ(runChild("CountsInANarrowedProcess", kNarrowed, &two), 0)
+        << "the counts in a process on two processors (its output above)";
+}
+
+// The team size of an OpenMP team opened on a thread of its own by each of
+// the three layers that open teams: the render layer's rows, the image
+// core's and the develop's loops.  Each runs on a fresh thread, whose teams
+// start from the runtime's default and not from any other thread's size.
+struct WorkerTeams {
+    int rows = 0, imageCore = 0, develop = 0;
+};
+
+WorkerTeams teamsOnWorkers()
+{
+    WorkerTeams teams;
+    std::thread([&] {
+        std::atomic<int> widest{0};
+        gfx::parallelRowsWithProgress(
+            256, [](int, int) { return true; },
+            [&](int) {
+                const int n = omp_get_num_threads();
+                for (int seen = widest.load(); n > seen && !widest.compare_exchange_weak(seen, n);) {
+                }
+            });
+        teams.rows = widest.load();
+    }).join();
+    pimage::CreateDIBFactory();
+    const pimage::CDIBRef picture = pimage::GetDIBFactoryHandle()->GetDIB(64, 64, 64);
+    std::thread([&] {
+        pimage::GetAverageGrey64(picture);
+        teams.imageCore = omp_get_max_threads();
+    }).join();
+    std::thread([&] {
+        develop::DevelopToneTables tables;
+        const double balance[4] = {1, 1, 1, 1};
+        develop::BuildLocalExposureTables(tables, balance, 1.0, 1.0, 1.0, 0.0, 65535);
+        teams.develop = omp_get_max_threads();
+    }).join();
+    return teams;
+}
+
+// Runs in the child only: its set is narrowed after the OpenMP runtime
+// counted the processors, as a cgroup's quota is never counted by it.
+TEST(ProcessorSet, TeamsOnWorkerThreadsInANarrowedProcess)
+{
+    if (!std::getenv(kNarrowedLate))
+        GTEST_SKIP() << "run by OpenMpTeamsFollowTheSetOnEveryThread";
+    cpu_set_t whole, two;
+    ASSERT_TRUE(firstTwoProcessors(&whole, &two));
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    ASSERT_EQ(platform::usableProcessors(), 2) << "read before the set was narrowed";
+    ASSERT_GT(omp_get_max_threads(), 2) << "the runtime's own default is the whole set";
+    const WorkerTeams teams = teamsOnWorkers();
+    EXPECT_EQ(teams.rows, 2) << "the render layer's rows";
+    EXPECT_EQ(teams.imageCore, 2) << "the image core's loops";
+    EXPECT_EQ(teams.develop, 2) << "the develop's loops";
+}
+
+TEST(ProcessorSet, OpenMpTeamsFollowTheSetOnEveryThread)
+{
+    if (std::getenv(kNarrowed) || std::getenv(kNarrowedLate))
+        GTEST_SKIP();
+    if (std::getenv("OMP_NUM_THREADS"))
+        GTEST_SKIP() << "OMP_NUM_THREADS sizes the teams";
+    cpu_set_t whole, two;
+    if (!firstTwoProcessors(&whole, &two))
+        GTEST_SKIP() << "needs four processors to narrow to two";
+    EXPECT_EQ(runChild("TeamsOnWorkerThreadsInANarrowedProcess", kNarrowedLate, nullptr), 0)
+        << "the teams on worker threads of a process narrowed to two processors (its output above)";
 }
 
 } // namespace

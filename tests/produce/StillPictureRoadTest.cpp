@@ -5,6 +5,7 @@
 #include "common/HeicFiles.h"
 #include "common/PhotoFixtures.h"
 #include "common/ProfileFixtures.h"
+#include "common/TempDir.h"
 #include "composition/CanvasShots.h"
 #include "composition/ComposedPictures.h"
 #include "composition/CompositionFixtures.h"

@@ -218,7 +218,9 @@ std::vector<Finding> FailureTraces(const std::string& text, const std::string& f
     const std::vector<bool> catches = insideCatch(bare);
     auto lineOf = [&](size_t at) { return int(std::count(code.begin(), code.begin() + std::ptrdiff_t(at), '\n')) + 1; };
 
-    for (const char* debug : {"trace", "qDebug", "qInfo", "logAt"}) {
+    // The debug roads: the log's own, Qt's, the core's DebugPrint, the
+    // capture library's Trace and the plain trace of the parts outside.
+    for (const char* debug : {"trace", "qDebug", "qInfo", "logAt", "DebugPrint", "Trace", "traceCurrentException"}) {
         const std::string name = debug;
         // logAt( is a debug line only at that level.
         const bool levelled = name == "logAt";

@@ -46,6 +46,13 @@ TEST(TraceCheck, FindsDebugLinesThatSaySomethingWentWrong)
         {"quotes and parentheses inside the text",
          "platform::trace(QStringLiteral(\"a \\\"(quoted)\\\" step\") + f(')')); trace(\"x) not saved\");", {1}},
         {"the declaration", "void trace(const QString& text);\ninline void trace(const QString& t) {}\n", {}},
+        {"the core's and the capture library's debug lines",
+         "DebugPrint(QStringLiteral(\"load failed\"));\nvorcap::Trace(\"%s cannot start\", what);\n"
+         "Trace(\"recorder ready\");\n",
+         {1, 2}},
+        {"the capture library's levelled lines", "TraceWarning(\"failed\"); vorcap::TraceFailure(\"cannot\");", {}},
+        {"the plain trace of the parts outside",
+         "try { f(); } catch (...) {\n  outside::traceCurrentException(\"decoding a page\");\n}\n", {2}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(linesFound(c.text), c.lines) << c.name;
@@ -104,27 +111,35 @@ TEST(TraceCheck, FindsWritesThatCarryNoLevel)
 // reason, not only to the developers' stderr.
 TEST(TraceCheck, EveryFailureInTheSourcesReachesTheLog)
 {
-    // Where writing to stderr is the road, each for its reason.
+    // Where stderr is the road, each for its reason: writes that carry no
+    // level, or the plain trace of code loaded by programs of other makers
+    // or running in a process of its own, linking nothing of ours, whose
+    // failures reach the host as the calls' results.
     const struct {
         std::string_view prefix;
+        const char* why;
         const char* reason;
     } kStderrIsTheRoad[] = {
-        {"platform/Trace.cpp", "the developers' stream itself"},
-        {"platform/ProgramLog.cpp", "the log cannot write its own failures to itself"},
-        {"platform/CrashHandler.cpp", "a crashing process has no log writer left"},
-        {"outside/", "the parts that run without Qt and without the log (plug-ins, helper processes)"},
-        {"capture/VorcapTrace.cpp", "the capture library's developer switch; its failures return to the recorder"},
-        {"recorder/main/RecorderMain.cpp", "refusals to start before there is a display or a log"},
-        {"uicontrols/artwork/", "a program of the build, whose stderr is the build's log"},
-        {"produce/artwork/", "a program of the build"},
-        {"library/clips/LibraryClipArt.cpp", "a program of the build"},
-        {"composition/sound/SnapshotSoundArt.cpp", "a program of the build"},
+        {"platform/Trace.cpp", traces::kNoLevel, "the developers' stream itself"},
+        {"platform/ProgramLog.cpp", traces::kNoLevel, "the log cannot write its own failures to itself"},
+        {"platform/CrashHandler.cpp", traces::kNoLevel, "a crashing process has no log writer left"},
+        {"outside/", traces::kNoLevel, "the parts that run without Qt and without the log (plug-ins, helpers)"},
+        {"capture/VorcapTrace.cpp", traces::kNoLevel,
+         "the capture library's developer switch; its warnings and failures go to the recorder's log hook too"},
+        {"recorder/main/RecorderMain.cpp", traces::kNoLevel, "refusals to start before there is a display or a log"},
+        {"uicontrols/artwork/", traces::kNoLevel, "a program of the build, whose stderr is the build's log"},
+        {"produce/artwork/", traces::kNoLevel, "a program of the build"},
+        {"library/clips/LibraryClipArt.cpp", traces::kNoLevel, "a program of the build"},
+        {"composition/sound/SnapshotSoundArt.cpp", traces::kNoLevel, "a program of the build"},
+        {"outside/", traces::kCatch, "the lens library"},
+        {"plugins/kpl/", traces::kCatch, "the picture plug-ins"},
+        {"plugins/helper/", traces::kCatch, "the picture decoder's helper process"},
     };
     const std::vector<traces::Finding> found = traces::FailureTracesUnder(VELMORA_SOURCE_DIR);
     for (const traces::Finding& f : found) {
         bool allowed = false;
         for (const auto& road : kStderrIsTheRoad)
-            allowed |= f.why == traces::kNoLevel && std::string_view(f.file).substr(0, road.prefix.size()) == road.prefix;
+            allowed |= f.why == road.why && std::string_view(f.file).substr(0, road.prefix.size()) == road.prefix;
         if (!allowed)
             ADD_FAILURE() << f.file << ":" << f.line << ": \"" << f.message << "\": " << f.why
                           << "; use traceWarning or traceFailure";

@@ -1,6 +1,6 @@
 #include "develop/filters/CAdvancedColorProcessor.h"
 
-#include "core/DebugTrace.h"
+#include "platform/Trace.h"
 #include "gfx/Parallel.h"
 #include "pimage/CDIBFactory.h"
 
@@ -101,7 +101,7 @@ constexpr std::size_t kSaturationSamples = kColorSamples * 3;
 
 void forwardLcmsError(cmsContext, cmsUInt32Number code, const char* text)
 {
-    DebugPrint(QStringLiteral("Little CMS error %1: %2").arg(code).arg(QString::fromUtf8(text ? text : "")));
+    platform::traceWarning(QStringLiteral("Little CMS error %1: %2").arg(code).arg(QString::fromUtf8(text ? text : "")));
 }
 
 float linearFromSrgb(float x)

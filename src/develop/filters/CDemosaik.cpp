@@ -127,7 +127,7 @@ bool CDemosaik::runStage(int first, int end, double from, double to, RowFn&& fn)
         }
         return !stop.load(std::memory_order_relaxed);
     };
-    gfx::runRowChunks(count, count >= 32 ? std::max(1, omp_get_max_threads()) : 1, 0, each);
+    gfx::runRowChunks(count, count >= 32 ? gfx::teamSize() : 1, 0, each);
     return !stop.load();
 }
 
@@ -172,7 +172,7 @@ CDIBRef CDemosaik::Run(const CDIBRef& source, const CFilterParams* params)
     height_ = working_->GetHeight();
     // Only a Bayer layout's stages have rows that read nothing their own
     // stage writes, which the bands running side by side need.
-    bandWorkers_ = isBayer(pattern_) ? std::max(1, omp_get_max_threads()) : 1;
+    bandWorkers_ = isBayer(pattern_) ? gfx::teamSize() : 1;
     try {
         rows_.resize(std::size_t(height_));
     } catch (const std::bad_alloc&) {

@@ -4,7 +4,8 @@
 #include "develop/filters/DemosaicSteps.h"
 #include "develop/stages/RoundToLevel.h"
 
-#include "core/DebugTrace.h"
+#include "gfx/Parallel.h"
+#include "platform/Trace.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/CImageFilter.h"
 
@@ -261,6 +262,7 @@ bool CDemosaikDuplicateRows::balance(bool inverse, int offset)
     std::atomic<int> done{0};
     std::atomic<bool> stop{false};
     const int w = width_;
+    gfx::followUsableProcessors();
 #pragma omp parallel for schedule(static)
     for (int r = top_; r < bottom_; ++r) {
         if (stop.load(std::memory_order_relaxed))
@@ -392,7 +394,7 @@ CDIBRef CDemosaikDuplicateRows::Run(const CDIBRef& source, const pimage::CDemosa
     if (params.applyChannelGains)
         for (int k = 0; k < 3; ++k)
             if (!validMultiplier(params.channelGains[std::size_t(k)])) {
-                DebugPrint(QStringLiteral("CDemosaik: channel multipliers must be positive numbers"));
+                platform::traceWarning(QStringLiteral("CDemosaik: channel multipliers must be positive numbers"));
                 return CDIBRef();
             }
     const int k = std::max(1, params.binY);
@@ -406,7 +408,7 @@ CDIBRef CDemosaikDuplicateRows::Run(const CDIBRef& source, const pimage::CDemosa
     // one is copied, so a stop never leaves it half demosaiced.
     CDIBRef reduced = k > 1 ? factory->GetDIB(W, h, 64) : params.inPlace ? source : factory->CopyDIB(source);
     if (reduced.IsEmpty()) {
-        DebugPrint(QStringLiteral("CDemosaik: no memory for the reduced mosaic"));
+        platform::traceFailure(QStringLiteral("CDemosaik: no memory for the reduced mosaic"));
         return CDIBRef();
     }
     if (k > 1)
@@ -435,7 +437,7 @@ CDIBRef CDemosaikDuplicateRows::Run(const CDIBRef& source, const pimage::CDemosa
             stripPairs.assign(std::size_t(W) * std::size_t(stripRows) * 2, 0);
         }
     } catch (const std::bad_alloc&) {
-        DebugPrint(QStringLiteral("CDemosaik: no memory for the difference pairs"));
+        platform::traceFailure(QStringLiteral("CDemosaik: no memory for the difference pairs"));
         return CDIBRef();
     }
 
@@ -460,7 +462,7 @@ CDIBRef CDemosaikDuplicateRows::Run(const CDIBRef& source, const pimage::CDemosa
             workerParams.progressContext = &going;
             // A thread started here would take the process-wide default team
             // size, not the caller's: the two bands share the caller's.
-            const int team = std::max(1, omp_get_max_threads());
+            const int team = gfx::teamSize();
             bool workerOk = false;
             auto lower = [&] {
                 CDemosaikDuplicateRows band(whole.rows.data(), W, h, pattern, workerParams, pairs.data());

@@ -1,6 +1,7 @@
 #include "develop/filters/CDemosaikXTrans.h"
 
-#include "core/DebugTrace.h"
+#include "gfx/Parallel.h"
+#include "platform/Trace.h"
 
 #include <algorithm>
 #include <array>
@@ -463,7 +464,7 @@ bool CPattern6x6Demosaic::Run(std::uint16_t* const* rows, int width, int height,
     try {
         run.mosaic.resize(std::size_t(width) * std::size_t(height));
     } catch (const std::bad_alloc&) {
-        DebugPrint(QStringLiteral("CPattern6x6Demosaic: no memory for the mosaic copy"));
+        platform::traceFailure(QStringLiteral("CPattern6x6Demosaic: no memory for the mosaic copy"));
         return false;
     }
     for (int r = 0; r < height; ++r)
@@ -505,7 +506,7 @@ bool CPattern6x6Demosaic::Run(std::uint16_t* const* rows, int width, int height,
             for (auto& c : b.cand)
                 c.assign(std::size_t(kTile) * kTile * 3, 0);
         } catch (const std::bad_alloc&) {
-            DebugPrint(QStringLiteral("CPattern6x6Demosaic: no memory for a band's tiles"));
+            platform::traceFailure(QStringLiteral("CPattern6x6Demosaic: no memory for a band's tiles"));
             run.stop = true;
             return;
         }
@@ -519,7 +520,7 @@ bool CPattern6x6Demosaic::Run(std::uint16_t* const* rows, int width, int height,
         for (int i; (i = next.fetch_add(1)) < kBands - 1;)
             one(bands[std::size_t(i)]);
     };
-    const int wanted = std::clamp(threads > 0 ? threads : omp_get_max_threads(), 1, kBands);
+    const int wanted = std::clamp(threads > 0 ? threads : gfx::teamSize(), 1, kBands);
     std::vector<std::thread> workers;
     for (int t = 1; t < wanted; ++t) {
         try {

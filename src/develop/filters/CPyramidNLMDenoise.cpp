@@ -3,6 +3,7 @@
 #include "develop/filters/ColorDenoise.h"
 #include "develop/filters/DenoiseEffects.h"
 #include "develop/filters/PyramidNLMGrey.h"
+#include "gfx/Parallel.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/CGaussianBlur.h"
 #include "pimage/ClassicFilterParams.h"
@@ -282,6 +283,7 @@ CDIBRef CPyramidNLMDenoise::DetailEdgeMap(const CDIBRef& image, float blurRadius
     if (grey.IsEmpty())
         return CDIBRef();
     gain = finite(gain);
+    gfx::followUsableProcessors();
 #pragma omp parallel for schedule(static)
     for (int y = 1; y < h - 1; ++y) {
         const std::uint8_t* a = grey->GetRow(y - 1);

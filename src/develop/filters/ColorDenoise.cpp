@@ -2,6 +2,7 @@
 
 #include "develop/filters/DenoiseProgress.h"
 #include "develop/filters/PyramidNLMGrey.h"
+#include "gfx/Parallel.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/RowRandom.h"
 
@@ -34,6 +35,7 @@ void CLumaChromaConverter::BuildTables()
     decode_.assign(kTableSize, 0.0f);
     encode_.assign(kTableSize, 0.0f);
     const float p = power_;
+    gfx::followUsableProcessors();
 #pragma omp parallel for schedule(static)
     for (int i = 0; i <= 65535; ++i) {
         const float x = float(i) / 65535.0f;

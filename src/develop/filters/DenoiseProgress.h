@@ -62,7 +62,7 @@ public:
             return !stop_.load(std::memory_order_relaxed);
         };
         // Small planes (the coarse levels) are not worth waking anyone for.
-        const int workers = count < serialBelow ? 1 : std::max(1, omp_get_max_threads());
+        const int workers = count < serialBelow ? 1 : gfx::teamSize();
         gfx::runRowChunks(count, workers, 0, each);
         return !stopped();
     }

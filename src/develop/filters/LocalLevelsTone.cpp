@@ -1,5 +1,7 @@
 #include "develop/filters/LocalLevelsTone.h"
 
+#include "gfx/Parallel.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,6 +28,7 @@ std::vector<float> BuildLocalToneLUT(const double curve[256], bool sixteenBit)
     const float inverseCube = float(1.0 / (255.0 * 255.0 * 255.0));
     const float inverse49 = float(1.0 / 49.0);
     const float ln50 = float(std::log(50.0));
+    gfx::followUsableProcessors();
 #pragma omp parallel for schedule(static)
     for (int v = 0; v < 256; ++v) {
         const float fv = float(v);
@@ -253,7 +256,7 @@ bool ApplyLocalLevels(const CDIBRef& output, const CDIBRef& source, const CDIBRe
     // paint: a pixel's channels do not mix.
     const bool plainColour = (bpp == 24 || bpp == 32) && !tone.lutMode && tone.colorWeight == 100 && H.empty()
                              && Q.empty() && K.empty() && !tone.showClipping;
-    const int threads = std::max(1, omp_get_max_threads());
+    const int threads = gfx::teamSize();
     // Counted per worker and merged: the rows of a worker are its own.
     std::vector<std::array<std::uint32_t, 256>> counts(static_cast<std::size_t>(threads));
     for (auto& c : counts)
@@ -265,6 +268,7 @@ bool ApplyLocalLevels(const CDIBRef& output, const CDIBRef& source, const CDIBRe
     std::atomic<int> reporter{-1};
     // The first finished row reports, then one report in 30 ms at most.
     std::int64_t lastReport = -1;
+    gfx::followUsableProcessors();
 #pragma omp parallel for schedule(dynamic, 100) num_threads(threads)
     for (int y = 0; y < height; ++y) {
         if (stop.load(std::memory_order_relaxed))

@@ -3,6 +3,7 @@
 
 #include "develop/tables/CLCELightCurve.h"
 
+#include "gfx/Parallel.h"
 #include "pimage/CDIBFactory.h"
 
 #include "platform/IniProfile.h"
@@ -81,6 +82,7 @@ bool parallelPassRows(int height, LevelPassProgress progress, void* context, Row
         if (tChainTeam)
             omp_set_num_threads(tChainTeam->threads());
         last = alone ? height : std::min(height, first + slice);
+        gfx::followUsableProcessors();
 #pragma omp parallel for schedule(dynamic, 16) if (parallel)
         for (int y = first; y < last; ++y) {
             if (stop.load(std::memory_order_relaxed))
@@ -321,10 +323,11 @@ const LevelPlane& boxImage(const LevelPlane& in, int half, PassScratch& scratch)
     // width over twice the threads, rounded up to whole cache lines (rounded
     // down, three threads got seven blocks, one of them three).
     constexpr int kWidest = 1024;
-    const int halves = 2 * std::max(1, omp_get_max_threads());
+    const int halves = 2 * gfx::teamSize();
     const int block = std::clamp(((w + halves - 1) / halves + 63) & ~63, 256, kWidest);
     const int blocks = (w + block - 1) / block;
     const int full = 2 * half + 1;
+    gfx::followUsableProcessors();
 #pragma omp parallel for schedule(static) if (blocks > 1)
     for (int b = 0; b < blocks; ++b) {
         const int x0 = b * block, n = std::min(block, w - x0);
@@ -1329,7 +1332,7 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
     // A thread started here would take the process-wide default thread
     // count, not the caller's: the chains share the caller's count, and
     // with one thread they run in turn.
-    const int team = std::max(1, omp_get_max_threads());
+    const int team = gfx::teamSize();
     if (split && chainThreads && team >= 2) {
         std::mutex lock;
         std::condition_variable wake;

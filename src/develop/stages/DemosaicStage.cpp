@@ -3,6 +3,7 @@
 // again.
 #include "develop/CDevelopProcessor.h"
 
+#include "gfx/Parallel.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/DIBOperations.h"
 
@@ -51,6 +52,7 @@ CDIBRef CDevelopProcessor::demosaic(CDIBRef raw, const pimage::RECT& rect, const
         const double start = settings.progressStart;
         // Each worker copies a run of rows, its pages of the fresh copy made
         // present first in one go.
+        gfx::followUsableProcessors();
 #pragma omp parallel
         {
             const int threads = omp_get_num_threads(), id = omp_get_thread_num();

@@ -2,6 +2,7 @@
 #include "develop/stages/HalfSizeMosaic.h"
 
 #include "develop/CDevelopProcessor.h"
+#include "gfx/Parallel.h"
 #include "pimage/CDIBFactory.h"
 
 #include <cstdint>
@@ -45,6 +46,7 @@ CDIBRef halved(const CDIBRef& image, const RawSensorInfo* info)
     CDIBRef out = pimage::GetDIBFactoryHandle()->GetDIB(w, h, 64);
     if (out.IsEmpty())
         return out;
+    gfx::followUsableProcessors();
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < h; ++y) {
         const std::uint16_t* rows[2] = {reinterpret_cast<const std::uint16_t*>(image->GetRow(2 * y)),

@@ -1,6 +1,7 @@
 #include "develop/CDevelopProcessor.h"
 #include "develop/tables/PrepareToneTables.h"
 #include "develop/tables/ToneTableBuilders.h"
+#include "gfx/Parallel.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/PixelFormatConversion.h"
 #include "pimage/RightAngleTransforms.h"
@@ -26,6 +27,7 @@ std::vector<int> jointCounts(const pimage::CDIB& image, const pimage::CDIB& a, c
     constexpr int kCells = CLCELightCurve::kHistogramSize;
     std::vector<int> perThread(std::size_t(threads) * 2 * kCells, 0);
     const int w = image.GetWidth(), h = image.GetHeight();
+    gfx::followUsableProcessors();
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int y = 0; y < h; ++y) {
         int* histA = perThread.data() + std::size_t(omp_get_thread_num()) * 2 * kCells;
@@ -177,7 +179,7 @@ int CDevelopProcessor::BuildLightCurveFromHistograms(const CDIBRef& image, const
         }
     }
     const int shift = wide ? 8 : 0;
-    const int threads = std::max(1, omp_get_max_threads());
+    const int threads = gfx::teamSize();
     const std::vector<int> perThread =
         jointCounts(*image, *a, *b, 3, threads, [&](const std::uint8_t* row, int x, int rgb[3]) {
             switch (bits) {
@@ -249,7 +251,7 @@ bool CDevelopProcessor::BuildRawLightCurve(const CDIBRef& image, const CDevelopP
     const bool legacy = settings.m_pCameraCurves->UseLegacyCameraCurve != 0;
     const std::vector<int>& encode = m_toneTables.WorkingEncodeLut;
     const bool curves = m_outputLut.size() == std::size_t(3) * DevelopToneTables::kLevels;
-    const int threads = std::max(1, omp_get_max_threads());
+    const int threads = gfx::teamSize();
     const std::vector<int> perThread =
         jointCounts(*image, *a, *b, 1, threads, [&](const std::uint8_t* row, int x, int rgb[3]) {
             const auto* s = reinterpret_cast<const std::uint16_t*>(row) + 4 * x;

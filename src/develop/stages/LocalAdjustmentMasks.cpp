@@ -1,5 +1,6 @@
 #include "develop/stages/LocalAdjustmentMasks.h"
 
+#include "gfx/Parallel.h"
 #include "pimage/BlendModes.h"
 #include "pimage/RightAngleTransforms.h"
 
@@ -161,6 +162,7 @@ const std::vector<std::uint16_t>& LocalExposureTable::Ensure(double highlight, c
         return m_table;
     m_table.assign(256 * 256, 0);
     const std::uint8_t* g = greens.empty() ? nullptr : greens.data();
+    gfx::followUsableProcessors();
 #pragma omp parallel for schedule(static)
     for (int v = 0; v < 256; ++v) {
         const double x = (g ? g[v] : v) / 256.0;

@@ -5,6 +5,7 @@
 #include "develop/tables/BrightenTable.h"
 #include "develop/tables/SmallCurveTables.h"
 #include "develop/tables/ToneTableBuilders.h"
+#include "gfx/Parallel.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/GeometryFunctions.h"
 #include "pimage/RightAngleTransforms.h"
@@ -278,6 +279,7 @@ void ordinaryToneRows(OrdinaryToneContext& c, const CDevelopParams& settings, in
     // Memory order of the colour samples: 24-bit is blue, green, red; 64-bit
     // red, green, blue, alpha.
     const int order[3] = {c.sixteen ? 0 : 2, 1, c.sixteen ? 2 : 0};
+    gfx::followUsableProcessors();
 #pragma omp parallel num_threads(threads)
     {
     MaskRows masks;
@@ -598,7 +600,7 @@ CDIBRef CDevelopProcessor::ApplyToneAndLocalAdjustments(const CDIBRef& input, pi
     c.processRect = region;
     c.progressStart = settings.progressStart;
     c.progressEnd = settings.progressEnd;
-    const int threads = std::max(1, omp_get_max_threads());
+    const int threads = gfx::teamSize();
     c.statistics = !args.NoStatistics && !(anyTuning && m_request.BrushEditing);
     if (c.statistics) {
         c.statStep = std::max(1, int(std::trunc(std::sqrt(double(width) * height * 1e-5))));

@@ -420,7 +420,7 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, const
     // The rows go to the row workers in small chunks taken in turn: an
     // OpenMP team's even shares and join wait for its slowest member, which
     // on a loaded machine left most of the team idle.
-    gfx::runRowChunks(bottom - top, std::max(1, omp_get_max_threads()), kToneChunkRows, [&](int row, int thread) {
+    gfx::runRowChunks(bottom - top, gfx::teamSize(), kToneChunkRows, [&](int row, int thread) {
         const int y = top + row;
         Scratch& own = scratch[std::size_t(thread)];
         if (!own.made) {
@@ -1127,7 +1127,7 @@ bool CDevelopProcessor::PrepareToneStage(const CDIBRef& input, pimage::RECT& reg
     c.statistics = r.ForceToneStage && !args.NoStatistics && args.LocalEffects && !args.IsRegionPass &&
                    !(anyTuning && r.BrushEditing);
     // A block for each row worker that may take rows (see toneAndColorRows).
-    const int threads = std::max({1, omp_get_max_threads(), gfx::workerCount()});
+    const int threads = std::max({1, gfx::teamSize(), gfx::workerCount()});
     if (c.statistics) {
         c.processRect = pimage::RECT{0, 0, width, height};
         c.statStep = std::max(1, int(std::trunc(std::sqrt(double(width) * height * 1e-5))));

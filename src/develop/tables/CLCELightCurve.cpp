@@ -1,5 +1,6 @@
 #include "develop/tables/CLCELightCurve.h"
 
+#include "gfx/Parallel.h"
 #include "platform/IniProfile.h"
 #include "platform/NumberText.h"
 #include "platform/Trace.h"
@@ -325,6 +326,7 @@ bool CLCELightCurve::BuildAutoBrighten(double extent, double fraction, double st
         return false;
     const int n = std::max(tuning_.MOGNumCurves, 2);
     std::vector<double> components(std::size_t(n) * kLevels);
+    gfx::followUsableProcessors();
 #pragma omp parallel for
     for (int i = 0; i < n; ++i) {
         double* c = components.data() + std::size_t(i) * kLevels;

@@ -1,6 +1,7 @@
 #include "develop/tables/CloneHealCache.h"
 
 #include "develop/settings/CDevelopParams.h"
+#include "gfx/Parallel.h"
 #include "pimage/CDIBFactory.h"
 
 #include <algorithm>
@@ -100,6 +101,7 @@ bool is64(const pimage::CDIBRef& image)
 void cloneHealCacheApply(const pimage::CDIB& source, const pimage::CDIB& target, const Table tables[4])
 {
     const int w = source.GetWidth(), h = source.GetHeight();
+    gfx::followUsableProcessors();
 #pragma omp parallel for
     for (int y = 0; y < h; ++y) {
         const auto* in = reinterpret_cast<const std::uint16_t*>(source.GetRow(y));
@@ -118,6 +120,7 @@ bool ApplyChannelCurves16(const pimage::CDIBRef& image, const double gains[4], d
     Table tables[4];
     for (int k = 0; k < 4; ++k) {
         tables[k].resize(65536);
+        gfx::followUsableProcessors();
 #pragma omp parallel for
         for (int i = 0; i < 65536; ++i)
             tables[k][std::size_t(i)] = limited(float(std::pow(i / 65535.0, exponent) * 65535.0 * gains[k]));
@@ -139,6 +142,7 @@ pimage::CDIBRef ApplyChannelCurves16Copy(const pimage::CDIBRef& image, const dou
     Table tables[4];
     for (int k = 0; k < 4; ++k) {
         tables[k].resize(65536);
+        gfx::followUsableProcessors();
 #pragma omp parallel for
         for (int i = 0; i < 65536; ++i) {
             const float g = std::nearbyint(float(i * gains[k]));

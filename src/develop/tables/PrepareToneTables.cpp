@@ -3,6 +3,7 @@
 #include "develop/tables/OutputCurveTables.h"
 #include "develop/tables/ToneTableBuilders.h"
 #include "develop/tables/TransferTable.h"
+#include "gfx/Parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +107,7 @@ void BuildLocalExposureTables(DevelopToneTables& t, const double wb[4], double b
     const double f = t.HighlightResponse(maxValue, hr);
     const double r1 = f / maxValue, r2 = f > 0 ? maxValue / f : 1.0;
     const double top = double(std::clamp(maxValue, 0, 65535));
+    gfx::followUsableProcessors();
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < 700; ++i) {
         const double k = std::exp2(i / 70.0 - 5) * baselineGain;

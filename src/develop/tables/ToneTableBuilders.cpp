@@ -1,6 +1,7 @@
 #include "develop/tables/ToneTableBuilders.h"
 
 #include "gfx/ColorTemperature.h"
+#include "gfx/Parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +76,7 @@ void BuildFillLightTables(DevelopToneTables& tables, const CDevelopParams& setti
         return;
     if (tables.LocalFillLightLut.empty() && AnyTuningHas(settings, pimage::kFillLightAdjustment)) {
         tables.LocalFillLightLut.assign(257 * 256, 0);
+        gfx::followUsableProcessors();
 #pragma omp parallel for
         for (int a = 0; a < 256; ++a) {
             const double A = 256.0 * a;
@@ -124,6 +126,7 @@ void BuildHighlightLogTable(DevelopToneTables& tables)
     if (!tables.HighlightLogTable.empty())
         return;
     tables.HighlightLogTable.resize(200000);
+    gfx::followUsableProcessors();
 #pragma omp parallel for
     for (int i = 0; i < 200000; ++i) {
         double x = double(i) / 65535;

@@ -60,8 +60,11 @@ int main(int argc, char** argv)
     if (!instance.Listen(name)) {
         if (platform::LocalInstance::Send(name, QJsonObject{{QStringLiteral("raise"), true}}, 3000))
             return 0;
-        std::fprintf(stderr, "velmora-recorder: another recorder holds %s but does not answer\n",
-                     qPrintable(name));
+        // The log has started: the refusal is kept there as well as shown
+        // on the terminal that started it.
+        const QString why = QStringLiteral("another recorder holds %1 but does not answer").arg(name);
+        platform::traceFailure(QStringLiteral("velmora-recorder: ") + why);
+        std::fprintf(stderr, "velmora-recorder: %s\n", qPrintable(why));
         return 1;
     }
 

@@ -155,38 +155,53 @@ for kind in $kinds; do
 done
 
 # --- Playing: every grab shows one of the photos upright and whole -------------
-xdotool key Prior
-wait_settled "$editor_window" || fail "the window never settled at the start of the timeline"
-xdotool key space
-n=0
-end=$((SECONDS + 14))
-grab_times=()
-started=$(date +%s.%N)
-while [ "$SECONDS" -lt "$end" ]; do
-  grab_times[$n]=$(python3 -c "import sys; print('%.1f' % (float(sys.argv[1]) - float(sys.argv[2])))" "$(date +%s.%N)" "$started")
-  grab "$work/grabs/playing-$n.raw"
-  n=$((n + 1))
-  sleep 0.3
-done
-xdotool key space
+# Grabs come as fast as the machine allows, which on a loaded one may be
+# less often than a clip lasts: the timeline is played from its start
+# again, a few times at most, until every photo has been seen in a grab.
 declare -A seen_playing=()
-for ((k = 0; k < n; k++)); do
-  canvas_picture "$work/grabs/playing-$k.raw" "$work/grabs/playing-$k.png" || {
-    ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgb24 -video_size 1600x1000 -i "$work/grabs/playing-$k.raw" \
-      -frames:v 1 "$artifacts/photos-playing-black.png" || true
-    fail "while playing, grab $k of $n (at ${grab_times[$k]} s of the play) shows a black canvas"
-  }
-  read -r kind db < <(best_kind "$work/grabs/playing-$k.png")
-  at_least "$db" 25 || {
-    cp "$work/grabs/playing-$k.png" "$artifacts/photos-playing-bad.png"
-    fail "while playing, grab $k shows no photo upright and whole (best $kind at $db dB)"
-  }
-  seen_playing[$kind]=1
+grabs=0
+unseen() {
+  local kind missing=
+  for kind in $kinds; do
+    [ -n "${seen_playing[$kind]:-}" ] || missing="$missing $kind"
+  done
+  echo "$missing"
+}
+for play in 1 2 3 4; do
+  focus "$editor_window"
+  xdotool key Prior
+  wait_settled "$editor_window" || fail "the window never settled at the start of the timeline"
+  xdotool key space
+  n=0
+  end=$((SECONDS + 14))
+  grab_times=()
+  started=$(date +%s.%N)
+  while [ "$SECONDS" -lt "$end" ]; do
+    grab_times[$n]=$(python3 -c "import sys; print('%.1f' % (float(sys.argv[1]) - float(sys.argv[2])))" "$(date +%s.%N)" "$started")
+    grab "$work/grabs/playing-$n.raw"
+    n=$((n + 1))
+    sleep 0.3
+  done
+  xdotool key space
+  for ((k = 0; k < n; k++)); do
+    canvas_picture "$work/grabs/playing-$k.raw" "$work/grabs/playing-$k.png" || {
+      ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgb24 -video_size 1600x1000 -i "$work/grabs/playing-$k.raw" \
+        -frames:v 1 "$artifacts/photos-playing-black.png" || true
+      fail "while playing (play $play), grab $k of $n (at ${grab_times[$k]} s of the play) shows a black canvas"
+    }
+    read -r kind db < <(best_kind "$work/grabs/playing-$k.png")
+    at_least "$db" 25 || {
+      cp "$work/grabs/playing-$k.png" "$artifacts/photos-playing-bad.png"
+      fail "while playing (play $play), grab $k shows no photo upright and whole (best $kind at $db dB)"
+    }
+    seen_playing[$kind]=$((${seen_playing[$kind]:-0} + 1))
+  done
+  grabs=$((grabs + n))
+  echo "play $play: $n grabs; grabs of each photo so far:$(for kind in $kinds; do printf ' %s %s' "$kind" "${seen_playing[$kind]:-0}"; done)"
+  [ -n "$(unseen)" ] || break
 done
-echo "playing: $n grabs, photos seen: ${!seen_playing[*]}"
-for kind in $kinds; do
-  [ -n "${seen_playing[$kind]:-}" ] || fail "while playing, the canvas never showed the $kind photo"
-done
+missing=$(unseen)
+[ -z "$missing" ] || fail "in $grabs grabs over $play plays, the canvas never showed:$missing"
 
 # --- Produced to MP4: each clip's frame as ffmpeg fits the upright original ---
 produce_with_defaults

@@ -146,11 +146,13 @@ names_shown_whole add-media "$X $Y $((X + WIDTH - 1)) $((Y + HEIGHT - 1))"
 changes_and_settles screen xdotool key Escape || fail "Escape did not close the folder's list"
 grab_screen "$work/no-completer.raw"
 changes_and_settles screen xdotool type --delay 15 "c1080_holiday" || fail "the typed name showed nothing"
-shot completer
-grab_screen "$work/completer.raw"
 # The list opens under the field, left in the dialog's lower part: its
-# first row's ground beside the name, right of the file icon.
-python3 - "$work/completer.raw" "$X" $((Y + HEIGHT)) $((X + WIDTH)) "$work/no-completer.raw" <<'EOF' || fail "the completer's list is drawn light or not at all"
+# first row's ground beside the name, right of the file icon.  It opens
+# once the folder's names have been read, which on a loaded machine may
+# be well after the typed name is drawn: looked at until it has opened.
+# 0: open and dark; 1: open and light; 2: not open.
+completer_drawn() {
+python3 - "$work/completer.raw" "$X" $((Y + HEIGHT)) $((X + WIDTH)) "$work/no-completer.raw" <<'EOF'
 import os, sys
 width, height = (int(v) for v in os.environ["VELMORA_GRAB_SIZE"].split("x"))
 data = open(sys.argv[1], "rb").read()
@@ -173,9 +175,21 @@ for y in range(y_end + 10, min(y_end + 60, height)):
 area = max(0, right + 1 - left) * (min(y_end + 60, height) - (y_end + 10))
 print("below the dialog: %d pixels changed, %d light, in a band of %d" % (changed, light, area))
 if changed < 2000:
-    sys.exit("the list did not open")
+    sys.exit(2)
 sys.exit(1 if light * 2 > area else 0)
 EOF
+}
+opened=
+for _ in $(seq 1 120); do
+  grab_screen "$work/completer.raw"
+  status=0
+  completer_drawn || status=$?
+  [ "$status" -eq 2 ] || { opened=$status; break; }
+  sleep 0.25
+done
+shot completer
+[ -n "$opened" ] || fail "the completer's list did not open"
+[ "$opened" -eq 0 ] || fail "the completer's list is drawn light"
 changes_and_settles screen xdotool key Escape || fail "Escape did not close the completer's list"
 # Two names typed in quotes into the bin: one of the pictures and a WebP
 # photo, which the type filter does not list but the bin takes.
