@@ -245,6 +245,71 @@ TEST(PreviewEngineHolder, ThePlayLengthAndARestWaitForNoFetch)
     EXPECT_DOUBLE_EQ(player->end, 6.0);
 }
 
+// A produce's suspend and resume while a fetch decodes: they return at
+// once, the fetch in progress gives its frame, and the player is closed
+// (or left open, when a resume followed) as that fetch ends.
+TEST(PreviewEngineHolder, ASuspendAndAResumeWaitForNoFetch)
+{
+    pimage::CreateDIBFactory();
+    auto* player = new FakePlayer();
+    std::atomic<bool> gate{false};
+    player->frameGate = &gate;
+    CPreviewEngineHolder holder(KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(player));
+    auto option = KerboVE::KerboVERef<KerboVE::KerboVELayerPlayOption>::adopt(KerboVE::CreateLayerPlayOption());
+    option->SetFrameRate(30);
+    ASSERT_TRUE(holder.OpenComposition(option.get()));
+    ASSERT_TRUE(holder.Seek(0));
+    struct Case {
+        const char* name;
+        std::vector<void (CPreviewEngineHolder::*)()> calls;
+        bool openAfter;
+    };
+    const Case cases[] = {
+        {"a suspend", {&CPreviewEngineHolder::Suspend}, false},
+        {"a suspend and a resume", {&CPreviewEngineHolder::Suspend, &CPreviewEngineHolder::Resume}, true},
+    };
+    double expected = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        holder.Resume();
+        ASSERT_TRUE(player->IsOpen());
+        const int opens = player->opens.load();
+        const int held = player->heldFrames.load();
+        gate = true;
+        auto fetch = std::async(std::launch::async, [&] {
+            PreviewFrame frame;
+            return holder.FetchFrame(&frame) ? frame.time : -1.0;
+        });
+        ASSERT_TRUE(WaitFor([&] { return player->heldFrames.load() == held + 1; }));
+        auto calls = std::async(std::launch::async, [&] {
+            for (auto call : c.calls)
+                (holder.*call)();
+        });
+        const bool returned = calls.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(returned) << "the UI thread waited for a decode";
+        EXPECT_EQ(holder.IsSuspended(), !c.openAfter);
+        EXPECT_TRUE(player->IsOpen()) << "closed under the fetch";
+        gate = false;
+        EXPECT_NEAR(fetch.get(), expected, 1e-9) << "the fetch begun before gives its frame";
+        expected += 1.0 / 30;
+        calls.wait();
+        EXPECT_EQ(player->IsOpen(), c.openAfter);
+        EXPECT_EQ(player->opens.load(), opens) << "a resume handed over with its suspend opens nothing again";
+        PreviewFrame frame;
+        EXPECT_EQ(holder.FetchFrame(&frame), c.openAfter);
+        if (c.openAfter) {
+            EXPECT_NEAR(frame.time, expected, 1e-9);
+            expected += 1.0 / 30;
+        }
+    }
+    // Resumed, the player goes on at the frame after the last one given.
+    holder.Resume();
+    EXPECT_TRUE(player->IsOpen());
+    PreviewFrame frame;
+    ASSERT_TRUE(holder.FetchFrame(&frame));
+    EXPECT_NEAR(frame.time, expected, 1e-9);
+}
+
 TEST(PreviewController, ADroppedCommandStillClearsTheCache)
 {
     Preview q(false); // no command thread: Play applies what is queued
