@@ -23,9 +23,21 @@ bool CPreviewEngineHolder::FetchFrame(PreviewFrame* frame)
         std::lock_guard<std::mutex> lock(frameMutex_);
         frame->layers.clear();
         frame->missing = 0;
-        if (!player_ || suspended_)
+        bool suspendHandedOver = false;
+        {
+            std::lock_guard<std::mutex> handed(handedMutex_);
+            suspendHandedOver = suspend_.has_value();
+        }
+        if (suspendHandedOver) {
+            // Closing or opening the player again is this worker's, not the
+            // UI thread's that asked for it.
+            std::lock_guard<std::mutex> samples(sampleMutex_);
+            makeHandedOverCallsLocked(true);
+        } else {
+            makeHandedOverCallsLocked();
+        }
+        if (!player_ || suspended_ || suspendAsked_.load())
             return false;
-        makeHandedOverCallsLocked();
         const bool fetched = player_->NextVideoFrame(&record);
         makeHandedOverCallsLocked();
         if (!fetched)
@@ -49,7 +61,7 @@ bool CPreviewEngineHolder::FetchFrame(PreviewFrame* frame)
 std::int64_t CPreviewEngineHolder::SkipFramesBefore(double seconds)
 {
     std::lock_guard<std::mutex> lock(frameMutex_);
-    if (!player_ || suspended_)
+    if (!player_ || suspended_ || suspendAsked_.load())
         return 0;
     const std::int64_t skipped = player_->SkipVideoFramesBefore(seconds);
     // Counted as taken: a resume goes on after them.
@@ -61,14 +73,18 @@ bool CPreviewEngineHolder::FetchAudioSample(KerboVE::KerboVERef<KerboVE::KerboVE
 {
     if (!sample)
         return false;
-    std::lock_guard<std::mutex> lock(sampleMutex_);
-    *sample = {};
-    if (!player_ || suspended_)
-        return false;
-    KerboVE::KerboVEPlayRecord record;
-    if (!player_->NextAudioBlock(&record) || record.samples.empty())
-        return false;
-    *sample = record.samples.front();
+    {
+        std::lock_guard<std::mutex> lock(sampleMutex_);
+        *sample = {};
+        if (!player_ || suspended_ || suspendAsked_.load())
+            return false;
+        KerboVE::KerboVEPlayRecord record;
+        if (player_->NextAudioBlock(&record) && !record.samples.empty())
+            *sample = record.samples.front();
+    }
+    // A suspend or resume handed over while this fetch held the sample
+    // mutex.
+    makeHandedOverCalls();
     return bool(*sample);
 }
 
@@ -78,11 +94,11 @@ bool CPreviewEngineHolder::Seek(double seconds)
     {
         std::lock_guard<std::mutex> frames(frameMutex_);
         std::lock_guard<std::mutex> samples(sampleMutex_);
-        makeHandedOverCallsLocked();
+        makeHandedOverCallsLocked(true);
         seekedTo_ = seconds;
         seeked_ = true;
         fetchedSinceSeek_ = 0;
-        sought = player_ && !suspended_ && player_->Seek(seconds);
+        sought = player_ && !suspended_ && !suspendAsked_.load() && player_->Seek(seconds);
     }
     makeHandedOverCalls();
     return sought;
@@ -94,6 +110,9 @@ bool CPreviewEngineHolder::OpenComposition(KerboVE::KerboVELayerPlayOption* opti
     {
         std::lock_guard<std::mutex> frames(frameMutex_);
         std::lock_guard<std::mutex> samples(sampleMutex_);
+        // A suspend or resume asked for comes first; the play length and a
+        // rest apply to the composition opened here, below.
+        applySuspendLocked();
         option_ = KerboVE::KerboVERef<KerboVE::KerboVELayerPlayOption>::share(option);
         seeked_ = false;
         fetchedSinceSeek_ = 0;
@@ -103,7 +122,7 @@ bool CPreviewEngineHolder::OpenComposition(KerboVE::KerboVELayerPlayOption* opti
         if (suspended_)
             return option != nullptr;
         opened = option && player_->OpenComposition(option);
-        makeHandedOverCallsLocked();
+        makeHandedOverCallsLocked(true);
     }
     makeHandedOverCalls();
     return opened;
@@ -130,9 +149,11 @@ void CPreviewEngineHolder::Rest()
 void CPreviewEngineHolder::makeHandedOverCalls()
 {
     for (;;) {
+        bool lengthOrRest = false;
         {
             std::lock_guard<std::mutex> lock(handedMutex_);
-            if (!playLength_ && !rest_)
+            lengthOrRest = playLength_ || rest_;
+            if (!lengthOrRest && !suspend_)
                 return;
         }
         // A fetch in progress makes them when it ends, and this call
@@ -140,11 +161,16 @@ void CPreviewEngineHolder::makeHandedOverCalls()
         std::unique_lock<std::mutex> frames(frameMutex_, std::try_to_lock);
         if (!frames.owns_lock())
             return;
-        makeHandedOverCallsLocked();
+        // A suspend or resume needs the sound's fetch out of the player
+        // too: the one in progress makes it on its way out.
+        std::unique_lock<std::mutex> samples(sampleMutex_, std::try_to_lock);
+        if (!samples.owns_lock() && !lengthOrRest)
+            return;
+        makeHandedOverCallsLocked(samples.owns_lock());
     }
 }
 
-void CPreviewEngineHolder::makeHandedOverCallsLocked()
+void CPreviewEngineHolder::makeHandedOverCallsLocked(bool samplesHeld)
 {
     std::optional<double> length;
     bool rest = false;
@@ -153,6 +179,8 @@ void CPreviewEngineHolder::makeHandedOverCallsLocked()
         std::swap(length, playLength_);
         rest = std::exchange(rest_, false);
     }
+    if (samplesHeld)
+        applySuspendLocked();
     if (!player_)
         return;
     // The player serialises these with an audio fetch itself.
@@ -174,8 +202,39 @@ void CPreviewEngineHolder::Close()
 
 void CPreviewEngineHolder::Suspend()
 {
-    std::lock_guard<std::mutex> frames(frameMutex_);
-    std::lock_guard<std::mutex> samples(sampleMutex_);
+    {
+        std::lock_guard<std::mutex> lock(handedMutex_);
+        suspend_ = true;
+        suspendAsked_.store(true);
+    }
+    makeHandedOverCalls();
+}
+
+void CPreviewEngineHolder::Resume()
+{
+    {
+        std::lock_guard<std::mutex> lock(handedMutex_);
+        suspend_ = false;
+        suspendAsked_.store(false);
+    }
+    makeHandedOverCalls();
+}
+
+void CPreviewEngineHolder::applySuspendLocked()
+{
+    std::optional<bool> suspend;
+    {
+        std::lock_guard<std::mutex> lock(handedMutex_);
+        std::swap(suspend, suspend_);
+    }
+    if (suspend && *suspend)
+        suspendLocked();
+    else if (suspend)
+        resumeLocked();
+}
+
+void CPreviewEngineHolder::suspendLocked()
+{
     if (suspended_)
         return;
     suspended_ = true;
@@ -183,16 +242,13 @@ void CPreviewEngineHolder::Suspend()
         player_->Close();
 }
 
-void CPreviewEngineHolder::Resume()
+void CPreviewEngineHolder::resumeLocked()
 {
-    std::lock_guard<std::mutex> frames(frameMutex_);
-    std::lock_guard<std::mutex> samples(sampleMutex_);
     if (!suspended_)
         return;
     suspended_ = false;
     if (!player_ || !option_ || !player_->OpenComposition(option_.get()))
         return;
-    makeHandedOverCallsLocked();
     if (!seeked_)
         return;
     // Frame k after a seek to t is at t + k / fps.
@@ -201,12 +257,6 @@ void CPreviewEngineHolder::Resume()
     player_->Seek(at);
     seekedTo_ = at;
     fetchedSinceSeek_ = 0;
-}
-
-bool CPreviewEngineHolder::IsSuspended() const
-{
-    std::lock_guard<std::mutex> frames(frameMutex_);
-    return suspended_;
 }
 
 void CPreviewEngineHolder::SetLayerManager(std::shared_ptr<CMoMultiLayerManager> manager)

@@ -32,8 +32,9 @@ struct PreviewFrame {
 // fetches by the sample mutex, and a seek takes both (frame first), so one
 // frame and one audio fetch may run at once but never beside a seek.  A
 // fetch holds the frame mutex while the player decodes: the calls the UI
-// thread makes while playing (SetPlayLength, Rest) never wait for it, but
-// are handed over and made by whoever holds the mutex next, on its way out.
+// thread makes (SetPlayLength, Rest, Suspend, Resume) never wait for it,
+// but are handed over and made by whoever holds the mutex next, on its way
+// out.
 class CPreviewEngineHolder {
 public:
     // The player may be null (no preview engine): every call then fails.
@@ -65,10 +66,13 @@ public:
     // only add to the produce's peak: Suspend closes the player, fetches
     // and seeks then fail, and a composition opened meanwhile is kept for
     // Resume, which opens the composition again at the frame the player
-    // had reached.
+    // had reached.  Either returns at once: from then on no fetch or seek
+    // reaches the player while suspended, and the player is closed (or
+    // opened again) by the fetch in progress when it ends, or by the next.
     void Suspend();
     void Resume();
-    bool IsSuspended() const;
+    // The state last asked for.
+    bool IsSuspended() const { return suspendAsked_.load(); }
 
     KerboVE::KerboVEPlayer* GetPlayer() const { return player_.get(); }
     void SetLayerManager(std::shared_ptr<CMoMultiLayerManager> manager);
@@ -83,8 +87,13 @@ private:
     // The calls handed over, made while the frame mutex is free of a
     // fetch: by the caller when it is, by its holder when it lets go.
     void makeHandedOverCalls();
-    // Under frameMutex_.
-    void makeHandedOverCallsLocked();
+    // Under frameMutex_; under sampleMutex_ as well when samplesHeld, or
+    // the suspend or resume asked for stays handed over.
+    void makeHandedOverCallsLocked(bool samplesHeld = false);
+    // Under both mutexes: the suspend or resume asked for, if any.
+    void applySuspendLocked();
+    void suspendLocked();
+    void resumeLocked();
 
     KerboVE::KerboVERef<KerboVE::KerboVEPlayer> player_;
     mutable std::mutex frameMutex_; // serialises frame fetches, seeks, opens; guards the fields below
@@ -103,4 +112,8 @@ private:
     std::mutex handedMutex_; // guards the two calls below, never held across a player call
     std::optional<double> playLength_;
     bool rest_ = false;
+    std::optional<bool> suspend_; // true: suspend, false: resume
+    // What Suspend and Resume asked for last; a fetch or seek that finds it
+    // set fails, whether or not the player was closed yet.
+    std::atomic<bool> suspendAsked_{false};
 };

@@ -209,23 +209,50 @@ TEST(PreviewEngineHolder, ASuspendedPlayerIsClosedAndResumesWhereThePreviewLeftI
     EXPECT_FALSE(player->IsOpen());
 }
 
+namespace {
+
+// A holder over a fake player at 0 s whose fetches a test holds on its gate
+// (declared first, so that it outlives the player).
+struct GatedHolder {
+    GatedHolder()
+    {
+        player->frameGate = &gate;
+        option->SetFrameRate(30);
+        EXPECT_TRUE(holder.OpenComposition(option.get()));
+        EXPECT_TRUE(holder.Seek(0));
+    }
+    // A fetch held on the gate, under way once this returns: the time of
+    // the frame it gives, -1 for none.
+    std::future<double> HeldFetch()
+    {
+        gate = true;
+        const int held = player->heldFrames.load();
+        auto fetch = std::async(std::launch::async, [this] {
+            PreviewFrame frame;
+            return holder.FetchFrame(&frame) ? frame.time : -1.0;
+        });
+        EXPECT_TRUE(WaitFor([&] { return player->heldFrames.load() == held + 1; }));
+        return fetch;
+    }
+
+    std::atomic<bool> gate{false};
+    bool dibFactory = (pimage::CreateDIBFactory(), true); // before any picture is made
+    FakePlayer* player = new FakePlayer(); // owned by the holder
+    CPreviewEngineHolder holder{KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(player)};
+    KerboVE::KerboVERef<KerboVE::KerboVELayerPlayOption> option =
+        KerboVE::KerboVERef<KerboVE::KerboVELayerPlayOption>::adopt(KerboVE::CreateLayerPlayOption());
+};
+
+} // namespace
+
 // The UI thread's calls while a fetch decodes: they return at once, and
 // the fetch makes them when it ends, before the next frame is fetched.
 TEST(PreviewEngineHolder, ThePlayLengthAndARestWaitForNoFetch)
 {
-    pimage::CreateDIBFactory();
-    auto* player = new FakePlayer();
-    std::atomic<bool> gate{true};
-    player->frameGate = &gate;
-    CPreviewEngineHolder holder(KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(player));
-    auto option = KerboVE::KerboVERef<KerboVE::KerboVELayerPlayOption>::adopt(KerboVE::CreateLayerPlayOption());
-    ASSERT_TRUE(holder.OpenComposition(option.get()));
-    ASSERT_TRUE(holder.Seek(0));
-    auto fetch = std::async(std::launch::async, [&] {
-        PreviewFrame frame;
-        return holder.FetchFrame(&frame);
-    });
-    ASSERT_TRUE(WaitFor([&] { return player->heldFrames.load() == 1; }));
+    GatedHolder g;
+    FakePlayer* player = g.player;
+    CPreviewEngineHolder& holder = g.holder;
+    auto fetch = g.HeldFetch();
     auto calls = std::async(std::launch::async, [&] {
         holder.SetPlayLength(4.0);
         holder.Rest();
@@ -233,8 +260,8 @@ TEST(PreviewEngineHolder, ThePlayLengthAndARestWaitForNoFetch)
     const bool returned = calls.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     EXPECT_TRUE(returned) << "the UI thread waited for a decode";
     EXPECT_EQ(player->rests.load(), 0);
-    gate = false;
-    ASSERT_TRUE(fetch.get());
+    g.gate = false;
+    ASSERT_GE(fetch.get(), 0.0);
     calls.wait();
     EXPECT_EQ(player->rests.load(), 1);
     EXPECT_DOUBLE_EQ(player->end, 4.0);
@@ -243,6 +270,59 @@ TEST(PreviewEngineHolder, ThePlayLengthAndARestWaitForNoFetch)
     holder.Rest();
     EXPECT_EQ(player->rests.load(), 2);
     EXPECT_DOUBLE_EQ(player->end, 6.0);
+}
+
+// A produce's suspend and resume while a fetch decodes: they return at
+// once, the fetch in progress gives its frame, and the player is closed
+// (or left open, when a resume followed) as that fetch ends.
+TEST(PreviewEngineHolder, ASuspendAndAResumeWaitForNoFetch)
+{
+    GatedHolder g;
+    FakePlayer* player = g.player;
+    CPreviewEngineHolder& holder = g.holder;
+    struct Case {
+        const char* name;
+        std::vector<void (CPreviewEngineHolder::*)()> calls;
+        bool openAfter;
+    };
+    const Case cases[] = {
+        {"a suspend", {&CPreviewEngineHolder::Suspend}, false},
+        {"a suspend and a resume", {&CPreviewEngineHolder::Suspend, &CPreviewEngineHolder::Resume}, true},
+    };
+    double expected = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        holder.Resume();
+        ASSERT_TRUE(player->IsOpen());
+        const int opens = player->opens.load();
+        auto fetch = g.HeldFetch();
+        auto calls = std::async(std::launch::async, [&] {
+            for (auto call : c.calls)
+                (holder.*call)();
+        });
+        const bool returned = calls.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(returned) << "the UI thread waited for a decode";
+        EXPECT_EQ(holder.IsSuspended(), !c.openAfter);
+        EXPECT_TRUE(player->IsOpen()) << "closed under the fetch";
+        g.gate = false;
+        EXPECT_NEAR(fetch.get(), expected, 1e-9) << "the fetch begun before gives its frame";
+        expected += 1.0 / 30;
+        calls.wait();
+        EXPECT_EQ(player->IsOpen(), c.openAfter);
+        EXPECT_EQ(player->opens.load(), opens) << "a resume handed over with its suspend opens nothing again";
+        PreviewFrame frame;
+        EXPECT_EQ(holder.FetchFrame(&frame), c.openAfter);
+        if (c.openAfter) {
+            EXPECT_NEAR(frame.time, expected, 1e-9);
+            expected += 1.0 / 30;
+        }
+    }
+    // Resumed, the player goes on at the frame after the last one given.
+    holder.Resume();
+    EXPECT_TRUE(player->IsOpen());
+    PreviewFrame frame;
+    ASSERT_TRUE(holder.FetchFrame(&frame));
+    EXPECT_NEAR(frame.time, expected, 1e-9);
 }
 
 TEST(PreviewController, ADroppedCommandStillClearsTheCache)
