@@ -145,7 +145,8 @@ public:
     // stops (a caller that holds presentLock_); without it the call stops.
     int presentFrame(int immediate, int source, PreviewFrame* fetched = nullptr,
                      std::unique_lock<std::mutex>* fetching = nullptr, bool* ended = nullptr);
-    void stopAtEnd();
+    // Stops a play that showed its last frame, then tells the end.
+    void stopAtEnd(int source);
     void composeCanvas(double time);
     std::shared_ptr<const ComposedCanvasFrame> CanvasFrame();
     void noteDrop(int cause, double frameTime, double clock, std::size_t queued);
@@ -449,12 +450,25 @@ void PreviewControllerCore::Tick()
             presentFrame(0, 1, nullptr, nullptr, &ended);
     }
     if (ended)
-        stopAtEnd();
+        stopAtEnd(1);
 }
 
-void PreviewControllerCore::stopAtEnd()
+void PreviewControllerCore::stopAtEnd(int source)
 {
+    const bool wasPlaying = !IsStopped();
+    double end = 0;
+    {
+        Lock lock(frameMutex_);
+        end = range_.end;
+    }
     Stop(0, 1);
+    // The end is told after the stop, so that the window always takes it
+    // as a stopped preview's: the playhead stays on the last frame shown,
+    // whose picture the canvas keeps, rather than moving to the end's
+    // time, where no clip is left to draw. Told before the stop, it found
+    // the play still running as often as not on a busy machine.
+    if (wasPlaying && services_.hooks.position)
+        services_.hooks.position(end, source, 1);
     if (services_.hooks.invalidate)
         services_.hooks.invalidate();
 }
@@ -588,13 +602,13 @@ int PreviewControllerCore::presentFrame(int immediate, int source, PreviewFrame*
         if (services_.hooks.invalidate)
             services_.hooks.invalidate();
     }
-    if (!IsStopped() && services_.hooks.position)
-        services_.hooks.position(t, source, reachedEnd);
+    if (!reachedEnd && !IsStopped() && services_.hooks.position)
+        services_.hooks.position(t, source, 0);
     if (reachedEnd) {
         if (ended)
             *ended = true;
         else
-            stopAtEnd();
+            stopAtEnd(source);
     }
     return 1;
 }
