@@ -180,7 +180,23 @@ public:
     // play's canvas frames pooled, let go once the stop has lasted long
     // enough.
     void letGoOfPausedFrames();
-    void prefill();
+    // A play's start: the player moved to it and the queue prefilled, then
+    // the clock started.  generation 0 for one made on the caller, else the
+    // start asked for that a stop, a seek or the close calls off.
+    struct PlayStart {
+        double start = 0;
+        bool rewound = false;
+        bool reseek = false; // the player is moved to the frame after the start
+        std::uint64_t generation = 0;
+    };
+    void runStart(const PlayStart& start);
+    bool startCurrent(std::uint64_t generation) const;
+    // The request thread's: the start asked for, if any.
+    void serveStartAsked();
+    void cancelStart();
+    // Stopped, and no start asked for or under way.
+    int IsIdle() const;
+    void prefill(std::uint64_t generation);
     void resetClock();
     bool seek(double t);
     double frameRate() const;
@@ -226,8 +242,17 @@ public:
     // How long the prefetch's last fetch took, in seconds.
     std::atomic<double> lastFetchSeconds_{0};
 
-    mutable std::mutex stoppedMutex_; // guards stopped_ and pausedAt_
+    mutable std::mutex stoppedMutex_; // guards stopped_, pausedAt_ and the start's state below
     int stopped_ = 1;
+    // A start handed to the request thread (asked, not yet taken), whether
+    // one is asked or under way, and the count that a stop moves on so that
+    // one under way ends without starting.
+    std::optional<PlayStart> startAsked_;
+    bool starting_ = false;
+    std::uint64_t startGeneration_ = 0;
+    // Held by the start's last step (the flag and the sound's clock) and by
+    // a stop before the others, so that the sound never plays past a stop.
+    std::mutex startMutex_;
     // When the stop came; unset while playing and once what the play left
     // (the kept frames, the canvas's pooled pictures) went.
     std::optional<std::chrono::steady_clock::time_point> pausedAt_;
@@ -360,6 +385,10 @@ void PreviewControllerCore::Close()
 {
     std::lock_guard<std::mutex> life(lifeMutex_);
     quit_.store(1);
+    {
+        std::lock_guard<std::mutex> lock(stoppedMutex_);
+        cancelStart();
+    }
     prefetchStop_.store(1);
     commandWake_.notify();
     requestWake_.notify();
@@ -803,6 +832,9 @@ void PreviewControllerCore::requestLoop()
     while (!quit_.load()) {
         const std::uint64_t seen = requestWake_.seen();
         std::chrono::steady_clock::duration bound = kIdleBound;
+        // A play's start takes the command lock and then the request lock,
+        // so it is made without the latter.
+        serveStartAsked();
         // While a command is applied its requests wait: it clears them.
         if (!commandBusy_.load()) {
             Lock lock(requestLock_);
@@ -916,18 +948,78 @@ void PreviewControllerCore::Play(double start, bool rewound)
 {
     ++playSerial_;
     canvasUnseen_.store(0);
-    playStarting_.store(1);
-    if (rewound) {
+    // A controller its caller ticks (no clock thread, or none to serve
+    // requests) starts on the caller, so that its next tick shows the first
+    // frame.  Otherwise the fetches of the start are the request thread's:
+    // the caller never waits for a decode.
+    if (!services_.clockThread || !requestThread_.joinable()) {
+        playStarting_.store(1);
+        PlayStart now{start, rewound, false, 0};
+        if (rewound)
+            startPrefetch();
+        else if (needsReseek_.load() || !videoThread_.joinable()) {
+            startPrefetch();
+            now.reseek = true;
+        }
+        runStart(now);
+        playStarting_.store(0);
+        return;
+    }
+    PlayStart asked{start, rewound, false, 0};
+    // The prefetch threads are started here, idle until the play begins;
+    // the request thread moves the player for them.
+    if (rewound || needsReseek_.load() || !videoThread_.joinable()) {
         startPrefetch();
-        fetchAndPresent(true, start, 1);
+        asked.reseek = !rewound;
+    }
+    bool wasIdle = false;
+    {
+        std::lock_guard<std::mutex> lock(stoppedMutex_);
+        wasIdle = stopped_ && !starting_;
+        asked.generation = ++startGeneration_;
+        startAsked_ = asked;
+        starting_ = true;
+    }
+    requestWake_.notify();
+    // The play has begun for the windows (Pause, a stop); its clock starts
+    // with the first frame.
+    if (wasIdle && services_.hooks.started)
+        services_.hooks.started();
+}
+
+bool PreviewControllerCore::startCurrent(std::uint64_t generation) const
+{
+    if (generation == 0)
+        return true;
+    std::lock_guard<std::mutex> lock(stoppedMutex_);
+    return starting_ && startGeneration_ == generation && !quit_.load();
+}
+
+void PreviewControllerCore::serveStartAsked()
+{
+    std::optional<PlayStart> asked;
+    {
+        std::lock_guard<std::mutex> lock(stoppedMutex_);
+        std::swap(asked, startAsked_);
+    }
+    if (asked)
+        runStart(*asked);
+}
+
+void PreviewControllerCore::runStart(const PlayStart& s)
+{
+    if (s.rewound) {
+        fetchAndPresent(true, s.start, 1);
         needsReseek_.store(0);
     }
+    if (!startCurrent(s.generation))
+        return;
     drainCommands();
     drainRequests(1);
-    // A first play has no prefetch running yet, whatever moved the player.
-    if (needsReseek_.load() || !videoThread_.joinable()) {
-        startPrefetch();
-        const double next = start + 1.0 / frameRate();
+    if (!startCurrent(s.generation))
+        return;
+    if (s.reseek || needsReseek_.load()) {
+        const double next = s.start + 1.0 / frameRate();
         {
             // A play going on prefetches already: what it fetched before
             // the seek is not queued behind it.
@@ -939,44 +1031,57 @@ void PreviewControllerCore::Play(double start, bool rewound)
         prefetchWake_.notify();
         needsReseek_.store(0);
     }
-    prefill();
-    resetClock();
-    playStarting_.store(0);
+    prefill(s.generation);
     bool started = false;
     {
-        std::lock_guard<std::mutex> lock(stoppedMutex_);
-        pausedAt_.reset();
-        if (stopped_) {
-            stopped_ = 0;
-            started = true;
+        // A stop takes startMutex_ first: it comes before the start (which
+        // then does nothing) or after the sound was started.
+        std::lock_guard<std::mutex> begin(startMutex_);
+        resetClock();
+        {
+            std::lock_guard<std::mutex> lock(stoppedMutex_);
+            if (s.generation != 0 && !(starting_ && startGeneration_ == s.generation))
+                return;
+            starting_ = false;
+            pausedAt_.reset();
+            if (stopped_) {
+                stopped_ = 0;
+                started = true;
+            }
+        }
+        if (started) {
+            {
+                std::lock_guard<std::mutex> drops(dropMutex_);
+                play_ = PreviewPlayCounts{};
+                playBegan_ = std::chrono::steady_clock::now();
+            }
+            double base;
+            {
+                Lock lock(frameMutex_);
+                base = videoBase_;
+            }
+            audio_.play(base < 0 ? s.start : base);
         }
     }
     prefetchWake_.notify();
-    if (started) {
-        {
-            std::lock_guard<std::mutex> drops(dropMutex_);
-            play_ = PreviewPlayCounts{};
-            playBegan_ = std::chrono::steady_clock::now();
-        }
-        double base;
-        {
-            Lock lock(frameMutex_);
-            base = videoBase_;
-        }
-        audio_.play(base < 0 ? start : base);
-        if (services_.hooks.started)
-            services_.hooks.started();
-    }
+    // A start on the request thread told the windows when it was asked for.
+    if (started && s.generation == 0 && services_.hooks.started)
+        services_.hooks.started();
 }
 
 void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
 {
     bool wasPlaying = false;
+    bool wasStarting = false;
     {
+        std::lock_guard<std::mutex> begin(startMutex_);
         Lock present(presentLock_);
         std::lock_guard<std::mutex> lock(stoppedMutex_);
         wasPlaying = stopped_ == 0;
         stopped_ = 1;
+        // A start the request thread has not made is called off.
+        wasStarting = starting_;
+        cancelStart();
     }
     prefetchWake_.notify();
     ++playSerial_;
@@ -1023,9 +1128,23 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
                             .arg(played.missing)
                             .arg(played.skipped));
         audio_.stop();
-        if (services_.hooks.stopped)
-            services_.hooks.stopped();
     }
+    if ((wasPlaying || wasStarting) && services_.hooks.stopped)
+        services_.hooks.stopped();
+}
+
+// Under stoppedMutex_.
+void PreviewControllerCore::cancelStart()
+{
+    starting_ = false;
+    startAsked_.reset();
+    ++startGeneration_;
+}
+
+int PreviewControllerCore::IsIdle() const
+{
+    std::lock_guard<std::mutex> lock(stoppedMutex_);
+    return stopped_ && !starting_;
 }
 
 void PreviewControllerCore::startPrefetch()
@@ -1090,7 +1209,7 @@ void PreviewControllerCore::trimAsked()
     }
     // A play that began meanwhile wants its queue whole; either way the
     // player goes on from the first frame not queued.
-    if (keep && !playStarting_.load() && IsStopped())
+    if (keep && !playStarting_.load() && IsIdle())
         trimQueue(*keep);
 }
 
@@ -1129,7 +1248,7 @@ void PreviewControllerCore::letGoOfPausedFrames()
     }
     // A play that starts meanwhile finds the queue whole or empty: either
     // way the player goes on from the first frame not queued.
-    if (playStarting_.load())
+    if (playStarting_.load() || !IsIdle())
         return;
     trimQueue(0);
     // The clip shown before the one at the playhead kept its last frame for
@@ -1189,9 +1308,9 @@ void PreviewControllerCore::audioPrefetchLoop()
     }
 }
 
-void PreviewControllerCore::prefill()
+void PreviewControllerCore::prefill(std::uint64_t generation)
 {
-    for (int attempt = 0; attempt < 30; ++attempt) {
+    for (int attempt = 0; attempt < 30 && startCurrent(generation); ++attempt) {
         {
             Lock lock(frameMutex_);
             if (queueFull(frames_, kPrefillFrames))
@@ -1204,7 +1323,7 @@ void PreviewControllerCore::prefill()
     }
     if (!audioOpen_.load())
         return;
-    for (int attempt = 0; attempt < 30 && audio_.queuedBlocks() == 0; ++attempt) {
+    for (int attempt = 0; attempt < 30 && audio_.queuedBlocks() == 0 && startCurrent(generation); ++attempt) {
         KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> block;
         if (services_.holder && services_.holder->FetchAudioSample(&block) && block)
             audio_.queue(block.get());
@@ -1232,7 +1351,7 @@ void CMoEditablePreviewController::Init() { core_->Init(); }
 void CMoEditablePreviewController::Close() { core_->Close(); }
 void CMoEditablePreviewController::Play(double start, bool rewound) { core_->Play(start, rewound); }
 void CMoEditablePreviewController::Stop(int haltPrefetch, int clearQueues) { core_->Stop(haltPrefetch, clearQueues); }
-int CMoEditablePreviewController::IsStopped() const { return core_->IsStopped(); }
+int CMoEditablePreviewController::IsStopped() const { return core_->IsIdle(); }
 void CMoEditablePreviewController::SeekTo(double time) { core_->SeekTo(time); }
 void CMoEditablePreviewController::PushRequest(std::unique_ptr<PreviewRequest> request)
 {

@@ -930,3 +930,53 @@ TEST(PreviewController, ACanvasFrameWhoseSuccessorIsDueIsNotComposed)
     ASSERT_NE(frame, nullptr);
     EXPECT_DOUBLE_EQ(frame->time, 2.0 / 30.0);
 }
+
+// A play whose first frame is still decoding: Play returns at once, the
+// play counts as begun, and its clock starts once the frame came; a stop
+// meanwhile calls the start off, and nothing plays when the decode ends.
+TEST(PreviewController, PlayWaitsForNoDecodeAndAStopCallsOffTheStartUnderWay)
+{
+    std::atomic<bool> gate{false}; // outlives the player
+    Preview p(true, std::chrono::milliseconds(5000), true);
+    p.player->frameGate = &gate;
+    p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+    p.now = 0.5;
+    const auto returnsSoon = [](std::future<void>& call) {
+        return call.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    };
+    for (const bool stopWhileHeld : {true, false}) {
+        SCOPED_TRACE(stopWhileHeld ? "stopped while the first frame decodes" : "played on");
+        gate = true;
+        const int held = p.player->heldFrames.load();
+        auto play = std::async(std::launch::async, [&] { p.controller->Play(0, true); });
+        const bool returned = returnsSoon(play);
+        EXPECT_TRUE(returned) << "Play waited for a decode";
+        ASSERT_TRUE(WaitFor([&] { return p.player->heldFrames.load() > held; }));
+        EXPECT_FALSE(p.controller->IsStopped()) << "a start under way is a play for the windows";
+        EXPECT_EQ(p.recorder.Read([&] { return p.recorder.started - p.recorder.stopped; }), 1);
+        if (stopWhileHeld) {
+            auto stop = std::async(std::launch::async, [&] { p.controller->Stop(1, 1); });
+            EXPECT_TRUE(returnsSoon(stop)) << "Stop waited for a decode";
+            gate = false;
+            play.wait();
+            stop.wait();
+            // Served after what the start had under way.
+            p.controller->PushRequest(Preview::Request(PreviewRequestKind::RenderAtTime, 0.25, 1));
+            ASSERT_TRUE(WaitFor([&] {
+                return p.recorder.Read([&] { return !p.recorder.renderedTimes.empty()
+                                                    && p.recorder.renderedTimes.back() == 0.25; });
+            }));
+            EXPECT_TRUE(p.controller->IsStopped()) << "the start called off began all the same";
+            EXPECT_EQ(p.controller->LastPlayCounts().presented(), 0);
+            EXPECT_EQ(p.recorder.Read([&] { return p.recorder.started - p.recorder.stopped; }), 0);
+        } else {
+            EXPECT_EQ(p.controller->LastPlayCounts().presented(), 0) << "the clock ran before the first frame";
+            gate = false;
+            play.wait();
+            ASSERT_TRUE(WaitFor([&] { return p.controller->LastPlayCounts().presented() > 0; }));
+            EXPECT_FALSE(p.controller->IsStopped());
+            p.controller->Stop(1, 1);
+            EXPECT_EQ(p.recorder.Read([&] { return p.recorder.started - p.recorder.stopped; }), 0);
+        }
+    }
+}
