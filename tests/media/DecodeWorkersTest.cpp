@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -250,17 +251,28 @@ TEST(MediaDecodeWorkers, AnImportCheckComesBeforeTheDecodeAndNeverBesideIt)
     manager->InsertItems({items[0], items[1]});
     manager->DecodeWaitingItems();
     {
-        std::lock_guard<std::mutex> lock(m);
+        std::unique_lock<std::mutex> lock(m);
+        // A decode queued beside the held check would be taken by a free
+        // worker now.
+        EXPECT_FALSE(cv.wait_for(lock, std::chrono::milliseconds(300), [&] {
+            return std::count(taken.begin(), taken.end(), items[0]->id) > 1;
+        }));
         release = true;
     }
     cv.notify_all();
-    ASSERT_TRUE(WaitUntil([&] { return items[0]->GetState() == MediaState::Decoded; }));
+    // Workers take the damaged file's check and the clip's decode in
+    // either order, so wait for both ends.
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(m);
+        return items[0]->GetState() == MediaState::Decoded && outcomes.size() == 2;
+    }));
     manager->StopWorkers();
     std::lock_guard<std::mutex> lock(m);
     EXPECT_EQ(outcomes, (std::map<std::int32_t, int>{{items[0]->id, CMediaDecodeQueue::CheckPassed},
                                                      {items[1]->id, CMediaDecodeQueue::CheckFailed}}));
-    // Two checks, then the one decode of the clip that passed.
+    // Two checks and the one decode of the clip that passed.
     EXPECT_EQ(taken.size(), 3u);
-    EXPECT_EQ(taken.back(), items[0]->id);
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), items[0]->id), 2);
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), items[1]->id), 1);
     EXPECT_EQ(items[1]->GetFailure(), MediaFailure::NotMedia);
 }
