@@ -72,6 +72,10 @@ public:
     // Frames captured and not yet converted (0 when frames are not converted),
     // the one the converter has in hand included.
     int FramesToConvert() const { return planar_ ? toConvert_.load() : 0; }
+    // Converted frames queued for the encoder, and those with it besides
+    // (0 when frames are not converted).
+    int ConvertedFramesQueued() const { return planar_ ? yuv_.Length() : 0; }
+    int ConvertedFramesOut() const { return planar_ ? yuv_.InUse() : 0; }
 
 private:
     void captureThread();

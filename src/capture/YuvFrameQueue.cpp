@@ -110,6 +110,12 @@ int CYuvFrameQueue::Length() const
     return int(queued_.size());
 }
 
+int CYuvFrameQueue::InUse() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return int(buffers_.size() - free_.size());
+}
+
 std::size_t CYuvFrameQueue::BytesHeld() const
 {
     std::lock_guard<std::mutex> guard(lock_);

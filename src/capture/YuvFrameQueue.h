@@ -56,6 +56,9 @@ public:
     void Release(YuvFrame* frame);
     // Frames queued, not counting the one the encoder works on.
     int Length() const;
+    // Buffers taken and not yet released: queued, being converted or with
+    // the encoder.
+    int InUse() const;
     // Buffer bytes made so far: never above Capacity() × FrameBytes().
     std::size_t BytesHeld() const;
 

@@ -73,9 +73,11 @@ public:
     bool Write(const std::uint8_t* pixels, std::uint32_t, double seconds) override
     {
         std::unique_lock<std::mutex> lock(m_);
+        writing_ = true;
         // A bound in real time, so a broken loop fails instead of hanging.
         changed_.wait_for(lock, kPatience, [this] { return !held_; });
         ++pictures_;
+        writing_ = false;
         changed_.notify_all();
         if (slotTaken(seconds) || refused(seconds))
             return false;
@@ -122,6 +124,12 @@ public:
         std::lock_guard<std::mutex> lock(m_);
         return finished_;
     }
+    // A picture in hand: inside Write, held or about to count it.
+    bool Writing()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return writing_;
+    }
 
 private:
     bool refused(double seconds) const
@@ -139,7 +147,7 @@ private:
     const bool planes_;
     std::mutex m_;
     std::condition_variable changed_;
-    bool held_ = false, finished_ = false;
+    bool held_ = false, finished_ = false, writing_ = false;
     std::int64_t pictures_ = 0;
     std::vector<Written> written_;
 };
@@ -173,6 +181,8 @@ public:
             std::max<std::int64_t>(0, grabbed.load() - (state_.load() == 2 ? 0 : 1) - (lost ? lost() : 0));
         if (!held_ && !encoder_.WaitForPictures(queued))
             ADD_FAILURE() << "the encoder did not take the frames queued before " << at << " s";
+        if (drained)
+            drained();
         if (!held_ && reached(at, script_.holdFrom + holdShift_) && !reached(at, script_.holdUntil + holdShift_)) {
             held_ = true;
             encoder_.Hold(true);
@@ -207,6 +217,7 @@ public:
     std::atomic<std::int64_t> grabbed{0}; // frames the screen gave, each queued for the encoder
     std::function<void()> stop;           // the recorder's stop request
     std::function<void()> settle;         // lets the recorder's own workers catch up first
+    std::function<void()> drained;        // and the encoder give back what it took
     std::function<std::int64_t()> lost;   // frames copied that never reach the encoder
 
 private:
@@ -293,8 +304,22 @@ Recorded record(const Script& script, bool planes = false, std::size_t queueByte
         while (view.FramesToConvert() > 0 && steady_clock::now() < bound)
             std::this_thread::sleep_for(microseconds(200));
     };
-    if (planes)
+    if (planes) {
         clock.lost = [&view] { return view.Drops().poolFull.load(); };
+        // A converted frame the encoder has written goes back a moment
+        // later; until it has, the converter finds one buffer fewer, and
+        // how many frames a stalled encoder finds would follow the
+        // machine's load.
+        clock.drained = [&view, &encoder] {
+            const auto bound = steady_clock::now() + seconds(10);
+            while (steady_clock::now() < bound) {
+                const bool writing = encoder.Writing();
+                if (view.ConvertedFramesOut() <= view.ConvertedFramesQueued() + (writing ? 1 : 0))
+                    break;
+                std::this_thread::sleep_for(microseconds(200));
+            }
+        };
+    }
     Recorded run;
     if (view.Initialize() != VorcapOk || view.Start() != VorcapOk) {
         ADD_FAILURE() << "the recording did not start";
