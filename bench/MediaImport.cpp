@@ -12,6 +12,11 @@
 // or =reference runs only that side, for a profiler. The allocator's
 // thresholds are the editor's. Exits non-zero when an item did not end
 // decoded.
+// VELMORA_BENCH_KIND=photos imports 100 different 12-megapixel JPEGs
+// (4000x3000) as the editor's window does, every file checked on the decode
+// workers while the window goes on, and prints the processor seconds per
+// wall second beside the reference's: the checks of photos are decodes, so
+// four workers should keep about four processors busy.
 #include "commands/CCommandHistory.h"
 #include "engine/IKerboVideoEngine.h"
 #include "media/CMediaBinManager.h"
@@ -46,7 +51,8 @@ extern "C" {
 
 namespace {
 
-constexpr int kClips = 500;
+constexpr int kClipCount = 500, kPhotoCount = 100;
+int kClips = kClipCount;
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -100,6 +106,22 @@ QStringList makeClips(const QString& folder, const QString& size)
     for (const QString& name : QDir(folder).entryList({"clip*.mp4"}, QDir::Files, QDir::Name))
         paths << QDir(folder).filePath(name);
     return paths.mid(0, kClips);
+}
+
+// Photos as a phone's: 4000x3000 JPEGs of a moving test pattern, each its
+// own picture.
+QStringList makePhotos(const QString& folder)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                            QStringLiteral("testsrc2=s=4000x3000:r=1:d=%1").arg(kPhotoCount), "-q:v", "3",
+                            QDir(folder).filePath("photo%04d.jpg")});
+    if (!ffmpeg.waitForFinished(600000) || ffmpeg.exitCode() != 0)
+        return {};
+    QStringList paths;
+    for (const QString& name : QDir(folder).entryList({"photo*.jpg"}, QDir::Files, QDir::Name))
+        paths << QDir(folder).filePath(name);
+    return paths.mid(0, kPhotoCount);
 }
 
 // The reference: open, probe, decode the first picture and scale it into
@@ -179,7 +201,9 @@ struct ImportRound {
 
 // bin: made long before (see main), as an editor's bin and its workers exist
 // long before anything is imported.
-ImportRound importRound(std::shared_ptr<CMediaBinManager> bin, const QStringList& paths)
+// With `checked`, the files go in as the editor's window puts them: listed
+// at once, each checked on the decode workers.
+ImportRound importRound(std::shared_ptr<CMediaBinManager> bin, const QStringList& paths, bool checked)
 {
     ImportRound round;
     const std::uint64_t openedBefore = KerboVE::MediaFilesOpened();
@@ -187,7 +211,13 @@ ImportRound importRound(std::shared_ptr<CMediaBinManager> bin, const QStringList
     const Waits waitsStart = waitsSoFar();
     const auto start = std::chrono::steady_clock::now();
     QStringList failed;
-    bin->ImportFiles(paths, &failed);
+    if (checked) {
+        for (const MediaItemPtr& item : bin->BeginImport(paths, 0))
+            if (!item)
+                failed << QString();
+    } else {
+        bin->ImportFiles(paths, &failed);
+    }
     round.probed = secondsSince(start);
     for (;;) {
         int done = 0;
@@ -259,8 +289,11 @@ int main(int argc, char** argv)
     // every picture is refused.
     StartImagePlugIns(CPlugInManager::Instance());
     QTemporaryDir dir;
-    const QString size = qEnvironmentVariable("VELMORA_BENCH_CLIP_SIZE", QStringLiteral("320x180"));
-    const QStringList paths = makeClips(dir.path(), size);
+    const bool photos = qEnvironmentVariable("VELMORA_BENCH_KIND") == QLatin1String("photos");
+    kClips = photos ? kPhotoCount : kClipCount;
+    const QString size = photos ? QStringLiteral("4000x3000 JPEG")
+                                : qEnvironmentVariable("VELMORA_BENCH_CLIP_SIZE", QStringLiteral("320x180"));
+    const QStringList paths = photos ? makePhotos(dir.path()) : makeClips(dir.path(), size);
     if (paths.size() != kClips) {
         std::fprintf(stderr, "ffmpeg made %d clips, not %d\n", int(paths.size()), kClips);
         return 1;
@@ -287,11 +320,12 @@ int main(int argc, char** argv)
                 "done)\n",
                 kClips, qPrintable(size), threads, rounds, cold, coldDone);
 
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::vector<double> importWall, importCpu, referenceWall, referenceCpu;
     bool allGood = true;
     for (int r = 0; r < rounds; ++r) {
         if (runImport) {
-            const ImportRound i = importRound(std::exchange(bins[size_t(r)], nullptr), paths);
+            const ImportRound i = importRound(std::exchange(bins[size_t(r)], nullptr), paths, photos);
             importWall.push_back(i.figures.wall);
             importCpu.push_back(i.figures.cpu);
             allGood = allGood && i.decoded == kClips && i.failed == 0;
@@ -301,6 +335,8 @@ int main(int argc, char** argv)
                         r + 1, i.failed, i.decoded, i.probed, i.figures.wall, i.figures.cpu,
                         i.figures.waits.system, i.figures.waits.sleeps,
                         i.figures.waits.faults, double(i.opened) / kClips);
+            std::printf("round %d import: %.2f processor seconds per wall second on %d decode workers\n", r + 1,
+                        ratio(i.figures.cpu, i.figures.wall), threads);
         }
         if (runReference) {
             int done = 0;
@@ -309,12 +345,12 @@ int main(int argc, char** argv)
             referenceCpu.push_back(f.cpu);
             allGood = allGood && done == kClips;
             std::printf("round %d reference (FFmpeg libraries in this process, %d threads): %.3f s, processor "
-                        "%.3f s (system %.3f s), %ld sleeps, %ld page faults (%d done)\n",
-                        r + 1, threads, f.wall, f.cpu, f.waits.system, f.waits.sleeps, f.waits.faults, done);
+                        "%.3f s (system %.3f s, %.2f per wall second), %ld sleeps, %ld page faults (%d done)\n",
+                        r + 1, threads, f.wall, f.cpu, f.waits.system, ratio(f.cpu, f.wall), f.waits.sleeps,
+                        f.waits.faults, done);
         }
         std::fflush(stdout);
     }
-    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     if (runImport && runReference) {
         std::printf("wall (min / median): import %.3f / %.3f s, reference %.3f / %.3f s; import / reference = "
                     "%.2f / %.2f\n",

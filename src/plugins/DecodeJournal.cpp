@@ -70,32 +70,32 @@ QString DecodeJournal::Folder()
 
 int DecodeJournal::Begin(const QString& plugIn, const QString& path)
 {
-    std::lock_guard<std::mutex> lock(lock_);
+    std::unique_lock<std::mutex> lock(lock_);
     const int id = nextId_++;
     const auto load = loads_.find(path);
     const Entry entry{plugIn, path, currentThread()};
     if (load == loads_.end()) {
         entries_[id] = entry;
-        write();
+        commit(lock, true);
         return id;
     }
     covered_[id] = entry;
     if (load->second.entryId == 0) {
         load->second.entryId = nextId_++;
         entries_[load->second.entryId] = entry;
-        write();
+        commit(lock, true);
     }
     return id;
 }
 
 void DecodeJournal::End(int id)
 {
-    std::lock_guard<std::mutex> lock(lock_);
+    std::unique_lock<std::mutex> lock(lock_);
     if (covered_.erase(id) != 0)
         return; // the load's entry stays until the load ends
     if (entries_.erase(id) == 0)
         return;
-    write();
+    commit(lock, false);
 }
 
 DecodeJournal::LoadScope::LoadScope(DecodeJournal& journal, const QString& path) : journal_(journal), path_(path)
@@ -116,7 +116,7 @@ void DecodeJournal::beginLoad(const QString& path)
 
 void DecodeJournal::endLoad(const QString& path)
 {
-    std::lock_guard<std::mutex> lock(lock_);
+    std::unique_lock<std::mutex> lock(lock_);
     const auto load = loads_.find(path);
     if (load == loads_.end() || --load->second.depth > 0)
         return;
@@ -134,7 +134,7 @@ void DecodeJournal::endLoad(const QString& path)
         }
     }
     if (changed)
-        write();
+        commit(lock, false);
 }
 
 int DecodeJournal::WriteCount() const
@@ -143,17 +143,51 @@ int DecodeJournal::WriteCount() const
     return writes_;
 }
 
-bool DecodeJournal::write()
+void DecodeJournal::commit(std::unique_lock<std::mutex>& lock, bool waitForDisk)
 {
-    if (entries_.empty()) {
+    const std::uint64_t mine = ++changes_;
+    const auto giveUp = std::chrono::steady_clock::now() + kWriterPatience;
+    while (written_ < mine) {
+        if (!writing_) {
+            // This thread writes, for every change made meanwhile too: the
+            // decoders go on while the record is synced, and a sync covers
+            // whatever the others changed during the last one.
+            writing_ = true;
+            while (written_ < changes_) {
+                const std::uint64_t state = changes_;
+                QByteArray text;
+                for (const auto& [id, e] : entries_)
+                    text += "open " + e.plugIn.toUtf8().toPercentEncoding() + ' ' +
+                            e.path.toUtf8().toPercentEncoding() + ' ' + QByteArray::number(qint64(e.thread)) + '\n';
+                if (!text.isEmpty())
+                    ++writes_;
+                lock.unlock();
+                write(text);
+                lock.lock();
+                written_ = state;
+                wrote_.notify_all();
+            }
+            writing_ = false;
+            wrote_.notify_all();
+            return;
+        }
+        // An end need not wait: the writer at work takes it in its next round.
+        if (!waitForDisk)
+            return;
+        if (wrote_.wait_until(lock, giveUp) == std::cv_status::timeout && written_ < mine) {
+            platform::traceWarning(QStringLiteral("PIM: the decode journal's writer took over %1 s; decoding goes on")
+                                       .arg(std::chrono::duration_cast<std::chrono::seconds>(kWriterPatience).count()));
+            return;
+        }
+    }
+}
+
+bool DecodeJournal::write(const QByteArray& text)
+{
+    if (text.isEmpty()) {
         QFile::remove(QDir(Folder()).filePath(ownFileName()));
         return true;
     }
-    ++writes_;
-    QByteArray text;
-    for (const auto& [id, e] : entries_)
-        text += "open " + e.plugIn.toUtf8().toPercentEncoding() + ' ' + e.path.toUtf8().toPercentEncoding() + ' ' +
-                QByteArray::number(qint64(e.thread)) + '\n';
     const QDir folder(Folder());
     // Before the entry is on disk: a crash from then on is told from a kill.
     platform::SetCrashMarkFile(folder.filePath(markFileName(qint64(::getpid()))));

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -67,13 +70,25 @@ private:
 
     void beginLoad(const QString& path);
     void endLoad(const QString& path);
-    // Writes the record, or removes it when nothing is open.
-    bool write();
+    // Has the change just made to entries_ written.  One thread writes at a
+    // time, outside the lock; with `waitForDisk` (an open) the call returns
+    // once the record on disk holds the change, otherwise (a close) as soon
+    // as the thread writing takes it.
+    void commit(std::unique_lock<std::mutex>& lock, bool waitForDisk);
+    // Writes the record's text, or removes the record when it is empty.
+    static bool write(const QByteArray& text);
 
-    mutable std::mutex lock_; // guards entries_, loads_, covered_, nextId_, writes_ and the file
+    // How long an open waits for another thread's write before it goes on
+    // unrecorded (a disk that stopped answering).
+    static constexpr std::chrono::seconds kWriterPatience{10};
+
+    mutable std::mutex lock_; // guards everything below but the file, which only the writing thread touches
+    std::condition_variable wrote_;
     std::map<int, Entry> entries_;
     std::map<QString, Load> loads_;   // loads under way, by path
     std::map<int, Entry> covered_;    // opens inside a load: in its entry, not written
     int nextId_ = 1;
     int writes_ = 0;
+    std::uint64_t changes_ = 0, written_ = 0; // of entries_, and of those the record holds
+    bool writing_ = false;
 };

@@ -8,7 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
+#include <atomic>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -269,6 +276,36 @@ TEST(DecodeJournal, OneSyncedEntryPerLoad)
     pimage::CDIBRef dib;
     EXPECT_TRUE(DecodeImageToDib(std::make_shared<IImage>(picture, 0, host.manager.get()), &dib));
     EXPECT_EQ(host.manager->Journal().WriteCount(), 4);
+}
+
+// Decoders side by side share the record and one writes it for all: each
+// open still returns only once the record on disk names its file, and the
+// record is gone when the last closes.
+TEST(DecodeJournal, DecodersSideBySideFindTheirFileOnDiskOnceTheirOpenReturns)
+{
+    TempHome home;
+    DecodeJournal journal;
+    const QString record = QDir(DecodeJournal::Folder()).filePath(QString::number(qint64(::getpid())) + ".journal");
+    std::atomic<int> missing{0}, opens{0};
+    std::vector<std::thread> decoders;
+    for (int t = 0; t < 4; ++t)
+        decoders.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i) {
+                const QString path = QStringLiteral("/pictures/%1-%2.jpg").arg(t).arg(i);
+                const int id = journal.Begin("ID_STD.kpl", path);
+                ++opens;
+                QFile file(record);
+                if (!file.open(QIODevice::ReadOnly) || !file.readAll().contains(path.toUtf8().toPercentEncoding()))
+                    ++missing;
+                journal.End(id);
+            }
+        });
+    for (std::thread& d : decoders)
+        d.join();
+    EXPECT_EQ(opens.load(), 100);
+    EXPECT_EQ(missing.load(), 0);
+    EXPECT_FALSE(QFile::exists(record));
+    EXPECT_LE(journal.WriteCount(), 100);
 }
 
 TEST(DecodeJournal, ALoadKeepsItsEntryBetweenItsOpensAndHandsOverWhatStaysOpen)
