@@ -319,9 +319,11 @@ std::int32_t IsolatedDecoderSession::exchange(std::uint32_t op, const std::vecto
     FrameHeader header{};
     int received = -1;
     ReadResult r = ReadResult::PeerGone;
-    const std::int64_t deadline = MonotonicMs() + timeoutMs_;
-    if (SendFrame(socket_, Op(op), 0, payload, fd))
+    std::int64_t deadline = 0;
+    if (SendFrame(socket_, Op(op), 0, payload, fd)) {
+        deadline = MonotonicMs() + timeoutMs_;
         r = ReadFrame(socket_, &header, reply, &received, deadline);
+    }
     // The helper's warnings and failures come ahead of its reply, the
     // plug-in's reason for a result too, and so they are logged also when
     // the helper ends without one.

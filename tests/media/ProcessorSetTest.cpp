@@ -15,6 +15,7 @@
 #include "plugins/PlugInAbi.h"
 #include "plugins/RawFixtures.h"
 
+#include <QByteArray>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>

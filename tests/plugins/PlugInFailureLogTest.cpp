@@ -9,6 +9,7 @@
 #include "platform/ProgramLog.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using pimage::CDIBRef;
