@@ -10,7 +10,10 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <set>
 
 using pimage::CDIBRef;
 
@@ -51,6 +54,17 @@ struct TestLog {
     }
     bool started = false;
 };
+
+// The numbers of the test decoder's warnings in the log's text.
+std::set<int> warningsIn(const QString& text)
+{
+    std::set<int> numbers;
+    static const QRegularExpression line(QStringLiteral("WARNING test decoder: warning (\\d+)$"),
+                                         QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(text); it.hasNext();)
+        numbers.insert(it.next().captured(1).toInt());
+    return numbers;
+}
 
 } // namespace
 
@@ -99,4 +113,40 @@ TEST(PlugInFailureLog, TheHelpersFailureReachesTheLogBeforeItEnds)
     const QString text = log.Text();
     EXPECT_TRUE(text.contains(QStringLiteral("FAILURE picture decoder helper: a plug-in call: broken picture")))
         << text.toStdString();
+}
+
+// Every line a plug-in tells the host reaches the log; from the helper, a
+// reply brings a bounded number and counts the rest, and the picture still
+// loads.
+TEST(PlugInFailureLog, APlugInsLinesReachTheLogWithinTheHelpersBound)
+{
+    std::set<int> all, first32;
+    for (int i = 1; i <= 40; ++i) {
+        all.insert(i);
+        if (i <= 32)
+            first32.insert(i);
+    }
+    const struct {
+        bool isolated;
+        std::set<int> logged;
+        bool leftOutCounted;
+    } cases[] = {{false, all, false}, {true, first32, true}};
+    for (const auto& c : cases) {
+        PlugInHost host;
+        ID_PlugIn* decoder = host.StartWithTestDecoder();
+        ASSERT_NE(decoder, nullptr);
+        decoder->SetIsolated(c.isolated);
+        const QString path = host.home.file(QStringLiteral("talks.ktst"));
+        ASSERT_TRUE(writeTestFile(path, ktstFile('L', 4, 3)));
+        TestLog log(host.Folder(QStringLiteral("log")));
+        ASSERT_TRUE(log.started);
+        CDIBRef dib;
+        EXPECT_TRUE(LoadImageFile(path, &dib, host.manager.get())) << c.isolated;
+        const QString text = log.Text();
+        EXPECT_EQ(warningsIn(text), c.logged) << c.isolated << ":\n" << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("picture decoder helper: 8 more warnings and failures left out")),
+                  c.leftOutCounted)
+            << c.isolated;
+        EXPECT_TRUE(decoder->LastIsolationFailure().isEmpty()) << decoder->LastIsolationFailure().toStdString();
+    }
 }
