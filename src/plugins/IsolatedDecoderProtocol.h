@@ -3,9 +3,10 @@
 // What the editor and the picture decoder helper (a child process that runs
 // one decoder plug-in, on one image at a time) say to each other over a
 // stream socket.
-// Every request is one frame and gets one reply frame; large blocks (the
-// file's bytes, a decoded page) travel as shared memory whose descriptor
-// rides with the frame.  Plain POSIX: the helper links no Qt.
+// Every request is one frame and gets one reply frame, which the helper's
+// log lines may go ahead of (Op::Log); large blocks (the file's bytes, a
+// decoded page) travel as shared memory whose descriptor rides with the
+// frame.  Plain POSIX: the helper links no Qt.
 
 #include "plugins/PlugInAbi.h"
 #include "develop/dng/RawRecords.h"
