@@ -1,6 +1,7 @@
 #include "develop/CLensDatabaseBinding.h"
 
 #include "platform/Folders.h"
+#include "platform/OutsideLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,6 +51,8 @@ CLensDatabaseBinding::CLensDatabaseBinding(const QString& libraryPath)
     m_retrieve = reinterpret_cast<RetrieveLensFunDBFn>(dlsym(m_module, "RetrieveLensFunDB"));
     m_create = reinterpret_cast<CreateLensFunModWrapperFn>(dlsym(m_module, "CreateLensFunModWrapper"));
     m_release = reinterpret_cast<ReleaseLensFunDBFn>(dlsym(m_module, "ReleaseLensFunDB"));
+    if (auto setLogHook = reinterpret_cast<SetLensLogHookFn>(dlsym(m_module, "SetLogHook")))
+        setLogHook(&platform::logFromOutside);
 }
 
 // The library stays loaded for the process: modifiers it made may outlive

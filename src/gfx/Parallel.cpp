@@ -1,5 +1,6 @@
 #include "gfx/Parallel.h"
 
+#include "platform/OpenMpTeams.h"
 #include "platform/UsableProcessors.h"
 
 #include <algorithm>
@@ -255,24 +256,9 @@ void sizeOpenMpTeams()
     omp_set_num_threads(platform::usableProcessors());
 }
 
-namespace {
-// What a thread's teams take until it sets a size: read at start, before
-// any thread set one.
-const int g_runtimeTeamSize = omp_get_max_threads();
-thread_local bool t_followed = false;
-} // namespace
-
 void followUsableProcessors()
 {
-    if (t_followed)
-        return;
-    t_followed = true;
-    static const bool told = [] {
-        const char* size = std::getenv("OMP_NUM_THREADS");
-        return size && *size;
-    }();
-    if (!told && omp_get_max_threads() == g_runtimeTeamSize && platform::usableProcessors() != g_runtimeTeamSize)
-        omp_set_num_threads(platform::usableProcessors());
+    platform::followUsableProcessorsInOpenMp();
 }
 
 int teamSize()

@@ -39,6 +39,8 @@ static_assert(offsetof(LensCorrectionRecord, reverse) == 64 && offsetof(LensCorr
 using CreateLensFunModWrapperFn = pimage::CLensFunModWrapper* (*)(const LensCorrectionRecord*);
 using RetrieveLensFunDBFn = void* (*)();
 using ReleaseLensFunDBFn = void (*)(void*);
+// The caller's log for the library's failures (SetLogHook; see PlainTrace.h).
+using SetLensLogHookFn = void (*)(void (*hook)(std::int32_t level, const char* text));
 
 } // extern "C"
 

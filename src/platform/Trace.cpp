@@ -1,9 +1,12 @@
 #include "platform/Trace.h"
 
+#include "outside/PlainTrace.h"
+#include "platform/OutsideLog.h"
 #include "platform/ProgramLog.h"
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <mutex>
 
@@ -61,6 +64,21 @@ QString currentExceptionText()
 void traceException(const QString& where)
 {
     traceFailure(where + QStringLiteral(": ") + currentExceptionText());
+}
+
+void logFromOutside(std::int32_t level, const char* text)
+{
+    if (!text)
+        return;
+    // Called by code that cannot take an exception back, often inside its
+    // own catch block.
+    try {
+        // An overlong line is cut, not refused.
+        constexpr qsizetype kMaxLine = 4096;
+        QString line = QString::fromUtf8(text, qsizetype(strnlen(text, size_t(kMaxLine))));
+        logAt(level == outside::PlainLogFailure ? LogLevel::Failure : LogLevel::Warning, line);
+    } catch (...) {
+    }
 }
 
 } // namespace platform

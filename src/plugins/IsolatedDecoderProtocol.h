@@ -3,9 +3,10 @@
 // What the editor and the picture decoder helper (a child process that runs
 // one decoder plug-in, on one image at a time) say to each other over a
 // stream socket.
-// Every request is one frame and gets one reply frame; large blocks (the
-// file's bytes, a decoded page) travel as shared memory whose descriptor
-// rides with the frame.  Plain POSIX: the helper links no Qt.
+// Every request is one frame and gets one reply frame, which the helper's
+// log lines may go ahead of (Op::Log); large blocks (the file's bytes, a
+// decoded page) travel as shared memory whose descriptor rides with the
+// frame.  Plain POSIX: the helper links no Qt.
 
 #include "plugins/PlugInAbi.h"
 #include "develop/dng/RawRecords.h"
@@ -33,7 +34,16 @@ enum class Op : std::uint32_t {
     DecodeStop,
     Close,       // the image is closed; the helper waits for the next Open (it ends with the socket)
     ColourProfile, // payload: page number; reply: the size the file states (64 bits) + the profile's bytes
+    // From the helper only, ahead of a reply (or of its end): a warning or a
+    // failure for the editor's log; result: its level (kPlugInLogWarning,
+    // kPlugInLogFailure), payload: the line's UTF-8 text.
+    Log,
 };
+
+// The longest line of the helper's log frames, and how many it keeps for
+// one reply (the rest are counted in a last line).
+constexpr std::size_t kMaxLogLine = 1024;
+constexpr std::size_t kMaxLogLinesPerReply = 32;
 
 // Both ends are built together, so the records keep their natural layout.
 struct FrameHeader {

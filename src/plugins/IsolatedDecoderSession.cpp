@@ -2,9 +2,11 @@
 
 #include "plugins/IsolatedDecoderProtocol.h"
 #include "plugins/MappedPageBlocks.h"
+#include "platform/Trace.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -108,6 +110,16 @@ std::vector<std::uint8_t> requestPayload(const PageDecodeRequest* request, const
     AppendRecord(&payload, std::uint32_t(settings.size()));
     Append(&payload, settings.data(), settings.size() * 2);
     return payload;
+}
+
+void logHelperLine(std::int32_t level, const std::vector<std::uint8_t>& text)
+{
+    const QString line =
+        QString::fromUtf8(reinterpret_cast<const char*>(text.data()), qsizetype(std::min(text.size(), kMaxLogLine)));
+    if (level == kPlugInLogFailure)
+        platform::traceFailure(line);
+    else
+        platform::traceWarning(line);
 }
 
 } // namespace
@@ -307,8 +319,23 @@ std::int32_t IsolatedDecoderSession::exchange(std::uint32_t op, const std::vecto
     FrameHeader header{};
     int received = -1;
     ReadResult r = ReadResult::PeerGone;
-    if (SendFrame(socket_, Op(op), 0, payload, fd))
-        r = ReadFrame(socket_, &header, reply, &received, MonotonicMs() + timeoutMs_);
+    std::int64_t deadline = 0;
+    if (SendFrame(socket_, Op(op), 0, payload, fd)) {
+        deadline = MonotonicMs() + timeoutMs_;
+        r = ReadFrame(socket_, &header, reply, &received, deadline);
+    }
+    // The helper's warnings and failures come ahead of its reply, the
+    // plug-in's reason for a result too, and so they are logged also when
+    // the helper ends without one.
+    for (std::size_t lines = 0; r == ReadResult::Ok && header.op == std::uint32_t(Op::Log); ++lines) {
+        if (received >= 0)
+            ::close(received);
+        received = -1;
+        if (lines > kMaxLogLinesPerReply)
+            return malformed();
+        logHelperLine(header.result, *reply);
+        r = ReadFrame(socket_, &header, reply, &received, deadline);
+    }
     switch (r) {
     case ReadResult::Ok:
         break;

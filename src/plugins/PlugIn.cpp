@@ -1,4 +1,5 @@
 #include "plugins/PlugIn.h"
+#include "platform/OutsideLog.h"
 #include "platform/Trace.h"
 
 #include "core/DebugTrace.h"
@@ -218,6 +219,9 @@ int PlugIn::Load()
             FreeLibrary();
             return PLR_MISSING_EXPORTS;
         }
+        // Ours have no log of their own; from Init on, their failures reach ours.
+        if (auto setLogHook = reinterpret_cast<PlugInSetLogHookFn>(dlsym(module_, "KPL_SetLogHook")))
+            setLogHook(&platform::logFromOutside);
         const PlugInInitBlock* block = manager_ ? manager_->GetInitBlock() : nullptr;
         if (GuardedCall<PlugInInitFn>(kExportInit, true, 0, block) != 0) {
             FreeLibrary();

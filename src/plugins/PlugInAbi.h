@@ -264,6 +264,15 @@ using IDP_GetPageIccProfileFn = std::int32_t (*)(std::uint64_t handle, std::uint
                                                std::uint64_t* size);
 using IDP_GetSupportedMetadataFn = std::int32_t (*)(std::uint32_t formatId, std::int32_t* count, const void** items);
 
+// Our own entry of every plug-in (KPL_SetLogHook), called before Init: the
+// host's log, which takes the plug-in's warnings and failures (a plug-in
+// has no log of its own), one line a call from any of its threads, the
+// text the host's to copy during the call.
+constexpr std::int32_t kPlugInLogWarning = 1;
+constexpr std::int32_t kPlugInLogFailure = 2;
+using PlugInLogHook = void (*)(std::int32_t level, const char* text);
+using PlugInSetLogHookFn = void (*)(PlugInLogHook hook);
+
 using IEP_ImageEncodeToBufferFn = std::int32_t (*)(const EncodeRequest*, void** bytes, std::uint64_t* size);
 
 } // extern "C"

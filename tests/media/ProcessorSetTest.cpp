@@ -11,9 +11,14 @@
 #include "pimage/DIBOperations.h"
 #include "platform/RowBlocks.h"
 #include "platform/UsableProcessors.h"
+#include "plugins/CPlugInManager.h"
+#include "plugins/PlugInAbi.h"
+#include "plugins/RawFixtures.h"
 
+#include <QByteArray>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <omp.h>
 #include <sched.h>
 #include <spawn.h>
@@ -151,12 +156,39 @@ TEST(ProcessorSet, FollowTheAffinityMask)
 }
 
 // The team size of an OpenMP team opened on a thread of its own by each of
-// the three layers that open teams: the render layer's rows, the image
-// core's and the develop's loops.  Each runs on a fresh thread, whose teams
-// start from the runtime's default and not from any other thread's size.
+// the layers that open teams: the render layer's rows, the image core's and
+// the develop's loops, and the raw plug-in's decode (LibRaw's and its own).
+// Each runs on a fresh thread, whose teams start from the runtime's default
+// and not from any other thread's size.
 struct WorkerTeams {
-    int rows = 0, imageCore = 0, develop = 0;
+    int rows = 0, imageCore = 0, develop = 0, rawPlugIn = 0;
 };
+
+// A small camera raw file decoded by the raw plug-in, called as the host
+// calls it in process; the calling thread's team size after, 0 when the
+// decode failed.
+int teamAfterRawDecode(void* plugIn)
+{
+    const auto open = reinterpret_cast<IDP_OpenImageWFn>(dlsym(plugIn, "IDP_OpenImageW"));
+    const auto decode = reinterpret_cast<IDP_PageDecodeFn>(dlsym(plugIn, "IDP_PageDecode"));
+    const auto close = reinterpret_cast<IDP_CloseImageFn>(dlsym(plugIn, "IDP_CloseImage"));
+    if (!open || !decode || !close)
+        return 0;
+    const QByteArray dng = DngBytes(BayerPatchFixture(64, 48, 8));
+    ImageOpenRecord request{};
+    request.data = reinterpret_cast<const std::uint8_t*>(dng.constData());
+    request.dataSize = std::uint64_t(dng.size());
+    std::uint64_t handle = 0;
+    if (open(&request, &handle) != 0)
+        return 0;
+    PageDecodeRequest page{};
+    page.flags = kRequestAllowDeep;
+    PageDecodeResult result{};
+    const bool decoded = decode(handle, &page, &result) == 0 && result.packedDib;
+    std::free(result.packedDib);
+    close(handle);
+    return decoded ? omp_get_max_threads() : 0;
+}
 
 WorkerTeams teamsOnWorkers()
 {
@@ -184,6 +216,11 @@ WorkerTeams teamsOnWorkers()
         develop::BuildLocalExposureTables(tables, balance, 1.0, 1.0, 1.0, 0.0, 65535);
         teams.develop = omp_get_max_threads();
     }).join();
+    const QByteArray raw = QByteArray(VELMORA_BIN_DIR "/PlugIns/") + kRawDecoderFileName;
+    if (void* plugIn = dlopen(raw.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
+        std::thread([&] { teams.rawPlugIn = teamAfterRawDecode(plugIn); }).join();
+        dlclose(plugIn);
+    }
     return teams;
 }
 
@@ -202,6 +239,7 @@ TEST(ProcessorSet, TeamsOnWorkerThreadsInANarrowedProcess)
     EXPECT_EQ(teams.rows, 2) << "the render layer's rows";
     EXPECT_EQ(teams.imageCore, 2) << "the image core's loops";
     EXPECT_EQ(teams.develop, 2) << "the develop's loops";
+    EXPECT_EQ(teams.rawPlugIn, 2) << "the raw plug-in's decode";
 }
 
 TEST(ProcessorSet, OpenMpTeamsFollowTheSetOnEveryThread)

@@ -28,16 +28,6 @@ using pimage::CDIBRef;
 
 namespace {
 
-ID_PlugIn* decoderNamed(CPlugInManager& manager, const char* fileName)
-{
-    Table<ID_PlugIn> decoders;
-    manager.GetDecoderPlugIns(decoders);
-    for (int i = 0; i < decoders.Count(); ++i)
-        if (decoders.At(i)->FileName() == QLatin1String(fileName))
-            return decoders.At(i);
-    return nullptr;
-}
-
 // The test decoder, isolated, with a short time bound.
 struct IsolatedTestHost : PlugInHost {
     ID_PlugIn* decoder = nullptr;

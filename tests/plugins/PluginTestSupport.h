@@ -84,6 +84,17 @@ struct PlugInHost {
 };
 
 
+// The manager's decoder of that file name, or nullptr.
+inline ID_PlugIn* decoderNamed(CPlugInManager& manager, const char* fileName)
+{
+    Table<ID_PlugIn> decoders;
+    manager.GetDecoderPlugIns(decoders);
+    for (int i = 0; i < decoders.Count(); ++i)
+        if (decoders.At(i)->FileName() == QLatin1String(fileName))
+            return decoders.At(i);
+    return nullptr;
+}
+
 // A picture of the test decoder's own format.
 inline QByteArray ktstFile(char mode, int width, int height)
 {

@@ -219,7 +219,8 @@ std::vector<Finding> FailureTraces(const std::string& text, const std::string& f
     auto lineOf = [&](size_t at) { return int(std::count(code.begin(), code.begin() + std::ptrdiff_t(at), '\n')) + 1; };
 
     // The debug roads: the log's own, Qt's, the core's DebugPrint, the
-    // capture library's Trace and the plain trace of the parts outside.
+    // capture library's Trace and the stderr-only trace the parts outside
+    // had before they got the host's log hook.
     for (const char* debug : {"trace", "qDebug", "qInfo", "logAt", "DebugPrint", "Trace", "traceCurrentException"}) {
         const std::string name = debug;
         // logAt( is a debug line only at that level.

@@ -22,8 +22,8 @@ inline constexpr const char* kNoLevel = "it writes past the log's levels";
 
 // The diagnostics of one source text that are at the debug level (plain
 // trace(, logAt(LogLevel::Debug, qDebug(, qInfo(, DebugPrint(, the capture
-// library's Trace(, the outside parts' traceCurrentException() on a failure path, by
-// their place (in a catch block, before a return of false, nullptr, {},
+// library's Trace( and the old plain traceCurrentException( on a failure
+// path, by their place (in a catch block, before a return of false, nullptr, {},
 // std::nullopt, -1 or an empty picture) or by their words (failed, fails,
 // failure, cannot, can't, could not, unable, refused, not saved); and
 // every qWarning(, qCritical(, fprintf(stderr, fputs(…, stderr) and

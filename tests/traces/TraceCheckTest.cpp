@@ -51,8 +51,12 @@ TEST(TraceCheck, FindsDebugLinesThatSaySomethingWentWrong)
          "Trace(\"recorder ready\");\n",
          {1, 2}},
         {"the capture library's levelled lines", "TraceWarning(\"failed\"); vorcap::TraceFailure(\"cannot\");", {}},
-        {"the plain trace of the parts outside",
+        {"the old stderr-only trace of the parts outside",
          "try { f(); } catch (...) {\n  outside::traceCurrentException(\"decoding a page\");\n}\n", {2}},
+        {"the levelled lines of the parts outside",
+         "try { f(); } catch (...) {\n  outside::traceCaughtFailure(\"decoding a page\");\n}\n"
+         "outside::plainLog(outside::PlainLogWarning, \"cannot\");\n",
+         {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(linesFound(c.text), c.lines) << c.name;
@@ -112,9 +116,9 @@ TEST(TraceCheck, FindsWritesThatCarryNoLevel)
 TEST(TraceCheck, EveryFailureInTheSourcesReachesTheLog)
 {
     // Where stderr is the road, each for its reason: writes that carry no
-    // level, or the plain trace of code loaded by programs of other makers
-    // or running in a process of its own, linking nothing of ours, whose
-    // failures reach the host as the calls' results.
+    // level.  The parts that link nothing of ours (the plug-ins, the
+    // decoder's helper, the lens library) have none: their failures reach
+    // the host's log through the hook it hands over.
     const struct {
         std::string_view prefix;
         const char* why;
@@ -123,7 +127,8 @@ TEST(TraceCheck, EveryFailureInTheSourcesReachesTheLog)
         {"platform/Trace.cpp", traces::kNoLevel, "the developers' stream itself"},
         {"platform/ProgramLog.cpp", traces::kNoLevel, "the log cannot write its own failures to itself"},
         {"platform/CrashHandler.cpp", traces::kNoLevel, "a crashing process has no log writer left"},
-        {"outside/", traces::kNoLevel, "the parts that run without Qt and without the log (plug-ins, helpers)"},
+        {"outside/PlainTrace.h", traces::kNoLevel,
+         "the developers' switch of the parts outside; their warnings and failures go to the host's log hook too"},
         {"capture/VorcapTrace.cpp", traces::kNoLevel,
          "the capture library's developer switch; its warnings and failures go to the recorder's log hook too"},
         {"recorder/main/RecorderMain.cpp", traces::kNoLevel, "refusals to start before there is a display or a log"},
@@ -131,9 +136,6 @@ TEST(TraceCheck, EveryFailureInTheSourcesReachesTheLog)
         {"produce/artwork/", traces::kNoLevel, "a program of the build"},
         {"library/clips/LibraryClipArt.cpp", traces::kNoLevel, "a program of the build"},
         {"composition/sound/SnapshotSoundArt.cpp", traces::kNoLevel, "a program of the build"},
-        {"outside/", traces::kCatch, "the lens library"},
-        {"plugins/kpl/", traces::kCatch, "the picture plug-ins"},
-        {"plugins/helper/", traces::kCatch, "the picture decoder's helper process"},
     };
     const std::vector<traces::Finding> found = traces::FailureTracesUnder(VELMORA_SOURCE_DIR);
     for (const traces::Finding& f : found) {

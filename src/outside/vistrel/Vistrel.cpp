@@ -171,6 +171,11 @@ private:
 
 } // namespace
 
+extern "C" __attribute__((visibility("default"))) void SetLogHook(outside::PlainLogHook hook)
+{
+    outside::setPlainLogHook(hook);
+}
+
 extern "C" __attribute__((visibility("default"))) void* RetrieveLensFunDB()
 {
     return retrieve();
@@ -241,7 +246,7 @@ CreateLensFunModWrapper(const LensCorrectionRecord* record)
         release(db);
         return result;
     } catch (...) {
-        outside::traceCurrentException("lens library: making the correction of a lens");
+        outside::traceCaughtFailure("lens library: making the correction of a lens");
         return nullptr;
     }
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -20,6 +21,8 @@
 #include <mutex>
 #include <poll.h>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -97,6 +100,47 @@ int pageBlockFd(const void* block, std::uint64_t bytes)
     return -1;
 }
 
+// The warnings and failures of the plug-in and of this process, kept for
+// the editor's log until the reply they go ahead of: every frame goes from
+// the thread that answers, whichever thread the line came from.
+std::mutex gLogMutex; // guards gLogLines and gLogLinesLeftOut
+std::vector<std::pair<std::int32_t, std::string>> gLogLines;
+std::size_t gLogLinesLeftOut = 0;
+
+void keepLogLine(std::int32_t level, const char* text)
+{
+    if (!text)
+        return;
+    try {
+        std::lock_guard<std::mutex> lock(gLogMutex);
+        if (gLogLines.size() < kMaxLogLinesPerReply)
+            gLogLines.emplace_back(level, std::string(text, ::strnlen(text, kMaxLogLine)));
+        else
+            ++gLogLinesLeftOut;
+    } catch (...) {
+        // Short of memory: the line is lost, the reply is not.
+    }
+}
+
+// False when the editor is gone.
+bool sendLogLines(int socket)
+{
+    std::vector<std::pair<std::int32_t, std::string>> lines;
+    std::size_t leftOut = 0;
+    {
+        std::lock_guard<std::mutex> lock(gLogMutex);
+        lines.swap(gLogLines);
+        std::swap(leftOut, gLogLinesLeftOut);
+    }
+    if (leftOut)
+        lines.emplace_back(kPlugInLogWarning, "picture decoder helper: " + std::to_string(leftOut) +
+                                                  " more warnings and failures left out");
+    for (const auto& [level, text] : lines)
+        if (!SendFrame(socket, Op::Log, level, text.data(), text.size()))
+            return false;
+    return true;
+}
+
 std::uint32_t hostCheck(const char* text)
 {
     return HostCheckAnswer(gState.block.makerName, text);
@@ -111,8 +155,13 @@ T entry(void* module, const char* name)
 bool load(const char* path)
 {
     void* module = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!module)
+    if (!module) {
+        const char* why = ::dlerror();
+        char line[kMaxLogLine];
+        std::snprintf(line, sizeof line, "picture decoder helper: the plug-in does not load: %s", why ? why : path);
+        outside::plainLog(outside::PlainLogFailure, line);
         return false;
+    }
     Entries& e = gState.entries;
     e.init = entry<PlugInInitFn>(module, "IDP_Init");
     e.openWide = entry<IDP_OpenImageWFn>(module, "IDP_OpenImageW");
@@ -126,6 +175,8 @@ bool load(const char* path)
     e.decodeStep = entry<IDP_PageDecodeStepFn>(module, "IDP_PageDecodeStep");
     e.decodeStop = entry<IDP_PageDecodeStopFn>(module, "IDP_PageDecodeStop");
     e.colourProfile = entry<IDP_GetPageIccProfileFn>(module, "IDP_GetPageIccProfile");
+    if (auto setLogHook = entry<PlugInSetLogHookFn>(module, "KPL_SetLogHook"))
+        setLogHook(&keepLogLine);
     return e.init && (e.openWide || e.openNarrow) && e.close && e.imageInfo && e.pageInfo && e.pageDecode;
 }
 
@@ -136,7 +187,7 @@ std::int32_t call(F f)
     try {
         return f();
     } catch (...) {
-        outside::traceCurrentException("picture decoder helper: a plug-in call");
+        outside::traceCaughtFailure("picture decoder helper: a plug-in call");
         return kThrew;
     }
 }
@@ -401,7 +452,7 @@ extern "C" __attribute__((visibility("default"))) void* VelmoraAllocatePageBlock
         std::lock_guard<std::mutex> lock(gBlocksMutex);
         gBlocks.push_back(PageBlock{at, bytes, fd});
     } catch (...) {
-        outside::traceCurrentException("picture decoder helper: keeping a page block");
+        outside::traceCaughtFailure("picture decoder helper: keeping a page block");
         ::munmap(at, bytes);
         ::close(fd);
         return nullptr;
@@ -421,7 +472,7 @@ extern "C" __attribute__((visibility("default"))) void* VelmoraAllocatePageBlock
                 gSpare = PageBlock{nullptr, 0, -1};
                 return gBlocks.back().at;
             } catch (...) {
-                outside::traceCurrentException("picture decoder helper: taking the spare page block");
+                outside::traceCaughtFailure("picture decoder helper: taking the spare page block");
             }
         }
     }
@@ -558,6 +609,7 @@ int main(int argc, char** argv)
         !ReadRecord(payload, 0, &gState.block, sizeof gState.block))
         return 3;
     gState.block.hostCheck = reinterpret_cast<std::uint64_t>(&hostCheck);
+    outside::setPlainLogHook(&keepLogLine);
     // The plug-in's OpenMP workers (their library comes in with it) wait
     // for their next job asleep unless the user said otherwise: spinning,
     // as they would for a while after each job, they took the cores from
@@ -565,7 +617,7 @@ int main(int argc, char** argv)
     ::setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
     const std::int32_t started =
         load(argv[1]) ? call([] { return gState.entries.init(&gState.block); }) : std::int32_t(-4);
-    if (!SendFrame(socket, Op::Start, started, nullptr, 0) || started != 0)
+    if (!sendLogLines(socket) || !SendFrame(socket, Op::Start, started, nullptr, 0) || started != 0)
         return started == kThrew ? 4 : 0;
 
     for (;;) {
@@ -591,6 +643,7 @@ int main(int argc, char** argv)
         std::vector<std::uint8_t> reply;
         int replyFd = -1;
         const std::int32_t r = serve(header, payload, fd, &reply, &replyFd);
+        const bool logged = sendLogLines(socket);
         // A plug-in that threw may have left anything behind: end here, as a
         // crash would, after what this process itself still holds (the last
         // page lives on across images, and a leak check at the end would
@@ -600,7 +653,7 @@ int main(int argc, char** argv)
             dropSpare();
             return 4;
         }
-        const bool sent = SendFrame(socket, op, r, reply, replyFd);
+        const bool sent = logged && SendFrame(socket, op, r, reply, replyFd);
         // The page just shared stays here until the next page is shared or
         // the helper has waited long enough for one: freeing a large block
         // of shared memory takes a while, and whoever lets go of it last

@@ -3,11 +3,13 @@
 // throws from the page decode, mode 'A' aborts the process there, 'S'
 // faults (SIGSEGV) there and 'H' never returns from it; mode 'O' throws from
 // the open and 'X' faults there; mode 'Q' makes a two-page picture of the
-// format "QVMR"; mode 'W' decodes after a pause of 1.5 s.  'H' and 'W'
+// format "QVMR"; mode 'W' decodes after a pause of 1.5 s; mode 'L'
+// decodes after it told the host's log 40 numbered warnings.  'H' and 'W'
 // first make the file $VELMORA_TEST_DECODING names, so that a test knows
 // the decode is under way.
 #include "plugins/PlugInAbi.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -42,6 +44,7 @@ std::map<std::uint64_t, Image> gImages;
 std::uint64_t gNext = 1;
 std::string gLastPath;
 int gInits = 0;
+std::atomic<PlugInLogHook> gLog{nullptr};
 
 const FileFormatEntry kFormats[] = {
     {1, FourCC("KTST"), "Test picture", "KTST", "ktst\0", "", 0, 0, "text"},
@@ -92,6 +95,11 @@ KPL_EXPORT std::int32_t KPL_GetVersionInfo(PlugInVersionInfo* info)
     return 0;
 }
 #endif
+
+KPL_EXPORT void KPL_SetLogHook(PlugInLogHook hook)
+{
+    gLog.store(hook);
+}
 
 KPL_EXPORT std::int32_t IDP_Init(const PlugInInitBlock* block)
 {
@@ -198,6 +206,9 @@ KPL_EXPORT std::int32_t IDP_PageDecode(std::uint64_t handle, const PageDecodeReq
         ::pause();
     if (image.mode == 'W')
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    if (const PlugInLogHook log = gLog.load(); log && image.mode == 'L')
+        for (int i = 1; i <= 40; ++i)
+            log(kPlugInLogWarning, ("test decoder: warning " + std::to_string(i)).c_str());
     const std::size_t stride = (std::size_t(image.width) * 3 + 3) & ~std::size_t(3);
     const std::size_t size = 40 + stride * std::size_t(image.height);
     auto* block = static_cast<std::uint8_t*>(std::calloc(1, size));

@@ -3,6 +3,7 @@
 // What our own plug-ins share: the decoded-picture model, packed DIBs for
 // the host, the EXIF orientation, and a thread-safe table of open images.
 
+#include "outside/PlainTrace.h"
 #include "plugins/PlugInAbi.h"
 
 #include <cstdint>
@@ -16,8 +17,9 @@
 
 #define KPL_EXPORT extern "C" __attribute__((visibility("default")))
 
-// The entries every plug-in of ours has: its version, Init, Free (which
-// runs the given statement) and GetPlugInInfo over a static record.
+// The entries every plug-in of ours has: its version, the host's log hook,
+// Free (which runs the given statement) and GetPlugInInfo over a static
+// record.
 #define KPL_COMMON_ENTRIES(PREFIX, INFO, FREE_STATEMENT)                                                       \
     KPL_EXPORT std::int32_t KPL_GetVersionInfo(PlugInVersionInfo* info)                                        \
     {                                                                                                          \
@@ -25,6 +27,10 @@
             return -1;                                                                                         \
         kpl::FillVersion(info, 1, 0, 0, 1);                                                                    \
         return 0;                                                                                              \
+    }                                                                                                          \
+    KPL_EXPORT void KPL_SetLogHook(PlugInLogHook hook)                                                         \
+    {                                                                                                          \
+        outside::setPlainLogHook(hook);                                                                        \
     }                                                                                                          \
     KPL_EXPORT std::int32_t PREFIX##Free()                                                                     \
     {                                                                                                          \
@@ -42,6 +48,8 @@
     {                                                                                                          \
         return kErrorActionReport;                                                                             \
     }
+
+static_assert(kPlugInLogWarning == outside::PlainLogWarning && kPlugInLogFailure == outside::PlainLogFailure);
 
 namespace kpl {
 

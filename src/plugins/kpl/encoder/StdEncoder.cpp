@@ -182,7 +182,7 @@ std::int32_t encode(const EncodeRequest* request, Output* out)
         else
             return kErrUnsupported;
     } catch (...) {
-        outside::traceCurrentException("picture encoder plug-in: encoding");
+        outside::traceCaughtFailure("picture encoder plug-in: encoding");
         ok = false;
     }
     return ok ? 0 : kErrNoMemory;

@@ -7,6 +7,7 @@
 #include "outside/PlainTrace.h"
 #include "plugins/RawInfoBlock.h"
 #include "plugins/kpl/common/KplSupport.h"
+#include "platform/OpenMpTeams.h"
 #include "platform/PopulatePages.h"
 
 #include <libraw/libraw.h>
@@ -58,7 +59,7 @@ std::int32_t withImage(std::uint64_t handle, Fn fn)
         try {
             return fn(image);
         } catch (...) {
-            outside::traceCurrentException("raw plug-in: a call on an open image");
+            outside::traceCaughtFailure("raw plug-in: a call on an open image");
             return kErrNoMemory;
         }
     });
@@ -253,6 +254,9 @@ bool describe(RawImage& image, std::int32_t* error)
 
 std::int32_t decodePage(RawImage& image, PageDecodeResult* result)
 {
+    // LibRaw's unpacking and the rows below run OpenMP teams on the
+    // caller's thread, which may be any of the host's.
+    platform::followUsableProcessorsInOpenMp();
     LibRaw& raw = *image.raw;
     if (!image.unpacked && !image.plainSamples) {
         if (raw.unpack() != LIBRAW_SUCCESS)
@@ -427,7 +431,7 @@ KPL_EXPORT std::int32_t IDP_OpenImageW(const ImageOpenRecord* request, std::uint
         *handle = images().Add(std::move(image));
         return 0;
     } catch (...) {
-        outside::traceCurrentException("raw plug-in: opening an image");
+        outside::traceCaughtFailure("raw plug-in: opening an image");
         return kErrNoMemory;
     }
 }

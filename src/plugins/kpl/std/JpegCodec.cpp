@@ -1,5 +1,7 @@
 #include "plugins/kpl/std/Codecs.h"
 
+#include "outside/PlainTrace.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
@@ -17,6 +19,13 @@ struct ErrorManager {
 
 void errorExit(j_common_ptr info)
 {
+    // The library's words for what is wrong with the file, for the host's
+    // log; the host itself learns only that the file is damaged.
+    char message[JMSG_LENGTH_MAX];
+    info->err->format_message(info, message);
+    char line[JMSG_LENGTH_MAX + 64];
+    std::snprintf(line, sizeof line, "picture plug-in: a JPEG picture does not read: %s", message);
+    outside::plainLog(outside::PlainLogWarning, line);
     std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
 

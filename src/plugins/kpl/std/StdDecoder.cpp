@@ -70,7 +70,7 @@ std::int32_t openFrom(const std::uint8_t* data, std::uint64_t size, ReadSourceBy
             if ((doc = open(bytes)))
                 break;
     } catch (...) {
-        outside::traceCurrentException("picture plug-in: opening an image");
+        outside::traceCaughtFailure("picture plug-in: opening an image");
         return kErrNoMemory;
     }
     if (!doc)
@@ -146,7 +146,7 @@ KPL_EXPORT std::int32_t IDP_PageDecode(std::uint64_t handle, const PageDecodeReq
             if (r != 0)
                 return r;
         } catch (...) {
-            outside::traceCurrentException("picture plug-in: decoding a page");
+            outside::traceCaughtFailure("picture plug-in: decoding a page");
             return kErrNoMemory;
         }
         if (!(request->flags & kRequestAllowDeep) &&
@@ -185,7 +185,7 @@ KPL_EXPORT std::int32_t IDP_PageDecodeStart(std::uint64_t handle, const PageDeco
         try {
             return d.StartStream(int(request->page), stream);
         } catch (...) {
-            outside::traceCurrentException("picture plug-in: starting a page's rows");
+            outside::traceCaughtFailure("picture plug-in: starting a page's rows");
             return kErrNoMemory;
         }
     });
@@ -199,7 +199,7 @@ KPL_EXPORT std::int32_t IDP_PageDecodeStep(std::uint64_t handle, DecodeStepRecor
         try {
             return d.Step(step);
         } catch (...) {
-            outside::traceCurrentException("picture plug-in: a step of a page's rows");
+            outside::traceCaughtFailure("picture plug-in: a step of a page's rows");
             return kErrNoMemory;
         }
     });
@@ -226,7 +226,7 @@ KPL_EXPORT std::int32_t IDP_GetPageIccProfile(std::uint64_t handle, std::uint32_
         try {
             return HandOverProfile(d.ColourProfile(int(page)), bytes, size);
         } catch (...) {
-            outside::traceCurrentException("picture plug-in: reading a page's colour profile");
+            outside::traceCaughtFailure("picture plug-in: reading a page's colour profile");
             return kErrNoMemory;
         }
     });

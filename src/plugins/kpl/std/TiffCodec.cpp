@@ -123,7 +123,7 @@ public:
             try {
                 rgba.resize(std::size_t(shape_.width) * shape_.height);
             } catch (...) {
-                outside::traceCurrentException("picture plug-in: the colour rows of a TIFF page");
+                outside::traceCaughtFailure("picture plug-in: the colour rows of a TIFF page");
                 return kErrNoMemory;
             }
             // Stops at the first strip or tile that does not decode: going on
