@@ -92,36 +92,38 @@ Waits operator-(const Waits& a, const Waits& b)
 // that every clip holds other pictures and sound. Their size is
 // VELMORA_BENCH_CLIP_SIZE (320x180): a phone's 1920x1080 decodes and scales
 // its first picture on other roads.
-QStringList makeClips(const QString& folder, const QString& size)
+// Runs ffmpeg with `args` and lists the first `count` files it made in the
+// folder that match `pattern`, by name.
+QStringList madeByFfmpeg(const QString& folder, const QStringList& args, const QString& pattern, int count)
 {
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                            QStringLiteral("testsrc2=s=%1:d=%2:r=15").arg(size).arg(kClips), "-f", "lavfi", "-i",
-                            QStringLiteral("sine=f=440:d=%1").arg(kClips), "-c:v", "libx264", "-preset", "ultrafast",
-                            "-g", "15", "-pix_fmt", "yuv420p", "-c:a", "aac", "-f", "segment", "-segment_time", "1",
-                            "-reset_timestamps", "1", QDir(folder).filePath("clip%04d.mp4")});
+    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + args);
     if (!ffmpeg.waitForFinished(600000) || ffmpeg.exitCode() != 0)
         return {};
     QStringList paths;
-    for (const QString& name : QDir(folder).entryList({"clip*.mp4"}, QDir::Files, QDir::Name))
+    for (const QString& name : QDir(folder).entryList({pattern}, QDir::Files, QDir::Name))
         paths << QDir(folder).filePath(name);
-    return paths.mid(0, kClips);
+    return paths.mid(0, count);
+}
+
+QStringList makeClips(const QString& folder, const QString& size)
+{
+    return madeByFfmpeg(folder,
+                        {"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=%1:d=%2:r=15").arg(size).arg(kClips), "-f",
+                         "lavfi", "-i", QStringLiteral("sine=f=440:d=%1").arg(kClips), "-c:v", "libx264", "-preset",
+                         "ultrafast", "-g", "15", "-pix_fmt", "yuv420p", "-c:a", "aac", "-f", "segment",
+                         "-segment_time", "1", "-reset_timestamps", "1", QDir(folder).filePath("clip%04d.mp4")},
+                        QStringLiteral("clip*.mp4"), kClips);
 }
 
 // Photos as a phone's: 4000x3000 JPEGs of a moving test pattern, each its
 // own picture.
 QStringList makePhotos(const QString& folder)
 {
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                            QStringLiteral("testsrc2=s=4000x3000:r=1:d=%1").arg(kPhotoCount), "-q:v", "3",
-                            QDir(folder).filePath("photo%04d.jpg")});
-    if (!ffmpeg.waitForFinished(600000) || ffmpeg.exitCode() != 0)
-        return {};
-    QStringList paths;
-    for (const QString& name : QDir(folder).entryList({"photo*.jpg"}, QDir::Files, QDir::Name))
-        paths << QDir(folder).filePath(name);
-    return paths.mid(0, kPhotoCount);
+    return madeByFfmpeg(folder,
+                        {"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=4000x3000:r=1:d=%1").arg(kPhotoCount),
+                         "-q:v", "3", QDir(folder).filePath("photo%04d.jpg")},
+                        QStringLiteral("photo*.jpg"), kPhotoCount);
 }
 
 // The reference: open, probe, decode the first picture and scale it into
