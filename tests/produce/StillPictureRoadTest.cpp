@@ -183,16 +183,7 @@ struct PhotoClip {
     // as they are); null when the produce or the decode fails.
     QImage producedFile(CPlugInManager& plugins, const QString& path) const
     {
-        ProduceOutputSettings settings;
-        settings.formatName = QStringLiteral("MP4");
-        settings.videoCodecName = QStringLiteral("h264");
-        settings.width = kCanvasW;
-        settings.height = kCanvasH;
-        settings.frameRateText = QStringLiteral("30");
-        settings.videoBitRateKbps = 8000;
-        settings.useGpu = false;
-        settings.outputPath = path;
-        if (!d.doc->ProduceToFile(settings, nullptr, MakeProduceFrameCallback(produceContext(plugins))))
+        if (!d.doc->ProduceToFile(Mp4Output(path, kCanvasW, kCanvasH, 8000), nullptr, MakeProduceFrameCallback(produceContext(plugins))))
             return QImage();
         const std::vector<QByteArray> frames = DecodeFramesBgra(path, kCanvasW, kCanvasH);
         if (frames.size() < 31)

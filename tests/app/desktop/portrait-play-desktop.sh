@@ -14,15 +14,10 @@ set -euo pipefail
 
 bin=$1
 artifacts=$2
-here=$(cd "$(dirname "$0")" && pwd)
-
-source "$here/desktop-session.sh"
+source "$(dirname "$0")/desktop-session.sh"
 need_tools Xvfb xdotool ffmpeg ffprobe python3
 on_private_display "$@"
-
-begin_run
-use_private_folders
-export VELMORA_TRACE=1
+begin_traced_run
 mkdir -p "$artifacts" "$work/media"
 
 fail() { fail_with_screen "$artifacts/portrait-play-failure.png" "$@"; }
