@@ -845,11 +845,16 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
         const FfmpegRun produce = playOnly ? FfmpegRun{} : timedFfmpeg(
             {"-y", "-f", "concat", "-safe", "0", "-i", produceList, "-map", "0:v", "-vf", phone.fit, "-c:v", "libx264",
              "-preset", "medium", "-b:v", "16000k", "-pix_fmt", "yuv420p", dir + QStringLiteral("/ffmpeg-phone.mp4")});
-        const double ffFps = decode.seconds > 0 && decode.frames > 0 ? double(decode.frames) / decode.seconds : -1;
-        std::printf("  ffmpeg (%s): decodes, fits and converts the play's %d cuts at %.1f frames a second (%.2fx real "
-                    "time), peak %ld MiB; produces the 30 s at 1080p in %.0f s, peak %ld MiB\n",
-                    qPrintable(phone.fit), int(playSeconds), ffFps, ffFps / 30.0, decode.peak, produce.seconds,
-                    produce.peak);
+        // The concat demuxer hands on the frames from each cut's key frame
+        // before its in point too: those are the decoding a cut costs, not
+        // frames of the cuts, which are 30 a second of them.
+        const double cutFrames = playSeconds * 30.0;
+        const double ffFps = decode.seconds > 0 && decode.frames > 0 ? cutFrames / decode.seconds : -1;
+        std::printf("  ffmpeg (%s): decodes, fits and converts the play's %d cuts (%ld frames from their key frames, "
+                    "%.0f in the cuts) at %.1f of the cuts' frames a second (%.2fx real time), peak %ld MiB; "
+                    "produces the 30 s at 1080p in %.0f s, peak %ld MiB\n",
+                    qPrintable(phone.fit), int(playSeconds), decode.frames, cutFrames, ffFps, ffFps / 30.0,
+                    decode.peak, produce.seconds, produce.peak);
         std::vector<long> open, rest, playPeak, playAfter, playSettled, playIdle, produceRest, producePeak, produceAfter,
             shown;
         std::vector<double> ratio, produceTimes;
