@@ -30,7 +30,8 @@
 // beside the same in H.264 8-bit and ffmpeg's decode, fit and conversion
 // and produce of the same cuts (see phoneCase; VELMORA_BENCH_PHONE=hlg,
 // pq, portrait or h264, or several of them comma-separated, runs those,
-// VELMORA_BENCH_PHONE_AT_START=1 cuts every clip at its file's start).
+// VELMORA_BENCH_PHONE_AT_START=1 cuts every clip at its file's start,
+// VELMORA_BENCH_PHONE_PLAY_ONLY=1 leaves out both produces).
 // VELMORA_BENCH_ROUNDS rounds (3), min and median; VELMORA_BENCH_CASES
 // "produce", "play" (both by default), "slideshow" or "phone";
 // VELMORA_EDITOR another editor to run;
@@ -531,23 +532,30 @@ struct PlayRound {
     // frames with a layer drawn empty); of them, those presented all the
     // same (an editor that does not say counts none).
     long shown = -1, late = -1, empty = -1, shownLate = 0, missing = 0;
+    // The play's wall seconds and the stretch of the timeline it covered:
+    // how near real time its clock ran.
+    double seconds = 0, from = 0, to = 0;
     long presented() const { return shown + shownLate + missing; }
+    double clockRate() const { return seconds > 0 ? (to - from) / seconds : -1; }
 };
 
 // The last play line in the editor's log.
 void readPlayLine(const QByteArray& log, PlayRound* r)
 {
     const QRegularExpression line(QStringLiteral(
-        "The preview played [0-9.]+ s from [0-9.]+ to [0-9.]+: ([0-9]+) frames shown, [0-9]+ composed, "
+        "The preview played ([0-9.]+) s from ([0-9.]+) to ([0-9.]+): ([0-9]+) frames shown, [0-9]+ composed, "
         "([0-9]+) late, ([0-9]+) ticks without a frame"));
     QRegularExpressionMatch last;
     for (auto it = line.globalMatch(QString::fromUtf8(log)); it.hasNext();)
         last = it.next();
     if (!last.hasMatch())
         return;
-    r->shown = last.captured(1).toLong();
-    r->late = last.captured(2).toLong();
-    r->empty = last.captured(3).toLong();
+    r->seconds = last.captured(1).toDouble();
+    r->from = last.captured(2).toDouble();
+    r->to = last.captured(3).toDouble();
+    r->shown = last.captured(4).toLong();
+    r->late = last.captured(5).toLong();
+    r->empty = last.captured(6).toLong();
     const QRegularExpression more(QStringLiteral("of them ([0-9]+) shown behind the clock, ([0-9]+) with a layer drawn empty"));
     if (const QRegularExpressionMatch m = more.match(QString::fromUtf8(log), last.capturedEnd()); m.hasMatch()) {
         r->shownLate = m.captured(1).toLong();
@@ -762,6 +770,9 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
     const int files = 12;
     const double playSeconds = 20, produceSeconds = 30;
     const bool atStart = bench::envInt("VELMORA_BENCH_PHONE_AT_START", 0) == 1;
+    // The play alone, without either produce (on two busy processors the
+    // produces take most of a round).
+    const bool playOnly = bench::envInt("VELMORA_BENCH_PHONE_PLAY_ONLY", 0) == 1;
     const std::vector<PhoneCut> cuts = phoneCuts(count, files, atStart);
     bool ok = true;
     // "hlg", "pq", "portrait" or "h264", comma-separated: those alone.
@@ -831,14 +842,19 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
             phoneConcatList(dir, media, cuts, 0, int(produceSeconds), tag + QStringLiteral("-produce.txt"));
         const FfmpegRun decode = timedFfmpeg(
             {"-f", "concat", "-safe", "0", "-i", playList, "-map", "0:v", "-vf", phone.fit, "-f", "null", "-"});
-        const FfmpegRun produce = timedFfmpeg(
+        const FfmpegRun produce = playOnly ? FfmpegRun{} : timedFfmpeg(
             {"-y", "-f", "concat", "-safe", "0", "-i", produceList, "-map", "0:v", "-vf", phone.fit, "-c:v", "libx264",
              "-preset", "medium", "-b:v", "16000k", "-pix_fmt", "yuv420p", dir + QStringLiteral("/ffmpeg-phone.mp4")});
-        const double ffFps = decode.seconds > 0 && decode.frames > 0 ? double(decode.frames) / decode.seconds : -1;
-        std::printf("  ffmpeg (%s): decodes, fits and converts the play's %d cuts at %.1f frames a second (%.2fx real "
-                    "time), peak %ld MiB; produces the 30 s at 1080p in %.0f s, peak %ld MiB\n",
-                    qPrintable(phone.fit), int(playSeconds), ffFps, ffFps / 30.0, decode.peak, produce.seconds,
-                    produce.peak);
+        // The concat demuxer hands on the frames from each cut's key frame
+        // before its in point too: those are the decoding a cut costs, not
+        // frames of the cuts, which are 30 a second of them.
+        const double cutFrames = playSeconds * 30.0;
+        const double ffFps = decode.seconds > 0 && decode.frames > 0 ? cutFrames / decode.seconds : -1;
+        std::printf("  ffmpeg (%s): decodes, fits and converts the play's %d cuts (%ld frames from their key frames, "
+                    "%.0f in the cuts) at %.1f of the cuts' frames a second (%.2fx real time), peak %ld MiB; "
+                    "produces the 30 s at 1080p in %.0f s, peak %ld MiB\n",
+                    qPrintable(phone.fit), int(playSeconds), decode.frames, cutFrames, ffFps, ffFps / 30.0,
+                    decode.peak, produce.seconds, produce.peak);
         std::vector<long> open, rest, playPeak, playAfter, playSettled, playIdle, produceRest, producePeak, produceAfter,
             shown;
         std::vector<double> ratio, produceTimes;
@@ -859,7 +875,7 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
                 ok = playFor(editor, playSeconds, &pr);
                 editor.stop();
             }
-            if (ok) {
+            if (ok && !playOnly) {
                 Editor editor(display.name, dir + QStringLiteral("/run"));
                 ok = startAtRest(editor, produceProject, r);
                 if (ok) {
@@ -879,7 +895,7 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
             // The produced frames are ffmpeg's picture of the frame each cut
             // shows there (its turn, fit and conversion), in the first and
             // second cut.
-            for (int n = 15; r == 0 && n < 60; n += 30) {
+            for (int n = 15; r == 0 && !playOnly && n < 60; n += 30) {
                 const PhoneCut& cut = cuts[std::size_t(n / 30)];
                 const int frame = int(std::floor((cut.sourceBegin + double(n % 30) / 30.0) * 30.0 + 1e-6));
                 const QByteArray reference = bench::ffmpegFrame(
@@ -907,14 +923,15 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
             std::printf("  round %d: open peak %ld MiB; play %.1f s: peak %ld MiB, rest %ld before (at rest %.0f s after "
                         "the open's 25 s) and %ld 5 s after (%+.0f %%; 15 s after %ld, %+.0f %%; at rest again %.0f s "
                         "after the stop %ld, %+.0f %%), %ld frames shown in time, %ld late (%ld of them shown), %ld empty (%ld of them shown with a "
-                        "layer missing); presented/ffmpeg-allowed %.2f; "
+                        "layer missing); the timeline's clock at %.3f of real time; presented/ffmpeg-allowed %.2f, shown/ffmpeg-allowed %.2f; "
                         "produce: rest %ld, peak %ld, after %ld MiB (%+.0f %%) in %.0f s; load %.1f\n",
                         r + 1, pr.open, pr.playSeconds, pr.playPeak, pr.rest, pr.restWait, pr.playAfter,
                         100.0 * double(pr.playAfter - pr.rest) / double(pr.rest), pr.playSettled,
                         100.0 * double(pr.playSettled - pr.rest) / double(pr.rest),
                         pr.idleWait < 0 ? -1.0 : pr.idleWait + 15.0, pr.playIdle,
                         100.0 * double(pr.playIdle - pr.rest) / double(pr.rest), pr.play.shown, pr.play.late,
-                        pr.play.shownLate, pr.play.empty, pr.play.missing, ratio.back(), pr.produceRest, pr.producePeak, pr.produceAfter,
+                        pr.play.shownLate, pr.play.empty, pr.play.missing, pr.play.clockRate(), ratio.back(),
+                        ffFps > 0 ? double(pr.play.shown) / allowed : -1.0, pr.produceRest, pr.producePeak, pr.produceAfter,
                         100.0 * double(pr.produceAfter - pr.produceRest) / double(pr.produceRest), pr.produceSeconds,
                         bench::loadAverage());
         }

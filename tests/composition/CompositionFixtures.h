@@ -102,3 +102,18 @@ inline void BuildStack(CMoMultiLayerManager& manager, const CTDocument& doc,
         }
     }
 }
+
+// A produce to an MP4 of w x h at 30 frames a second, encoded on the
+// processors.
+inline ProduceOutputSettings Mp4Output(const QString& path, int w, int h, int videoKbps)
+{
+    ProduceOutputSettings settings;
+    settings.formatName = QStringLiteral("MP4");
+    settings.width = w;
+    settings.height = h;
+    settings.frameRateText = QStringLiteral("30");
+    settings.videoBitRateKbps = videoKbps;
+    settings.useGpu = false;
+    settings.outputPath = path;
+    return settings;
+}

@@ -68,14 +68,7 @@ TEST(ProduceFrames, AProduceWritesTheComposedFramesInTheirOrder)
         }
     };
 
-    ProduceOutputSettings settings;
-    settings.formatName = QStringLiteral("MP4");
-    settings.width = 320;
-    settings.height = 180;
-    settings.frameRateText = QStringLiteral("30");
-    settings.videoBitRateKbps = 20000;
-    settings.useGpu = false;
-    settings.outputPath = media.dir.filePath(QStringLiteral("out.mp4"));
+    const ProduceOutputSettings settings = Mp4Output(media.dir.filePath(QStringLiteral("out.mp4")), 320, 180, 20000);
     ASSERT_TRUE(d.doc->ProduceToFile(settings, nullptr, MakeProduceFrameCallback(context)));
     context.reset();
 

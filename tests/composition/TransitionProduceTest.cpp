@@ -1,4 +1,5 @@
 #include "ComposedPictures.h"
+#include "CompositionFixtures.h"
 #include "GeneratedMedia.h"
 #include "TransitionFixtures.h"
 
@@ -31,15 +32,7 @@ bool ProduceDissolve(const QString& outgoing, double sourceBegin, const QString&
     s.LeadToFiles({{a, outgoing}, {b, incoming}});
     auto context = s.ProduceContext();
     context->composed = std::move(composed);
-    ProduceOutputSettings settings;
-    settings.formatName = QStringLiteral("MP4");
-    settings.width = 64;
-    settings.height = 36;
-    settings.frameRateText = QStringLiteral("30");
-    settings.videoBitRateKbps = kbps;
-    settings.useGpu = false;
-    settings.outputPath = path;
-    const bool made = s.d.doc->ProduceToFile(settings, nullptr, MakeProduceFrameCallback(std::move(context)));
+    const bool made = s.d.doc->ProduceToFile(Mp4Output(path, 64, 36, kbps), nullptr, MakeProduceFrameCallback(std::move(context)));
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
     return made;
 }

@@ -72,6 +72,8 @@ TEST(ProcessorSet, CountsInANarrowedProcess)
     EXPECT_EQ(KerboVE::conversionThreads(3840, 2160), n);
     EXPECT_EQ(KerboVE::layerDecoderThreads(kHdPicture, 1), n);
     EXPECT_EQ(KerboVE::layerDecoderThreads(kUhdPicture, 1), std::min(n, 3));
+    EXPECT_EQ(KerboVE::colourGraphThreads(), n);
+    EXPECT_EQ(KerboVE::colourGraphThreads(2), std::max(1, n / 2));
 }
 
 // A layer's decoder takes threads by its pictures' size and the layers
@@ -95,6 +97,22 @@ TEST(ProcessorSet, LayerDecodersTakeThreadsByPictureSizeAndLayers)
     for (const auto& c : cases)
         EXPECT_EQ(KerboVE::layerDecoderThreads(c.picture, c.layers), c.threads)
             << c.picture << " bytes a picture, " << c.layers << " layers, " << n << " processors";
+}
+
+// An HDR clip's colour graph takes the processors' share of the layers
+// converting beside it: all of them alone (a produce converts one layer at
+// a time), a share each side by side, never none.
+TEST(ProcessorSet, ColourGraphsShareTheProcessorsByTheLayersBesideThem)
+{
+    const int n = platform::usableProcessors();
+    const struct {
+        int sideBySide, threads;
+    } cases[] = {
+        {1, n}, {0, n}, {-3, n}, {2, std::max(1, n / 2)}, {3, std::max(1, n / 3)}, {n, 1}, {n + 1, 1}, {4 * n, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KerboVE::colourGraphThreads(c.sideBySide), c.threads)
+            << c.sideBySide << " side by side, " << n << " processors";
 }
 
 // The first two processors of the calling thread's set; false when it has

@@ -161,14 +161,8 @@ TEST(ProduceStills, PicturesAreDecodedAsDrawnHeldWhileShownAndSharedByTheClipsOf
         manager = context->manager;
         ASSERT_TRUE(manager);
 
-        ProduceOutputSettings settings;
-        settings.formatName = QStringLiteral("MP4");
-        settings.width = kFrameW;
-        settings.height = kFrameH;
-        settings.frameRateText = QStringLiteral("30");
-        settings.videoBitRateKbps = 2000;
-        settings.useGpu = false;
-        settings.outputPath = media.dir.filePath(QStringLiteral("slideshow.mp4"));
+        const ProduceOutputSettings settings =
+            Mp4Output(media.dir.filePath(QStringLiteral("slideshow.mp4")), kFrameW, kFrameH, 2000);
         ASSERT_TRUE(d.doc->ProduceToFile(settings, nullptr, MakeProduceFrameCallback(context)));
         context.reset();
 

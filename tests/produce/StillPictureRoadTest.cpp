@@ -14,6 +14,7 @@
 #include "composition/CMoLayerRenderer.h"
 #include "composition/EditableLayers.h"
 #include "composition/SamplePictures.h"
+#include "composition/RenderProduceFrame.h"
 #include "composition/StillPictureDecoding.h"
 #include "core/CAdvancedOptions.h"
 #include "document/CElementFactory.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -161,10 +163,7 @@ struct PhotoClip {
     // editor does once the project is shown.
     QImage produced(CPlugInManager& plugins) const
     {
-        ProduceRendererSetup setup;
-        setup.renderer.canvas = QSize(kCanvasW, kCanvasH);
-        setup.renderer.plugins = &plugins;
-        auto hold = std::make_unique<std::shared_ptr<ProduceFrameContext>>(MakeProduceFrameContext(*d.doc, setup));
+        auto hold = std::make_unique<std::shared_ptr<ProduceFrameContext>>(produceContext(plugins));
         KerboVE::KerboVEFrameInput input;
         input.time = 1.0;
         KerboVE::KerboVEMediaSample* made = nullptr;
@@ -177,6 +176,29 @@ struct PhotoClip {
             std::memcpy(image.scanLine(y), frame->Row(frame->IsBottomUp() ? kCanvasH - 1 - y : y),
                         std::size_t(kCanvasW) * 4);
         return image;
+    }
+
+    // The frame at t = 1 of the clip produced to an H.264 MP4 and decoded
+    // again by ffmpeg, as a player reads the file (its colour tags taken
+    // as they are); null when the produce or the decode fails.
+    QImage producedFile(CPlugInManager& plugins, const QString& path) const
+    {
+        if (!d.doc->ProduceToFile(Mp4Output(path, kCanvasW, kCanvasH, 8000), nullptr, MakeProduceFrameCallback(produceContext(plugins))))
+            return QImage();
+        const std::vector<QByteArray> frames = DecodeFramesBgra(path, kCanvasW, kCanvasH);
+        if (frames.size() < 31)
+            return QImage();
+        return QImage(reinterpret_cast<const uchar*>(frames[30].constData()), kCanvasW, kCanvasH,
+                      QImage::Format_ARGB32)
+            .copy();
+    }
+
+    std::shared_ptr<ProduceFrameContext> produceContext(CPlugInManager& plugins) const
+    {
+        ProduceRendererSetup setup;
+        setup.renderer.canvas = QSize(kCanvasW, kCanvasH);
+        setup.renderer.plugins = &plugins;
+        return MakeProduceFrameContext(*d.doc, setup);
     }
 
     StackDocument d;
@@ -289,12 +311,18 @@ TEST(StillPictureRoad, ADisplayP3PhotoIsDrawnInItsColoursOnTheCanvasAndInTheProd
         ASSERT_TRUE(clip.photo);
         const QImage canvas = clip.canvas(program.plugins);
         const QImage produced = clip.produced(program.plugins);
+        const QString mp4 = program.media.dir.filePath(QStringLiteral("p3-%1.mp4").arg(QLatin1String(suffix)));
+        const QImage file = clip.producedFile(program.plugins, mp4);
         KeepArtifact(QStringLiteral("road-p3-%1-canvas").arg(QLatin1String(suffix)), canvas);
         KeepArtifact(QStringLiteral("road-p3-%1-produced").arg(QLatin1String(suffix)), produced);
+        KeepArtifact(QStringLiteral("road-p3-%1-file").arg(QLatin1String(suffix)), file);
         const double k = std::min(double(kCanvasW) / size.width(), double(kCanvasH) / size.height());
         const double w = size.width() * k, h = size.height() * k;
         const double left = (kCanvasW - w) / 2, top = (kCanvasH - h) / 2;
-        for (const auto& [frame, where] : {std::pair{&canvas, "canvas"}, std::pair{&produced, "produced"}}) {
+        // The file decoded again as a player reads it: its colour tags and
+        // its encoder's conversion count as much as the composition.
+        for (const auto& [frame, where] :
+             {std::pair{&canvas, "canvas"}, std::pair{&produced, "produced"}, std::pair{&file, "produced file"}}) {
             SCOPED_TRACE(where);
             ASSERT_FALSE(frame->isNull());
             const QRgb red = frame->pixel(int(left + 0.12 * w), int(top + 0.12 * h));
@@ -303,7 +331,8 @@ TEST(StillPictureRoad, ADisplayP3PhotoIsDrawnInItsColoursOnTheCanvasAndInTheProd
                 return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
                                  std::abs(qBlue(a) - qBlue(b))});
             };
-            EXPECT_LE(off(red, qRgb(255, 0, 0)), 10) << "red drawn as " << qRed(red) << ", " << qGreen(red) << ", " << qBlue(red);
+            EXPECT_LE(off(red, qRgb(255, 0, 0)), 10)
+                << "red drawn as " << qRed(red) << ", " << qGreen(red) << ", " << qBlue(red);
             EXPECT_LE(off(green, qRgb(0, 255, 0)), 10)
                 << "green drawn as " << qRed(green) << ", " << qGreen(green) << ", " << qBlue(green);
         }

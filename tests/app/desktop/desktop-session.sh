@@ -194,6 +194,13 @@ begin_run() {
   editor_pid=
   trap end_run EXIT
 }
+# begin_run in the private folders, with the editor's trace lines (the
+# play's counts among them) in its log.
+begin_traced_run() {
+  begin_run
+  use_private_folders
+  export VELMORA_TRACE=1
+}
 end_run() {
   if [ -n "$editor_pid" ]; then
     kill -9 "$editor_pid" 2>/dev/null || true
