@@ -164,6 +164,14 @@ protected:
         }
     }
 
+    // The system sound's output "sysout" comes (back), playing 440 Hz; a new
+    // output's monitor may take a second or two to deliver.
+    void plugToneOutput()
+    {
+        ASSERT_TRUE(sound_.tool({"load-module", "module-null-sink", "sink_name=sysout"}));
+        ASSERT_TRUE(sound_.tool({"load-module", "module-sine", "sink=sysout", "frequency=440"}));
+    }
+
     PrivateSoundServer sound_;
     MervoxLibrary lib_;
     QTemporaryDir dir_;
@@ -287,9 +295,7 @@ TEST_F(Mervox, WithoutAnOutputTheSystemSoundWaitsForOne)
     const Clock::time_point afterStart = Clock::now();
     QThread::msleep(1000);
     const Clock::time_point beforeOutput = Clock::now();
-    ASSERT_TRUE(sound_.tool({"load-module", "module-null-sink", "sink_name=sysout"}));
-    ASSERT_TRUE(sound_.tool({"load-module", "module-sine", "sink=sysout", "frequency=440"}));
-    // A new output's monitor may take a second or two to deliver.
+    ASSERT_NO_FATAL_FAILURE(plugToneOutput());
     QThread::msleep(3500);
     const Clock::time_point beforeStop = Clock::now();
     lib_.stop();
@@ -419,9 +425,7 @@ TEST_F(Mervox, TheSystemSoundComesBackWithItsOutput)
     const Clock::time_point afterLoss = Clock::now();
     QThread::msleep(1000);
     const Clock::time_point beforeBack = Clock::now();
-    ASSERT_TRUE(sound_.tool({"load-module", "module-null-sink", "sink_name=sysout"}));
-    ASSERT_TRUE(sound_.tool({"load-module", "module-sine", "sink=sysout", "frequency=440"}));
-    // A new output's monitor may take a second or two to deliver.
+    ASSERT_NO_FATAL_FAILURE(plugToneOutput());
     QThread::msleep(3500);
     const Clock::time_point beforeStop = Clock::now();
     lib_.stop();
