@@ -152,7 +152,11 @@ int AskRecoverLastProject(const RecoveryAsker& ask, const std::function<bool()>&
                                "Would you like Pixalto Velmora to attempt to recover and open "
                                "the auto-saved version of your last project?");
         // Editors that ran side by side each left their own copy.
-        if (const qsizetype more = copies.size() - 1 - i; more > 0)
+        if (const qsizetype more = copies.size() - 1 - i; more == 1)
+            message.text += QStringLiteral("\n\n") +
+                            montaro("IDS_PROJECT_RECOVER_ONE_MORE",
+                                    "Unsaved work of 1 more project was kept; it is offered next.");
+        else if (more > 1)
             message.text += QStringLiteral("\n\n") +
                             montaro("IDS_PROJECT_RECOVER_MORE",
                                     "Unsaved work of %1 more projects was kept; each is offered in its turn.")

@@ -312,7 +312,24 @@ QString WatermarkChooserStart(const QString& current, const QString& skinFolder,
     const QString skin = QDir::cleanPath(QFileInfo(skinFolder).absoluteFilePath());
     const QFileInfo chosen(current);
     const QString folder = QDir::cleanPath(chosen.absolutePath());
-    const bool ownPicture = !skinFolder.isEmpty() && (folder == skin || folder.startsWith(skin + QLatin1Char('/')));
+    const auto within = [](const QString& inner, const QString& outer) {
+        return inner == outer || inner.startsWith(outer + QLatin1Char('/'));
+    };
+    bool ownPicture = !skinFolder.isEmpty() && within(folder, skin);
+    // The skin has a folder per scale, and the default picture was stored
+    // from the scale of the first start: after a change of the desktop's
+    // scale it lies in a sibling of this scale's folder, still the program's.
+    const QFileInfo skinInfo(skin);
+    bool numbered = false;
+    skinInfo.fileName().toInt(&numbered);
+    if (!ownPicture && !skinFolder.isEmpty() && numbered) {
+        const QString scales = skinInfo.path();
+        if (folder.startsWith(scales + QLatin1Char('/'))) {
+            bool scale = false;
+            folder.mid(scales.size() + 1).section(QLatin1Char('/'), 0, 0).toInt(&scale);
+            ownPicture = scale;
+        }
+    }
     if (!current.isEmpty() && !ownPicture && QFileInfo(folder).isDir())
         return current;
     const QString mine =

@@ -86,8 +86,9 @@ private:
 };
 
 // Where the watermark's picture chooser opens: at the picture chosen last,
-// or, while that is the program's own (in its skin folder) or its folder is
-// gone, in the user's pictures folder (pictures empty: the system's).
+// or, while that is the program's own (in its skin folder, or that of
+// another scale beside it) or its folder is gone, in the user's pictures
+// folder (pictures empty: the system's).
 QString WatermarkChooserStart(const QString& current, const QString& skinFolder, const QString& pictures = {});
 
 // "Watermark": the picture, its position and opacity.

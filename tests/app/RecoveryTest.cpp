@@ -426,7 +426,7 @@ TEST_F(Recovery, EditorsSideBySideKeepTheirOwnCopiesAndEachIsOffered)
     EXPECT_EQ(answer, 1);
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_TRUE(asked[0].text.contains(QStringLiteral("2 more projects"))) << asked[0].text.toStdString();
-    EXPECT_TRUE(asked[1].text.contains(QStringLiteral("1 more projects"))) << asked[1].text.toStdString();
+    EXPECT_TRUE(asked[1].text.contains(QStringLiteral("1 more project was kept"))) << asked[1].text.toStdString();
     // The declined copy goes; the chosen one is what the start opens; the
     // one not asked about yet waits for the next start.
     EXPECT_FALSE(QFileInfo::exists(editors[2].copy));

@@ -164,6 +164,14 @@ protected:
         }
     }
 
+    // The system sound's output "sysout" comes (back), playing 440 Hz; a new
+    // output's monitor may take a second or two to deliver.
+    void plugToneOutput()
+    {
+        ASSERT_TRUE(sound_.tool({"load-module", "module-null-sink", "sink_name=sysout"}));
+        ASSERT_TRUE(sound_.tool({"load-module", "module-sine", "sink=sysout", "frequency=440"}));
+    }
+
     PrivateSoundServer sound_;
     MervoxLibrary lib_;
     QTemporaryDir dir_;
@@ -259,7 +267,11 @@ TEST_F(Mervox, APauseIsNotInTheFiles)
                      secondsBetween(t0, t3) + secondsBetween(t4, t7));
 }
 
-TEST_F(Mervox, WithoutAMonitorTheSystemSoundIsMarkedUnusable)
+// The recording starts while the server has no output (a headset
+// unplugged, the only sound card's module reloading): the system sound is
+// silence until an output comes, then its sound, and the file lasts as long
+// as the recording.
+TEST_F(Mervox, WithoutAnOutputTheSystemSoundWaitsForOne)
 {
     // No output at all is left, so there is no monitor; the microphone is
     // the server's own tone input.
@@ -275,14 +287,30 @@ TEST_F(Mervox, WithoutAMonitorTheSystemSoundIsMarkedUnusable)
     r.audio.SystemAudio = 1;
     r.audio.InputDevice = *tone;
     ASSERT_EQ(lib_.init(&r.rec), 0);
-    EXPECT_EQ(r.audio.SystemAudioUnusable, 1);
-    EXPECT_EQ(RecordStringLength(r.audio.SystemAudioFile), 0u);
+    EXPECT_EQ(r.audio.SystemAudioUnusable, 0);
+    ASSERT_GT(RecordStringLength(r.audio.SystemAudioFile), 0u);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point beforeStart = Clock::now();
     ASSERT_EQ(lib_.start(), 0);
-    QThread::msleep(500);
+    const Clock::time_point afterStart = Clock::now();
+    QThread::msleep(1000);
+    const Clock::time_point beforeOutput = Clock::now();
+    ASSERT_NO_FATAL_FAILURE(plugToneOutput());
+    QThread::msleep(3500);
+    const Clock::time_point beforeStop = Clock::now();
     lib_.stop();
+    const Clock::time_point afterStop = Clock::now();
     lib_.wait();
+
     EXPECT_TRUE(readWav(Record::text(r.audio.MicrophoneFile)).valid);
-    EXPECT_EQ(files().size(), 1) << files().join(", ").toStdString();
+    const Wav wav = readWav(Record::text(r.audio.SystemAudioFile));
+    ASSERT_TRUE(wav.valid);
+    expectLastsAbout(wav.seconds(), secondsBetween(afterStart, beforeStop), secondsBetween(beforeStart, afterStop));
+    const double end = wav.power(440, wav.seconds() - 0.6, 0.5);
+    EXPECT_GT(end, 0) << "the tone of the output that came is in the file";
+    const double before = secondsBetween(afterStart, beforeOutput) - 0.1;
+    EXPECT_LT(wav.power(440, 0, before), end * 1e-4) << "silence until the output came";
+    EXPECT_EQ(files().size(), 2) << files().join(", ").toStdString();
 }
 
 TEST_F(Mervox, AMissingMicrophoneFailsAndLeavesNothing)
@@ -397,9 +425,7 @@ TEST_F(Mervox, TheSystemSoundComesBackWithItsOutput)
     const Clock::time_point afterLoss = Clock::now();
     QThread::msleep(1000);
     const Clock::time_point beforeBack = Clock::now();
-    ASSERT_TRUE(sound_.tool({"load-module", "module-null-sink", "sink_name=sysout"}));
-    ASSERT_TRUE(sound_.tool({"load-module", "module-sine", "sink=sysout", "frequency=440"}));
-    // A new output's monitor may take a second or two to deliver.
+    ASSERT_NO_FATAL_FAILURE(plugToneOutput());
     QThread::msleep(3500);
     const Clock::time_point beforeStop = Clock::now();
     lib_.stop();

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -406,6 +407,36 @@ TEST_F(OptionPages, OverlayPagesShowAndStoreTheirValues)
     QStringList list;
     COptionsGroupLock<CAnnotationOptions>(app->GetOptions()->GetAnnotationOptions())->GetCaptionList(&list);
     EXPECT_EQ(list, (QStringList{"B", "A", "C"}));
+}
+
+// The skin keeps a folder per scale: the program's pictures are those of
+// any scale, so a default stored at another scale than today's does not
+// open the chooser among the program's files.
+TEST(WatermarkChooser, StartsInThePicturesUnlessTheLastChoiceIsTheUsers)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString theme = root.filePath(QStringLiteral("theme/Dark"));
+    const QString pictures = root.filePath(QStringLiteral("Pictures"));
+    const QString mine = root.filePath(QStringLiteral("mine"));
+    for (const QString& folder : {theme + "/100/Screen Capture", theme + "/150", pictures, mine})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    const QString skin = theme + QStringLiteral("/150/");
+    struct Case {
+        const char* what;
+        QString current, start;
+    };
+    for (const Case& c : {
+             Case{"the default of this scale", theme + "/150/Watermark_Opacity_Demo.png", pictures},
+             Case{"the default stored at another scale", theme + "/100/Watermark_Opacity_Demo.png", pictures},
+             Case{"a picture deeper in another scale's folder", theme + "/100/Screen Capture/a.png", pictures},
+             Case{"nothing chosen yet", QString(), pictures},
+             Case{"the user's picture", mine + "/logo.png", mine + "/logo.png"},
+             Case{"a picture whose folder is gone", root.filePath(QStringLiteral("gone/logo.png")), pictures},
+         }) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WatermarkChooserStart(c.current, skin, pictures), c.start);
+    }
 }
 
 TEST_F(OptionPages, GeneralPageClashAndNoHardware)

@@ -172,7 +172,9 @@ public:
     // path: the placeholder the finished file replaces; the sound goes to a
     // name beside it until the end.
     // follow: the input is the monitor of the server's default output, and
-    // follows it (the output changed, gone and back) instead of ending.
+    // follows it (the output changed, gone and back) instead of ending;
+    // with no device, the server has no output yet, and the sound is
+    // silence until one comes.
     bool open(const std::string& device, const std::string& path, const Format& format, RecordDeviceLostQuery lost,
               void* lostUser, bool follow, std::string* why)
     {
@@ -197,6 +199,8 @@ public:
             *why = error.toStdString();
             return false;
         }
+        if (follow_ && device.empty())
+            return waitForOutput();
         return connectStream(device, why);
     }
 
@@ -205,6 +209,9 @@ public:
     // second is not lost. Bounded, since a quiet input may deliver nothing.
     void waitForFirstSound(std::chrono::steady_clock::time_point until) const
     {
+        // Without an output nothing can come before the start.
+        if (noOutputAtOpen_)
+            return;
         while (!delivered_.load() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -226,12 +233,23 @@ public:
         }
         if (follow_) {
             deviceIndex_ = pa_stream_get_device_index(stream_);
-            pa_context_set_subscribe_callback(pulse_.context(), &InputRecorder::onServerEvent, this);
-            if (pa_operation* o = pa_context_subscribe(
-                    pulse_.context(), pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK),
-                    nullptr, nullptr))
-                pa_operation_unref(o);
+            followDefaultOutput();
         }
+        return true;
+    }
+
+    // An output plugged in once the recording runs (a headset, a display
+    // with speakers) brings the system sound into it, as one that comes
+    // back does: the time before it is silence.
+    bool waitForOutput()
+    {
+        platform::PulseLock lock(pulse_);
+        noOutputAtOpen_ = true;
+        device_ = "the system sound's output";
+        followDefaultOutput();
+        startGap();
+        // One may have come since the server was asked.
+        findDefaultOutput();
         return true;
     }
     ~InputRecorder()
@@ -277,6 +295,17 @@ public:
     }
 
 private:
+    // Inside the lock: the server tells of changes to its outputs and to
+    // its default one.
+    void followDefaultOutput()
+    {
+        pa_context_set_subscribe_callback(pulse_.context(), &InputRecorder::onServerEvent, this);
+        if (pa_operation* o = pa_context_subscribe(
+                pulse_.context(), pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK),
+                nullptr, nullptr))
+            pa_operation_unref(o);
+    }
+
     // Writes the final sizes; true when the file is complete.
     bool closeFile()
     {
@@ -513,6 +542,7 @@ private:
     std::string device_;
     std::uint32_t deviceIndex_ = PA_INVALID_INDEX; // the monitor's, once the default output was looked up
     bool follow_ = false;
+    bool noOutputAtOpen_ = false; // written before the recording starts
     bool finishing_ = false;
     // Where a gap in the input began, in recording time.
     std::optional<RecordingTime::Clock::duration> gapFrom_;
@@ -656,12 +686,16 @@ MERVOX_EXPORT std::int32_t InitAudioRecorder(RecordingSettings* rec)
         assign(&a->MicrophoneFile, path);
     }
     if (a->SystemAudio) {
+        // Without an output yet, the recording takes the sound of the
+        // first one that comes.
         const std::string monitor = defaultMonitorName();
-        const std::string path =
-            monitor.empty() ? std::string() : vorcap::MakeTempVideoFile(folder, stamp + "-system", "wav");
-        why = monitor.empty() ? "no output to take the sound of" : path.empty() ? "no file in " + folder : "";
+        const std::string path = vorcap::MakeTempVideoFile(folder, stamp + "-system", "wav");
+        why = path.empty() ? "no file in " + folder : "";
         auto recorder = std::make_unique<InputRecorder>();
         if (!path.empty() && recorder->open(monitor, path, format, nullptr, nullptr, true, &why)) {
+            if (monitor.empty())
+                platform::traceWarning(QStringLiteral(
+                    "mervox: the system sound has no output yet; it is silence until the server has one"));
             library.system = std::move(recorder);
             assign(&a->SystemAudioFile, path);
         } else {
