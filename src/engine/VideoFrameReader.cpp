@@ -207,8 +207,10 @@ int VideoFrameReader::decodeNext(AVFrame* into)
         if (ff::raised(cancel_))
             return AVERROR_EXIT;
         const int rc = avcodec_receive_frame(decoder_.get(), into);
-        if (rc == 0)
+        if (rc == 0) {
+            ++framesDecoded_;
             return 1;
+        }
         if (rc == AVERROR_EOF) {
             decoderDrained_ = true;
             return 0;
@@ -217,10 +219,80 @@ int VideoFrameReader::decodeNext(AVFrame* into)
             return lastDecodeError_ = rc;
         if (inputDone_)
             return 0;
-        const int s = ff::sendNextPacket(input_.get(), decoder_.get(), packet_.get(), streamIndex_, &inputDone_);
+        const int s = sendNext();
         if (s < 0)
             return lastDecodeError_ = s;
     }
+}
+
+int VideoFrameReader::sendNext()
+{
+    ff::PacketPtr packet = readPacket();
+    if (!packet) {
+        inputDone_ = true;
+        avcodec_send_packet(decoder_.get(), nullptr);
+        return 0;
+    }
+    // A picture no other refers to, shown before another that still comes
+    // before the target, is never seen: the decoder may leave it out.  The
+    // frames a seek decodes on its way from the key frame, and those a play
+    // that fell behind leaves out, are mostly such pictures.
+    const bool passed = passedBy(*packet);
+    decoder_->skip_frame = passed ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    picturesPassed_ += passed ? 1 : 0;
+    const int s = avcodec_send_packet(decoder_.get(), packet.get());
+    return (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_INVALIDDATA) ? s : 0;
+}
+
+bool VideoFrameReader::passedBy(const AVPacket& packet)
+{
+    if (passTarget_ == AV_NOPTS_VALUE || packet.pts == AV_NOPTS_VALUE || packet.pts >= passTarget_)
+        return false;
+    for (std::size_t i = 0;; ++i) {
+        if (i == lookahead_.size()) {
+            if (inputRead_ || lookahead_.size() >= kLookahead)
+                return false;
+            ff::PacketPtr next = ff::makePacket();
+            for (;;) {
+                if (!next || av_read_frame(input_.get(), next.get()) < 0) {
+                    inputRead_ = true;
+                    return false;
+                }
+                if (next->stream_index == streamIndex_)
+                    break;
+                av_packet_unref(next.get());
+            }
+            lookahead_.push_back(std::move(next));
+        }
+        const AVPacket& later = *lookahead_[i];
+        if (later.pts != AV_NOPTS_VALUE && later.pts > packet.pts && later.pts <= passTarget_)
+            return true;
+    }
+}
+
+ff::PacketPtr VideoFrameReader::readPacket()
+{
+    if (!lookahead_.empty()) {
+        ff::PacketPtr next = std::move(lookahead_.front());
+        lookahead_.pop_front();
+        return next;
+    }
+    if (inputRead_)
+        return nullptr;
+    ff::PacketPtr next = ff::makePacket();
+    while (next && av_read_frame(input_.get(), next.get()) >= 0) {
+        if (next->stream_index == streamIndex_)
+            return next;
+        av_packet_unref(next.get());
+    }
+    inputRead_ = true;
+    return nullptr;
+}
+
+void VideoFrameReader::dropLookahead()
+{
+    lookahead_.clear();
+    inputRead_ = false;
 }
 
 bool VideoFrameReader::restart()
@@ -232,6 +304,7 @@ bool VideoFrameReader::restart()
     for (unsigned i = 0; i < input_->nb_streams; ++i)
         input_->streams[i]->discard = int(i) == streamIndex_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     avcodec_flush_buffers(decoder_.get());
+    dropLookahead();
     haveCurrent_ = haveAhead_ = false;
     inputDone_ = decoderDrained_ = false;
     fromStart_ = true;
@@ -248,6 +321,7 @@ bool VideoFrameReader::seekTo(double t)
     if (rc < 0)
         rc = avformat_seek_file(input_.get(), streamIndex_, INT64_MIN, ts, ts, 0);
     avcodec_flush_buffers(decoder_.get());
+    dropLookahead();
     haveCurrent_ = haveAhead_ = false;
     inputDone_ = decoderDrained_ = false;
     fromStart_ = false;
@@ -259,6 +333,12 @@ bool VideoFrameReader::seekTo(double t)
 void VideoFrameReader::decodeUpTo(double t)
 {
     const double fallbackStep = frameRate() > 0 ? 1.0 / frameRate() : 0.04;
+    const AVStream* st = input_->streams[streamIndex_];
+    passTarget_ = ff::fromSeconds(t + startTime_ + kTimeEpsilon, st->time_base);
+    struct PassEnds {
+        std::int64_t& target;
+        ~PassEnds() { target = AV_NOPTS_VALUE; }
+    } passEnds{passTarget_};
     for (;;) {
         if (!haveAhead_) {
             const int rc = decodeNext(ahead_.get());

@@ -4,6 +4,7 @@
 #include "engine/KerboVEMediaSample.h"
 #include "engine/ColourGraph.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -123,6 +124,11 @@ public:
     double end() const;
     const AVStream* stream() const;
     AVFormatContext* format() const { return input_.get(); }
+    // Pictures the decoder gave, and packets it was told it may leave
+    // undecoded (pictures nothing refers to, before a frame asked for),
+    // since the open.
+    std::int64_t framesDecoded() const { return framesDecoded_; }
+    std::int64_t picturesPassed() const { return picturesPassed_; }
 
 private:
     bool openWith(const std::u16string& path, std::string* error, int threads, bool headerOnly);
@@ -146,7 +152,20 @@ private:
     void decodeUpTo(double t);
     // 1 a frame, 0 end of stream, <0 error.
     int decodeNext(AVFrame* into);
+    // Sends the stream's next packet (the end of the stream when there is
+    // none): 0, or <0 for an error the decoder cannot go on from.
+    int sendNext();
+    // Whether the packet's picture is one decodeUpTo passes by: a later
+    // packet, read ahead up to kLookahead packets, shows before the target.
+    bool passedBy(const AVPacket& packet);
+    // The next packet of the stream, read ahead or from the file; null at
+    // the end.
+    ff::PacketPtr readPacket();
+    void dropLookahead();
     double timeOf(const AVFrame* f) const;
+
+    // Packets read ahead at most to learn whether a picture is passed by.
+    static constexpr std::size_t kLookahead = 16;
 
     std::u16string path_;
     const std::atomic<bool>* cancel_ = nullptr;
@@ -165,6 +184,12 @@ private:
     ff::FramePtr current_;  // the last frame handed out, or decoded with time <= target
     ff::FramePtr ahead_;    // decoded past the target, kept for the next call
     ff::PacketPtr packet_;
+    std::deque<ff::PacketPtr> lookahead_; // read, not yet sent
+    bool inputRead_ = false;              // the file has no more packets
+    // The target of decodeUpTo in the stream's time base (AV_NOPTS_VALUE
+    // outside it).
+    std::int64_t passTarget_ = AV_NOPTS_VALUE;
+    std::int64_t framesDecoded_ = 0, picturesPassed_ = 0;
     bool haveCurrent_ = false;
     bool haveAhead_ = false;
     bool inputDone_ = false;

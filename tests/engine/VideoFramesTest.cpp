@@ -68,6 +68,46 @@ TEST_F(VideoFramesTest, VariableFrameRateTakesTheLastFrameNotAfterT)
     }
 }
 
+// A seek decodes on from the key frame before it; the pictures on the way
+// that nothing refers to are left undecoded, and the frame shown is still
+// the one at the time asked (B-frames of H.264, and HEVC's, whose
+// pyramid keeps some of them as references).
+TEST_F(VideoFramesTest, ASeekLeavesOutThePicturesItPassesAndShowsTheFrameAsked)
+{
+    struct Case {
+        const char* name;
+        QStringList encode;
+    };
+    const Case cases[] = {
+        {"passing-h264.mp4", {"-c:v", "libx264", "-preset", "ultrafast", "-bf", "3", "-g", "30"}},
+        {"passing-hevc.mp4",
+         {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "bframes=4:keyint=30:min-keyint=30:log-level=error"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = fixtures::make(
+            c.name, QStringList{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=2"} + c.encode
+                        + QStringList{"-pix_fmt", "yuv420p"});
+        ASSERT_FALSE(path.isEmpty());
+        for (const int frameNumber : {27, 45, 59, 3}) {
+            const double t = frameNumber / 30.0 + 1e-4;
+            VideoFrameReader reader;
+            std::string error;
+            ASSERT_TRUE(reader.open(u16(path), &error)) << error;
+            auto s = KerboVERef<KerboVEMediaSample>::adopt(reader.sampleAt(t, PixelFormat::BGRA32, 160, 120, 0, true));
+            ASSERT_TRUE(s) << frameNumber;
+            int w = 0, h = 0;
+            EXPECT_GT(fixtures::psnr(*s, fixtures::referenceFrame(path, t, &w, &h)), 45.0) << "frame " << frameNumber;
+            // From the key frame (every 30th) to the frame asked.
+            const int onTheWay = frameNumber % 30 + 1;
+            if (onTheWay > 8) {
+                EXPECT_GT(reader.picturesPassed(), 0) << "frame " << frameNumber;
+                EXPECT_LT(reader.framesDecoded(), onTheWay) << "frame " << frameNumber;
+            }
+        }
+    }
+}
+
 TEST_F(VideoFramesTest, BeyondTheEndGivesTheLastFrame)
 {
     const QString path = fixtures::cfrWithSound();
