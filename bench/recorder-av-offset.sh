@@ -98,6 +98,8 @@ report() {
 mkdir -p "$artifacts"
 cp "$target" "$artifacts/recorder.mp4"
 cp "$work/ffmpeg.mp4" "$artifacts/ffmpeg.mp4"
+# What the recorder told of its sound (corrections to its clock among it).
+cp "$work/recorder.log" "$artifacts/recorder.log"
 echo "$seconds s at 1920x1080, $loops busy loops on $(nproc) processors (load $(cut -d' ' -f1-3 /proc/loadavg))"
 report recorder "$target"
 report ffmpeg "$work/ffmpeg.mp4"
