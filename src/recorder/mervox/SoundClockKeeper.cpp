@@ -29,7 +29,7 @@ SoundClockKeeper::Correction SoundClockKeeper::take(Duration elapsed, std::int64
         return c;
     }
     if (!haveReference_) {
-        // The first seconds brought nothing (a quiet start of a monitor):
+        // The input delivered nothing in the first seconds:
         // the clock is kept from the first sound there is.
         reference_ = offset;
         haveReference_ = true;
@@ -39,7 +39,10 @@ SoundClockKeeper::Correction SoundClockKeeper::take(Duration elapsed, std::int64
     for (const Reading& r : recent_)
         highest = std::max(highest, r.offset);
     double shift = 0;
-    if (highest > reference_ + framesIn(limits_.ahead)) {
+    // Once past the margin, the sound is cut back to where it began, not
+    // just to the margin, so it does not ride on the margin's edge.
+    cutting_ = highest > reference_ + (cutting_ ? 0.0 : framesIn(limits_.ahead));
+    if (cutting_) {
         const auto step = std::int64_t(std::llround(framesIn(limits_.dropStep)));
         c.drop = std::min({frames, std::max<std::int64_t>(1, step), std::int64_t(std::ceil(highest - reference_))});
         shift = -double(c.drop);

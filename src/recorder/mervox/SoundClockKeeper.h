@@ -65,6 +65,7 @@ private:
     std::deque<Reading> recent_;
     double reference_ = 0;
     bool haveReference_ = false;
+    bool cutting_ = false; // dropping until back at the reference
     std::int64_t dropped_ = 0, padded_ = 0;
 };
 
