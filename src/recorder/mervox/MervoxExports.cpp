@@ -245,6 +245,17 @@ public:
         }
     }
 
+    // Where the gap the input is in now began, in seconds of recording
+    // time; false when sound is flowing. Safe on any thread.
+    bool inGap(double* since) const
+    {
+        const double at = gapSince_.load();
+        if (at < 0)
+            return false;
+        *since = at;
+        return true;
+    }
+
     void setPhase(Phase p)
     {
         Phase current = phase_.load();
@@ -361,8 +372,10 @@ private:
     // found again; the recording's time from now on is kept as silence.
     void startGap()
     {
-        if (!gapFrom_)
+        if (!gapFrom_) {
             gapFrom_ = recorded_.elapsed();
+            gapSince_.store(std::chrono::duration<double>(*gapFrom_).count());
+        }
     }
     // Inside the lock, on the server's thread or at the end: the silence
     // of the gap, as long as the recording ran through it.
@@ -372,6 +385,7 @@ private:
             return;
         const auto gap = recorded_.elapsed() - *gapFrom_;
         gapFrom_.reset();
+        gapSince_.store(-1);
         const double seconds = std::chrono::duration<double>(gap).count();
         if (!(seconds > 0))
             return;
@@ -548,6 +562,8 @@ private:
     bool finishing_ = false;
     // Where a gap in the input began, in recording time.
     std::optional<RecordingTime::Clock::duration> gapFrom_;
+    // The same in seconds for the owner's thread; -1 outside a gap.
+    std::atomic<double> gapSince_{-1};
     RecordingTime recorded_;
     // Made at the first sound recorded; the sound server thread's.
     std::optional<mervox::SoundClockKeeper> keeper_;
@@ -734,6 +750,19 @@ MERVOX_EXPORT std::int32_t StopAudioRecorder()
 {
     library.each(Phase::Stopped);
     return 0;
+}
+
+// 1 while the system sound has no output to be taken from (silence is
+// recorded in its place), with *since where that began in recording time
+// (seconds, pauses left out); 0 while it flows or is not recorded.
+MERVOX_EXPORT std::int32_t GetSystemAudioGap(double* since)
+{
+    double at = 0;
+    if (!library.system || !library.system->inGap(&at))
+        return 0;
+    if (since)
+        *since = at;
+    return 1;
 }
 
 MERVOX_EXPORT std::int32_t WaitAudioStopEventEnd()
