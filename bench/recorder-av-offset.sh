@@ -73,7 +73,8 @@ onsets() {
 # first five's and the last five's means and the movement.
 report() {
   local name=$1 file=$2
-  onsets "$file" | sort -k2 -n | awk -v name="$name" '
+  onsets "$file" | sort -k2 -n >"$work/$name.onsets"
+  awk -v name="$name" '
     function abs(x) { return x < 0 ? -x : x }
     $1 == "v" { v[nv++] = $2 } $1 == "a" { a[na++] = $2 }
     END {
@@ -89,7 +90,7 @@ report() {
       for (i = 0; i < n; ++i) { if (off[i] < lo) lo = off[i]; if (off[i] > hi) hi = off[i] }
       printf "%s: %d flashes over %.0f s; offset %+.0f ms at the start, %+.0f ms at the end (moved %+.0f ms, range %.0f ms)\n",
              name, n, at[n - 1] - at[0], first * 1000, last * 1000, (last - first) * 1000, (hi - lo) * 1000
-    }'
+    }' "$work/$name.onsets"
   local vend aend
   vend=$(ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 "$file")
   aend=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 "$file")
@@ -98,6 +99,55 @@ report() {
 mkdir -p "$artifacts"
 cp "$target" "$artifacts/recorder.mp4"
 cp "$work/ffmpeg.mp4" "$artifacts/ffmpeg.mp4"
+# What the recorder told of its sound (corrections to its clock among it).
+cp "$work/recorder.log" "$artifacts/recorder.log"
 echo "$seconds s at 1920x1080, $loops busy loops on $(nproc) processors (load $(cut -d' ' -f1-3 /proc/loadavg))"
 report recorder "$target"
 report ffmpeg "$work/ffmpeg.mp4"
+# The player itself lags under load, and both files hold its lag: flash
+# by flash, ours against ffmpeg's leaves it out. The files' timelines are
+# put over each other by the shift that pairs the most flashes; then the
+# picture's and the sound's movements against ffmpeg's are told apart
+# (over the first and the last 30 flashes both files hold).
+awk '
+  function abs(x) { return x < 0 ? -x : x }
+  function median(list, from, count,   i, j, t, v) {
+    for (i = 0; i < count; ++i) v[i] = list[from + i]
+    for (i = 1; i < count; ++i) for (j = i; j > 0 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    return count % 2 ? v[(count - 1) / 2] : (v[count / 2 - 1] + v[count / 2]) / 2
+  }
+  # The mean of those within 50 ms of the median: a picture stands on
+  # whole frames, so a median jumps a frame where the mean moves by the
+  # share of the flashes, and a late burst stays out.
+  function settled(list, from, count,   m, i, sum, k) {
+    m = median(list, from, count)
+    for (i = 0; i < count; ++i) if (abs(list[from + i] - m) <= 50) { sum += list[from + i]; ++k }
+    return sum / k
+  }
+  function nearest(list, count, t,   j, best) {
+    best = -1
+    for (j = 0; j < count; ++j) if (best < 0 || abs(list[j] - t) < abs(list[best] - t)) best = j
+    return best
+  }
+  FNR == 1 { file++ }
+  file == 1 && $1 == "v" { rv[nrv++] = $2 } file == 1 && $1 == "a" { ra[nra++] = $2 }
+  file == 2 && $1 == "v" { fv[nfv++] = $2 } file == 2 && $1 == "a" { fa[nfa++] = $2 }
+  END {
+    most = -1
+    for (i = 0; i < 3 && i < nrv; ++i) for (j = 0; j < 10 && j < nfv; ++j) {
+      s = fv[j] - rv[i]; m = 0
+      for (k = 0; k < nrv; ++k) { f = nearest(fv, nfv, rv[k] + s); if (f >= 0 && abs(fv[f] - rv[k] - s) < 0.05) ++m }
+      if (m > most) { most = m; shift = s }
+    }
+    n = 0
+    for (k = 0; k < nrv; ++k) {
+      f = nearest(fv, nfv, rv[k] + shift); if (f < 0 || abs(fv[f] - rv[k] - shift) > 0.3) continue
+      a = nearest(ra, nra, rv[k]); g = nearest(fa, nfa, fv[f])
+      if (a < 0 || g < 0 || abs(ra[a] - rv[k]) > 0.5 || abs(fa[g] - fv[f]) > 0.5) continue
+      dv[n] = (rv[k] + shift - fv[f]) * 1000; da[n] = (ra[a] + shift - fa[g]) * 1000; dav[n] = da[n] - dv[n]; ++n
+    }
+    if (n < 60) { printf "ours against ffmpeg'"'"'s: only %d flashes in both\n", n; exit }
+    printf "ours against ffmpeg'"'"'s, %d flashes in both: the picture moved %+.0f ms, the sound %+.0f ms, the A/V offset %+.0f ms (%+.0f at the start, %+.0f at the end)\n",
+           n, settled(dv, n - 30, 30) - settled(dv, 0, 30), settled(da, n - 30, 30) - settled(da, 0, 30),
+           settled(dav, n - 30, 30) - settled(dav, 0, 30), settled(dav, 0, 30), settled(dav, n - 30, 30)
+  }' "$work/recorder.onsets" "$work/ffmpeg.onsets"

@@ -81,6 +81,7 @@ bool RecorderLibraries::loadAudio(QString* error)
     bind(audio_, PauseAudio, "PauseAudioRecorder", &missing);
     bind(audio_, StopAudio, "StopAudioRecorder", &missing);
     bind(audio_, WaitAudio, "WaitAudioStopEventEnd", &missing);
+    bind(audio_, SystemAudioGap, "GetSystemAudioGap", nullptr);
     if (missing.isEmpty())
         return true;
     if (error)
@@ -108,6 +109,7 @@ void RecorderLibraries::unload()
     PauseAudio = nullptr;
     StopAudio = nullptr;
     WaitAudio = nullptr;
+    SystemAudioGap = nullptr;
 }
 
 } // namespace platform

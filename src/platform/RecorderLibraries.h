@@ -10,6 +10,7 @@ typedef std::int32_t (*StartAudioRecorderFn)();
 typedef std::int32_t (*PauseAudioRecorderFn)();
 typedef std::int32_t (*StopAudioRecorderFn)();
 typedef std::int32_t (*WaitAudioStopEventEndFn)();
+typedef std::int32_t (*GetSystemAudioGapFn)(double* since);
 }
 
 namespace platform {
@@ -46,6 +47,7 @@ public:
     PauseAudioRecorderFn PauseAudio = nullptr;
     StopAudioRecorderFn StopAudio = nullptr;
     WaitAudioStopEventEndFn WaitAudio = nullptr;
+    GetSystemAudioGapFn SystemAudioGap = nullptr; // optional
 
 private:
     void* open(const QString& name, QString* error);

@@ -263,6 +263,9 @@ private:
     void recoverNext();
     void showProgress();
     void onTick();
+    // Tells on the status line when the system sound's output goes and
+    // comes back while recording.
+    void noteSystemSound();
     void onMicrophoneSwitch(bool on);
     void onMicrophoneChosen(int index);
     // The row of the server's default input in the list (the first when
@@ -335,6 +338,9 @@ private:
     // The camera that stopped delivering during the recording, and when
     // (the recording's time); empty while none did.
     QString webcamLostName_, webcamLostAt_;
+    // Where the system sound's present gap began (the recording's time),
+    // once told; empty while it flows.
+    QString systemSoundLostAt_;
     platform::AudioDeviceWatcher watcher_;
     platform::AudioLevelMeter meter_;
     CMoVolumeSlider* level_ = nullptr;

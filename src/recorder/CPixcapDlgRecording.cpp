@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace recorder {
 
@@ -165,6 +166,7 @@ void CPixcapDlg::startAfterCountdown()
     microphoneLost_ = 0;
     webcamLostName_.clear();
     webcamLostAt_.clear();
+    systemSoundLostAt_.clear();
     c->SetDeviceLostQuery(&CPixcapDlg::ReportDeviceLost, this);
     if (webcam_->IsRunning()) {
         // Read on the capture thread for every frame, under the options' lock.
@@ -219,7 +221,34 @@ void CPixcapDlg::onTick()
     if (state_ == Recording && controller_) {
         time_->SetText(FormatElapsedTime(std::uint64_t(std::max(0.0, controller_->GetElapsedSeconds()))));
         time_->update();
+        noteSystemSound();
     }
+}
+
+void CPixcapDlg::noteSystemSound()
+{
+    // The sound library keeps recording silence through the gap, so the
+    // file stays in step; the user is told while it can still be helped.
+    double since = 0;
+    const bool gap = controller_->SystemAudioGap(&since);
+    QString note;
+    if (gap && systemSoundLostAt_.isEmpty()) {
+        systemSoundLostAt_ = FormatElapsedTime(std::uint64_t(std::max(0.0, since)));
+        note = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_SYSTEM_SOUND_LOST"),
+                    QStringLiteral("The system sound's output went away at %1 of the recording; silence is "
+                                   "recorded until an output is back."))
+                   .arg(systemSoundLostAt_);
+    } else if (!gap && !systemSoundLostAt_.isEmpty()) {
+        const QString back = FormatElapsedTime(std::uint64_t(std::max(0.0, controller_->GetElapsedSeconds())));
+        note = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_SYSTEM_SOUND_BACK"),
+                    QStringLiteral("The system sound is recorded again from %2 of the recording; from %1 it is "
+                                   "silence."))
+                   .arg(std::exchange(systemSoundLostAt_, QString()), back);
+    }
+    if (note.isEmpty())
+        return;
+    status_->setText(note);
+    platform::traceWarning(QStringLiteral("recorder: ") + note);
 }
 
 void CPixcapDlg::OnPause()

@@ -653,6 +653,13 @@ void CTranscribe::stopLibraries()
     libraries_.WaitAudio();
 }
 
+bool CTranscribe::SystemAudioGap(double* since) const
+{
+    if (done_ || !librariesReady_ || !audio_on_ || !libraries_.SystemAudioGap)
+        return false;
+    return libraries_.SystemAudioGap(since) != 0;
+}
+
 double CTranscribe::GetElapsedSeconds() const
 {
     if (started_ == std::chrono::steady_clock::time_point{})

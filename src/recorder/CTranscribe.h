@@ -195,6 +195,9 @@ public:
     bool IsSaving() const { return saving_; }
     bool LibrariesReady() const { return librariesReady_; }
     double GetElapsedSeconds() const;
+    // Whether the system sound being recorded has no output to be taken
+    // from now, and since when in the recording's time (seconds).
+    bool SystemAudioGap(double* since) const;
     int SaveStateValue() const { return saveState_.load(); }
     int Percent() const { return percent_.load(); }
     QString LastError() const { return lastError_; }

@@ -85,6 +85,7 @@ protected:
         qputenv("VELMORA_FAKE_VIDEO", QFile::encodeName(video));
         qunsetenv("VELMORA_FAKE_MIC");
         qunsetenv("VELMORA_FAKE_SYSTEM");
+        qunsetenv("VELMORA_FAKE_SYSTEM_GAP");
         makeApp();
     }
     // The app reads the painted theme of the DPI class in force.
@@ -1100,6 +1101,44 @@ TEST_F(MainWindow, AWebcamThatStopsDeliveringIsToldWithItsTime)
         QStringLiteral("WARNING recorder: The webcam \"Test Camera\" stopped delivering pictures at \\d\\d:\\d\\d:\\d\\d of "
                        "the recording"))))
         << logged.toStdString();
+}
+
+// The system sound's output goes during a recording and comes back: the
+// status line says when it went (the sound library records
+// silence meanwhile) and, once back, from when to when it is silence.
+TEST_F(MainWindow, TheSystemSoundsGapIsToldWhileRecording)
+{
+    qputenv("VELMORA_FAKE_SYSTEM", QFile::encodeName(video));
+    CPixcapDlg& w = make();
+    w.systemAudioSwitch()->setChecked(true);
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    ASSERT_TRUE(w.Controller()->Record().AudioEnabled);
+    const QString before = w.statusLabel()->text();
+    emit w.Controller()->tick();
+    EXPECT_EQ(w.statusLabel()->text(), before) << "nothing is told while the sound flows";
+    qputenv("VELMORA_FAKE_SYSTEM_GAP", "42.4");
+    emit w.Controller()->tick();
+    EXPECT_EQ(w.statusLabel()->text(), "The system sound's output went away at 00:00:42 of the recording; silence is "
+                                       "recorded until an output is back.");
+    w.statusLabel()->clear();
+    emit w.Controller()->tick();
+    EXPECT_EQ(w.statusLabel()->text(), QString()) << "told once a gap";
+    qunsetenv("VELMORA_FAKE_SYSTEM_GAP");
+    emit w.Controller()->tick();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^The system sound is recorded again from \\d\\d:\\d\\d:\\d\\d of "
+                                                  "the recording; from 00:00:42 it is silence\\.$"))
+                    .match(w.statusLabel()->text())
+                    .hasMatch())
+        << w.statusLabel()->text().toStdString();
+    // A second gap is told again.
+    qputenv("VELMORA_FAKE_SYSTEM_GAP", "61");
+    emit w.Controller()->tick();
+    EXPECT_TRUE(w.statusLabel()->text().contains("went away at 00:01:01")) << w.statusLabel()->text().toStdString();
+    qunsetenv("VELMORA_FAKE_SYSTEM_GAP");
+    w.OnStopAndSave();
+    waitForIdle();
+    EXPECT_EQ(w.State(), Idle);
 }
 
 TEST_F(MainWindow, AWebcamThatCannotBeOpenedIsInvalid)

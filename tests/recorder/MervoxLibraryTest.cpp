@@ -33,16 +33,19 @@ struct MervoxLibrary {
         pause = reinterpret_cast<Call>(dlsym(handle, "PauseAudioRecorder"));
         stop = reinterpret_cast<Call>(dlsym(handle, "StopAudioRecorder"));
         wait = reinterpret_cast<Call>(dlsym(handle, "WaitAudioStopEventEnd"));
+        gap = reinterpret_cast<Gap>(dlsym(handle, "GetSystemAudioGap"));
     }
     ~MervoxLibrary()
     {
         if (handle)
             dlclose(handle);
     }
-    bool ready() const { return init && start && pause && stop && wait; }
+    bool ready() const { return init && start && pause && stop && wait && gap; }
     void* handle = nullptr;
     Init init = nullptr;
     Call start = nullptr, pause = nullptr, stop = nullptr, wait = nullptr;
+    using Gap = std::int32_t (*)(double*);
+    Gap gap = nullptr;
 };
 
 struct Record {
@@ -405,7 +408,8 @@ TEST_F(Mervox, ALostMicrophoneIsSilenceFromItsLossToTheStop)
 
 // The output whose sound is recorded goes (a headset unplugged) and comes
 // back: the recording takes its sound again, the time without it is
-// silence, and the file lasts as long as the recording.
+// silence, and the file lasts as long as the recording. Meanwhile the
+// library says the sound is in a gap, and since when.
 TEST_F(Mervox, TheSystemSoundComesBackWithItsOutput)
 {
     // The system sound's output is the only one, so none is left while it
@@ -421,12 +425,19 @@ TEST_F(Mervox, TheSystemSoundComesBackWithItsOutput)
     ASSERT_EQ(lib_.start(), 0);
     const Clock::time_point afterStart = Clock::now();
     QThread::msleep(1000);
+    double since = -1;
+    EXPECT_EQ(lib_.gap(&since), 0) << "a gap while the sound flows";
+    const Clock::time_point beforeLoss = Clock::now();
     ASSERT_NO_FATAL_FAILURE(unload({std::pair{"module-sine", "sink=sysout"}, {"module-null-sink", "sysout"}}));
     const Clock::time_point afterLoss = Clock::now();
     QThread::msleep(1000);
+    EXPECT_EQ(lib_.gap(&since), 1) << "no gap told while the output is gone";
+    EXPECT_GE(since, secondsBetween(afterStart, beforeLoss) - 0.05);
+    EXPECT_LE(since, secondsBetween(beforeStart, afterLoss) + 0.5);
     const Clock::time_point beforeBack = Clock::now();
     ASSERT_NO_FATAL_FAILURE(plugToneOutput());
     QThread::msleep(3500);
+    EXPECT_EQ(lib_.gap(&since), 0) << "the gap still told once the sound is back";
     const Clock::time_point beforeStop = Clock::now();
     lib_.stop();
     const Clock::time_point afterStop = Clock::now();

@@ -9,6 +9,7 @@
 #include "platform/AudioSources.h"
 #include "platform/PulseContext.h"
 #include "platform/Trace.h"
+#include "recorder/mervox/SoundClockKeeper.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -262,6 +263,17 @@ public:
         }
     }
 
+    // Where the gap the input is in now began, in seconds of recording
+    // time; false when sound is flowing. Safe on any thread.
+    bool inGap(double* since) const
+    {
+        const double at = gapSince_.load();
+        if (at < 0)
+            return false;
+        *since = at;
+        return true;
+    }
+
     void setPhase(Phase p)
     {
         Phase current = phase_.load();
@@ -288,6 +300,7 @@ public:
             // Still without an output at the end: the sound lasts as long
             // as the picture all the same.
             fillGap();
+            traceKept();
         }
         pulse_.disconnect();
         if (closeFile() && std::rename(part_.c_str(), path_.c_str()) == 0)
@@ -388,8 +401,10 @@ private:
     // found again; the recording's time from now on is kept as silence.
     void startGap()
     {
-        if (!gapFrom_)
+        if (!gapFrom_) {
             gapFrom_ = recorded_.elapsed();
+            gapSince_.store(std::chrono::duration<double>(*gapFrom_).count());
+        }
     }
     // Inside the lock, on the server's thread or at the end: the silence
     // of the gap, as long as the recording ran through it.
@@ -399,19 +414,14 @@ private:
             return;
         const auto gap = recorded_.elapsed() - *gapFrom_;
         gapFrom_.reset();
+        gapSince_.store(-1);
         const double seconds = std::chrono::duration<double>(gap).count();
         if (!(seconds > 0))
             return;
         platform::traceWarning(QStringLiteral("mervox: %1 s without sound from %2, kept as silence")
                                    .arg(seconds, 0, 'f', 2)
                                    .arg(QString::fromStdString(device_.empty() ? std::string("the default input") : device_)));
-        std::uint64_t frames = std::uint64_t(seconds * format_.rate);
-        constexpr std::uint64_t kChunkFrames = 4800;
-        while (frames > 0 && !writeFailed_ && file_) {
-            const std::uint64_t n = std::min(frames, kChunkFrames);
-            writeBytes(nullptr, std::size_t(n) * std::size_t(format_.frameBytes()));
-            frames -= n;
-        }
+        writeSilence(std::uint64_t(seconds * format_.rate));
     }
 
     // The server's default output: its monitor is looked up, and recorded
@@ -511,7 +521,43 @@ private:
         if (phase_.load() != Phase::Recording || lost_ || writeFailed_ || !file_)
             return;
         fillGap();
-        writeBytes(data, bytes);
+        // Counted sample by sample the sound would keep the server's clock,
+        // which runs off the steady clock the picture's slots are counted
+        // on: a long recording's sound would end late or early against its
+        // picture. The keeper holds it to the time the recording has run.
+        const auto frameBytes = std::uint64_t(format_.frameBytes());
+        if (!keeper_)
+            keeper_.emplace(format_.rate);
+        const mervox::SoundClockKeeper::Correction c = keeper_->take(
+            recorded_.elapsed(), std::int64_t(bytes_ / frameBytes), std::int64_t(bytes / frameBytes));
+        if (c.silence > 0)
+            writeSilence(std::uint64_t(c.silence));
+        const std::size_t skipped = std::min(bytes, std::size_t(std::uint64_t(c.drop) * frameBytes));
+        writeBytes(static_cast<const std::uint8_t*>(data) + skipped, bytes - skipped);
+    }
+
+    // In pieces, so a long gap needs no buffer as long as itself.
+    void writeSilence(std::uint64_t frames)
+    {
+        constexpr std::uint64_t kChunkFrames = 4800;
+        while (frames > 0 && !writeFailed_ && file_) {
+            const std::uint64_t n = std::min(frames, kChunkFrames);
+            writeBytes(nullptr, std::size_t(n) * std::size_t(format_.frameBytes()));
+            frames -= n;
+        }
+    }
+
+    // What keeping to the clock took, for the log.
+    void traceKept() const
+    {
+        if (!keeper_ || (keeper_->droppedFrames() == 0 && keeper_->silenceFrames() == 0))
+            return;
+        const double rate = format_.rate;
+        platform::traceWarning(
+            QStringLiteral("mervox: kept %1 on the recording's clock: %2 ms of sound dropped, %3 ms of silence added")
+                .arg(QString::fromStdString(device_.empty() ? std::string("the default input") : device_))
+                .arg(double(keeper_->droppedFrames()) * 1000.0 / rate, 0, 'f', 1)
+                .arg(double(keeper_->silenceFrames()) * 1000.0 / rate, 0, 'f', 1));
     }
 
     void writeBytes(const void* data, size_t bytes)
@@ -546,7 +592,11 @@ private:
     bool finishing_ = false;
     // Where a gap in the input began, in recording time.
     std::optional<RecordingTime::Clock::duration> gapFrom_;
+    // The same in seconds for the owner's thread; -1 outside a gap.
+    std::atomic<double> gapSince_{-1};
     RecordingTime recorded_;
+    // Made at the first sound recorded; the sound server thread's.
+    std::optional<mervox::SoundClockKeeper> keeper_;
     // Written on the sound server's thread until finish() has joined it.
     FILE* file_ = nullptr;
     std::uint64_t bytes_ = 0;
@@ -734,6 +784,19 @@ MERVOX_EXPORT std::int32_t StopAudioRecorder()
 {
     library.each(Phase::Stopped);
     return 0;
+}
+
+// 1 while the system sound has no output to be taken from (silence is
+// recorded in its place), with *since where that began in recording time
+// (seconds, pauses left out); 0 while it flows or is not recorded.
+MERVOX_EXPORT std::int32_t GetSystemAudioGap(double* since)
+{
+    double at = 0;
+    if (!library.system || !library.system->inGap(&at))
+        return 0;
+    if (since)
+        *since = at;
+    return 1;
 }
 
 MERVOX_EXPORT std::int32_t WaitAudioStopEventEnd()

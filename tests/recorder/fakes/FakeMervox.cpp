@@ -36,3 +36,14 @@ FAKE_EXPORT std::int32_t WaitAudioStopEventEnd()
     fake::logCall("WaitAudioStopEventEnd");
     return 0;
 }
+
+// VELMORA_FAKE_SYSTEM_GAP: the recording time in seconds from which the
+// system sound has no output; unset, it flows.
+FAKE_EXPORT std::int32_t GetSystemAudioGap(double* since)
+{
+    const char* at = std::getenv("VELMORA_FAKE_SYSTEM_GAP");
+    if (!at)
+        return 0;
+    *since = std::atof(at);
+    return 1;
+}
