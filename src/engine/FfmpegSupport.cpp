@@ -132,6 +132,26 @@ std::string errorText(int code)
     return buf;
 }
 
+namespace {
+
+void logOfFfmpeg(void* from, int level, const char* format, va_list arguments)
+{
+    if (level <= AV_LOG_ERROR && from && *static_cast<const AVClass* const*>(from) == avcodec_get_class()) {
+        const auto* decoder = static_cast<const AVCodecContext*>(from);
+        if (decoder->codec_id == AV_CODEC_ID_GIF && decoder->opaque)
+            ++static_cast<DecoderComplaints*>(decoder->opaque)->errors;
+    }
+    av_log_default_callback(from, level, format, arguments);
+}
+
+} // namespace
+
+void countComplaints(AVCodecContext* decoder, DecoderComplaints* complaints)
+{
+    if (decoder && decoder->codec_id == AV_CODEC_ID_GIF)
+        decoder->opaque = complaints;
+}
+
 void startFfmpeg()
 {
     static std::once_flag once;
@@ -139,6 +159,7 @@ void startFfmpeg()
         av_max_alloc(kMaxFfmpegAllocation);
         if (!std::getenv("VELMORA_TRACE"))
             av_log_set_level(AV_LOG_QUIET);
+        av_log_set_callback(logOfFfmpeg);
     });
 }
 

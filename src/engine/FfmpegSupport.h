@@ -91,6 +91,18 @@ inline constexpr std::size_t kMaxFfmpegAllocation = std::size_t(768) << 20;
 // overcommit or a `ulimit -v` outright).  Every road into FFmpeg calls it.
 void startFfmpeg();
 
+// Errors a decoder logged while it decoded.  The GIF decoder hands back a
+// picture of whatever its damaged compressed data gave and says so only in
+// its log; a reader that hands one of these to its decoder (through
+// countComplaints) learns of it.
+struct DecoderComplaints {
+    std::atomic<int> errors{0};
+};
+// Only GIF decoders count: others log errors they conceal soundly (a
+// stream cut before its first key frame), and a file that plays must not
+// be refused for them.
+void countComplaints(AVCodecContext* decoder, DecoderComplaints* complaints);
+
 // Input opening. A deadline makes a stuck read (a dead network share, a
 // pipe) give up; quick opens also bound how much is probed.
 // A cancel flag (optional, owned by the caller, outliving the input)

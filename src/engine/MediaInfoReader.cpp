@@ -2,6 +2,9 @@
 
 #include "engine/FfmpegSupport.h"
 #include "engine/VideoFrameReader.h"
+#include "platform/Trace.h"
+
+#include <QString>
 
 #include <cctype>
 #include <algorithm>
@@ -160,6 +163,21 @@ private:
     KerboVERef<KerboVEMediaSample> sample_;
 };
 
+// The stream's first picture fitted into the box (0: its size), or null
+// when it does not decode or its decoder said it was damaged: a picture
+// made of damaged data is no picture of the file.
+KerboVEMediaSample* firstPicture(VideoFrameReader& reader, const std::u16string& path, int32_t boxW, int32_t boxH)
+{
+    KerboVERef<KerboVEMediaSample> first =
+        KerboVERef<KerboVEMediaSample>::adopt(reader.sampleAt(0.0, PixelFormat::BGRA32, boxW, boxH, 0, true));
+    if (first && reader.damageSeen()) {
+        platform::traceWarning(QStringLiteral("ENG: the first picture of %1 decodes from damaged data")
+                                   .arg(QString::fromStdU16String(path)));
+        return nullptr;
+    }
+    return first.detach();
+}
+
 class VideoStreamImpl final : public KerboVEMediaVideoStream {
 public:
     VideoStreamImpl(const std::u16string& path, const CheckedFacts& facts, bool variable, const AVStream* st,
@@ -193,7 +211,7 @@ public:
             triedFrame_ = true;
             VideoFrameReader reader;
             if (reader.open(path_, nullptr, kFirstFrameThreads))
-                if (KerboVEMediaSample* s = reader.sampleAt(0.0, PixelFormat::BGRA32, 0, 0, 0, true))
+                if (KerboVEMediaSample* s = firstPicture(reader, path_, 0, 0))
                     frame_ = std::make_unique<FrameImpl>(s);
             unsupported_ = !frame_ && (reader.decoderRefused() || ff::errorMeansUnsupported(reader.lastDecodeError()));
         }
@@ -414,9 +432,7 @@ KerboVEMediaInfo* openMediaInfoWithFirstFrame(const std::u16string& path, bool q
     // Where describing read on, the first frame is no longer next in the
     // file: GetFirstFrame opens it afresh, as for any other description.
     if (VideoStreamImpl* video = info->videoStream(); video && !info->readAhead() && !video->IsStillPicture()) {
-        KerboVEMediaSample* first = reader.attachDecoder(kFirstFrameThreads)
-                                        ? reader.sampleAt(0.0, PixelFormat::BGRA32, boxW, boxH, 0, true)
-                                        : nullptr;
+        KerboVEMediaSample* first = reader.attachDecoder(kFirstFrameThreads) ? firstPicture(reader, path, boxW, boxH) : nullptr;
         video->takeFirstFrame(first, reader.decoderRefused() || ff::errorMeansUnsupported(reader.lastDecodeError()));
     }
     return info.release();

@@ -106,6 +106,7 @@ bool VideoFrameReader::openVideoDecoder(std::string* error, int threads)
         decoderRefused_ = lastDecodeError_ != 0;
         return false;
     }
+    ff::countComplaints(decoder_.get(), &complaints_);
     startTime_ = ff::commonStart(input_.get());
     // Frames before this are the stream's first, shown for earlier times.
     const double streamStart = ff::toSeconds(st->start_time, st->time_base);

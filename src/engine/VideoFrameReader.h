@@ -129,6 +129,9 @@ public:
     // since the open.
     std::int64_t framesDecoded() const { return framesDecoded_; }
     std::int64_t picturesPassed() const { return picturesPassed_; }
+    // The decoder said the data it decoded was damaged (GIF's, which hands
+    // back a picture all the same).
+    bool damageSeen() const { return complaints_.errors.load() > 0; }
 
 private:
     bool openWith(const std::u16string& path, std::string* error, int threads, bool headerOnly);
@@ -190,6 +193,7 @@ private:
     // outside it).
     std::int64_t passTarget_ = AV_NOPTS_VALUE;
     std::int64_t framesDecoded_ = 0, picturesPassed_ = 0;
+    ff::DecoderComplaints complaints_;
     bool haveCurrent_ = false;
     bool haveAhead_ = false;
     bool inputDone_ = false;

@@ -140,6 +140,17 @@ TEST_F(MediaImportReasons, DamagedFilesAreRefusedAsDamagedWithTheirReasons)
                                          : 0;
     const std::uint32_t ifd = std::uint8_t(tif[4]) | (std::uint8_t(tif[5]) << 8);
     ASSERT_GT(firstFrame, 0);
+    // The GIF whole but for its first frame's compressed data, garbled
+    // inside its first block: its decoder hands back a picture all the
+    // same, and says so only in its log.
+    QByteArray garbled = gif;
+    {
+        const std::uint8_t flags = std::uint8_t(gif[firstFrame + 9]);
+        const qsizetype codeSize = firstFrame + 10 + ((flags & 0x80) ? 3 << ((flags & 7) + 1) : 0);
+        ASSERT_LT(codeSize + 2, gif.size());
+        const int block = std::uint8_t(gif[codeSize + 1]);
+        garbled = spoilt(gif, codeSize + 2 + block / 4, codeSize + 2 + block);
+    }
     ASSERT_GT(mdat, 0);
     ASSERT_LE(mdat - 4 + mdatSize, mp4.size());
     ASSERT_GT(ifd, 64u);
@@ -151,6 +162,7 @@ TEST_F(MediaImportReasons, DamagedFilesAreRefusedAsDamagedWithTheirReasons)
         int failure;
     } cases[] = {
         {"cut.gif", gif.left(firstFrame + 40), MediaFailure::VideoDamaged},
+        {"garbled.gif", garbled, MediaFailure::VideoDamaged},
         {"frames.mp4", spoilt(mp4, mdat + 4, mdat - 4 + mdatSize), MediaFailure::VideoDamaged},
         {"pixels.tif", spoilt(tif, 8 + (ifd - 8) / 3, 8 + 2 * (ifd - 8) / 3), MediaFailure::PictureDamaged},
     };
