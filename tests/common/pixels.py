@@ -15,6 +15,9 @@ with -f rawvideo -pix_fmt rgb24.
   pixels.py changed A B X0 Y0 X1 Y1 [LX0 LY0 LX1 LY1]
                                      exit 0 when any pixel inside the area differs by more than 24,
                                      leaving out the pixels of the second area when one is given
+  pixels.py stirred A B X0 Y0 X1 Y1 [LX0 LY0 LX1 LY1]
+                                     as changed, but only when more pixels differ than a text cursor
+                                     covers at twice the scale (a blinking caret is no redraw)
   pixels.py lines GRAB X0 Y0 X1 Y1   the lines of light text on a dark ground inside the area, top to
                                      bottom, one "y0 y1 x0 x1" a line (rows with pixels brighter than 150)
   pixels.py holds GRAB X Y0 Y1 R G B exit 0 when a pixel down the column is within 8 of the colour
@@ -97,10 +100,14 @@ def main(argv):
         a, b = load(argv[2]), load(argv[3])
         x, y = int(argv[4]), int(argv[5])
         sys.exit(0 if distance(pixel(a, x, y), pixel(b, x, y)) > 24 else 1)
-    elif what == "changed":
+    elif what in ("changed", "stirred"):
         a, b = load(argv[2]), load(argv[3])
         x0, y0, x1, y1 = (int(v) for v in argv[4:8])
         lx0, ly0, lx1, ly1 = (int(v) for v in argv[8:12]) if len(argv) >= 12 else (0, 0, -1, -1)
+        # A caret is a line or two of pixels the height of a text line:
+        # at 192 DPI about 3 x 40.
+        allowed = 0 if what == "changed" else 160
+        differing = 0
         for y in range(y0, y1 + 1):
             row = y * WIDTH * 3
             # The row's runs outside the area left out.
@@ -110,7 +117,9 @@ def main(argv):
                     continue
                 for x in range(first, last + 1):
                     if distance(pixel(a, x, y), pixel(b, x, y)) > 24:
-                        sys.exit(0)
+                        differing += 1
+                        if differing > allowed:
+                            sys.exit(0)
         sys.exit(1)
     elif what == "apart":
         data = load(argv[2])

@@ -32,7 +32,9 @@ window_area() {
 # Polls, for up to 120 looks (or the number given second), until a window
 # stands in the same place and the display shows the same of it in two
 # looks a quarter second apart: the window manager has placed it and the
-# program has drawn it.
+# program has drawn it.  A text field's blinking caret is no drawing: on a
+# loaded machine the looks come half a blink apart, and each would find
+# the caret turned.
 wait_settled() {
   local area previous=
   for _ in $(seq 1 "${2:-120}"); do
@@ -40,7 +42,7 @@ wait_settled() {
     grab_without_pointer "$work/settle-now.raw"
     # shellcheck disable=SC2086
     if [ "$area" = "$previous" ] &&
-      ! pixels changed "$work/settle-before.raw" "$work/settle-now.raw" $area ${settle_leave_out:-}; then
+      ! pixels stirred "$work/settle-before.raw" "$work/settle-now.raw" $area ${settle_leave_out:-}; then
       return 0
     fi
     mv "$work/settle-now.raw" "$work/settle-before.raw"
