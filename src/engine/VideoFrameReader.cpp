@@ -113,8 +113,7 @@ bool VideoFrameReader::openVideoDecoder(std::string* error, int threads)
     firstFrameTime_ = std::isfinite(streamStart) ? std::max(0.0, streamStart - startTime_) : 0.0;
     current_ = ff::makeFrame();
     ahead_ = ff::makeFrame();
-    packet_ = ff::makePacket();
-    return current_ && ahead_ && packet_;
+    return current_ && ahead_;
 }
 
 const AVStream* VideoFrameReader::stream() const
@@ -253,16 +252,9 @@ bool VideoFrameReader::passedBy(const AVPacket& packet)
         if (i == lookahead_.size()) {
             if (inputRead_ || lookahead_.size() >= kLookahead)
                 return false;
-            ff::PacketPtr next = ff::makePacket();
-            for (;;) {
-                if (!next || av_read_frame(input_.get(), next.get()) < 0) {
-                    inputRead_ = true;
-                    return false;
-                }
-                if (next->stream_index == streamIndex_)
-                    break;
-                av_packet_unref(next.get());
-            }
+            ff::PacketPtr next = readFromFile();
+            if (!next)
+                return false;
             lookahead_.push_back(std::move(next));
         }
         const AVPacket& later = *lookahead_[i];
@@ -278,8 +270,11 @@ ff::PacketPtr VideoFrameReader::readPacket()
         lookahead_.pop_front();
         return next;
     }
-    if (inputRead_)
-        return nullptr;
+    return inputRead_ ? nullptr : readFromFile();
+}
+
+ff::PacketPtr VideoFrameReader::readFromFile()
+{
     ff::PacketPtr next = ff::makePacket();
     while (next && av_read_frame(input_.get(), next.get()) >= 0) {
         if (next->stream_index == streamIndex_)

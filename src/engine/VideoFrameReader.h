@@ -164,6 +164,8 @@ private:
     // The next packet of the stream, read ahead or from the file; null at
     // the end.
     ff::PacketPtr readPacket();
+    // The stream's next packet from the file; null at its end (inputRead_).
+    ff::PacketPtr readFromFile();
     void dropLookahead();
     double timeOf(const AVFrame* f) const;
 
@@ -186,7 +188,6 @@ private:
     bool firstPictureOnly_ = false;
     ff::FramePtr current_;  // the last frame handed out, or decoded with time <= target
     ff::FramePtr ahead_;    // decoded past the target, kept for the next call
-    ff::PacketPtr packet_;
     std::deque<ff::PacketPtr> lookahead_; // read, not yet sent
     bool inputRead_ = false;              // the file has no more packets
     // The target of decodeUpTo in the stream's time base (AV_NOPTS_VALUE
