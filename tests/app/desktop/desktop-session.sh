@@ -174,11 +174,12 @@ produce_with_defaults() {
   wait_no_window '^Production Assistant$' || fail "the production assistant stayed open"
 }
 
-# Waits (up to $2 s, 10 by default) until a line of the program's logs in
+# Waits (up to $2 s, 30 by default) until a line of the program's logs in
 # $XDG_STATE_HOME matches the pattern $1: the log's own thread writes a
-# moment after the line was said.
+# moment after the line was said, and each write is synced to the disk,
+# which a build beside the suite can keep busy for seconds.
 wait_logged() {
-  local logs="$XDG_STATE_HOME/Kerbo Systems/Pixalto Velmora/Logs" tries=$(( ${2:-10} * 10 ))
+  local logs="$XDG_STATE_HOME/Kerbo Systems/Pixalto Velmora/Logs" tries=$(( ${2:-30} * 10 ))
   for (( ; tries > 0; tries-- )); do
     grep -rq -- "$1" "$logs" 2>/dev/null && return 0
     sleep 0.1
@@ -218,5 +219,15 @@ fail_with_screen() {
   echo "FAILED: $*" >&2
   [ -f "$work/editor.log" ] && tail -n 40 "$work/editor.log" >&2
   save_screen "$picture"
+  keep_program_logs "${picture%.png}-logs"
   exit 1
+}
+
+# Copies the program's own logs (the run's folder is removed when it ends)
+# beside the failure's picture, so what the program said can be read after.
+keep_program_logs() {
+  local logs="${XDG_STATE_HOME:-}/Kerbo Systems/Pixalto Velmora/Logs"
+  [ -n "${XDG_STATE_HOME:-}" ] && [ -d "$logs" ] || return 0
+  rm -rf "$1" && cp -r "$logs" "$1" 2>/dev/null || true
+  echo "the program's logs are kept in $1" >&2
 }

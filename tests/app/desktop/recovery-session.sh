@@ -19,6 +19,7 @@ fail() {
   [ -f "$work/editor.log" ] && tail -n 40 "$work/editor.log" >&2
   [ -f "$settings" ] && grep -E '^(ExitUnexpected|AutoSaveFile|AutoSaveFolder)=' "$settings" >&2
   shot "failure"
+  keep_program_logs "$artifacts/$shot_prefix-failure-logs"
   exit 1
 }
 
