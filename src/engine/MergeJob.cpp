@@ -33,6 +33,14 @@ double timelineEnd(const KerboVELayerList& layers)
     return end;
 }
 
+// Frames of about 4K and more: their decoders get fewer threads, and the
+// heaps their threads free into are worth giving back as the run goes.
+bool largeFrames(int width, int height)
+{
+    constexpr std::int64_t k4K = std::int64_t(3840) * 2160;
+    return std::int64_t(width) * height * 4 >= k4K * 3;
+}
+
 // A decoder gives its first frame only once each of its frame threads
 // has one: one per core held the first frame, and each clip's opening,
 // back long enough to leave the encoder waiting.  Four keep well ahead of
@@ -41,8 +49,7 @@ double timelineEnd(const KerboVELayerList& layers)
 // two fewer (13 MB each at 4K).
 int produceDecoderThreads(int width, int height)
 {
-    constexpr std::int64_t k4K = std::int64_t(3840) * 2160;
-    return std::min(platform::usableProcessors(), std::int64_t(width) * height * 4 >= k4K * 3 ? 2 : 4);
+    return std::min(platform::usableProcessors(), largeFrames(width, height) ? 2 : 4);
 }
 
 } // namespace
@@ -161,6 +168,7 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
         int64_t n = 0;
     };
     const std::size_t kWaiting = composedFramesWaiting(composeW, composeH);
+    const bool returnsFreed = largeFrames(composeW, composeH);
     std::mutex encodeMutex; // guards waiting, noMore, encodeFailed, encodeError
     std::condition_variable encodeChanged;
     std::deque<Composed> waiting;
@@ -186,8 +194,11 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
                 c.picture = KerboVERef<KerboVEMediaSample>();
                 // The decoders' and the encoder's threads free their small
                 // blocks into heaps of their own, which keep the pages: given
-                // back every third of a second, some 70 MB less at 4K.
-                if (c.n % 10 == 9)
+                // back every third of a second, some 70 MB less at 4K.  Below
+                // that they keep a few megabytes, and each return cost the
+                // encoder's threads those pages faulted in again (huge pages,
+                // zeroed), some 3 % of a 1080p produce.
+                if (returnsFreed && c.n % 10 == 9)
                     platform::ReturnFreedMemory();
                 if (ok && mixer)
                     ok = writeAudioUpTo(int64_t(std::llround(double(c.n + 1) / fps * audioRate)), &error);
