@@ -159,6 +159,26 @@ KerboVERef<KerboVELayerMergeOption> mergeOption(const QString& path, const Timel
     return option;
 }
 
+// An H.264 produce at 25 fps of the layers' pictures alone, `length`
+// seconds at w x h.
+KerboVERef<KerboVELayerMergeOption> pictureMergeOption(const QString& path, const std::vector<KerboVELayer*>& layers,
+                                                       double length, int w, int h)
+{
+    auto option = KerboVERef<KerboVELayerMergeOption>::adopt(CreateLayerMergeOption());
+    option->SetOutputPath(u16(path));
+    auto v = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
+    v->SetCodec(codecs::H264);
+    v->SetFrameRate(25);
+    v->SetWidth(w);
+    v->SetHeight(h);
+    option->SetVideoInfo(v.get());
+    option->SetLength(length);
+    option->SetWidth(w);
+    option->SetHeight(h);
+    option->SetLayers(layers);
+    return option;
+}
+
 struct OutputCase {
     const char* name;
     int32_t video, audio;
@@ -561,18 +581,7 @@ TEST_F(JobsTest, CellRulesReachTheFrames)
         std::vector<KerboVERef<KerboVEMediaSample>> clip, still, mask;
         size_t maskEntries = 0;
     } seen;
-    auto option = KerboVERef<KerboVELayerMergeOption>::adopt(CreateLayerMergeOption());
-    option->SetOutputPath(u16(out("rules.mp4")));
-    auto v = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
-    v->SetCodec(codecs::H264);
-    v->SetFrameRate(25);
-    v->SetWidth(160);
-    v->SetHeight(160);
-    option->SetVideoInfo(v.get());
-    option->SetLength(1);
-    option->SetWidth(160);
-    option->SetHeight(160);
-    option->SetLayers({layer.get(), stillLayer.get()});
+    auto option = pictureMergeOption(out("rules.mp4"), {layer.get(), stillLayer.get()}, 1, 160, 160);
     KerboVEFrameCallback cb;
     cb.context = &seen;
     cb.function = [](EngineModel::Enum model, KerboVEMediaSample** out, const KerboVEFrameInput* in, int32_t w,
@@ -636,18 +645,7 @@ TEST_F(JobsTest, CutsInsideAFileShowTheirOwnFrames)
     struct Seen {
         std::vector<KerboVERef<KerboVEMediaSample>> base, top;
     } seen;
-    auto option = KerboVERef<KerboVELayerMergeOption>::adopt(CreateLayerMergeOption());
-    option->SetOutputPath(u16(out("cuts.mp4")));
-    auto v = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
-    v->SetCodec(codecs::H264);
-    v->SetFrameRate(25);
-    v->SetWidth(160);
-    v->SetHeight(120);
-    option->SetVideoInfo(v.get());
-    option->SetLength(2);
-    option->SetWidth(160);
-    option->SetHeight(120);
-    option->SetLayers({base.get(), top.get()});
+    auto option = pictureMergeOption(out("cuts.mp4"), {base.get(), top.get()}, 2, 160, 120);
     KerboVEFrameCallback cb;
     cb.context = &seen;
     cb.function = [](EngineModel::Enum model, KerboVEMediaSample** out, const KerboVEFrameInput* in, int32_t w,
