@@ -171,19 +171,25 @@ gfx::BitmapPtr CMoLayerRenderer::RenderFrameOnPicture(const pimage::CDirect2DCon
                                                       const gfx::BitmapPtr& into, QRect target, QPoint offset,
                                                       float scale, QSize project, double time, int watermark,
                                                       gfx::ColorF background, const PictureTaker& takes,
-                                                      const DissolveTaker& dissolves)
+                                                      const DissolveTaker& dissolves, QRect* changed)
 {
     if (!fitsInto(wrapper, into, target))
         return nullptr;
     gfx::BitmapPtr taken;
+    QRect drawn;
     const gfx::BitmapPtr frame = composeFrame(wrapper, into, target, offset, scale, project, time, watermark,
-                                              background, &takes, &taken, dissolves ? &dissolves : nullptr);
+                                              background, &takes, &taken, dissolves ? &dissolves : nullptr, &drawn);
     if (!frame || frame->GetFormat() != into->GetFormat())
         return nullptr;
+    if (changed)
+        *changed = drawn;
     if (taken && frame == taken)
         return frame;
-    if (frame != into)
+    if (frame != into) {
         into->CopyFromBitmap(nullptr, *frame, nullptr);
+        if (changed)
+            *changed = QRect(0, 0, into->width(), into->height());
+    }
     return into;
 }
 
@@ -199,7 +205,7 @@ void CMoLayerRenderer::clearOnce(const pimage::CDirect2DContextWrapperPtr& wrapp
 gfx::BitmapPtr CMoLayerRenderer::composeFrame(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::BitmapPtr frame,
                                               QRect target, QPoint offset, float scale, QSize project, double time,
                                               int watermark, gfx::ColorF background, const PictureTaker* takes,
-                                              gfx::BitmapPtr* taken, const DissolveTaker* dissolves)
+                                              gfx::BitmapPtr* taken, const DissolveTaker* dissolves, QRect* changed)
 {
     const LayerManagerPtr manager = manager_;
     if (!manager)
@@ -215,12 +221,20 @@ gfx::BitmapPtr CMoLayerRenderer::composeFrame(const pimage::CDirect2DContextWrap
         return nullptr;
     clearOnce(wrapper, frame, &pass);
     for (int track = 0; frame && track < manager->GetTrackCount(); ++track)
-        if (manager->IsTrackEnabled(track))
-            RenderTrackCaption(wrapper, track, frame, target, scale, project, time, offset);
-    if (frame && watermark)
+        if (manager->IsTrackEnabled(track) && RenderTrackCaption(wrapper, track, frame, target, scale, project, time, offset))
+            pass.changesAll(frame);
+    if (frame && watermark) {
         DrawWatermark(wrapper, frame, target, offset, scale, project);
+        pass.changesAll(frame);
+    }
     if (taken)
         *taken = pass.taken;
+    if (changed) {
+        // A frame composed on neither a taken picture nor a mix is new all over.
+        if (!pass.based)
+            pass.changesAll(frame);
+        *changed = pass.changed;
+    }
     return frame;
 }
 
@@ -242,6 +256,8 @@ void CMoLayerRenderer::renderTrack(const pimage::CDirect2DContextWrapperPtr& wra
     if (manager->IsTextLayer(key)) {
         clearOnce(wrapper, target, pass);
         RenderTextLayer(wrapper, track, target, rect, offset, scale, project, time);
+        if (pass)
+            pass->changesAll(target);
         return;
     }
     if (index < 0 || !manager->IsLayerActiveAt(key, time))
@@ -256,10 +272,13 @@ void CMoLayerRenderer::renderTrack(const pimage::CDirect2DContextWrapperPtr& wra
         if (pass && !pass->cleared && pass->dissolves
             && offerDissolve(wrapper, key, transition, target, rect, offset, scale, project, time, *pass->dissolves)) {
             pass->cleared = true;
+            pass->based = true;
             return;
         }
         clearOnce(wrapper, target, pass);
         renderLayerInTransition(wrapper, key, transition, target, rect, offset, scale, project, time, pass != nullptr);
+        if (pass)
+            pass->changesAll(target);
         return;
     }
     // Only a decoded picture is made without looking at the frame beneath
@@ -314,6 +333,7 @@ void CMoLayerRenderer::renderTrack(const pimage::CDirect2DContextWrapperPtr& wra
             // Whatever is drawn next may leave pixels translucent.
             image->SetKnownOpaque(false);
             pass->taken = image;
+            pass->based = true;
             target = image;
             returnPooled(wrapper, image, pooled);
             return;
@@ -324,22 +344,26 @@ void CMoLayerRenderer::renderTrack(const pimage::CDirect2DContextWrapperPtr& wra
             clearOnce(wrapper, target, pass);
         pass->cleared = true;
         p.drawInPlace = 1;
+        pass->changes(pimage::LayerChangesBackground(p));
     }
+    const gfx::BitmapPtr before = target;
     target = pimage::ComposeLayerImage(p);
+    if (pass && target != before)
+        pass->changesAll(target);
     returnPooled(wrapper, image, pooled);
 }
 
-void CMoLayerRenderer::RenderTrackCaption(const pimage::CDirect2DContextWrapperPtr& wrapper, int track,
+bool CMoLayerRenderer::RenderTrackCaption(const pimage::CDirect2DContextWrapperPtr& wrapper, int track,
                                           gfx::BitmapPtr& target, QRect rect, float scale, QSize project, double time,
                                           QPoint offset)
 {
     const LayerManagerPtr manager = manager_;
     if (!target || !manager)
-        return;
+        return false;
     const int index = manager->GetLayerIndexAt(track, time);
     const LayerKey key = MakeLayerKey(track, index);
     if (index < 0 || !manager->IsCaptionLayer(key) || !manager->IsCaptionShown(key, time, frameRate()))
-        return;
+        return false;
     int pooled = 0;
     LayerDrawContext context;
     context.wrapper = wrapper;
@@ -348,7 +372,7 @@ void CMoLayerRenderer::RenderTrackCaption(const pimage::CDirect2DContextWrapperP
     context.pooled = &pooled;
     gfx::BitmapPtr caption = manager->RenderLayer(key, context, 1.0f);
     if (!caption)
-        return;
+        return false;
     const float ch = float(caption->height());
     // The position the caption pane sets; the owner's value stands in for a
     // program without the caption option group.
@@ -380,6 +404,7 @@ void CMoLayerRenderer::RenderTrackCaption(const pimage::CDirect2DContextWrapperP
     p.maskSize = {std::uint32_t(caption->width()), std::uint32_t(caption->height())};
     target = pimage::ComposeLayerImage(p);
     returnPooled(wrapper, caption, pooled);
+    return true;
 }
 
 gfx::BitmapPtr CMoLayerRenderer::watermarkBitmap(const pimage::CDirect2DContextWrapperPtr& wrapper, const QString& path)

@@ -95,10 +95,14 @@ public:
     // saved; its owner must not show those rows as the picture again.
     // With `dissolves`, a dissolve of whole-frame pictures that begins the
     // frame is offered to it first (anything above is drawn on its mix).
+    // With `changed`, the part of the returned bitmap that may no longer
+    // show the taken picture or the dissolve's mix as they were (in its
+    // rows' order; empty where nothing was drawn on them, the whole frame
+    // where the frame was composed otherwise).
     gfx::BitmapPtr RenderFrameOnPicture(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& into,
                                         QRect target, QPoint offset, float scale, QSize project, double time,
                                         int watermark, gfx::ColorF background, const PictureTaker& takes,
-                                        const DissolveTaker& dissolves = {});
+                                        const DissolveTaker& dissolves = {}, QRect* changed = nullptr);
 
     void RenderTrack(const pimage::CDirect2DContextWrapperPtr& wrapper, int track, gfx::BitmapPtr& target,
                      QRect rect, QPoint offset, float scale, QSize project, double time);
@@ -120,7 +124,8 @@ public:
     // The canvas a text's effects are drawn on and its reduction: each
     // side at least 300, then brought within 1920 x 1080.
     static QSize TextEffectCanvas(QSize project, float* factor);
-    void RenderTrackCaption(const pimage::CDirect2DContextWrapperPtr& wrapper, int track, gfx::BitmapPtr& target,
+    // True when a caption was drawn.
+    bool RenderTrackCaption(const pimage::CDirect2DContextWrapperPtr& wrapper, int track, gfx::BitmapPtr& target,
                             QRect rect, float scale, QSize project, double time, QPoint offset);
     void DrawWatermark(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::BitmapPtr& target, QRect rect,
                        QPoint offset, float scale, QSize project);
@@ -166,17 +171,28 @@ private:
     // A frame being composed: cleared to its background only once a layer
     // needs what lies beneath (an opaque picture over all of it does not).
     // A picture taken as the frame (see RenderFrameOnPicture) is `taken`.
+    // From the moment the frame holds a taken picture or a dissolve's mix
+    // (`based`), what was drawn on it since (`changed`).
     struct FramePass {
         gfx::ColorF background;
         bool cleared = false;
         const PictureTaker* takes = nullptr;
         gfx::BitmapPtr taken;
         const DissolveTaker* dissolves = nullptr;
+        bool based = false;
+        QRect changed;
+        void changes(const QRect& part) { changed |= part; }
+        void changesAll(const gfx::BitmapPtr& frame)
+        {
+            if (frame)
+                changed |= QRect(0, 0, frame->width(), frame->height());
+        }
     };
     gfx::BitmapPtr composeFrame(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::BitmapPtr frame, QRect target,
                                 QPoint offset, float scale, QSize project, double time, int watermark,
                                 gfx::ColorF background, const PictureTaker* takes = nullptr,
-                                gfx::BitmapPtr* taken = nullptr, const DissolveTaker* dissolves = nullptr);
+                                gfx::BitmapPtr* taken = nullptr, const DissolveTaker* dissolves = nullptr,
+                                QRect* changed = nullptr);
     // Offers the layer's transition to the dissolve taker where it is a
     // dissolve of whole-frame pictures covering the target; true when the
     // taker drew it.

@@ -185,10 +185,12 @@ int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const
                                                       const gfx::BitmapPtr& frame) {
         return frame == rows && mixDissolve(sides, frame, &mixed);
     };
+    QRect changed;
     c.wrapper->BeginDraw();
     const gfx::BitmapPtr frame =
         c.renderer->RenderFrameOnPicture(c.wrapper, rows, QRect(0, 0, width, height), QPoint(0, 0), 1.0f,
-                                         QSize(width, height), input.time, c.watermark, c.background, takes, mixes);
+                                         QSize(width, height), input.time, c.watermark, c.background, takes, mixes,
+                                         &changed);
     c.wrapper->EndDraw();
     if (!frame)
         return -1;
@@ -209,6 +211,13 @@ int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const
     if (c.composed)
         c.composed(input.time, frame);
     sample->SetTime(input.time);
+    // The encoder compares only the rows drawn on with what their planes
+    // convert to (the bitmap's rows are bottom-up); a logo over a clip
+    // leaves most rows as they were decoded.
+    if (sample->GetSourcePlanes() && (frame == rows || taken >= 0)) {
+        const QRect drawn = changed & QRect(0, 0, width, height);
+        sample->SetChangedRows(drawn.isEmpty() ? 0 : height - 1 - drawn.bottom(), drawn.isEmpty() ? 0 : drawn.height());
+    }
     *out = sample.detach();
     return 0;
 }

@@ -33,6 +33,20 @@ CellPictureDecoder::CellPictureDecoder(int boxW, int boxH, float scale, const st
 {
 }
 
+void CellPictureDecoder::setSettingsOf(const CellPictureDecoder& other)
+{
+    threads_ = other.threads_;
+    colourThreads_ = other.colourThreads_;
+    pickThreads_ = other.pickThreads_;
+    mostBytes_ = other.mostBytes_;
+    keepPlanes_ = other.keepPlanes_;
+    keepSpares_ = other.keepSpares_;
+    skipStills_ = other.skipStills_;
+    stills_ = other.stills_;
+    stillDecode_ = other.stillDecode_;
+    idle_ = other.idle_;
+}
+
 void CellPictureDecoder::boxOf(const KerboVECell& cell, int* w, int* h) const
 {
     *w = boxW_;

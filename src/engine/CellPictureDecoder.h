@@ -34,6 +34,9 @@ public:
     // outliving the decoder) interrupts decoding.
     CellPictureDecoder(int boxW, int boxH, float scale = 0, const std::atomic<bool>* cancel = nullptr);
 
+    // Every setting of `other` (threads, bounds, planes, spares, stills,
+    // pools), for a decoder that opens cells ahead for it (takeCells).
+    void setSettingsOf(const CellPictureDecoder& other);
     // Decoder threads for the cells opened from now on (0: one per core,
     // at most eight).
     void setDecoderThreads(int threads) { threads_ = threads; }

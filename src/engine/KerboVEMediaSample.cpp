@@ -44,6 +44,7 @@ void KerboVEMediaSample::SetData(const void* bytes, int64_t count, bool copy)
 {
     stamp_.store(nextStamp(), std::memory_order_relaxed);
     planes_.reset();
+    changedRows_.store(kAllRows, std::memory_order_relaxed);
     if (count <= 0 || !bytes) {
         external_ = nullptr;
         externalSize_ = 0;
@@ -130,6 +131,7 @@ KerboVEMediaSample* KerboVEMediaSample::reusePicture(KerboVEMediaSample* old, in
         old->opaque_ = false;
         old->source_ = SourceFrame();
         old->planes_.reset();
+        old->changedRows_.store(kAllRows, std::memory_order_relaxed);
         old->length_ = static_cast<int64_t>(old->data_.size());
         old->offset_ = 0;
         old->stamp_.store(nextStamp(), std::memory_order_relaxed);

@@ -4,6 +4,7 @@
 #include "engine/KerboVETypes.h"
 #include "platform/UninitialisedAllocator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -92,7 +93,27 @@ public:
     // Given by the decoder that converted the picture when asked to;
     // drawing on the picture keeps them, reusing it forgets them.
     const std::shared_ptr<const SourcePlanes>& GetSourcePlanes() const { return planes_; }
-    void SetSourcePlanes(std::shared_ptr<const SourcePlanes> planes) { planes_ = std::move(planes); }
+    void SetSourcePlanes(std::shared_ptr<const SourcePlanes> planes)
+    {
+        planes_ = std::move(planes);
+        changedRows_.store(kAllRows, std::memory_order_relaxed);
+    }
+    // The picture rows (top row first) that may no longer show what the
+    // source planes convert to: every row, unless whoever drew on the
+    // picture last says which (an encoder then looks at no other row).
+    // Forgotten with new planes and with any access for writing.
+    void SetChangedRows(int32_t first, int32_t count)
+    {
+        changedRows_.store(uint64_t(uint32_t(std::max(first, 0))) << 32 | uint32_t(std::max(count, 0)),
+                           std::memory_order_relaxed);
+    }
+    // Rows first .. first + count - 1 (all rows when not known).
+    void GetChangedRows(int32_t* first, int32_t* count) const
+    {
+        const uint64_t rows = changedRows_.load(std::memory_order_relaxed);
+        *first = rows == kAllRows ? 0 : int32_t(rows >> 32);
+        *count = rows == kAllRows ? height_ : int32_t(rows & 0xFFFFFFFFu);
+    }
     uint8_t* Row(int32_t memoryRow) { return touch() + static_cast<size_t>(memoryRow) * stride_; }
     const uint8_t* Row(int32_t memoryRow) const { return base() + static_cast<size_t>(memoryRow) * stride_; }
 
@@ -135,8 +156,10 @@ private:
     uint8_t* touch()
     {
         stamp_.store(0, std::memory_order_relaxed);
+        changedRows_.store(kAllRows, std::memory_order_relaxed);
         return base();
     }
+    static constexpr uint64_t kAllRows = ~uint64_t(0);
     static uint64_t nextStamp();
     int32_t kind_ = SampleKind::Video;
     std::vector<uint8_t, platform::UninitialisedAllocator<uint8_t>> data_;
@@ -153,6 +176,7 @@ private:
     bool opaque_ = false;
     SourceFrame source_;
     std::shared_ptr<const SourcePlanes> planes_;
+    std::atomic<uint64_t> changedRows_{kAllRows};
     int32_t sampleRate_ = 0, channels_ = 0, bitsPerSample_ = 0;
 };
 

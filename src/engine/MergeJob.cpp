@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,20 @@ double timelineEnd(const KerboVELayerList& layers)
     return end;
 }
 
+// Frames of about 4K and more: their decoders get fewer threads, and the
+// heaps their threads free into are worth giving back as the run goes.
+bool largeFrames(int width, int height)
+{
+    constexpr std::int64_t k4K = std::int64_t(3840) * 2160;
+    return std::int64_t(width) * height * 4 >= k4K * 3;
+}
+
+// What a decoder opened ahead of its cut may hold with its threads, beside
+// the decoder of the cut before: a 4K 10-bit stream keeps two threads (the
+// produce of 4K phone cuts peaked about 170 MB above one decoder's, not
+// 300 MB with three), an 8-bit 4K one the produce's own two.
+constexpr std::int64_t kAheadDecoderBytes = std::int64_t(300) << 20;
+
 // A decoder gives its first frame only once each of its frame threads
 // has one: one per core held the first frame, and each clip's opening,
 // back long enough to leave the encoder waiting.  Four keep well ahead of
@@ -41,8 +56,7 @@ double timelineEnd(const KerboVELayerList& layers)
 // two fewer (13 MB each at 4K).
 int produceDecoderThreads(int width, int height)
 {
-    constexpr std::int64_t k4K = std::int64_t(3840) * 2160;
-    return std::min(platform::usableProcessors(), std::int64_t(width) * height * 4 >= k4K * 3 ? 2 : 4);
+    return std::min(platform::usableProcessors(), largeFrames(width, height) ? 2 : 4);
 }
 
 } // namespace
@@ -142,13 +156,60 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
     struct FramePictures {
         std::vector<KerboVERef<KerboVEMediaSample>> samples, masks;
     };
+    // The video cells that begin at the next cut are opened on a thread of
+    // their own while the cells before it decode: a cut inside a file
+    // decodes from the key frame before its first frame, which cost each
+    // cut of a second almost a second's decoding of its own with the
+    // decoders of the frames around it waiting.  A decoder more is open
+    // meanwhile, held to a little less (kAheadDecoderBytes).
+    struct OpenedAhead {
+        int64_t frame = -1; // the first frame of the cut
+        std::future<std::unique_ptr<CellPictureDecoder>> cells;
+    };
+    OpenedAhead opened;
+    const auto openNextCut = [&](int64_t n) {
+        const double t = start + double(n) / fps;
+        double next = std::numeric_limits<double>::infinity();
+        for (const auto& l : layers)
+            for (const auto& c : l->GetCells())
+                if (c->GetBegin() > t + 1e-9)
+                    next = std::min(next, c->GetBegin());
+        const int64_t m = std::isfinite(next) ? int64_t(std::ceil((next - start) * fps - 1e-6)) : frames;
+        if (m <= n || m >= frames)
+            return;
+        const double tm = start + double(m) / fps;
+        std::vector<KerboVERef<KerboVECell>> cells;
+        for (const auto& l : layers) {
+            KerboVECell* cell = l->PictureCellAt(tm);
+            if (cell && cell != l->PictureCellAt(t) && cell->GetCellMedia()
+                && cell->GetCellMedia()->GetMediaType() != CellMediaType::StillPicture)
+                cells.push_back(KerboVERef<KerboVECell>::share(cell));
+        }
+        if (cells.empty())
+            return;
+        auto ahead = std::make_unique<CellPictureDecoder>(composeW, composeH);
+        ahead->setSettingsOf(decoder);
+        ahead->setDecoderBytes(std::min(kAheadDecoderBytes, kCellDecoderBytes));
+        opened.frame = m;
+        opened.cells = std::async(std::launch::async, [ahead = std::move(ahead), cells, tm]() mutable {
+            for (const KerboVERef<KerboVECell>& cell : cells)
+                (void)ahead->picture(cell.get(), tm, false);
+            return std::move(ahead);
+        });
+    };
     auto decodeFrame = [&](int64_t n) {
         const double t = start + double(n) / fps;
         decoder.dropEnded(t);
+        if (opened.cells.valid() && n >= opened.frame)
+            decoder.takeCells(*opened.cells.get());
+        if (!opened.cells.valid())
+            openNextCut(n);
         FramePictures p;
         decoder.frameAt(layers, t, &p.samples, &p.masks);
         return p;
     };
+    // After the cells opened ahead: waiting for the frame's decode waits for
+    // the opening it may have begun.
     std::future<FramePictures> ahead;
     if (frames > 0)
         ahead = std::async(std::launch::async, decodeFrame, 0);
@@ -161,6 +222,7 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
         int64_t n = 0;
     };
     const std::size_t kWaiting = composedFramesWaiting(composeW, composeH);
+    const bool returnsFreed = largeFrames(composeW, composeH);
     std::mutex encodeMutex; // guards waiting, noMore, encodeFailed, encodeError
     std::condition_variable encodeChanged;
     std::deque<Composed> waiting;
@@ -186,8 +248,11 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
                 c.picture = KerboVERef<KerboVEMediaSample>();
                 // The decoders' and the encoder's threads free their small
                 // blocks into heaps of their own, which keep the pages: given
-                // back every third of a second, some 70 MB less at 4K.
-                if (c.n % 10 == 9)
+                // back every third of a second, some 70 MB less at 4K.  Below
+                // that they keep a few megabytes, and each return cost the
+                // encoder's threads those pages faulted in again (huge pages,
+                // zeroed), some 3 % of a 1080p produce.
+                if (returnsFreed && c.n % 10 == 9)
                     platform::ReturnFreedMemory();
                 if (ok && mixer)
                     ok = writeAudioUpTo(int64_t(std::llround(double(c.n + 1) / fps * audioRate)), &error);

@@ -712,12 +712,15 @@ bool OutputFile::writeVideo(const KerboVEMediaSample& picture, int64_t index, st
     // general scaler took as long as composing the frame.
     if (dst == AV_PIX_FMT_YUV420P && picture.GetWidth() == vframe_->width && picture.GetHeight() == vframe_->height) {
         const std::shared_ptr<const SourcePlanes>& planes = picture.GetSourcePlanes();
-        if (planes && planes->width == vframe_->width && planes->height == vframe_->height)
+        if (planes && planes->width == vframe_->width && planes->height == vframe_->height) {
+            int first = 0, count = 0;
+            picture.GetChangedRows(&first, &count);
             convertBgraToYuv420Keeping(src[0], srcStride[0], vframe_->width, vframe_->height, planes->data,
-                                       planes->stride, vframe_->data, vframe_->linesize);
-        else
+                                       planes->stride, vframe_->data, vframe_->linesize, first, count);
+        } else {
             convertBgraToYuv420(src[0], srcStride[0], vframe_->width, vframe_->height, vframe_->data,
                                 vframe_->linesize, 0, yuv420RowPairs(vframe_->height));
+        }
         if (planeColour_ != kPlaneColour)
             convertYuv420Matrix(vframe_->data, vframe_->linesize, vframe_->width, vframe_->height,
                                 kPlaneColour.matrix, planeColour_.matrix, vframe_->data, vframe_->linesize);

@@ -228,7 +228,8 @@ void convertBgraToYuv420(const std::uint8_t* src, std::ptrdiff_t srcStride, int 
 
 void convertBgraToYuv420Keeping(const std::uint8_t* src, std::ptrdiff_t srcStride, int width, int height,
                                 const std::uint8_t* const planes[3], const int planeStride[3],
-                                std::uint8_t* const dst[3], const int dstStride[3])
+                                std::uint8_t* const dst[3], const int dstStride[3], int firstChanged,
+                                int changedRows)
 {
     if (!src || width <= 0 || height <= 0)
         return;
@@ -244,8 +245,20 @@ void convertBgraToYuv420Keeping(const std::uint8_t* src, std::ptrdiff_t srcStrid
     std::vector<std::uint8_t> same(2 * std::size_t(std::max(runs, 1)));
     std::uint8_t shown[2][kRun * 4];
     const int pairs = yuv420RowPairs(height);
+    const std::int64_t changedEnd = std::int64_t(std::max(firstChanged, 0)) + std::max(changedRows, 0);
+    const int chromaWidth = (width + 1) / 2;
     for (int pair = 0; pair < pairs; ++pair) {
         const int y0 = 2 * pair;
+        if (y0 + 1 < height && (y0 + 1 < firstChanged || y0 >= changedEnd)) {
+            // Nothing was drawn on either row: the samples as they are.
+            for (int r = 0; r < 2; ++r)
+                std::memcpy(dst[0] + std::ptrdiff_t(y0 + r) * dstStride[0],
+                            planes[0] + std::ptrdiff_t(y0 + r) * planeStride[0], std::size_t(width));
+            for (int i = 1; i < 3; ++i)
+                std::memcpy(dst[i] + std::ptrdiff_t(pair) * dstStride[i],
+                            planes[i] + std::ptrdiff_t(pair) * planeStride[i], std::size_t(chromaWidth));
+            continue;
+        }
         if (y0 + 1 >= height) {
             // An odd bottom row has no whole blocks.
             convertBgraToYuv420(src, srcStride, width, height, dst, dstStride, pair, 1);

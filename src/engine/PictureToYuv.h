@@ -26,10 +26,13 @@ void convertBgraToYuv420(const std::uint8_t* src, std::ptrdiff_t srcStride, int 
 // samples as they are.  A trip through 8-bit BGRA moves about half the
 // samples of a decoded frame by a step or more (and clipped colours by
 // more), noise the encoder would spend its time and bits on; what was not
-// drawn on reaches it as it was decoded, which shows the same pixels.
+// drawn on reaches it as it was decoded, which shows the same pixels.  Rows
+// outside firstChanged .. firstChanged + changedRows - 1 are known to be
+// undrawn: their samples are taken without looking at the picture.
 void convertBgraToYuv420Keeping(const std::uint8_t* src, std::ptrdiff_t srcStride, int width, int height,
                                 const std::uint8_t* const planes[3], const int planeStride[3],
-                                std::uint8_t* const dst[3], const int dstStride[3]);
+                                std::uint8_t* const dst[3], const int dstStride[3], int firstChanged = 0,
+                                int changedRows = 1 << 30);
 
 // 8-bit 4:2:0 planes in limited range, coded with matrix `from`, recoded
 // with matrix `to` without leaving 4:2:0: the chroma planes mix only

@@ -394,6 +394,42 @@ void DeviceContext::drawBitmap8(const Bitmap& bitmap, const RectF& src, const QT
     });
 }
 
+QRect DeviceContext::drawnBounds(const RectF& src, const RectF& dst, const Matrix4x4F* perspective, SizeU target,
+                                 QTransform* total) const
+{
+    if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0)
+        return {};
+    // Source rectangle -> destination rectangle, then the perspective, then
+    // the context's transform; every output pixel is mapped back.
+    const QTransform place = QTransform::fromScale(dst.width() / src.width(), dst.height() / src.height())
+        * QTransform::fromTranslate(dst.left - src.left * dst.width() / src.width(),
+                                    dst.top - src.top * dst.height() / src.height());
+    *total = place * (perspective ? toQTransform(*perspective) : QTransform()) * toQTransform(transform_);
+    bool invertible = false;
+    (void)total->inverted(&invertible);
+    if (!invertible)
+        return {};
+    const int w = int(target.width), h = int(target.height);
+    int x0, y0, x1, y1;
+    boundsOf(*total, src, &x0, &y0, &x1, &y1, w, h);
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, w);
+    y1 = std::min(y1, h);
+    if (x0 >= x1 || y0 >= y1)
+        return {};
+    return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+QRect DeviceContext::DrawBitmapBounds(SizeU bitmap, const RectF* destination, const RectF* source,
+                                      const Matrix4x4F* perspective, SizeU target) const
+{
+    const RectF src = source ? *source : RectF{0, 0, float(bitmap.width), float(bitmap.height)};
+    const RectF dst = destination ? *destination : RectF{0, 0, src.width(), src.height()};
+    QTransform total;
+    return drawnBounds(src, dst, perspective, target, &total);
+}
+
 void DeviceContext::DrawBitmap(const BitmapPtr& bitmap, const RectF* destination, float opacity, Interpolation,
                                const RectF* source, const Matrix4x4F* perspective)
 {
@@ -401,27 +437,14 @@ void DeviceContext::DrawBitmap(const BitmapPtr& bitmap, const RectF* destination
         return;
     const RectF src = source ? *source : RectF{0, 0, float(bitmap->width()), float(bitmap->height())};
     const RectF dst = destination ? *destination : RectF{0, 0, src.width(), src.height()};
-    if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0)
+    QTransform total;
+    const QRect drawn = drawnBounds(src, dst, perspective, SizeU{std::uint32_t(target_->width()),
+                                                                std::uint32_t(target_->height())}, &total);
+    if (drawn.isEmpty())
         return;
-    // Source rectangle -> destination rectangle, then the perspective, then
-    // the context's transform; every output pixel is mapped back.
-    const QTransform place = QTransform::fromScale(dst.width() / src.width(), dst.height() / src.height())
-        * QTransform::fromTranslate(dst.left - src.left * dst.width() / src.width(),
-                                    dst.top - src.top * dst.height() / src.height());
-    const QTransform total = place * (perspective ? toQTransform(*perspective) : QTransform()) * toQTransform(transform_);
-    bool invertible = false;
-    const QTransform inv = total.inverted(&invertible);
-    if (!invertible)
-        return;
-    int x0, y0, x1, y1;
-    boundsOf(total, src, &x0, &y0, &x1, &y1, target_->width(), target_->height());
+    const QTransform inv = total.inverted();
+    const int x0 = drawn.left(), y0 = drawn.top(), x1 = drawn.right() + 1, y1 = drawn.bottom() + 1;
     Bitmap& t = *target_;
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, t.width());
-    y1 = std::min(y1, t.height());
-    if (x0 >= x1 || y0 >= y1)
-        return;
     if (isPremultipliedBgra8(*bitmap) && isPremultipliedBgra8(t)) {
         drawBitmap8(*bitmap, src, total, inv, opacity, x0, y0, x1, y1);
         return;

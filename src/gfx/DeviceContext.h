@@ -4,6 +4,7 @@
 #include "gfx/Effect.h"
 
 #include <QPainterPath>
+#include <QRect>
 #include <QTransform>
 #include <functional>
 #include <map>
@@ -63,6 +64,11 @@ public:
     // bilinear filtering and an optional perspective transform.
     void DrawBitmap(const BitmapPtr& bitmap, const RectF* destination, float opacity, Interpolation interpolation,
                     const RectF* source, const Matrix4x4F* perspective);
+    // The pixels of a target of the given size that DrawBitmap with these
+    // rectangles and this context's transform may write (none when it
+    // would draw nothing): a caller that keeps track of what changed.
+    QRect DrawBitmapBounds(SizeU bitmap, const RectF* destination, const RectF* source,
+                           const Matrix4x4F* perspective, SizeU target) const;
     void FillRectangle(const RectF& rect, const Brush& brush);
     void FillOpacityMask(const BitmapPtr& mask, const Brush& brush, const RectF* destination, const RectF* source);
     void FillGeometry(const QPainterPath& path, const Brush& brush);
@@ -89,6 +95,10 @@ private:
                           int x1, int y1);
     void drawBitmap8(const Bitmap& bitmap, const RectF& source, const QTransform& total, const QTransform& inverse,
                      float opacity, int x0, int y0, int x1, int y1);
+    // The target's pixels a drawing of src into dst may reach (empty when
+    // nothing is drawn), with the whole transform it draws by.
+    QRect drawnBounds(const RectF& src, const RectF& dst, const Matrix4x4F* perspective, SizeU target,
+                      QTransform* total) const;
 
     std::shared_ptr<Factory> factory_;
     BitmapPtr target_;

@@ -294,6 +294,25 @@ bool LayerBecomesBackground(const LayerCompositeParams& p)
            && m._41 == 0 && m._42 == 0;
 }
 
+QRect LayerChangesBackground(const LayerCompositeParams& p)
+{
+    if (!p.background)
+        return {};
+    const QRect all(0, 0, p.background->width(), p.background->height());
+    // Only the plain source-over onto the background itself is bounded by
+    // the layer; every other road writes a result of the whole size.
+    if (!p.drawInPlace || !p.wrapper || !p.wrapper->GetDeviceContext() || !p.layer || p.mask || p.blendMode != 0
+        || !p.layerPremultiplied || !p.backgroundPremultiplied || (p.effectChains && !p.effectChains->empty())
+        || (p.underLayerChains && !p.underLayerChains->empty()) || !isPremultipliedBgra8(*p.layer)
+        || !isPremultipliedBgra8(*p.background) || p.layer == p.background
+        || (p.scaled && (p.targetRect.width() != all.width() || p.targetRect.height() != all.height())))
+        return all;
+    const RectF drawing = drawnPart(p, p.layer->width(), p.layer->height());
+    return p.wrapper->GetDeviceContext()->DrawBitmapBounds(
+        SizeU{std::uint32_t(p.layer->width()), std::uint32_t(p.layer->height())}, &drawing, &drawing,
+        &p.layerTransform, SizeU{std::uint32_t(all.width()), std::uint32_t(all.height())});
+}
+
 BitmapPtr ComposeLayerImage(const LayerCompositeParams& p)
 {
     if (!p.wrapper || !p.background || !p.layer || !p.wrapper->GetDeviceContext())

@@ -40,6 +40,11 @@ bool LayerReplacesBackground(const LayerCompositeParams& params);
 // LayerReplacesBackground with a layer of the background's size and format
 // drawn unmoved: the composed pixels are the layer's own bytes.
 bool LayerBecomesBackground(const LayerCompositeParams& params);
+// The background's pixels ComposeLayerImage may change when it draws in
+// place (drawInPlace), as the context's transform stands now: the layer's
+// drawn box where it goes source-over straight onto the background, else
+// the whole background.
+QRect LayerChangesBackground(const LayerCompositeParams& params);
 gfx::BitmapPtr ApplyEffectChains(const gfx::BitmapPtr& input, const LayerCompositeParams& params,
                                  const EffectChainList* chains, const gfx::EffectPtr& extra, gfx::DxgiFormat format);
 gfx::BitmapPtr DrawImageThroughMask(const gfx::BitmapPtr& image, const LayerCompositeParams& params,

@@ -670,6 +670,72 @@ TEST(Compositor, AFrameDrawnIntoTheCallersBitmapIsTheNewFramesPicture)
     }
 }
 
+// A frame composed on a taken picture tells which part of it was drawn on
+// since: the box of a still laid over it (every pixel that changed inside
+// it), nothing where nothing lies above, all of it for a still over the
+// whole frame, a text, or a picture that was not taken.
+TEST(Compositor, AFrameComposedOnAPictureTellsWhereItWasDrawnOn)
+{
+    struct Case {
+        const char* what;
+        QSize still; // above the picture; empty: none
+        int xOffset;
+        bool text, takes, whole;
+    };
+    const Case cases[] = {
+        {"a small still above", {8, 8}, 0, false, true, false},
+        {"a small still a pixel to the right", {8, 8}, 1, false, true, false},
+        {"nothing above", {}, 0, false, true, false},
+        {"a still over all of it", {64, 36}, 0, false, true, true},
+        {"a text above", {}, 0, true, true, true},
+        {"a picture that was not taken", {8, 8}, 0, false, false, true},
+    };
+    const QRect all(0, 0, 64, 36);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Compose s(3);
+        s.Element(3, ElementTypeCode::Video);
+        if (!c.still.isEmpty()) {
+            auto still = s.Still(2, c.still, kGreen);
+            still->GetController()->GetImageProperty()->opacity = 50;
+            still->GetController()->GetImageProperty()->transform.xOffset = float(c.xOffset);
+        }
+        if (c.text)
+            s.Element(1, ElementTypeCode::Text);
+        s.Build();
+        const pimage::CDIBRef picture = DecodedPicture({64, 36}, kRed, true);
+        s.manager->SetMovingLayerImages(picture, pimage::CDIBRef(), 0, 1.0);
+        auto into = gfx::Bitmap::Create({64, 36}, gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Premultiplied,
+                                        gfx::BITMAP_OPTIONS_TARGET);
+        const CMoLayerRenderer::PictureTaker takes = [&](LayerKey, const gfx::Bitmap&) { return c.takes; };
+        QRect changed(1, 2, 3, 4);
+        s.wrapper->BeginDraw();
+        const gfx::BitmapPtr frame = s.renderer->RenderFrameOnPicture(s.wrapper, into, all, QPoint(), 1.0f, s.project,
+                                                                      1.0, 0, ToColorF(kBackground), takes, {}, &changed);
+        s.wrapper->EndDraw();
+        ASSERT_TRUE(frame);
+        // (A text's drawing leaves the frame in the caller's bitmap.)
+        if (!c.text) {
+            EXPECT_EQ(frame != into, c.takes);
+        }
+        if (c.whole)
+            EXPECT_EQ(changed, all);
+        else if (c.still.isEmpty())
+            EXPECT_TRUE(changed.isEmpty()) << changed.x() << "," << changed.y() << " " << changed.width() << "x"
+                                           << changed.height();
+        else
+            EXPECT_LE(changed.height(), c.still.height() + 2);
+        int outside = 0;
+        for (int y = 0; y < 36; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const std::uint8_t* p = frame->row(y) + 4 * x;
+                const bool red = p[0] == 0 && p[1] == 0 && p[2] == 255;
+                outside += !red && !changed.contains(x, y);
+            }
+        EXPECT_EQ(outside, 0) << "pixels drawn on outside the part told";
+    }
+}
+
 TEST(Compositor, ABitmapThatDoesNotFitTheTargetIsRefused)
 {
     Compose s;

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -277,6 +279,86 @@ TEST(ProduceFrames, AWholeOpaqueDecodedFrameIsComposedOnInPlace)
         KerboVE::SourceFrame source;
         context->manager->GetLayerFramePicture(MakeLayerKey(0, 0), &source);
         EXPECT_EQ(source.IsKnown(), c.known && !c.taken);
+        if (callback.release)
+            callback.release(callback.context);
+        CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
+    }
+}
+
+// A frame composed on its decoded picture, which carries the planes it was
+// converted from, tells the encoder which rows were drawn on (every row
+// that changed among them, top row first), so that it compares no other;
+// a frame composed anew tells nothing (all rows).
+TEST(ProduceFrames, AFrameComposedOnItsPictureTellsTheRowsDrawnOn)
+{
+    constexpr int W = 64, H = 36;
+    struct Case {
+        const char* name;
+        float scale;
+        bool taken;
+    } cases[] = {{"a quarter-size picture above", 0.25f, true},
+                 {"a picture above all of it", 1.0f, true},
+                 {"composed anew under a translucent picture", 0.25f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTDocument::SetProjectCanvasValues(ProjectCanvasValues{W, H, 1.0f});
+        StackDocument d(2);
+        auto bottom = d.Clip(2, 0, 1);
+        if (!c.taken)
+            bottom->GetController()->GetImageProperty()->opacity = 60;
+        auto top = d.Clip(1, 0, 1);
+        top->GetController()->GetImageProperty()->opacity = 50;
+        top->GetController()->GetImageProperty()->transform.xScale = c.scale;
+        top->GetController()->GetImageProperty()->transform.yScale = c.scale;
+        auto context = std::make_shared<ProduceFrameContext>();
+        context->manager = std::make_shared<CMoMultiLayerManager>();
+        BuildStack(*context->manager, *d.doc, nullptr);
+        context->renderer = std::make_shared<CMoLayerRenderer>();
+        KerboVE::KerboVEFrameCallback callback = MakeProduceFrameCallback(context);
+        const auto under = DecodedFrame(W, H, 30, true);
+        // The planes' samples do not matter to the composition.
+        std::vector<std::uint8_t> samples(std::size_t(W) * H * 2, 128);
+        auto planes = std::make_shared<KerboVE::SourcePlanes>();
+        planes->data[0] = samples.data();
+        planes->data[1] = planes->data[2] = samples.data() + W * H;
+        planes->stride[0] = W;
+        planes->stride[1] = planes->stride[2] = W / 2;
+        planes->width = W;
+        planes->height = H;
+        under->SetSourcePlanes(planes);
+        const QByteArray before(reinterpret_cast<const char*>(under->GetBuffer()), int(under->GetLength()));
+        const auto over = DecodedFrame(W, H, 200, true);
+        KerboVE::KerboVEFrameInput input;
+        input.time = 0.5;
+        input.samples = {under.get(), over.get()};
+        input.masks = {nullptr, nullptr};
+        KerboVE::KerboVEMediaSample* made = nullptr;
+        ASSERT_EQ(callback.function(KerboVE::EngineModel::Application, &made, &input, W, H, callback.context), 0);
+        const auto frame = KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>::adopt(made);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame.get() == under.get(), c.taken);
+        std::int32_t first = -1, count = -1;
+        frame->GetChangedRows(&first, &count);
+        if (!c.taken) {
+            EXPECT_EQ(first, 0);
+            EXPECT_EQ(count, H);
+        } else if (c.scale < 1) {
+            EXPECT_GT(count, 0);
+            EXPECT_LT(count, H / 2);
+        } else {
+            EXPECT_GE(count, H - 1);
+        }
+        if (c.taken) {
+            int outside = 0;
+            for (int row = 0; row < H; ++row) {
+                // Memory rows are bottom-up.
+                const int memory = H - 1 - row;
+                const bool same = std::memcmp(frame->GetBuffer() + std::size_t(memory) * W * 4,
+                                              before.constData() + std::size_t(memory) * W * 4, W * 4) == 0;
+                outside += !same && (row < first || row >= first + count);
+            }
+            EXPECT_EQ(outside, 0) << "rows drawn on outside those told";
+        }
         if (callback.release)
             callback.release(callback.context);
         CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});

@@ -159,6 +159,26 @@ KerboVERef<KerboVELayerMergeOption> mergeOption(const QString& path, const Timel
     return option;
 }
 
+// An H.264 produce at 25 fps of the layers' pictures alone, `length`
+// seconds at w x h.
+KerboVERef<KerboVELayerMergeOption> pictureMergeOption(const QString& path, const std::vector<KerboVELayer*>& layers,
+                                                       double length, int w, int h)
+{
+    auto option = KerboVERef<KerboVELayerMergeOption>::adopt(CreateLayerMergeOption());
+    option->SetOutputPath(u16(path));
+    auto v = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
+    v->SetCodec(codecs::H264);
+    v->SetFrameRate(25);
+    v->SetWidth(w);
+    v->SetHeight(h);
+    option->SetVideoInfo(v.get());
+    option->SetLength(length);
+    option->SetWidth(w);
+    option->SetHeight(h);
+    option->SetLayers(layers);
+    return option;
+}
+
 struct OutputCase {
     const char* name;
     int32_t video, audio;
@@ -561,18 +581,7 @@ TEST_F(JobsTest, CellRulesReachTheFrames)
         std::vector<KerboVERef<KerboVEMediaSample>> clip, still, mask;
         size_t maskEntries = 0;
     } seen;
-    auto option = KerboVERef<KerboVELayerMergeOption>::adopt(CreateLayerMergeOption());
-    option->SetOutputPath(u16(out("rules.mp4")));
-    auto v = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
-    v->SetCodec(codecs::H264);
-    v->SetFrameRate(25);
-    v->SetWidth(160);
-    v->SetHeight(160);
-    option->SetVideoInfo(v.get());
-    option->SetLength(1);
-    option->SetWidth(160);
-    option->SetHeight(160);
-    option->SetLayers({layer.get(), stillLayer.get()});
+    auto option = pictureMergeOption(out("rules.mp4"), {layer.get(), stillLayer.get()}, 1, 160, 160);
     KerboVEFrameCallback cb;
     cb.context = &seen;
     cb.function = [](EngineModel::Enum model, KerboVEMediaSample** out, const KerboVEFrameInput* in, int32_t w,
@@ -610,6 +619,65 @@ TEST_F(JobsTest, CellRulesReachTheFrames)
     EXPECT_GT(near(14, 0.8), 45.0);
     EXPECT_GT(near(15, 0.8), 45.0);
     EXPECT_GT(near(20, 1.2), 45.0);
+}
+
+// Cuts from inside a file, one after another on one layer (each opened
+// while the one before decodes), and a cut on a layer above that begins
+// later: every frame shows its own cut's source frame, the first of each
+// cut too.
+TEST_F(JobsTest, CutsInsideAFileShowTheirOwnFrames)
+{
+    struct Cut {
+        double begin, length, source;
+    };
+    const Cut cuts[] = {{0, 0.4, 1.2}, {0.4, 0.2, 0.3}, {0.6, 0.4, 1.5}, {1.0, 0.2, 0.0}, {1.2, 0.8, 0.9}};
+    auto base = KerboVERef<KerboVELayer>::adopt(CreateLayer());
+    std::vector<KerboVERef<KerboVECell>> cells;
+    std::vector<KerboVECell*> onBase;
+    for (const Cut& c : cuts) {
+        cells.push_back(makeCell(fixtures::cfrWithSound(), CellMediaType::Picture, c.begin, c.length, c.source));
+        onBase.push_back(cells.back().get());
+    }
+    base->SetCells(onBase);
+    auto top = KerboVERef<KerboVELayer>::adopt(CreateLayer());
+    KerboVERef<KerboVECell> above = makeCell(fixtures::cfrWithSound(), CellMediaType::Picture, 1.2, 0.4, 0.6);
+    top->SetCells({above.get()});
+    struct Seen {
+        std::vector<KerboVERef<KerboVEMediaSample>> base, top;
+    } seen;
+    auto option = pictureMergeOption(out("cuts.mp4"), {base.get(), top.get()}, 2, 160, 120);
+    KerboVEFrameCallback cb;
+    cb.context = &seen;
+    cb.function = [](EngineModel::Enum model, KerboVEMediaSample** out, const KerboVEFrameInput* in, int32_t w,
+                     int32_t h, void* ctx) {
+        auto* s = static_cast<Seen*>(ctx);
+        s->base.push_back(KerboVERef<KerboVEMediaSample>::share(in->samples[0]));
+        s->top.push_back(KerboVERef<KerboVEMediaSample>::share(in->samples[1]));
+        *out = CreateVideoSample(w, h, 32, model);
+        return 0;
+    };
+    option->SetFrameCallback(cb);
+    RecordingCallback rc;
+    ASSERT_TRUE(runner(&rc)->Run(option.get()));
+    ASSERT_EQ(seen.base.size(), 50u);
+    int w = 0, h = 0;
+    const auto shows = [&](const KerboVERef<KerboVEMediaSample>& frame, double source) {
+        return frame ? fixtures::psnr(*frame, fixtures::referenceFrame(fixtures::cfrWithSound(), source + 1e-7, &w, &h))
+                     : 0.0;
+    };
+    for (int n = 0; n < 50; ++n) {
+        const double t = n / 25.0;
+        for (const Cut& c : cuts) {
+            if (t + 1e-9 >= c.begin && t < c.begin + c.length - 1e-9) {
+                EXPECT_GT(shows(seen.base[std::size_t(n)], c.source + (t - c.begin)), 45.0) << "frame " << n;
+            }
+        }
+        const bool onTop = t + 1e-9 >= 1.2 && t < 1.6 - 1e-9;
+        EXPECT_EQ(bool(seen.top[std::size_t(n)]), onTop) << "frame " << n;
+        if (onTop) {
+            EXPECT_GT(shows(seen.top[std::size_t(n)], 0.6 + (t - 1.2)), 45.0) << "frame " << n;
+        }
+    }
 }
 
 // A compositor that draws the still pictures from their files itself is

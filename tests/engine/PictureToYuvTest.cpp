@@ -284,6 +284,54 @@ TEST(PictureToYuv, KeptPlanesWhereNothingWasDrawn)
     }
 }
 
+// Told which rows were drawn on, the conversion takes the planes' samples
+// as they are in every row pair outside them, without looking at the
+// picture (drawn on there too, here, to show it), and gives what the whole
+// comparison gives inside them; no rows told: the planes throughout.
+TEST(PictureToYuv, RowsOutsideTheChangedOnesKeepTheirPlanes)
+{
+    constexpr int W = 40, H = 13;
+    Yuv decoded(W, H);
+    unsigned seed = 7;
+    for (std::vector<std::uint8_t>* plane : {&decoded.y, &decoded.u, &decoded.v})
+        for (std::uint8_t& s : *plane) {
+            seed = seed * 1103515245u + 12345u;
+            s = std::uint8_t(16 + (seed >> 16) % 225);
+        }
+    Bgra shown(W, H);
+    convertYuv420ToBgra(decoded.planes, decoded.strides, W, H, kPlaneColour, shown.rows.data(), W * 4, 0, H);
+    // Every row drawn on, at a few columns.
+    for (int y = 0; y < H; ++y)
+        for (int x = 5; x < 9; ++x)
+            shown.at(x, y)[1] = std::uint8_t(shown.at(x, y)[1] ^ 0x40);
+    const std::uint8_t* const from[3] = {decoded.planes[0], decoded.planes[1], decoded.planes[2]};
+    Yuv whole(W, H);
+    convertBgraToYuv420Keeping(shown.rows.data(), W * 4, W, H, from, decoded.strides, whole.planes, whole.strides);
+    struct Case {
+        int first, count;
+    } cases[] = {{3, 4}, {4, 2}, {0, 1}, {11, 5}, {0, 0}, {0, H}};
+    for (const Case& c : cases) {
+        Yuv kept(W, H);
+        convertBgraToYuv420Keeping(shown.rows.data(), W * 4, W, H, from, decoded.strides, kept.planes, kept.strides,
+                                   c.first, c.count);
+        for (int pair = 0; pair < (H + 1) / 2; ++pair) {
+            // A pair with a row told, or the odd last row, is looked at.
+            const bool told = (2 * pair + 1 >= c.first && 2 * pair < c.first + c.count) || 2 * pair + 1 >= H;
+            const Yuv& want = told ? whole : decoded;
+            for (int x = 0; x < (W + 1) / 2; ++x) {
+                const std::size_t ci = std::size_t(pair) * kept.cw + x;
+                ASSERT_EQ(kept.u[ci], want.u[ci]) << c.first << "+" << c.count << " block " << x << "," << pair;
+                ASSERT_EQ(kept.v[ci], want.v[ci]) << c.first << "+" << c.count << " block " << x << "," << pair;
+            }
+            for (int y = 2 * pair; y < std::min(2 * pair + 2, H); ++y)
+                for (int x = 0; x < W; ++x) {
+                    const std::size_t i = std::size_t(y) * W + x;
+                    ASSERT_EQ(kept.y[i], want.y[i]) << c.first << "+" << c.count << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
 // Planes recoded from BT.709 to BT.601 read back, by the BT.601 matrix, as
 // the colours the BT.709 planes stood for: flat colours to a step; ramps,
 // whose chroma changes from block to block, to a few (the luma takes the
