@@ -35,6 +35,11 @@ constexpr std::size_t kPrefillFrames = 30;
 constexpr double kMaxQueuedSeconds = 3.0;
 constexpr double kMaxAudioAhead = 6.0;
 constexpr double kLate = 0.1;
+// How far the play's clock may fall behind the wall clock where the sound
+// does not keep pace (a busy machine gives the sound thread its periods
+// late, a slow mix runs dry): the play keeps real time, and the sound
+// that comes later than this is left out.
+constexpr double kMostSoundLag = 0.15;
 constexpr int kMaxUnseenCanvasFrames = 3;
 
 // Wakes a worker that waits for state kept elsewhere (atomics, queues
@@ -307,6 +312,7 @@ PreviewControllerCore::PreviewControllerCore(PreviewControllerServices services)
     // The sound callback reads the volume from the output's atomic; the
     // volume manager's signal keeps it current.
     audio_.setVolume(CVolumeManager::GetInstance().GetStoredVolume() * 128 / 100);
+    audio_.setMostLag(kMostSoundLag);
     volumeConnection_ = CVolumeManager::GetInstance().volumeChanged.connect(
         [this](int volume) { audio_.setVolume(volume * 128 / 100); });
     manager_ = std::make_shared<CMoMultiLayerManager>();
