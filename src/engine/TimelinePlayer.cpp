@@ -1,4 +1,5 @@
 #include "engine/CellPictureDecoder.h"
+#include "engine/DecoderShelf.h"
 #include "engine/KerboVEPlayer.h"
 #include "engine/PlayerGate.h"
 #include "engine/PlayingPlayers.h"
@@ -122,6 +123,10 @@ public:
         proxy_ = proxy;
         videoLayers_ = int(std::count_if(option_->GetLayers().begin(), option_->GetLayers().end(),
                                          [](const auto& l) { return decodesVideo(*l); }));
+        // A decoder a layer's ended cut leaves is taken by the cut opened
+        // next (the preroll's, a cut of another file alike): one a layer.
+        shelf_ = std::make_shared<DecoderShelf>(std::size_t(std::max(1, videoLayers_)));
+        shelf_->setOpen(false);
         for (const auto& layer : option_->GetLayers()) {
             auto pipe = std::make_unique<Pipe>();
             pipe->layer = layer;
@@ -197,6 +202,9 @@ public:
         }
         ++consumed_;
         playing_.set(consumed_ >= restingSince_ + kPlayingFrames);
+        // Only a play going on keeps decoders for its next cuts.
+        if (shelf_ && consumed_ >= restingSince_ + kPlayingFrames)
+            shelf_->setOpen(true);
         wakeLayers();
         lock.unlock();
         *record = std::move(out);
@@ -297,6 +305,18 @@ public:
 
     std::uint64_t FetchesTimedOut() const override { return fetchesTimedOut_.load(); }
 
+    std::uint64_t DecodersReused() const override
+    {
+        std::lock_guard<std::mutex> lock(aheadMutex_);
+        return shelf_ ? shelf_->reused() : 0;
+    }
+
+    std::size_t DecodersKept() const override
+    {
+        std::lock_guard<std::mutex> lock(aheadMutex_);
+        return shelf_ ? shelf_->size() : 0;
+    }
+
     void Rest() override
     {
         // The pools lock themselves; their decoders close without
@@ -318,6 +338,8 @@ public:
             }
             restingSince_ = consumed_;
             playing_.set(false);
+            if (shelf_)
+                shelf_->setOpen(false);
             wakeLayers();
         }
         prepared.clear();
@@ -370,6 +392,7 @@ private:
         decoder->setStillCache(stills_);
         decoder->setStillDecode(stillDecode_);
         decoder->setIdleReaders(p.idle);
+        decoder->setDecoderShelf(shelf_);
         // With the clip after a cut open ahead and three readers kept, a
         // layer holds six decoders: their threads follow the picture size.
         decoder->setDecoderThreadsFor([layers = videoLayers_](const AVCodecParameters& stream) {
@@ -425,6 +448,9 @@ private:
             p->tried.clear();
             p->dormant = true;
         }
+        // A seek starts from rest: a play after it opens the shelf again.
+        if (shelf_)
+            shelf_->setOpen(false);
         wakeLayers();
     }
 
@@ -590,6 +616,8 @@ private:
             wakeLayers();
             mixer_.reset();
             option_ = {};
+            if (shelf_)
+                shelf_->setOpen(false);
         }
         // Outside the exclusive call, so that threads waiting to decode can
         // see the stop; a decode in progress was interrupted.
@@ -598,6 +626,7 @@ private:
                 t.join();
         std::lock_guard<std::mutex> lock(aheadMutex_);
         pipes_.clear();
+        shelf_.reset();
         base_ = 0;
         consumed_ = 0;
         nextSample_ = 0;
@@ -623,6 +652,10 @@ private:
     float proxy_ = 1.0f;
     int videoLayers_ = 1; // layers with a video cell, decoding side by side
     std::shared_ptr<StillPictureCache> stills_;
+    // The layers' decoders of ended cuts, for the cuts after them while a
+    // play goes on: made by the open before the layers' threads start,
+    // let go by the close after they end.
+    std::shared_ptr<DecoderShelf> shelf_;
     double base_ = 0;
     double end_ = 0;
     int64_t consumed_ = 0; // frames handed out since the seek

@@ -390,6 +390,63 @@ static void expectFramesOf(KerboVEPlayer& player, const QString& clip, double fr
     }
 }
 
+// 0.8 s of 4096x2160 HEVC 10-bit, key frames 10 apart, told apart by its
+// hue: a reader of it holds more than a layer keeps of ended cuts.
+static QString largeClip(const char* name, int hue)
+{
+    return fixtures::make(name, {"-f", "lavfi", "-i",
+                                 QStringLiteral("testsrc2=size=4096x2160:rate=25:duration=0.8,hue=h=%1").arg(hue),
+                                 "-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
+                                 "keyint=10:min-keyint=10:log-level=error", "-pix_fmt", "yuv420p10le"});
+}
+
+// A layer that cuts between large clips alike (a phone's) goes on with the
+// decoder of the cut before, as a concatenation does, rather than opening
+// one at each cut; each cut shows its own frames, and a rest lets the
+// decoders kept go.
+TEST(TimelinePlayer, CutsBetweenLargeClipsAlikeGoOnWithOneDecoderUntilARest)
+{
+    const QString clips[] = {largeClip("large-a.mp4", 0), largeClip("large-b.mp4", 120), largeClip("large-c.mp4", 240)};
+    for (const QString& c : clips)
+        ASSERT_FALSE(c.isEmpty());
+    auto option = makeOption({{CellSpec{clips[0], 0, 0.4, 0.2}, CellSpec{clips[1], 0.4, 0.4, 0.3},
+                               CellSpec{clips[2], 0.8, 0.4, 0.1}}},
+                             25, 0.0625f);
+    auto player = openPlayer(option.get());
+    ASSERT_TRUE(player->Seek(0));
+    // The mean of each cut's pictures, to tell the files apart.
+    const auto mean = [](const KerboVEMediaSample& s) {
+        double sum = 0;
+        for (int y = 0; y < s.GetHeight(); ++y)
+            for (int x = 0; x < s.GetWidth() * 4; ++x)
+                sum += double(s.Row(y)[x]) * ((x % 4) + 1);
+        return sum / (double(s.GetWidth()) * s.GetHeight());
+    };
+    std::vector<double> means;
+    KerboVEPlayRecord rec;
+    for (int k = 0; k < 30; ++k) {
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+        ASSERT_EQ(rec.samples.size(), 1u);
+        ASSERT_TRUE(rec.samples[0]) << k;
+        if (k % 10 == 5)
+            means.push_back(mean(*rec.samples[0]));
+    }
+    EXPECT_GE(player->DecodersReused(), 1u) << "each cut opened a decoder of its own";
+    ASSERT_EQ(means.size(), 3u);
+    EXPECT_GT(std::abs(means[0] - means[1]), 1.0) << "the second cut showed the first one's file";
+    EXPECT_GT(std::abs(means[1] - means[2]), 1.0) << "the third cut showed the second one's file";
+    // The frames are each file's own, at the cut's time in it.
+    for (int k : {12, 25}) {
+        ASSERT_TRUE(player->Seek(k / 25.0));
+        ASSERT_TRUE(player->NextVideoFrame(&rec));
+        ASSERT_TRUE(rec.samples[0]);
+        EXPECT_NEAR(mean(*rec.samples[0]), means[std::size_t(k / 10)], 1.0) << k;
+    }
+    player->Rest();
+    EXPECT_EQ(player->DecodersKept(), 0u);
+    player->Close();
+}
+
 // At rest the player lets go of the decoders it kept for a later cut and
 // of the clip it opened ahead, and plays on from where it was.
 TEST(TimelinePlayer, ARestingPlayerClosesTheReadersItKeptAndKeepsItsPlace)
