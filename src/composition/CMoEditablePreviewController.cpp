@@ -1120,7 +1120,8 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
         // playback kept up without a profiler.
         platform::trace(QStringLiteral("The preview played %1 s from %2 to %3: %4 frames shown, %5 composed, %6 late, "
                                        "%7 ticks without a frame; canvas %8x%9; of them %10 shown behind the clock, "
-                                       "%11 with a layer drawn empty, %12 left out before they were decoded")
+                                       "%11 with a layer drawn empty, %12 left out before they were decoded; "
+                                       "%13 s of sound left out behind the clock")
                             .arg(played.seconds, 0, 'f', 2)
                             .arg(played.from, 0, 'f', 3)
                             .arg(played.to, 0, 'f', 3)
@@ -1132,7 +1133,8 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
                             .arg(canvas.height())
                             .arg(played.shownLate)
                             .arg(played.missing)
-                            .arg(played.skipped));
+                            .arg(played.skipped)
+                            .arg(double(audio_.bytesLeftOut()) / KerboVE::AudioOutput::kBytesPerSecond, 0, 'f', 2));
         audio_.stop();
     }
     if ((wasPlaying || wasStarting) && services_.hooks.stopped)
