@@ -213,36 +213,30 @@ void AudioOutput::fill(uint8_t* stream, int len)
                     late = int64_t((wall - at) * kBytesPerSecond) & ~int64_t(3);
             }
         }
+        // Takes up to `most` bytes of whole stereo frames from the front
+        // block, mixed into the stream at `into` (or left out: -1); a block
+        // used up goes to `used`.
+        const auto takeFront = [&](int64_t most, int into) {
+            KerboVEMediaSample* block = queue_.front().get();
+            const int64_t remaining = block->GetRemainingSize();
+            const int64_t n = std::min(remaining, most) & ~int64_t(3);
+            if (into >= 0 && n > 0)
+                SDL_MixAudioFormat(stream + into, block->GetData(), AUDIO_S16LSB, uint32_t(n), volume);
+            block->SetPosition(block->GetOffset() + n, remaining - n);
+            if (block->GetRemainingSize() < 4) {
+                usedTimes.push_back(block->GetTime());
+                used.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+            }
+            return n;
+        };
         int64_t leftOut = 0;
-        while (leftOut < late && !queue_.empty()) {
-            KerboVEMediaSample* block = queue_.front().get();
-            const int64_t remaining = block->GetRemainingSize();
-            const int64_t n = std::min(remaining, late - leftOut) & ~int64_t(3);
-            leftOut += n;
-            block->SetPosition(block->GetOffset() + n, remaining - n);
-            if (block->GetRemainingSize() < 4) {
-                usedTimes.push_back(block->GetTime());
-                used.push_back(std::move(queue_.front()));
-                queue_.pop_front();
-            } else if (n == 0) {
-                break;
-            }
-        }
+        while (leftOut < late && !queue_.empty())
+            leftOut += takeFront(late - leftOut, -1);
         while (done < len && !queue_.empty()) {
-            KerboVEMediaSample* block = queue_.front().get();
             if (firstTime < 0)
-                firstTime = block->GetTimeStamp();
-            const int64_t remaining = block->GetRemainingSize();
-            const int n = int(std::min<int64_t>(remaining, len - done)) & ~3; // whole stereo frames
-            if (n > 0)
-                SDL_MixAudioFormat(stream + done, block->GetData(), AUDIO_S16LSB, uint32_t(n), volume);
-            done += n;
-            block->SetPosition(block->GetOffset() + n, remaining - n);
-            if (block->GetRemainingSize() < 4) {
-                usedTimes.push_back(block->GetTime());
-                used.push_back(std::move(queue_.front()));
-                queue_.pop_front();
-            }
+                firstTime = queue_.front()->GetTimeStamp();
+            done += int(takeFront(len - done, done));
         }
         // Told once each time the sound runs out, not at every empty callback.
         dry = queue_.empty() && (done > 0 || !wasDry_);

@@ -366,6 +366,11 @@ private:
         // cells tried since the last seek (under aheadMutex_).
         std::vector<std::unique_ptr<CellPictureDecoder>> prepared;
         std::set<const KerboVECell*> tried;
+        // Under aheadMutex_: the cell the preroll thread is opening now. The
+        // layer thread that reaches it waits for it rather than opening it
+        // beside the preroll: on a machine that cannot keep up, the two
+        // decoding one clip at once would halve what either makes.
+        const KerboVECell* opening = nullptr;
         std::thread prerollThread;
         bool shed = false; // under aheadMutex_: the layer thread drops its spare pictures
         // Under aheadMutex_: nothing is decoded until a frame is asked for.
@@ -492,25 +497,31 @@ private:
                 if (stopping_)
                     return;
                 p.tried.insert(cell);
+                p.opening = cell;
                 generation = generation_;
             }
-            PlayerGate::Fetch fetch(gate_);
-            if (const Pick pick = stillPicked(generation); pick != Pick::Go) {
-                if (pick == Pick::Stop)
-                    return;
-                continue;
+            std::unique_ptr<CellPictureDecoder> decoder;
+            {
+                PlayerGate::Fetch fetch(gate_);
+                const Pick pick = stillPicked(generation);
+                if (pick == Pick::Go) {
+                    decoder = makeDecoder(p);
+                    ++decodesStarted_;
+                    (void)decoder->picture(cell, cell->GetBegin(), false);
+                    // An interrupted decoder is somewhere unknown: the layer
+                    // thread opens the cell itself.
+                    if (gate_.cancelled() || decoder->openCells() == 0)
+                        decoder.reset();
+                }
             }
-            std::unique_ptr<CellPictureDecoder> decoder = makeDecoder(p);
-            ++decodesStarted_;
-            (void)decoder->picture(cell, cell->GetBegin(), false);
-            // An interrupted decoder is somewhere unknown: the layer thread
-            // opens the cell itself.
-            if (gate_.cancelled() || decoder->openCells() == 0)
-                continue;
             std::lock_guard<std::mutex> lock(aheadMutex_);
+            p.opening = nullptr;
             // A rest meanwhile wants no clip open ahead.
-            if (generation == generation_ && !stopping_ && consumed_ >= restingSince_ + kPlayingFrames)
+            if (decoder && generation == generation_ && !stopping_ && consumed_ >= restingSince_ + kPlayingFrames)
                 p.prepared.push_back(std::move(decoder));
+            wakeLayers(); // a layer thread waiting for the cell
+            if (stopping_)
+                return;
         }
     }
 
@@ -523,8 +534,11 @@ private:
             {
                 std::unique_lock<std::mutex> lock(aheadMutex_);
                 const auto wanted = [&] {
-                    if (stopping_ || p.shed ||
-                        (!p.dormant && p.nextK < consumed_ + kAheadFrames && base_ + double(p.nextK) / fps_ < end_ - 1e-9))
+                    if (stopping_ || p.shed)
+                        return true;
+                    const double at = base_ + double(p.nextK) / fps_;
+                    if (!p.dormant && p.nextK < consumed_ + kAheadFrames && at < end_ - 1e-9
+                        && !(p.opening && p.layer->PictureCellAt(at) == p.opening))
                         return true;
                     p.layerIdleAt = changes_;
                     return false;

@@ -915,6 +915,17 @@ public:
         released_ = true;
         changed_.notify_all();
     }
+    // Whether a call comes within the bound, beside the n before it.
+    bool callComes(int n, std::chrono::milliseconds bound)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, bound, [&] { return calls_ > n; });
+    }
+    int calls()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return calls_;
+    }
 
 private:
     std::mutex mutex_; // guards calls_ and released_
@@ -929,6 +940,44 @@ struct FetchResult {
 };
 
 } // namespace
+
+// On a machine that cannot keep up, the layer reaches the cut after which
+// the preroll is still opening the clip: it waits for that clip rather than
+// opening it a second time beside the preroll, which would halve what
+// either makes.
+TEST(TimelinePlayer, ALayerThatReachesTheClipBeingOpenedAheadWaitsForItInsteadOfOpeningItAgain)
+{
+    const QString clip = clip640at30();
+    ASSERT_FALSE(clip.isEmpty());
+    HeldStillDecode held;
+    TimelinePlayerTimes times;
+    times.fetch = std::chrono::seconds(120);
+    auto player = KerboVERef<KerboVEPlayer>::adopt(CreateTimelinePlayer(held.decode(), times));
+    auto option = makeOption(
+        {{CellSpec{clip, 0, 0.5, 0}, CellSpec{fixtures::stillPicture(), 0.5, 1, 0, 1, CellMediaType::StillPicture}}}, 30);
+    ASSERT_TRUE(player->OpenComposition(option.get()));
+    ASSERT_TRUE(player->Seek(0));
+    KerboVEPlayRecord rec;
+    for (int k = 0; k < 15; ++k) {
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+        EXPECT_EQ(rec.missing, 0) << k;
+    }
+    // The preroll is inside the photo's decode, held; the next frame is the
+    // photo's.
+    ASSERT_TRUE(held.waitForCall());
+    auto fetch = std::async(std::launch::async, [&] {
+        FetchResult r;
+        r.fetched = player->NextVideoFrame(&r.record);
+        return r;
+    });
+    EXPECT_FALSE(held.callComes(1, std::chrono::milliseconds(500))) << "the layer opened the clip beside the preroll";
+    held.release();
+    const FetchResult r = fetch.get();
+    ASSERT_TRUE(r.fetched);
+    EXPECT_NEAR(r.record.time, 0.5, 1e-9);
+    EXPECT_EQ(held.calls(), 1);
+    player->Close();
+}
 
 // A video layer has its frames ready and waits out its rest time while a
 // photo layer's first picture is still being decoded: the fetch that waits
