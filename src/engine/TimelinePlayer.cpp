@@ -530,7 +530,8 @@ private:
         for (;;) {
             uint64_t generation = 0;
             int64_t k = 0;
-            double t = 0;
+            double t = 0, next = 0;
+            bool playing = false;
             {
                 std::unique_lock<std::mutex> lock(aheadMutex_);
                 const auto wanted = [&] {
@@ -584,6 +585,8 @@ private:
                 generation = generation_;
                 k = p.nextK;
                 t = base_ + double(k) / fps_;
+                next = base_ + double(k + 1) / fps_;
+                playing = consumed_ >= restingSince_ + kPlayingFrames;
             }
             // Counted as a fetch: seeks and closes interrupt it and wait for it.
             PlayerGate::Fetch fetch(gate_);
@@ -603,6 +606,12 @@ private:
                 p.decoder->clear(); // interrupted decoders are somewhere unknown
                 continue;
             }
+            // A play that leaves a cut with this frame lets its decoder go
+            // to the shelf now, before the frame wakes the preroll for the
+            // cut after the next one: there it is taken over rather than
+            // kept beside a new one for a cut's length.
+            if (playing)
+                p.decoder->dropEnded(next);
             std::lock_guard<std::mutex> lock(aheadMutex_);
             if (generation == generation_ && p.nextK == k) {
                 p.ready.push_back(std::move(d));
