@@ -939,6 +939,19 @@ struct FetchResult {
     KerboVEPlayRecord record;
 };
 
+// A player whose photos are decoded by `held`, its fetches waiting as long
+// as any machine takes, with the composition open.
+KerboVERef<KerboVEPlayer> playerWithHeldStills(HeldStillDecode& held, KerboVELayerPlayOption* option,
+                                               std::chrono::milliseconds rest = TimelinePlayerTimes{}.rest)
+{
+    TimelinePlayerTimes times;
+    times.rest = rest;
+    times.fetch = std::chrono::seconds(120);
+    auto player = KerboVERef<KerboVEPlayer>::adopt(CreateTimelinePlayer(held.decode(), times));
+    EXPECT_TRUE(player->OpenComposition(option));
+    return player;
+}
+
 } // namespace
 
 // On a machine that cannot keep up, the layer reaches the cut after which
@@ -950,12 +963,9 @@ TEST(TimelinePlayer, ALayerThatReachesTheClipBeingOpenedAheadWaitsForItInsteadOf
     const QString clip = clip640at30();
     ASSERT_FALSE(clip.isEmpty());
     HeldStillDecode held;
-    TimelinePlayerTimes times;
-    times.fetch = std::chrono::seconds(120);
-    auto player = KerboVERef<KerboVEPlayer>::adopt(CreateTimelinePlayer(held.decode(), times));
     auto option = makeOption(
         {{CellSpec{clip, 0, 0.5, 0}, CellSpec{fixtures::stillPicture(), 0.5, 1, 0, 1, CellMediaType::StillPicture}}}, 30);
-    ASSERT_TRUE(player->OpenComposition(option.get()));
+    auto player = playerWithHeldStills(held, option.get());
     ASSERT_TRUE(player->Seek(0));
     KerboVEPlayRecord rec;
     for (int k = 0; k < 15; ++k) {
@@ -987,13 +997,10 @@ TEST(TimelinePlayer, AFetchWaitsForASlowLayerWhileAReadyLayerOutlastsItsRestTime
     const QString clip = clip640at30();
     ASSERT_FALSE(clip.isEmpty());
     HeldStillDecode held;
-    TimelinePlayerTimes times;
-    times.rest = std::chrono::milliseconds(20);
-    times.fetch = std::chrono::seconds(120);
-    auto player = KerboVERef<KerboVEPlayer>::adopt(CreateTimelinePlayer(held.decode(), times));
+    const std::chrono::milliseconds rest(20);
     auto option = makeOption(
         {{CellSpec{clip, 0, 2.0, 0}}, {CellSpec{fixtures::stillPicture(), 0, 2, 0, 1, CellMediaType::StillPicture}}}, 30);
-    ASSERT_TRUE(player->OpenComposition(option.get()));
+    auto player = playerWithHeldStills(held, option.get(), rest);
     ASSERT_TRUE(player->Seek(0.2));
     const auto restWaits = player->RestWaitsEnded();
     auto fetch = std::async(std::launch::async, [&] {
@@ -1005,7 +1012,7 @@ TEST(TimelinePlayer, AFetchWaitsForASlowLayerWhileAReadyLayerOutlastsItsRestTime
     // The video layer's frames are ready and it has waited out its rest
     // time while the photo is held.
     ASSERT_TRUE(becomes([&] { return player->RestWaitsEnded() > restWaits; }));
-    std::this_thread::sleep_for(times.rest * 5);
+    std::this_thread::sleep_for(rest * 5);
     held.release();
     if (fetch.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
         player->Close(); // ends the fetch that would otherwise wait for good
