@@ -35,6 +35,11 @@ constexpr std::size_t kPrefillFrames = 30;
 constexpr double kMaxQueuedSeconds = 3.0;
 constexpr double kMaxAudioAhead = 6.0;
 constexpr double kLate = 0.1;
+// How far the play's clock may fall behind the wall clock where the sound
+// does not keep pace (a busy machine gives the sound thread its periods
+// late, a slow mix runs dry): the play keeps real time, and the sound
+// that comes later than this is left out.
+constexpr double kMostSoundLag = 0.15;
 constexpr int kMaxUnseenCanvasFrames = 3;
 
 // Wakes a worker that waits for state kept elsewhere (atomics, queues
@@ -307,6 +312,7 @@ PreviewControllerCore::PreviewControllerCore(PreviewControllerServices services)
     // The sound callback reads the volume from the output's atomic; the
     // volume manager's signal keeps it current.
     audio_.setVolume(CVolumeManager::GetInstance().GetStoredVolume() * 128 / 100);
+    audio_.setMostLag(kMostSoundLag);
     volumeConnection_ = CVolumeManager::GetInstance().volumeChanged.connect(
         [this](int volume) { audio_.setVolume(volume * 128 / 100); });
     manager_ = std::make_shared<CMoMultiLayerManager>();
@@ -1114,7 +1120,8 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
         // playback kept up without a profiler.
         platform::trace(QStringLiteral("The preview played %1 s from %2 to %3: %4 frames shown, %5 composed, %6 late, "
                                        "%7 ticks without a frame; canvas %8x%9; of them %10 shown behind the clock, "
-                                       "%11 with a layer drawn empty, %12 left out before they were decoded")
+                                       "%11 with a layer drawn empty, %12 left out before they were decoded; "
+                                       "%13 s of sound left out behind the clock")
                             .arg(played.seconds, 0, 'f', 2)
                             .arg(played.from, 0, 'f', 3)
                             .arg(played.to, 0, 'f', 3)
@@ -1126,7 +1133,8 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
                             .arg(canvas.height())
                             .arg(played.shownLate)
                             .arg(played.missing)
-                            .arg(played.skipped));
+                            .arg(played.skipped)
+                            .arg(double(audio_.bytesLeftOut()) / KerboVE::AudioOutput::kBytesPerSecond, 0, 'f', 2));
         audio_.stop();
     }
     if ((wasPlaying || wasStarting) && services_.hooks.stopped)

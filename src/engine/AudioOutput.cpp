@@ -97,13 +97,14 @@ void AudioOutput::play(double videoBase)
         videoBase_ = videoBase;
         audioStarted_ = false;
         bytesPlayed_ = 0;
-        start_ = lastCallback_ = Clock::now();
+        bytesLeftOut_ = 0;
+        start_ = lastCallback_ = wallFrom_ = Clock::now();
         stopped_ = false;
         lastClock_ = -1e300;
         // With a block queued the clock is on it from the start; with none
         // it stays on the video base until the first sound plays.
         if (device_ != 0 && !queue_.empty()) {
-            audioBase_ = queue_.front()->GetTimeStamp();
+            audioBase_ = wallBase_ = queue_.front()->GetTimeStamp();
             audioStarted_ = true;
         }
     }
@@ -159,7 +160,9 @@ double AudioOutput::clockTime() const
     if (device_ != 0 && audioStarted_) {
         // Between callbacks the wall time fills in, at most one period.
         const double since = std::clamp(seconds(now - lastCallback_), 0.0, double(kCallbackFrames) / kRate);
-        t = audioBase_ + double(bytesPlayed_) / kBytesPerSecond + (stopped_ ? 0.0 : since);
+        t = audioBase_ + double(bytesPlayed_ + bytesLeftOut_) / kBytesPerSecond + (stopped_ ? 0.0 : since);
+        if (const double lag = mostLag_.load(); lag > 0)
+            t = std::max(t, wallBase_ + seconds(now - wallFrom_) - lag);
     }
     lastClock_ = std::max(lastClock_, t);
     return lastClock_;
@@ -169,6 +172,12 @@ int64_t AudioOutput::bytesPlayed() const
 {
     std::lock_guard<std::mutex> lock(clockMutex_);
     return bytesPlayed_;
+}
+
+int64_t AudioOutput::bytesLeftOut() const
+{
+    std::lock_guard<std::mutex> lock(clockMutex_);
+    return bytesLeftOut_;
 }
 
 void AudioOutput::callback(void* self, uint8_t* stream, int len)
@@ -191,34 +200,67 @@ void AudioOutput::fill(uint8_t* stream, int len)
         std::unique_lock<std::mutex> queueLock(queueMutex_);
         int done = 0;
         double firstTime = -1;
-        while (done < len && !queue_.empty()) {
+        // Sound later than the wall clock allows would keep the pictures
+        // that follow the clock behind, or play behind them: it is left out
+        // up to the wall clock's place.
+        int64_t late = 0;
+        if (const double lag = mostLag_.load(); lag > 0) {
+            std::lock_guard<std::mutex> clockLock(clockMutex_);
+            if (audioStarted_) {
+                const double wall = wallBase_ + seconds(Clock::now() - wallFrom_);
+                const double at = audioBase_ + double(bytesPlayed_ + bytesLeftOut_) / kBytesPerSecond;
+                if (wall - at > lag)
+                    late = int64_t((wall - at) * kBytesPerSecond) & ~int64_t(3);
+            }
+        }
+        // Takes up to `most` bytes of whole stereo frames from the front
+        // block, mixed into the stream at `into` (or left out: -1); a block
+        // used up goes to `used`.
+        const auto takeFront = [&](int64_t most, int into) {
             KerboVEMediaSample* block = queue_.front().get();
-            if (firstTime < 0)
-                firstTime = block->GetTimeStamp();
             const int64_t remaining = block->GetRemainingSize();
-            const int n = int(std::min<int64_t>(remaining, len - done)) & ~3; // whole stereo frames
-            if (n > 0)
-                SDL_MixAudioFormat(stream + done, block->GetData(), AUDIO_S16LSB, uint32_t(n), volume);
-            done += n;
+            const int64_t n = std::min(remaining, most) & ~int64_t(3);
+            if (into >= 0 && n > 0)
+                SDL_MixAudioFormat(stream + into, block->GetData(), AUDIO_S16LSB, uint32_t(n), volume);
             block->SetPosition(block->GetOffset() + n, remaining - n);
             if (block->GetRemainingSize() < 4) {
                 usedTimes.push_back(block->GetTime());
                 used.push_back(std::move(queue_.front()));
                 queue_.pop_front();
             }
+            return n;
+        };
+        int64_t leftOut = 0;
+        while (leftOut < late && !queue_.empty())
+            leftOut += takeFront(late - leftOut, -1);
+        while (done < len && !queue_.empty()) {
+            if (firstTime < 0)
+                firstTime = queue_.front()->GetTimeStamp();
+            done += int(takeFront(len - done, done));
         }
         // Told once each time the sound runs out, not at every empty callback.
         dry = queue_.empty() && (done > 0 || !wasDry_);
         wasDry_ = queue_.empty();
         std::lock_guard<std::mutex> clockLock(clockMutex_);
+        const Clock::time_point now = Clock::now();
+        bytesLeftOut_ += leftOut;
         if (done > 0 && !audioStarted_) {
-            audioBase_ = firstTime;
+            audioBase_ = wallBase_ = firstTime;
+            wallFrom_ = now;
             bytesPlayed_ = 0;
+            bytesLeftOut_ = 0;
             audioStarted_ = true;
             lastClock_ = -1e300; // from the video base to the sound's own time
         }
         bytesPlayed_ += done;
-        lastCallback_ = Clock::now();
+        lastCallback_ = now;
+        // A device that takes its sound ahead of the wall clock sets the
+        // pace: only a lag behind it is made up.
+        const double handed = audioBase_ + double(bytesPlayed_ + bytesLeftOut_) / kBytesPerSecond;
+        if (audioStarted_ && handed > wallBase_ + seconds(now - wallFrom_)) {
+            wallBase_ = handed;
+            wallFrom_ = now;
+        }
     }
     // The used-up blocks are released here, outside both locks.
     used.clear();

@@ -3,6 +3,7 @@
 #include "engine/KerboVEMediaSample.h"
 #include "engine/KerboVEObject.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -33,6 +34,13 @@ public:
 
     // Before open: the sound thread reads them without a lock.
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    // Before play: how far the clock may fall behind the wall clock since
+    // the sound began (0, the default: the clock holds with the sound).
+    // With a bound, a sound thread that is not given its periods in time
+    // (a busy machine) or a queue that ran dry no longer holds back the
+    // pictures that follow the clock, and sound that comes later than the
+    // bound allows is left out, so that sound and pictures meet again.
+    void setMostLag(double seconds) { mostLag_.store(std::max(0.0, seconds)); }
     // Opens a device, paused: it plays silence until play. False (with
     // *error) when sound cannot start or no device opens.
     bool open(std::string* error);
@@ -59,11 +67,15 @@ public:
     int volume() const { return volume_.load(); }
 
     // Seconds on the play clock: with sound playing, the time of the
-    // sound last handed to the device plus the wall time since; else the
-    // video base plus the wall time since play.
+    // sound last handed to the device plus the wall time since, no more
+    // than the most lag (setMostLag) behind the wall clock; else the video
+    // base plus the wall time since play.
     double clockTime() const;
     // Bytes of sound (not silence) handed to the device since play.
     int64_t bytesPlayed() const;
+    // Bytes of queued sound left out since play, as later than the most
+    // lag allows.
+    int64_t bytesLeftOut() const;
     // Periods handed to the device since open, silent (paused, dry) or not:
     // the sound thread's pace, which a pause keeps.
     int64_t periodsServed() const { return periodsServed_.load(); }
@@ -82,6 +94,7 @@ private:
     bool subsystem_ = false;
     Hooks hooks_;
     std::atomic<int> volume_{128};
+    std::atomic<double> mostLag_{0.0};
     std::atomic<bool> playing_{false};
     std::atomic<int64_t> periodsServed_{0};
     bool wasDry_ = true; // the sound thread's own: the queue was empty at the last callback
@@ -94,6 +107,12 @@ private:
     double audioBase_ = 0;
     double videoBase_ = 0;
     int64_t bytesPlayed_ = 0;
+    int64_t bytesLeftOut_ = 0;
+    // The wall clock's place in the sound: wallBase_ seconds at wallFrom_,
+    // set where the sound begins and moved on to the sound whenever the
+    // device takes it ahead of the wall (its own clock runs a little fast).
+    double wallBase_ = 0;
+    Clock::time_point wallFrom_{};
     Clock::time_point start_{};
     Clock::time_point lastCallback_{};
     Clock::time_point stoppedAt_{};

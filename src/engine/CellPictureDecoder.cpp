@@ -118,6 +118,7 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
     if (!p.opened) {
         p.opened = true;
         p.reader->setCancelFlag(cancel_);
+        p.reader->setDecoderShelf(shelf_);
         p.reader->setPreviewScaling(scale_ > 0);
         p.reader->setKeepSourcePlanes(keepPlanes_);
         p.reader->setColourThreads(colourThreads_);

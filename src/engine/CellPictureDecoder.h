@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/KerboVECell.h"
+#include "engine/DecoderShelf.h"
 #include "engine/IdleReaderPool.h"
 #include "engine/KerboVEOptions.h"
 #include "engine/StillPictureCache.h"
@@ -72,6 +73,9 @@ public:
     // opened later takes a reader of its file from it (see
     // IdleReaderPool), shared only by decoders made alike.
     void setIdleReaders(std::shared_ptr<IdleReaderPool> idle) { idle_ = std::move(idle); }
+    // The video readers of cells opened from now on take their decoders
+    // from this shelf and give them back to it (see DecoderShelf).
+    void setDecoderShelf(std::shared_ptr<DecoderShelf> shelf) { shelf_ = std::move(shelf); }
 
     // The picture of a cell at a timeline time: the last source frame at or
     // before SourceTimeAt(t) + 100 ns, rows bottom-up; null when the file is
@@ -142,6 +146,7 @@ private:
     std::shared_ptr<StillPictureCache> stills_;
     StillPictureDecode stillDecode_;
     std::shared_ptr<IdleReaderPool> idle_;
+    std::shared_ptr<DecoderShelf> shelf_;
     std::map<const KerboVECell*, std::unique_ptr<Cell>> cells_;
 };
 

@@ -67,6 +67,11 @@ public:
     virtual std::uint64_t RestWaitsEnded() const { return 0; }
     // Video fetches that gave up waiting for a layer's picture.
     virtual std::uint64_t FetchesTimedOut() const { return 0; }
+    // Decoders a cut took over from an ended cut of a file alike since the
+    // composition opened, and those kept now for the cuts to come (see
+    // DecoderShelf).
+    virtual std::uint64_t DecodersReused() const { return 0; }
+    virtual std::size_t DecodersKept() const { return 0; }
     // A caller that fell behind leaves frames out before they are decoded:
     // the next frame is the first at or after `seconds` (and before the
     // end), as if it had been taken in turn.  The frames left out.

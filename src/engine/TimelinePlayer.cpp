@@ -1,4 +1,5 @@
 #include "engine/CellPictureDecoder.h"
+#include "engine/DecoderShelf.h"
 #include "engine/KerboVEPlayer.h"
 #include "engine/PlayerGate.h"
 #include "engine/PlayingPlayers.h"
@@ -122,6 +123,10 @@ public:
         proxy_ = proxy;
         videoLayers_ = int(std::count_if(option_->GetLayers().begin(), option_->GetLayers().end(),
                                          [](const auto& l) { return decodesVideo(*l); }));
+        // A decoder a layer's ended cut leaves is taken by the cut opened
+        // next (the preroll's, a cut of another file alike): one a layer.
+        shelf_ = std::make_shared<DecoderShelf>(std::size_t(std::max(1, videoLayers_)));
+        shelf_->setOpen(false);
         for (const auto& layer : option_->GetLayers()) {
             auto pipe = std::make_unique<Pipe>();
             pipe->layer = layer;
@@ -197,6 +202,9 @@ public:
         }
         ++consumed_;
         playing_.set(consumed_ >= restingSince_ + kPlayingFrames);
+        // Only a play going on keeps decoders for its next cuts.
+        if (shelf_ && consumed_ >= restingSince_ + kPlayingFrames)
+            shelf_->setOpen(true);
         wakeLayers();
         lock.unlock();
         *record = std::move(out);
@@ -297,6 +305,18 @@ public:
 
     std::uint64_t FetchesTimedOut() const override { return fetchesTimedOut_.load(); }
 
+    std::uint64_t DecodersReused() const override
+    {
+        std::lock_guard<std::mutex> lock(aheadMutex_);
+        return shelf_ ? shelf_->reused() : 0;
+    }
+
+    std::size_t DecodersKept() const override
+    {
+        std::lock_guard<std::mutex> lock(aheadMutex_);
+        return shelf_ ? shelf_->size() : 0;
+    }
+
     void Rest() override
     {
         // The pools lock themselves; their decoders close without
@@ -318,6 +338,8 @@ public:
             }
             restingSince_ = consumed_;
             playing_.set(false);
+            if (shelf_)
+                shelf_->setOpen(false);
             wakeLayers();
         }
         prepared.clear();
@@ -344,6 +366,11 @@ private:
         // cells tried since the last seek (under aheadMutex_).
         std::vector<std::unique_ptr<CellPictureDecoder>> prepared;
         std::set<const KerboVECell*> tried;
+        // Under aheadMutex_: the cell the preroll thread is opening now. The
+        // layer thread that reaches it waits for it rather than opening it
+        // beside the preroll: on a machine that cannot keep up, the two
+        // decoding one clip at once would halve what either makes.
+        const KerboVECell* opening = nullptr;
         std::thread prerollThread;
         bool shed = false; // under aheadMutex_: the layer thread drops its spare pictures
         // Under aheadMutex_: nothing is decoded until a frame is asked for.
@@ -370,6 +397,7 @@ private:
         decoder->setStillCache(stills_);
         decoder->setStillDecode(stillDecode_);
         decoder->setIdleReaders(p.idle);
+        decoder->setDecoderShelf(shelf_);
         // With the clip after a cut open ahead and three readers kept, a
         // layer holds six decoders: their threads follow the picture size.
         decoder->setDecoderThreadsFor([layers = videoLayers_](const AVCodecParameters& stream) {
@@ -425,6 +453,9 @@ private:
             p->tried.clear();
             p->dormant = true;
         }
+        // A seek starts from rest: a play after it opens the shelf again.
+        if (shelf_)
+            shelf_->setOpen(false);
         wakeLayers();
     }
 
@@ -466,25 +497,31 @@ private:
                 if (stopping_)
                     return;
                 p.tried.insert(cell);
+                p.opening = cell;
                 generation = generation_;
             }
-            PlayerGate::Fetch fetch(gate_);
-            if (const Pick pick = stillPicked(generation); pick != Pick::Go) {
-                if (pick == Pick::Stop)
-                    return;
-                continue;
+            std::unique_ptr<CellPictureDecoder> decoder;
+            {
+                PlayerGate::Fetch fetch(gate_);
+                const Pick pick = stillPicked(generation);
+                if (pick == Pick::Go) {
+                    decoder = makeDecoder(p);
+                    ++decodesStarted_;
+                    (void)decoder->picture(cell, cell->GetBegin(), false);
+                    // An interrupted decoder is somewhere unknown: the layer
+                    // thread opens the cell itself.
+                    if (gate_.cancelled() || decoder->openCells() == 0)
+                        decoder.reset();
+                }
             }
-            std::unique_ptr<CellPictureDecoder> decoder = makeDecoder(p);
-            ++decodesStarted_;
-            (void)decoder->picture(cell, cell->GetBegin(), false);
-            // An interrupted decoder is somewhere unknown: the layer thread
-            // opens the cell itself.
-            if (gate_.cancelled() || decoder->openCells() == 0)
-                continue;
             std::lock_guard<std::mutex> lock(aheadMutex_);
+            p.opening = nullptr;
             // A rest meanwhile wants no clip open ahead.
-            if (generation == generation_ && !stopping_ && consumed_ >= restingSince_ + kPlayingFrames)
+            if (decoder && generation == generation_ && !stopping_ && consumed_ >= restingSince_ + kPlayingFrames)
                 p.prepared.push_back(std::move(decoder));
+            wakeLayers(); // a layer thread waiting for the cell
+            if (stopping_)
+                return;
         }
     }
 
@@ -493,12 +530,16 @@ private:
         for (;;) {
             uint64_t generation = 0;
             int64_t k = 0;
-            double t = 0;
+            double t = 0, next = 0;
+            bool playing = false;
             {
                 std::unique_lock<std::mutex> lock(aheadMutex_);
                 const auto wanted = [&] {
-                    if (stopping_ || p.shed ||
-                        (!p.dormant && p.nextK < consumed_ + kAheadFrames && base_ + double(p.nextK) / fps_ < end_ - 1e-9))
+                    if (stopping_ || p.shed)
+                        return true;
+                    const double at = base_ + double(p.nextK) / fps_;
+                    if (!p.dormant && p.nextK < consumed_ + kAheadFrames && at < end_ - 1e-9
+                        && !(p.opening && p.layer->PictureCellAt(at) == p.opening))
                         return true;
                     p.layerIdleAt = changes_;
                     return false;
@@ -544,6 +585,8 @@ private:
                 generation = generation_;
                 k = p.nextK;
                 t = base_ + double(k) / fps_;
+                next = base_ + double(k + 1) / fps_;
+                playing = consumed_ >= restingSince_ + kPlayingFrames;
             }
             // Counted as a fetch: seeks and closes interrupt it and wait for it.
             PlayerGate::Fetch fetch(gate_);
@@ -563,6 +606,12 @@ private:
                 p.decoder->clear(); // interrupted decoders are somewhere unknown
                 continue;
             }
+            // A play that leaves a cut with this frame lets its decoder go
+            // to the shelf now, before the frame wakes the preroll for the
+            // cut after the next one: there it is taken over rather than
+            // kept beside a new one for a cut's length.
+            if (playing)
+                p.decoder->dropEnded(next);
             std::lock_guard<std::mutex> lock(aheadMutex_);
             if (generation == generation_ && p.nextK == k) {
                 p.ready.push_back(std::move(d));
@@ -590,6 +639,8 @@ private:
             wakeLayers();
             mixer_.reset();
             option_ = {};
+            if (shelf_)
+                shelf_->setOpen(false);
         }
         // Outside the exclusive call, so that threads waiting to decode can
         // see the stop; a decode in progress was interrupted.
@@ -598,6 +649,7 @@ private:
                 t.join();
         std::lock_guard<std::mutex> lock(aheadMutex_);
         pipes_.clear();
+        shelf_.reset();
         base_ = 0;
         consumed_ = 0;
         nextSample_ = 0;
@@ -623,6 +675,10 @@ private:
     float proxy_ = 1.0f;
     int videoLayers_ = 1; // layers with a video cell, decoding side by side
     std::shared_ptr<StillPictureCache> stills_;
+    // The layers' decoders of ended cuts, for the cuts after them while a
+    // play goes on: made by the open before the layers' threads start,
+    // let go by the close after they end.
+    std::shared_ptr<DecoderShelf> shelf_;
     double base_ = 0;
     double end_ = 0;
     int64_t consumed_ = 0; // frames handed out since the seek

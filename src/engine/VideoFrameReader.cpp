@@ -1,5 +1,6 @@
 #include "engine/VideoFrameReader.h"
 
+#include "engine/DecoderShelf.h"
 #include "engine/ThreadCounts.h"
 #include "engine/YuvToBgra.h"
 #include "platform/SharedRowPool.h"
@@ -41,6 +42,13 @@ void fitIntoBox(int srcW, int srcH, int boxW, int boxH, int* outW, int* outH)
     *outH = std::max(1, int(std::lround(srcH * scale)));
     *outW = std::min(*outW, boxW);
     *outH = std::min(*outH, boxH);
+}
+
+VideoFrameReader::~VideoFrameReader()
+{
+    // A decoder that failed may be in any state; the others are flushed.
+    if (shelf_ && decoder_ && lastDecodeError_ == 0 && streamIndex_ >= 0 && input_)
+        shelf_->give(std::move(decoder_), *input_->streams[streamIndex_], decoderThreads_);
 }
 
 bool VideoFrameReader::open(const std::u16string& path, std::string* error, int threads)
@@ -101,7 +109,11 @@ bool VideoFrameReader::openVideoDecoder(std::string* error, int threads)
         threads = std::max(1, pickThreads_(*st->codecpar));
     if (threads > 1 && int64_t(st->codecpar->width) * st->codecpar->height < 640 * 360)
         threads = 1;
-    decoder_ = ff::openDecoder(st, error, threads, &lastDecodeError_);
+    decoderThreads_ = threads;
+    if (shelf_)
+        decoder_ = shelf_->take(*st, threads);
+    if (!decoder_)
+        decoder_ = ff::openDecoder(st, error, threads, &lastDecodeError_);
     if (!decoder_) {
         decoderRefused_ = lastDecodeError_ != 0;
         return false;

@@ -11,11 +11,19 @@
 
 namespace KerboVE {
 
+class DecoderShelf;
+
 // Decodes the video stream of one file frame-accurately: a time far from
 // the current position seeks to the key frame before it and decodes
 // forward; nearby later times just decode forward. One thread at a time.
 class VideoFrameReader {
 public:
+    VideoFrameReader() = default;
+    // Its decoder goes to the shelf, if it was given one.
+    ~VideoFrameReader();
+    VideoFrameReader(const VideoFrameReader&) = delete;
+    VideoFrameReader& operator=(const VideoFrameReader&) = delete;
+
     // threads: decoder threads, 0 for as many as FFmpeg likes (long runs
     // of frames); single frames do better with few, which buffer less.
     bool open(const std::u16string& path, std::string* error, int threads = 0);
@@ -47,6 +55,10 @@ public:
     // Shrinks pictures the cheap way of previews (proxy pictures) rather
     // than the fine way of produced frames.
     void setPreviewScaling(bool preview) { scaler_.setPreview(preview); }
+    // Set before open: the decoder comes from the shelf where one for a
+    // stream like this one is kept there, and goes back to it when the
+    // reader ends (see DecoderShelf).
+    void setDecoderShelf(std::shared_ptr<DecoderShelf> shelf) { shelf_ = std::move(shelf); }
     // Decoder threads chosen once the stream is known, before its decoder
     // opens, in place of the count given to open (see decoderBytesOf).
     void setThreadPicker(std::function<int(const AVCodecParameters&)> pick) { pickThreads_ = std::move(pick); }
@@ -208,6 +220,8 @@ private:
     bool colourGraphFailed_ = false;           // told once
     int colourThreads_ = 0;                    // 0: colourGraphThreads()
     std::function<int(const AVCodecParameters&)> pickThreads_;
+    std::shared_ptr<DecoderShelf> shelf_;
+    int decoderThreads_ = 0; // asked of the open decoder
 };
 
 // Fits w × h into a box with its aspect kept, never enlarging; 0-sized box

@@ -227,6 +227,49 @@ TEST(AudioOutput, TheClockFollowsTheSoundPlayed)
     EXPECT_EQ(out.bytesPlayed(), 20 * 1102 * 4);
 }
 
+// A play whose sound does not keep pace (here it runs dry) keeps real time
+// with a most lag: the clock goes on with the wall clock, never more than
+// the lag behind it, and the sound that comes too late for it is left out
+// rather than played behind the pictures.
+TEST(AudioOutput, WithAMostLagTheClockKeepsToTheWallAndLateSoundIsLeftOut)
+{
+    useDriver("dummy");
+    constexpr double kLag = 0.1;
+    HookLog log;
+    AudioOutput out;
+    out.setHooks(log.hooks());
+    out.setMostLag(kLag);
+    std::string error;
+    ASSERT_TRUE(out.open(&error)) << error;
+    out.queue(knownBlock(2048, 1, 0.0).get());
+    out.play(0.0);
+    // The wall clock's place in the sound was set within play: no later.
+    const auto played = std::chrono::steady_clock::now();
+    const auto wallSince = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - played).count();
+    };
+    ASSERT_TRUE(log.waitDry());
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    double wall = wallSince();
+    EXPECT_GE(out.clockTime(), wall - kLag) << "run dry, the clock held the play back";
+
+    // The sound that follows on is late by more than half a second.
+    const int frames = 2205;
+    const int blocks = 20;
+    for (int i = 0; i < blocks; ++i)
+        out.queue(knownBlock(frames, i + 2, (2048.0 + i * frames) / 44100).get());
+    {
+        std::unique_lock<std::mutex> lock(log.mutex);
+        ASSERT_TRUE(log.changed.wait_for(lock, std::chrono::seconds(10), [&] { return log.dry > 1; }));
+    }
+    const int64_t total = int64_t(2048 + blocks * frames) * 4;
+    EXPECT_EQ(out.bytesPlayed() + out.bytesLeftOut(), total);
+    EXPECT_GE(out.bytesLeftOut(), int64_t(0.4 * AudioOutput::kBytesPerSecond)) << "the late sound was played";
+    EXPECT_GT(out.bytesPlayed(), int64_t(2048) * 4) << "the sound in time was left out too";
+    wall = wallSince();
+    EXPECT_GE(out.clockTime(), wall - kLag);
+}
+
 // Players open and close their outputs on their own threads (a preview's
 // worker opens while the window closes another): SDL's count of the sound
 // subsystem's users and its device table are not safe to change from two

@@ -390,6 +390,63 @@ static void expectFramesOf(KerboVEPlayer& player, const QString& clip, double fr
     }
 }
 
+// 0.8 s of 4096x2160 HEVC 10-bit, key frames 10 apart, told apart by its
+// hue: a reader of it holds more than a layer keeps of ended cuts.
+static QString largeClip(const char* name, int hue)
+{
+    return fixtures::make(name, {"-f", "lavfi", "-i",
+                                 QStringLiteral("testsrc2=size=4096x2160:rate=25:duration=0.8,hue=h=%1").arg(hue),
+                                 "-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
+                                 "keyint=10:min-keyint=10:log-level=error", "-pix_fmt", "yuv420p10le"});
+}
+
+// A layer that cuts between large clips alike (a phone's) goes on with the
+// decoder of the cut before, as a concatenation does, rather than opening
+// one at each cut; each cut shows its own frames, and a rest lets the
+// decoders kept go.
+TEST(TimelinePlayer, CutsBetweenLargeClipsAlikeGoOnWithOneDecoderUntilARest)
+{
+    const QString clips[] = {largeClip("large-a.mp4", 0), largeClip("large-b.mp4", 120), largeClip("large-c.mp4", 240)};
+    for (const QString& c : clips)
+        ASSERT_FALSE(c.isEmpty());
+    auto option = makeOption({{CellSpec{clips[0], 0, 0.4, 0.2}, CellSpec{clips[1], 0.4, 0.4, 0.3},
+                               CellSpec{clips[2], 0.8, 0.4, 0.1}}},
+                             25, 0.0625f);
+    auto player = openPlayer(option.get());
+    ASSERT_TRUE(player->Seek(0));
+    // The mean of each cut's pictures, to tell the files apart.
+    const auto mean = [](const KerboVEMediaSample& s) {
+        double sum = 0;
+        for (int y = 0; y < s.GetHeight(); ++y)
+            for (int x = 0; x < s.GetWidth() * 4; ++x)
+                sum += double(s.Row(y)[x]) * ((x % 4) + 1);
+        return sum / (double(s.GetWidth()) * s.GetHeight());
+    };
+    std::vector<double> means;
+    KerboVEPlayRecord rec;
+    for (int k = 0; k < 30; ++k) {
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+        ASSERT_EQ(rec.samples.size(), 1u);
+        ASSERT_TRUE(rec.samples[0]) << k;
+        if (k % 10 == 5)
+            means.push_back(mean(*rec.samples[0]));
+    }
+    EXPECT_GE(player->DecodersReused(), 1u) << "each cut opened a decoder of its own";
+    ASSERT_EQ(means.size(), 3u);
+    EXPECT_GT(std::abs(means[0] - means[1]), 1.0) << "the second cut showed the first one's file";
+    EXPECT_GT(std::abs(means[1] - means[2]), 1.0) << "the third cut showed the second one's file";
+    // The frames are each file's own, at the cut's time in it.
+    for (int k : {12, 25}) {
+        ASSERT_TRUE(player->Seek(k / 25.0));
+        ASSERT_TRUE(player->NextVideoFrame(&rec));
+        ASSERT_TRUE(rec.samples[0]);
+        EXPECT_NEAR(mean(*rec.samples[0]), means[std::size_t(k / 10)], 1.0) << k;
+    }
+    player->Rest();
+    EXPECT_EQ(player->DecodersKept(), 0u);
+    player->Close();
+}
+
 // At rest the player lets go of the decoders it kept for a later cut and
 // of the clip it opened ahead, and plays on from where it was.
 TEST(TimelinePlayer, ARestingPlayerClosesTheReadersItKeptAndKeepsItsPlace)
@@ -858,6 +915,17 @@ public:
         released_ = true;
         changed_.notify_all();
     }
+    // Whether a call comes within the bound, beside the n before it.
+    bool callComes(int n, std::chrono::milliseconds bound)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, bound, [&] { return calls_ > n; });
+    }
+    int calls()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return calls_;
+    }
 
 private:
     std::mutex mutex_; // guards calls_ and released_
@@ -871,7 +939,55 @@ struct FetchResult {
     KerboVEPlayRecord record;
 };
 
+// A player whose photos are decoded by `held`, its fetches waiting as long
+// as any machine takes, with the composition open.
+KerboVERef<KerboVEPlayer> playerWithHeldStills(HeldStillDecode& held, KerboVELayerPlayOption* option,
+                                               std::chrono::milliseconds rest = TimelinePlayerTimes{}.rest)
+{
+    TimelinePlayerTimes times;
+    times.rest = rest;
+    times.fetch = std::chrono::seconds(120);
+    auto player = KerboVERef<KerboVEPlayer>::adopt(CreateTimelinePlayer(held.decode(), times));
+    EXPECT_TRUE(player->OpenComposition(option));
+    return player;
+}
+
 } // namespace
+
+// On a machine that cannot keep up, the layer reaches the cut after which
+// the preroll is still opening the clip: it waits for that clip rather than
+// opening it a second time beside the preroll, which would halve what
+// either makes.
+TEST(TimelinePlayer, ALayerThatReachesTheClipBeingOpenedAheadWaitsForItInsteadOfOpeningItAgain)
+{
+    const QString clip = clip640at30();
+    ASSERT_FALSE(clip.isEmpty());
+    HeldStillDecode held;
+    auto option = makeOption(
+        {{CellSpec{clip, 0, 0.5, 0}, CellSpec{fixtures::stillPicture(), 0.5, 1, 0, 1, CellMediaType::StillPicture}}}, 30);
+    auto player = playerWithHeldStills(held, option.get());
+    ASSERT_TRUE(player->Seek(0));
+    KerboVEPlayRecord rec;
+    for (int k = 0; k < 15; ++k) {
+        ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+        EXPECT_EQ(rec.missing, 0) << k;
+    }
+    // The preroll is inside the photo's decode, held; the next frame is the
+    // photo's.
+    ASSERT_TRUE(held.waitForCall());
+    auto fetch = std::async(std::launch::async, [&] {
+        FetchResult r;
+        r.fetched = player->NextVideoFrame(&r.record);
+        return r;
+    });
+    EXPECT_FALSE(held.callComes(1, std::chrono::milliseconds(500))) << "the layer opened the clip beside the preroll";
+    held.release();
+    const FetchResult r = fetch.get();
+    ASSERT_TRUE(r.fetched);
+    EXPECT_NEAR(r.record.time, 0.5, 1e-9);
+    EXPECT_EQ(held.calls(), 1);
+    player->Close();
+}
 
 // A video layer has its frames ready and waits out its rest time while a
 // photo layer's first picture is still being decoded: the fetch that waits
@@ -881,13 +997,10 @@ TEST(TimelinePlayer, AFetchWaitsForASlowLayerWhileAReadyLayerOutlastsItsRestTime
     const QString clip = clip640at30();
     ASSERT_FALSE(clip.isEmpty());
     HeldStillDecode held;
-    TimelinePlayerTimes times;
-    times.rest = std::chrono::milliseconds(20);
-    times.fetch = std::chrono::seconds(120);
-    auto player = KerboVERef<KerboVEPlayer>::adopt(CreateTimelinePlayer(held.decode(), times));
+    const std::chrono::milliseconds rest(20);
     auto option = makeOption(
         {{CellSpec{clip, 0, 2.0, 0}}, {CellSpec{fixtures::stillPicture(), 0, 2, 0, 1, CellMediaType::StillPicture}}}, 30);
-    ASSERT_TRUE(player->OpenComposition(option.get()));
+    auto player = playerWithHeldStills(held, option.get(), rest);
     ASSERT_TRUE(player->Seek(0.2));
     const auto restWaits = player->RestWaitsEnded();
     auto fetch = std::async(std::launch::async, [&] {
@@ -899,7 +1012,7 @@ TEST(TimelinePlayer, AFetchWaitsForASlowLayerWhileAReadyLayerOutlastsItsRestTime
     // The video layer's frames are ready and it has waited out its rest
     // time while the photo is held.
     ASSERT_TRUE(becomes([&] { return player->RestWaitsEnded() > restWaits; }));
-    std::this_thread::sleep_for(times.rest * 5);
+    std::this_thread::sleep_for(rest * 5);
     held.release();
     if (fetch.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
         player->Close(); // ends the fetch that would otherwise wait for good

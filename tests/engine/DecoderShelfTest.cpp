@@ -1,0 +1,106 @@
+#include "MediaFixtures.h"
+
+#include "engine/DecoderShelf.h"
+#include "engine/VideoFrameReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace KerboVE;
+
+namespace {
+
+// 2 s of HEVC 10-bit at 25 fps, key frames 10 apart with B-frames between,
+// told from the others by its hue: a phone's clip in small.
+QString phoneClip(const char* name, int hue, const char* size = "320x240")
+{
+    return fixtures::make(name, {"-f", "lavfi", "-i",
+                                 QStringLiteral("testsrc2=size=%1:rate=25:duration=2,hue=h=%2").arg(QLatin1String(size)).arg(hue),
+                                 "-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
+                                 "keyint=10:min-keyint=10:bframes=3:log-level=error", "-pix_fmt", "yuv420p10le"});
+}
+
+// A reader of the file on the shelf, at its first frame.
+std::unique_ptr<VideoFrameReader> openOn(const std::shared_ptr<DecoderShelf>& shelf, const QString& path, int threads = 2)
+{
+    auto reader = std::make_unique<VideoFrameReader>();
+    reader->setDecoderShelf(shelf);
+    std::string error;
+    EXPECT_TRUE(reader->open(fixtures::u16(path), &error, threads)) << error;
+    return reader;
+}
+
+KerboVERef<KerboVEMediaSample> pictureAt(VideoFrameReader& reader, double t)
+{
+    return KerboVERef<KerboVEMediaSample>::adopt(reader.sampleAt(t + 1e-7, PixelFormat::BGRA32, 0, 0, 0, false));
+}
+
+// The reader's frame at t is the one a reader with a decoder of its own
+// shows there, to the byte, and ffmpeg's decode of that frame (within what
+// its 10-bit conversion differs by; the frames beside it differ by more).
+void expectFrameAt(VideoFrameReader& reader, const QString& path, double t)
+{
+    KerboVERef<KerboVEMediaSample> s = pictureAt(reader, t);
+    ASSERT_TRUE(s) << path.toStdString() << " at " << t;
+    VideoFrameReader own;
+    std::string error;
+    ASSERT_TRUE(own.open(fixtures::u16(path), &error, 1)) << error;
+    KerboVERef<KerboVEMediaSample> expected = pictureAt(own, t);
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(s->GetWidth(), expected->GetWidth());
+    ASSERT_EQ(s->GetHeight(), expected->GetHeight());
+    bool same = true;
+    for (int y = 0; y < s->GetHeight() && same; ++y)
+        same = std::memcmp(s->Row(y), expected->Row(y), std::size_t(s->GetWidth()) * 4) == 0;
+    EXPECT_TRUE(same) << path.toStdString() << " at " << t;
+    int w = 0, h = 0;
+    EXPECT_GT(fixtures::psnr(*s, fixtures::referenceFrame(path, t + 1e-7, &w, &h)), 30.0)
+        << path.toStdString() << " at " << t;
+}
+
+} // namespace
+
+// Cuts between clips of one phone go on with one decoder, as a
+// concatenation does, and each shows its own frames from it, after a seek
+// too; a clip of another size opens its own.
+TEST(DecoderShelf, AReaderOfAFileAlikeGoesOnWithTheDecoderOfTheOneBefore)
+{
+    const QString a = phoneClip("shelf-a.mp4", 0);
+    const QString b = phoneClip("shelf-b.mp4", 150);
+    const QString smaller = phoneClip("shelf-small.mp4", 60, "256x144");
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    ASSERT_FALSE(smaller.isEmpty());
+    auto shelf = std::make_shared<DecoderShelf>(2);
+    {
+        auto reader = openOn(shelf, a);
+        expectFrameAt(*reader, a, 0.52);
+    }
+    EXPECT_EQ(shelf->size(), 1u) << "the ended reader's decoder was not kept";
+    {
+        auto reader = openOn(shelf, smaller);
+        EXPECT_EQ(shelf->reused(), 0u) << "a decoder went to a stream of another size";
+        expectFrameAt(*reader, smaller, 0.3);
+    }
+    ASSERT_EQ(shelf->size(), 2u);
+    {
+        auto reader = openOn(shelf, b);
+        EXPECT_EQ(shelf->reused(), 1u);
+        EXPECT_EQ(shelf->size(), 1u);
+        // Inside a group of pictures, then back (a seek), then on past a
+        // key frame: the other file's pictures every time.
+        for (double t : {0.76, 0.12, 0.2, 1.64})
+            expectFrameAt(*reader, b, t);
+    }
+    // A shelf at rest keeps nothing.
+    ASSERT_EQ(shelf->size(), 2u);
+    shelf->setOpen(false);
+    EXPECT_EQ(shelf->size(), 0u);
+    {
+        auto reader = openOn(shelf, a);
+        expectFrameAt(*reader, a, 1.0);
+    }
+    EXPECT_EQ(shelf->size(), 0u);
+}
