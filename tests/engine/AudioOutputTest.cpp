@@ -268,6 +268,12 @@ TEST(AudioOutput, WithAMostLagTheClockKeepsToTheWallAndLateSoundIsLeftOut)
     EXPECT_GT(out.bytesPlayed(), int64_t(2048) * 4) << "the sound in time was left out too";
     wall = wallSince();
     EXPECT_GE(out.clockTime(), wall - kLag);
+
+    // Stopped, the clock holds where the play left it.
+    out.stop();
+    const double stoppedAt = out.clockTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(out.clockTime(), stoppedAt + 0.05) << "the stopped play's clock ran on with the wall";
 }
 
 // Players open and close their outputs on their own threads (a preview's
