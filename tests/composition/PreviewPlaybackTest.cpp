@@ -194,7 +194,9 @@ TEST(PreviewPlayback, APauseLetsGoOfItsFramesAfterAWhileAndGoesOnFromThePlayhead
     s.clock = [&] { return now.load(); };
     s.clockThread = false;
     s.audio = false;
-    s.keepPausedFrames = std::chrono::milliseconds(200);
+    // Long enough that a slowed machine (a sanitizer's) still finds the
+    // frames kept just after the pause.
+    s.keepPausedFrames = std::chrono::milliseconds(1000);
     s.hooks.position = [&](double t, int, int) { std::lock_guard<std::mutex> l(mutex); shown.push_back(t); };
     s.hooks.renderedFrame = [&](QImage frame, double) {
         std::lock_guard<std::mutex> l(mutex);
@@ -225,6 +227,8 @@ TEST(PreviewPlayback, APauseLetsGoOfItsFramesAfterAWhileAndGoesOnFromThePlayhead
         return n;
     };
     const auto pauseUntilItLetsGo = [&] {
+        // The tick took the frame queued last; the next one comes a moment later.
+        ASSERT_TRUE(WaitUntil([&] { return controller->QueuedFrames() > 0; }));
         controller->Pause();
         EXPECT_GT(controller->QueuedFrames(), 0u) << "kept at first, for a quick resume";
         EXPECT_TRUE(WaitUntil([&] { return controller->QueuedFrames() == 0; }, 10));
