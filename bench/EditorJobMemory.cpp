@@ -1018,6 +1018,8 @@ int main(int argc, char** argv)
                     "%.0f s; H.264 20,000 kb/s, x264 medium\n",
                     length, cut, join);
         std::vector<long> rest, peak1, peak2, idle1, idle2, ffPeak;
+        // Produce times in tenths of a second: ours (both produces) and ffmpeg's.
+        std::vector<long> oursTenths, ffTenths;
         QString checked;
         for (int r = 0; r < rounds; ++r) {
             ProduceRound pr;
@@ -1053,6 +1055,9 @@ int main(int argc, char** argv)
             peak2.push_back(pr.peak[1]);
             idle1.push_back(pr.idle[0]);
             idle2.push_back(pr.idle[1]);
+            for (const double seconds : pr.seconds)
+                oursTenths.push_back(std::lround(seconds * 10));
+            ffTenths.push_back(std::lround(ffSeconds * 10));
             std::printf("round %d: at rest %ld MiB; produce 1 peak %ld MiB (%.0f s), idle after %ld MiB; produce 2 "
                         "peak %ld MiB (%.0f s), idle after %ld MiB; ffmpeg job peak %ld MiB (%.0f s); load %.1f\n",
                         r + 1, pr.rest, pr.peak[0], pr.seconds[0], pr.idle[0], pr.peak[1], pr.seconds[1],
@@ -1072,6 +1077,11 @@ int main(int argc, char** argv)
             std::printf("produce peak, min / median MiB: ours %ld / %ld and %ld / %ld, ffmpeg job %ld / %ld; "
                         "ours/ffmpeg %.2f (target <= 1.00)\n",
                         p1, p1m, p2, p2m, f, fm, double(std::max(p1m, p2m)) / double(fm));
+            const auto [ot, otm] = minMedian(oursTenths);
+            const auto [ft, ftm] = minMedian(ffTenths);
+            std::printf("produce time, min / median s: ours %.1f / %.1f, ffmpeg job %.1f / %.1f; ours/ffmpeg %.2f / "
+                        "%.2f (target <= 1.00)\n",
+                        ot / 10.0, otm / 10.0, ft / 10.0, ftm / 10.0, double(ot) / double(ft), double(otm) / double(ftm));
         }
         if (!checked.isEmpty()) {
             const QStringList inputs{"-i", a, "-i", a, "-i", b, "-i", a, "-i", b};

@@ -34,15 +34,21 @@ int encoderThreadCount(std::string_view codec, bool live, double fps, int width,
     // x264's own choice for its frame threads, over our processors, as far
     // as their frames fit in about 256 MB: each thread holds some eight
     // pictures of its own (at 1080p, medium: 0.6 GB on eight threads,
-    // 0.95 GB on 22), and past eight threads a produce gains little
-    // against the decoding that feeds it.
+    // 0.95 GB on 22), and past eight threads an HD produce gains little
+    // against the decoding that feeds it while each costs it more work.
+    // A picture larger than twice HD has rows enough for more frames to be
+    // encoded side by side: at 4K on eight processors, eight threads left a
+    // fifth of them waiting on each other (a 60-s produce took 32 s, 25 s
+    // on twelve), so it gets x264's own count up to twelve, as far as about
+    // 1.25 GB.
     if (codec == "libx264") {
         const int own = std::max(1, processors * 3 / 2);
         if (width <= 0 || height <= 0)
             return own;
-        constexpr std::int64_t kBytes = std::int64_t(256) << 20;
-        const std::int64_t perThread = std::int64_t(width) * height * 3 / 2 * 8;
-        const std::int64_t fit = std::max<std::int64_t>(std::min(own, 8), kBytes / perThread);
+        const std::int64_t perThread = pixels * 3 / 2 * 8;
+        std::int64_t fit = std::max<std::int64_t>(std::min(own, 8), kX264ThreadBytes / perThread);
+        if (pixels > kX264LargePicturePixels)
+            fit = std::max(fit, std::min<std::int64_t>(kX264MostLargeThreads, kX264LargeThreadBytes / perThread));
         return int(std::min<std::int64_t>(own, fit));
     }
     // FFmpeg's own encoders refuse more slice threads than they hold.

@@ -19,6 +19,13 @@ int encoderThreadCount(std::string_view codec, bool live, double fps, int width 
 // x264 encode, and it gives them fewer frame threads (above).
 constexpr std::int64_t kLiveLargeFramePixels = 4'000'000;
 
+// What a produce's x264 frame threads may hold (each some eight pictures of
+// its own), and where a picture counts as large enough for more of them.
+constexpr std::int64_t kX264ThreadBytes = std::int64_t(256) << 20;
+constexpr std::int64_t kX264LargePicturePixels = std::int64_t(2) * 1920 * 1080;
+constexpr std::int64_t kX264LargeThreadBytes = std::int64_t(1280) << 20;
+constexpr int kX264MostLargeThreads = 12;
+
 // The x265 thread pool's size, for its "pools" parameter (x265 counts the
 // machine's processors otherwise).
 int x265PoolThreads();
