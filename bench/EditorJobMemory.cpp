@@ -852,7 +852,7 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
         const double ffFps = decode.seconds > 0 && decode.frames > 0 ? cutFrames / decode.seconds : -1;
         std::printf("  ffmpeg (%s): decodes, fits and converts the play's %d cuts (%ld frames from their key frames, "
                     "%.0f in the cuts) at %.1f of the cuts' frames a second (%.2fx real time), peak %ld MiB; "
-                    "produces the 30 s at 1080p in %.0f s, peak %ld MiB\n",
+                    "produces the 30 s at 1080p in %.1f s, peak %ld MiB\n",
                     qPrintable(phone.fit), int(playSeconds), decode.frames, cutFrames, ffFps, ffFps / 30.0,
                     decode.peak, produce.seconds, produce.peak);
         std::vector<long> open, rest, playPeak, playAfter, playSettled, playIdle, produceRest, producePeak, produceAfter,
@@ -924,7 +924,7 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
                         "the open's 25 s) and %ld 5 s after (%+.0f %%; 15 s after %ld, %+.0f %%; at rest again %.0f s "
                         "after the stop %ld, %+.0f %%), %ld frames shown in time, %ld late (%ld of them shown), %ld empty (%ld of them shown with a "
                         "layer missing); the timeline's clock at %.3f of real time; presented/ffmpeg-allowed %.2f, shown/ffmpeg-allowed %.2f; "
-                        "produce: rest %ld, peak %ld, after %ld MiB (%+.0f %%) in %.0f s; load %.1f\n",
+                        "produce: rest %ld, peak %ld, after %ld MiB (%+.0f %%) in %.1f s; load %.1f\n",
                         r + 1, pr.open, pr.playSeconds, pr.playPeak, pr.rest, pr.restWait, pr.playAfter,
                         100.0 * double(pr.playAfter - pr.rest) / double(pr.rest), pr.playSettled,
                         100.0 * double(pr.playSettled - pr.rest) / double(pr.rest),
@@ -944,8 +944,8 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
         const double produceTime = produceTimes[produceTimes.size() / 2];
         std::printf("phone, %s, medians over %zu rounds: open peak %ld MiB; play peak %ld MiB, after %+.0f %% of rest "
                     "(15 s after %+.0f %%, at rest again %+.0f %%); produce peak %ld MiB, after %+.0f %% of rest (targets < 1536 MiB, within 10 %%); frames shown in time "
-                    "%ld, presented %.2f of what ffmpeg's decode allows; ffmpeg produce peak %ld MiB; produce %.0f s, %.2fx "
-                    "ffmpeg's %.0f s; load %.1f\n",
+                    "%ld, presented %.2f of what ffmpeg's decode allows; ffmpeg produce peak %ld MiB; produce %.1f s, %.2fx "
+                    "ffmpeg's %.1f s; load %.1f\n",
                     kind, open.size(), med(open), med(playPeak),
                     100.0 * double(med(playAfter) - med(rest)) / double(med(rest)),
                     100.0 * double(med(playSettled) - med(rest)) / double(med(rest)),
