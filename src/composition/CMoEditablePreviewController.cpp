@@ -35,6 +35,9 @@ constexpr std::size_t kPrefillFrames = 30;
 constexpr double kMaxQueuedSeconds = 3.0;
 constexpr double kMaxAudioAhead = 6.0;
 constexpr double kLate = 0.1;
+// The furthest a skip of late frames leads the clock: a skip that cannot
+// land in time within a second leaves out no more than that.
+constexpr double kMostSkipLead = 1.0;
 // How far the play's clock may fall behind the wall clock where the sound
 // does not keep pace (a busy machine gives the sound thread its periods
 // late, a slow mix runs dry): the play keeps real time, and the sound
@@ -160,6 +163,8 @@ public:
     // leaveOutLate: first the frames the play fell too far behind for.
     bool pushPrefetched(bool leaveOutLate = false);
     void leaveOutLateFrames();
+    // After a fetch: what the frame a skip led to teaches skipLead_.
+    void learnSkipLead(double frameTime);
     void serveRequest(const PreviewRequest& request);
     void serveRenderRequest(const PreviewRequest& request);
     void drainRequests(int executeLast);
@@ -246,6 +251,16 @@ public:
     std::atomic<double> nextFetch_{-1};
     // How long the prefetch's last fetch took, in seconds.
     std::atomic<double> lastFetchSeconds_{0};
+    // How much further than one fetch a skip of late frames leads, learnt
+    // from how late the frame it led to came: the frames a skip leaves
+    // out are still decoded on the way there (only their conversion is
+    // saved), so on a machine that cannot keep up a skip to the clock plus
+    // one fetch lands behind the clock again, and every frame after it is
+    // shown late.  Set back by a seek.
+    std::atomic<double> skipLead_{0};
+    // The time of the frame the last skip led to, until it is fetched (-1:
+    // none).
+    std::atomic<double> skippedTo_{-1};
 
     mutable std::mutex stoppedMutex_; // guards stopped_, pausedAt_ and the start's state below
     int stopped_ = 1;
@@ -471,6 +486,8 @@ bool PreviewControllerCore::seek(double t)
 {
     const bool sought = services_.holder && services_.holder->Seek(t);
     nextFetch_.store(sought ? t : -1);
+    skipLead_.store(0);
+    skippedTo_.store(-1);
     // A prefetch at the end of the timeline has frames to fetch again.
     prefetchWake_.notify();
     return sought;
@@ -724,6 +741,7 @@ bool PreviewControllerCore::pushPrefetched(bool leaveOutLate)
         return false;
     lastFetchSeconds_.store(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
     nextFetch_.store(frame.time + 1.0 / frameRate());
+    learnSkipLead(frame.time);
     Lock lock(frameMutex_);
     frames_.push_back(std::move(frame));
     return true;
@@ -746,17 +764,35 @@ void PreviewControllerCore::leaveOutLateFrames()
     if (next < 0 || base < 0)
         return;
     const double clock = GetClockTime();
-    if (clock - next <= kLate)
+    // The frame fetched next is due when its decode ends, and is shown at
+    // a tick after that: one that would come later than kLate less a frame
+    // behind the clock is not decoded.
+    const double fetch = std::clamp(lastFetchSeconds_.load(), 0.0, 0.5);
+    if (clock + fetch - next <= kLate - 1.0 / frameRate())
         return;
-    // The frame fetched next is due when its decode ends.
-    const double lead = std::clamp(lastFetchSeconds_.load(), 0.0, 0.5);
+    const double lead = std::min(fetch + skipLead_.load(), kMostSkipLead);
     const std::int64_t left = services_.holder->SkipFramesBefore(clock + lead);
     if (left <= 0)
         return;
     nextFetch_.store(next + double(left) / frameRate());
+    skippedTo_.store(next + double(left) / frameRate());
     Lock drops(dropMutex_);
     play_.late += long(left);
     play_.skipped += long(left);
+}
+
+// Under playerMutex_.  A frame a skip led to that came behind the clock
+// has the next skip lead further by as much; one that came early, by half
+// as much less, so that a machine that keeps up again is soon skipping no
+// more than it must.
+void PreviewControllerCore::learnSkipLead(double frameTime)
+{
+    const double to = skippedTo_.exchange(-1);
+    if (to < 0 || frameTime < to - 1e-6 || IsStopped())
+        return;
+    const double lag = GetClockTime() - frameTime;
+    const double lead = skipLead_.load() + (lag > 0 ? lag : lag / 2);
+    skipLead_.store(std::clamp(lead, 0.0, kMostSkipLead));
 }
 
 void PreviewControllerCore::PushRequest(std::unique_ptr<PreviewRequest> request)

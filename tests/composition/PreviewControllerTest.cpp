@@ -689,6 +689,42 @@ TEST(PreviewController, FramesNotReadyInTimeOrDrawnEmptyAreNotCountedAsShown)
     platform::setTraceSink(nullptr);
 }
 
+// A decoder slower than the clock that decodes the frames a skip leaves
+// out on its way to the next one (a quarter of a frame's work each): a
+// skip to the clock lands behind it again, and the frame it led to is
+// shown late or left out in turn.  The play learns how far ahead its
+// skips must go to land in time, and shows most of what it decodes in
+// time.
+TEST(PreviewController, SkipsOfLateFramesLeadFarEnoughToLandInTime)
+{
+    std::atomic<int> allowance{3};
+    Preview p;
+    p.player->allowance = &allowance;
+    p.player->passedPerStep = 4;
+    p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+    p.controller->Play(0, true);
+    // A step of decoding every second tick; each is used (for a frame or
+    // for frames passed by) before the clock moves on.
+    for (int k = 1; k <= 150; ++k) {
+        if (k % 2 == 0) {
+            const int starved = p.player->starved.load();
+            ++allowance;
+            ASSERT_TRUE(WaitFor([&] { return p.player->starved.load() > starved; })) << k;
+        }
+        p.now = double(k) / 30.0;
+        p.controller->Tick();
+    }
+    p.controller->Stop(1, 1);
+    const PreviewPlayCounts played = p.controller->LastPlayCounts();
+    const int given = p.player->framesGiven.load();
+    EXPECT_GT(played.skipped, 0);
+    EXPECT_GT(played.to, 150 / 30.0 - 0.5) << "the play kept to the clock";
+    // Of the frames decoded, most are shown in time.
+    EXPECT_GT(played.shown, given / 2) << "decoded " << given << ", shown late " << played.shownLate
+                                       << ", left out " << played.skipped;
+    EXPECT_LT(played.shownLate, played.shown / 4);
+}
+
 // The prefetch fills the queue while the clock stands still: small frames
 // to their count, as ever; 4K frames (33 MB each) to the bytes, where 50
 // of them took 1.6 GB; a still's one picture counts once.  Then the clock
