@@ -163,8 +163,9 @@ public:
     // leaveOutLate: first the frames the play fell too far behind for.
     bool pushPrefetched(bool leaveOutLate = false);
     void leaveOutLateFrames();
-    // After a fetch: what the frame a skip led to teaches skipLead_.
-    void learnSkipLead(double frameTime);
+    // What the frame a skip led to teaches skipLead_: it came, or is
+    // still to come, `lag` seconds behind the clock.
+    void learnSkipLead(double lag);
     void serveRequest(const PreviewRequest& request);
     void serveRenderRequest(const PreviewRequest& request);
     void drainRequests(int executeLast);
@@ -741,7 +742,8 @@ bool PreviewControllerCore::pushPrefetched(bool leaveOutLate)
         return false;
     lastFetchSeconds_.store(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
     nextFetch_.store(frame.time + 1.0 / frameRate());
-    learnSkipLead(frame.time);
+    if (const double to = skippedTo_.load(); to >= 0 && frame.time >= to - 1e-6)
+        learnSkipLead(GetClockTime() - frame.time);
     Lock lock(frameMutex_);
     frames_.push_back(std::move(frame));
     return true;
@@ -764,12 +766,23 @@ void PreviewControllerCore::leaveOutLateFrames()
     if (next < 0 || base < 0)
         return;
     const double clock = GetClockTime();
-    // The frame fetched next is due when its decode ends, and is shown at
-    // a tick after that: one that would come later than kLate less a frame
-    // behind the clock is not decoded.
     const double fetch = std::clamp(lastFetchSeconds_.load(), 0.0, 0.5);
-    if (clock + fetch - next <= kLate - 1.0 / frameRate())
-        return;
+    const double pending = skippedTo_.load();
+    if (pending >= 0) {
+        // The frame the last skip led to is still being decoded to: while
+        // it may come in time, a further skip only adds to the frames
+        // decoded on the way.  Once it cannot, the next skip leads further
+        // by as much as it is late already.
+        if (clock - pending <= kLate)
+            return;
+        learnSkipLead(clock - pending);
+    } else {
+        // The frame fetched next is due when its decode ends, and is shown
+        // at a tick after that: one that would come later than kLate less
+        // a frame behind the clock is not decoded.
+        if (clock + fetch - next <= kLate - 1.0 / frameRate())
+            return;
+    }
     const double lead = std::min(fetch + skipLead_.load(), kMostSkipLead);
     const std::int64_t left = services_.holder->SkipFramesBefore(clock + lead);
     if (left <= 0)
@@ -785,12 +798,9 @@ void PreviewControllerCore::leaveOutLateFrames()
 // has the next skip lead further by as much; one that came early, by half
 // as much less, so that a machine that keeps up again is soon skipping no
 // more than it must.
-void PreviewControllerCore::learnSkipLead(double frameTime)
+void PreviewControllerCore::learnSkipLead(double lag)
 {
-    const double to = skippedTo_.exchange(-1);
-    if (to < 0 || frameTime < to - 1e-6 || IsStopped())
-        return;
-    const double lag = GetClockTime() - frameTime;
+    skippedTo_.store(-1);
     const double lead = skipLead_.load() + (lag > 0 ? lag : lag / 2);
     skipLead_.store(std::clamp(lead, 0.0, kMostSkipLead));
 }

@@ -705,7 +705,8 @@ TEST(PreviewController, SkipsOfLateFramesLeadFarEnoughToLandInTime)
     p.controller->Play(0, true);
     // A step of decoding every second tick; each is used (for a frame or
     // for frames passed by) before the clock moves on.
-    for (int k = 1; k <= 150; ++k) {
+    const int ticks = 150, steps = ticks / 2;
+    for (int k = 1; k <= ticks; ++k) {
         if (k % 2 == 0) {
             const int starved = p.player->starved.load();
             ++allowance;
@@ -718,11 +719,44 @@ TEST(PreviewController, SkipsOfLateFramesLeadFarEnoughToLandInTime)
     const PreviewPlayCounts played = p.controller->LastPlayCounts();
     const int given = p.player->framesGiven.load();
     EXPECT_GT(played.skipped, 0);
-    EXPECT_GT(played.to, 150 / 30.0 - 0.5) << "the play kept to the clock";
-    // Of the frames decoded, most are shown in time.
-    EXPECT_GT(played.shown, given / 2) << "decoded " << given << ", shown late " << played.shownLate
-                                       << ", left out " << played.skipped;
+    EXPECT_GT(played.to, ticks / 30.0 - 0.5) << "the play kept to the clock";
+    // Most of the decoding goes to frames shown in time: skips that led
+    // no further than the clock showed about half as many (a third of
+    // them late), or, once they no longer skip again while the frame they
+    // led to may still come, about 55 % of the steps.
+    EXPECT_GT(played.shown, steps * 6 / 10) << "decoded " << given << ", shown late " << played.shownLate
+                                            << ", left out " << played.skipped;
     EXPECT_LT(played.shownLate, played.shown / 4);
+}
+
+// A fetch that took longer than the play can wait (the frame after it is
+// due now): the frame after it would come later than the clock allows,
+// and is left out before it is decoded rather than shown late.
+TEST(PreviewController, AFrameThatWouldComeLateIsNotDecoded)
+{
+    std::atomic<bool> gate{false}; // outlives the player
+    std::atomic<int> allowance{2}; // frame 0, shown by the start, and 1, queued
+    Preview p;
+    p.player->allowance = &allowance;
+    p.player->frameGate = &gate;
+    p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+    p.controller->Play(0, true);
+    ASSERT_TRUE(WaitFor([&] { return p.player->starved.load() > 0; }));
+    p.now = 1 / 30.0;
+    p.controller->Tick();
+    // Frame 2 is fetched slowly; when it comes, frame 3 is due.
+    p.now = 3 / 30.0;
+    gate = true;
+    const int starved = p.player->starved.load();
+    ++allowance;
+    ASSERT_TRUE(WaitFor([&] { return p.player->heldFrames.load() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    gate = false;
+    ASSERT_TRUE(WaitFor([&] { return p.player->starved.load() > starved; }));
+    EXPECT_EQ(p.player->framesGiven.load(), 3);
+    EXPECT_GT(p.player->framesSkipped.load(), 0) << "frame 3 is left out";
+    p.controller->Stop(1, 1);
+    EXPECT_EQ(p.controller->LastPlayCounts().skipped, p.player->framesSkipped.load());
 }
 
 // The prefetch fills the queue while the clock stands still: small frames
