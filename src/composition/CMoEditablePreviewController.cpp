@@ -250,8 +250,10 @@ public:
     std::atomic<std::uint64_t> roomWaits_{0};
     // The time of the frame the player gives next; -1 when not known.
     std::atomic<double> nextFetch_{-1};
-    // How long the prefetch's last fetch took, in seconds.
+    // How long the prefetch's last fetch and the one before it took, in
+    // seconds.
     std::atomic<double> lastFetchSeconds_{0};
+    std::atomic<double> fetchBeforeSeconds_{0};
     // How much further than one fetch a skip of late frames leads, learnt
     // from how late the frame it led to came: the frames a skip leaves
     // out are still decoded on the way there (only their conversion is
@@ -740,7 +742,8 @@ bool PreviewControllerCore::pushPrefetched(bool leaveOutLate)
     const auto began = std::chrono::steady_clock::now();
     if (!services_.holder || !services_.holder->FetchFrame(&frame))
         return false;
-    lastFetchSeconds_.store(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    fetchBeforeSeconds_.store(lastFetchSeconds_.exchange(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count()));
     nextFetch_.store(frame.time + 1.0 / frameRate());
     if (const double to = skippedTo_.load(); to >= 0 && frame.time >= to - 1e-6)
         learnSkipLead(GetClockTime() - frame.time);
@@ -766,7 +769,9 @@ void PreviewControllerCore::leaveOutLateFrames()
     if (next < 0 || base < 0)
         return;
     const double clock = GetClockTime();
-    const double fetch = std::clamp(lastFetchSeconds_.load(), 0.0, 0.5);
+    // What the next fetch will take: the shorter of the last two, since
+    // one that waited for a cut's clip to open is not followed by another.
+    const double fetch = std::clamp(std::min(lastFetchSeconds_.load(), fetchBeforeSeconds_.load()), 0.0, 0.5);
     const double pending = skippedTo_.load();
     if (pending >= 0) {
         // The frame the last skip led to is still being decoded to: while

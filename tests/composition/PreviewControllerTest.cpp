@@ -729,34 +729,44 @@ TEST(PreviewController, SkipsOfLateFramesLeadFarEnoughToLandInTime)
     EXPECT_LT(played.shownLate, played.shown / 4);
 }
 
-// A fetch that took longer than the play can wait (the frame after it is
-// due now): the frame after it would come later than the clock allows,
-// and is left out before it is decoded rather than shown late.
+// Fetches that took longer than the play can wait: the frame after them
+// would come later than the clock allows, and is left out before it is
+// decoded rather than shown late.  A single slow fetch (a cut's clip that
+// took long to open) says nothing of the next, which is fetched.
 TEST(PreviewController, AFrameThatWouldComeLateIsNotDecoded)
 {
-    std::atomic<bool> gate{false}; // outlives the player
-    std::atomic<int> allowance{2}; // frame 0, shown by the start, and 1, queued
-    Preview p;
-    p.player->allowance = &allowance;
-    p.player->frameGate = &gate;
-    p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
-    p.controller->Play(0, true);
-    ASSERT_TRUE(WaitFor([&] { return p.player->starved.load() > 0; }));
-    p.now = 1 / 30.0;
-    p.controller->Tick();
-    // Frame 2 is fetched slowly; when it comes, frame 3 is due.
-    p.now = 3 / 30.0;
-    gate = true;
-    const int starved = p.player->starved.load();
-    ++allowance;
-    ASSERT_TRUE(WaitFor([&] { return p.player->heldFrames.load() == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    gate = false;
-    ASSERT_TRUE(WaitFor([&] { return p.player->starved.load() > starved; }));
-    EXPECT_EQ(p.player->framesGiven.load(), 3);
-    EXPECT_GT(p.player->framesSkipped.load(), 0) << "frame 3 is left out";
-    p.controller->Stop(1, 1);
-    EXPECT_EQ(p.controller->LastPlayCounts().skipped, p.player->framesSkipped.load());
+    for (const int slow : {1, 2}) {
+        SCOPED_TRACE(slow == 1 ? "one slow fetch" : "two slow fetches");
+        std::atomic<bool> gate{false}; // outlives the player
+        std::atomic<int> allowance{2}; // frame 0, shown by the start, and 1, queued
+        Preview p;
+        p.player->allowance = &allowance;
+        p.player->frameGate = &gate;
+        p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+        p.controller->Play(0, true);
+        ASSERT_TRUE(WaitFor([&] { return p.player->starved.load() > 0; }));
+        p.now = 1 / 30.0;
+        p.controller->Tick();
+        // Frames 2 (and 3) are fetched slowly; when the last comes, the
+        // one after it is due.
+        p.now = double(2 + slow) / 30.0;
+        for (int k = 0; k < slow; ++k) {
+            gate = true;
+            const int starved = p.player->starved.load();
+            ++allowance;
+            ASSERT_TRUE(WaitFor([&] { return p.player->heldFrames.load() == k + 1; }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            gate = false;
+            ASSERT_TRUE(WaitFor([&] { return p.player->starved.load() > starved; }));
+        }
+        EXPECT_EQ(p.player->framesGiven.load(), 2 + slow);
+        if (slow == 1)
+            EXPECT_EQ(p.player->framesSkipped.load(), 0);
+        else
+            EXPECT_GT(p.player->framesSkipped.load(), 0) << "frame 4 is left out";
+        p.controller->Stop(1, 1);
+        EXPECT_EQ(p.controller->LastPlayCounts().skipped, p.player->framesSkipped.load());
+    }
 }
 
 // The prefetch fills the queue while the clock stands still: small frames
