@@ -35,6 +35,9 @@ constexpr std::size_t kPrefillFrames = 30;
 constexpr double kMaxQueuedSeconds = 3.0;
 constexpr double kMaxAudioAhead = 6.0;
 constexpr double kLate = 0.1;
+// The furthest a skip of late frames leads the clock: a skip that cannot
+// land in time within a second leaves out no more than that.
+constexpr double kMostSkipLead = 1.0;
 // How far the play's clock may fall behind the wall clock where the sound
 // does not keep pace (a busy machine gives the sound thread its periods
 // late, a slow mix runs dry): the play keeps real time, and the sound
@@ -160,6 +163,9 @@ public:
     // leaveOutLate: first the frames the play fell too far behind for.
     bool pushPrefetched(bool leaveOutLate = false);
     void leaveOutLateFrames();
+    // What the frame a skip led to teaches skipLead_: it came, or is
+    // still to come, `lag` seconds behind the clock.
+    void learnSkipLead(double lag);
     void serveRequest(const PreviewRequest& request);
     void serveRenderRequest(const PreviewRequest& request);
     void drainRequests(int executeLast);
@@ -244,8 +250,20 @@ public:
     std::atomic<std::uint64_t> roomWaits_{0};
     // The time of the frame the player gives next; -1 when not known.
     std::atomic<double> nextFetch_{-1};
-    // How long the prefetch's last fetch took, in seconds.
+    // How long the prefetch's last fetch and the one before it took, in
+    // seconds.
     std::atomic<double> lastFetchSeconds_{0};
+    std::atomic<double> fetchBeforeSeconds_{0};
+    // How much further than one fetch a skip of late frames leads, learnt
+    // from how late the frame it led to came: the frames a skip leaves
+    // out are still decoded on the way there (only their conversion is
+    // saved), so on a machine that cannot keep up a skip to the clock plus
+    // one fetch lands behind the clock again, and every frame after it is
+    // shown late.  Set back by a seek.
+    std::atomic<double> skipLead_{0};
+    // The time of the frame the last skip led to, until it is fetched (-1:
+    // none).
+    std::atomic<double> skippedTo_{-1};
 
     mutable std::mutex stoppedMutex_; // guards stopped_, pausedAt_ and the start's state below
     int stopped_ = 1;
@@ -471,6 +489,8 @@ bool PreviewControllerCore::seek(double t)
 {
     const bool sought = services_.holder && services_.holder->Seek(t);
     nextFetch_.store(sought ? t : -1);
+    skipLead_.store(0);
+    skippedTo_.store(-1);
     // A prefetch at the end of the timeline has frames to fetch again.
     prefetchWake_.notify();
     return sought;
@@ -722,8 +742,11 @@ bool PreviewControllerCore::pushPrefetched(bool leaveOutLate)
     const auto began = std::chrono::steady_clock::now();
     if (!services_.holder || !services_.holder->FetchFrame(&frame))
         return false;
-    lastFetchSeconds_.store(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    fetchBeforeSeconds_.store(lastFetchSeconds_.exchange(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count()));
     nextFetch_.store(frame.time + 1.0 / frameRate());
+    if (const double to = skippedTo_.load(); to >= 0 && frame.time >= to - 1e-6)
+        learnSkipLead(GetClockTime() - frame.time);
     Lock lock(frameMutex_);
     frames_.push_back(std::move(frame));
     return true;
@@ -746,17 +769,45 @@ void PreviewControllerCore::leaveOutLateFrames()
     if (next < 0 || base < 0)
         return;
     const double clock = GetClockTime();
-    if (clock - next <= kLate)
-        return;
-    // The frame fetched next is due when its decode ends.
-    const double lead = std::clamp(lastFetchSeconds_.load(), 0.0, 0.5);
+    // What the next fetch will take: the shorter of the last two, since
+    // one that waited for a cut's clip to open is not followed by another.
+    const double fetch = std::clamp(std::min(lastFetchSeconds_.load(), fetchBeforeSeconds_.load()), 0.0, 0.5);
+    const double pending = skippedTo_.load();
+    if (pending >= 0) {
+        // The frame the last skip led to is still being decoded to: while
+        // it may come in time, a further skip only adds to the frames
+        // decoded on the way.  Once it cannot, the next skip leads further
+        // by as much as it is late already.
+        if (clock - pending <= kLate)
+            return;
+        learnSkipLead(clock - pending);
+    } else {
+        // The frame fetched next is due when its decode ends, and is shown
+        // at a tick after that: one that would come later than kLate less
+        // a frame behind the clock is not decoded.
+        if (clock + fetch - next <= kLate - 1.0 / frameRate())
+            return;
+    }
+    const double lead = std::min(fetch + skipLead_.load(), kMostSkipLead);
     const std::int64_t left = services_.holder->SkipFramesBefore(clock + lead);
     if (left <= 0)
         return;
     nextFetch_.store(next + double(left) / frameRate());
+    skippedTo_.store(next + double(left) / frameRate());
     Lock drops(dropMutex_);
     play_.late += long(left);
     play_.skipped += long(left);
+}
+
+// Under playerMutex_.  A frame a skip led to that came behind the clock
+// has the next skip lead further by as much; one that came early, by half
+// as much less, so that a machine that keeps up again is soon skipping no
+// more than it must.
+void PreviewControllerCore::learnSkipLead(double lag)
+{
+    skippedTo_.store(-1);
+    const double lead = skipLead_.load() + (lag > 0 ? lag : lag / 2);
+    skipLead_.store(std::clamp(lead, 0.0, kMostSkipLead));
 }
 
 void PreviewControllerCore::PushRequest(std::unique_ptr<PreviewRequest> request)

@@ -54,13 +54,18 @@ public:
     }
     bool NextVideoFrame(KerboVE::KerboVEPlayRecord* record) override
     {
-        // A slow decoder: with an allowance, a frame only while it lasts.
+        // A slow decoder: with an allowance, a frame only while it lasts,
+        // after the frames it skipped to get there.
         if (allowance) {
-            int left = allowance->load();
-            do {
-                if (left <= 0)
+            for (;;) {
+                if (!takeStep()) {
+                    ++starved;
                     return false;
-            } while (!allowance->compare_exchange_weak(left, left - 1));
+                }
+                if (passing_.load() <= 0)
+                    break;
+                passing_.store(std::max(0, passing_.load() - passedPerStep));
+            }
         }
         // A test may hold a fetch on a gate it owns, so that the gate
         // outlives the player should the player go first.
@@ -104,6 +109,8 @@ public:
         const std::int64_t skipped = k - frame_;
         frame_ = k;
         framesSkipped += int(skipped);
+        if (passedPerStep > 0)
+            passing_ += int(skipped);
         return skipped;
     }
     bool NextAudioBlock(KerboVE::KerboVEPlayRecord* record) override
@@ -149,11 +156,28 @@ public:
     std::atomic<int> heldSeeks{0};
     std::atomic<bool>* frameGate = nullptr;
     std::atomic<int>* allowance = nullptr;
+    // With an allowance: 0, the frames a skip leaves out cost nothing;
+    // n, every n of them take one step of it, as a decoder that decodes
+    // them on its way without converting them does.
+    int passedPerStep = 0;
+    // Frames asked for while the allowance was spent.
+    std::atomic<int> starved{0};
     // Every layer's picture could not be made.
     bool missingPictures = false;
     std::atomic<int> heldFrames{0};
 
 private:
+    bool takeStep()
+    {
+        int left = allowance->load();
+        do {
+            if (left <= 0)
+                return false;
+        } while (!allowance->compare_exchange_weak(left, left - 1));
+        return true;
+    }
+
+    std::atomic<int> passing_{0}; // skipped frames not yet decoded past
     std::mutex mutex_; // guards the positions
     long long frame_ = 0;
     double audioAt_ = 0;

@@ -689,6 +689,86 @@ TEST(PreviewController, FramesNotReadyInTimeOrDrawnEmptyAreNotCountedAsShown)
     platform::setTraceSink(nullptr);
 }
 
+// A decoder slower than the clock that decodes the frames a skip leaves
+// out on its way to the next one (a quarter of a frame's work each): a
+// skip to the clock lands behind it again, and the frame it led to is
+// shown late or left out in turn.  The play learns how far ahead its
+// skips must go to land in time, and shows most of what it decodes in
+// time.
+TEST(PreviewController, SkipsOfLateFramesLeadFarEnoughToLandInTime)
+{
+    std::atomic<int> allowance{3};
+    Preview p;
+    p.player->allowance = &allowance;
+    p.player->passedPerStep = 4;
+    p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+    p.controller->Play(0, true);
+    // A step of decoding every second tick; each is used (for a frame or
+    // for frames passed by) before the clock moves on.
+    const int ticks = 150, steps = ticks / 2;
+    for (int k = 1; k <= ticks; ++k) {
+        if (k % 2 == 0) {
+            const int starved = p.player->starved.load();
+            ++allowance;
+            ASSERT_TRUE(WaitFor([&] { return p.player->starved.load() > starved; })) << k;
+        }
+        p.now = double(k) / 30.0;
+        p.controller->Tick();
+    }
+    p.controller->Stop(1, 1);
+    const PreviewPlayCounts played = p.controller->LastPlayCounts();
+    const int given = p.player->framesGiven.load();
+    EXPECT_GT(played.skipped, 0);
+    EXPECT_GT(played.to, ticks / 30.0 - 0.5) << "the play kept to the clock";
+    // Most of the decoding goes to frames shown in time: skips that led
+    // no further than the clock showed about half as many (a third of
+    // them late), or, once they no longer skip again while the frame they
+    // led to may still come, about 55 % of the steps.
+    EXPECT_GT(played.shown, steps * 6 / 10) << "decoded " << given << ", shown late " << played.shownLate
+                                            << ", left out " << played.skipped;
+    EXPECT_LT(played.shownLate, played.shown / 4);
+}
+
+// Fetches that took longer than the play can wait: the frame after them
+// would come later than the clock allows, and is left out before it is
+// decoded rather than shown late.  A single slow fetch (a cut's clip that
+// took long to open) says nothing of the next, which is fetched.
+TEST(PreviewController, AFrameThatWouldComeLateIsNotDecoded)
+{
+    for (const int slow : {1, 2}) {
+        SCOPED_TRACE(slow == 1 ? "one slow fetch" : "two slow fetches");
+        std::atomic<bool> gate{false}; // outlives the player
+        std::atomic<int> allowance{2}; // frame 0, shown by the start, and 1, queued
+        Preview p;
+        p.player->allowance = &allowance;
+        p.player->frameGate = &gate;
+        p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+        p.controller->Play(0, true);
+        ASSERT_TRUE(WaitFor([&] { return p.player->starved.load() > 0; }));
+        p.now = 1 / 30.0;
+        p.controller->Tick();
+        // Frames 2 (and 3) are fetched slowly; when the last comes, the
+        // one after it is due.
+        p.now = double(2 + slow) / 30.0;
+        for (int k = 0; k < slow; ++k) {
+            gate = true;
+            const int starved = p.player->starved.load();
+            ++allowance;
+            ASSERT_TRUE(WaitFor([&] { return p.player->heldFrames.load() == k + 1; }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            gate = false;
+            ASSERT_TRUE(WaitFor([&] { return p.player->starved.load() > starved; }));
+        }
+        EXPECT_EQ(p.player->framesGiven.load(), 2 + slow);
+        if (slow == 1)
+            EXPECT_EQ(p.player->framesSkipped.load(), 0);
+        else
+            EXPECT_GT(p.player->framesSkipped.load(), 0) << "frame 4 is left out";
+        p.controller->Stop(1, 1);
+        EXPECT_EQ(p.controller->LastPlayCounts().skipped, p.player->framesSkipped.load());
+    }
+}
+
 // The prefetch fills the queue while the clock stands still: small frames
 // to their count, as ever; 4K frames (33 MB each) to the bytes, where 50
 // of them took 1.6 GB; a still's one picture counts once.  Then the clock
