@@ -842,9 +842,10 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
             phoneConcatList(dir, media, cuts, 0, int(produceSeconds), tag + QStringLiteral("-produce.txt"));
         const FfmpegRun decode = timedFfmpeg(
             {"-f", "concat", "-safe", "0", "-i", playList, "-map", "0:v", "-vf", phone.fit, "-f", "null", "-"});
-        const FfmpegRun produce = playOnly ? FfmpegRun{} : timedFfmpeg(
-            {"-y", "-f", "concat", "-safe", "0", "-i", produceList, "-map", "0:v", "-vf", phone.fit, "-c:v", "libx264",
-             "-preset", "medium", "-b:v", "16000k", "-pix_fmt", "yuv420p", dir + QStringLiteral("/ffmpeg-phone.mp4")});
+        const QStringList ffmpegProduce{"-y", "-f", "concat", "-safe", "0", "-i", produceList, "-map", "0:v", "-vf",
+                                        phone.fit, "-c:v", "libx264", "-preset", "medium", "-b:v", "16000k", "-pix_fmt",
+                                        "yuv420p", dir + QStringLiteral("/ffmpeg-phone.mp4")};
+        const FfmpegRun produce = playOnly ? FfmpegRun{} : timedFfmpeg(ffmpegProduce);
         // The concat demuxer hands on the frames from each cut's key frame
         // before its in point too: those are the decoding a cut costs, not
         // frames of the cuts, which are 30 a second of them.
@@ -857,7 +858,9 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
                     decode.peak, produce.seconds, produce.peak);
         std::vector<long> open, rest, playPeak, playAfter, playSettled, playIdle, produceRest, producePeak, produceAfter,
             shown;
-        std::vector<double> ratio, produceTimes;
+        // ffmpeg's produce once a round beside ours, turn about: one run of
+        // it varied by a tenth from one run to the next.
+        std::vector<double> ratio, produceTimes, ffmpegTimes{produce.seconds};
         for (int r = 0; r < rounds && ok; ++r) {
             PhoneRound pr;
             {
@@ -889,6 +892,9 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
                 editor.stop();
                 if (!ok)
                     std::printf("round %d: the produce did not finish\n", r + 1);
+                if (ok && r > 0)
+                    if (const double seconds = timedFfmpeg(ffmpegProduce).seconds; seconds > 0)
+                        ffmpegTimes.push_back(seconds);
             }
             if (!ok)
                 break;
@@ -924,7 +930,7 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
                         "the open's 25 s) and %ld 5 s after (%+.0f %%; 15 s after %ld, %+.0f %%; at rest again %.0f s "
                         "after the stop %ld, %+.0f %%), %ld frames shown in time, %ld late (%ld of them shown), %ld empty (%ld of them shown with a "
                         "layer missing); the timeline's clock at %.3f of real time; presented/ffmpeg-allowed %.2f, shown/ffmpeg-allowed %.2f; "
-                        "produce: rest %ld, peak %ld, after %ld MiB (%+.0f %%) in %.1f s; load %.1f\n",
+                        "produce: rest %ld, peak %ld, after %ld MiB (%+.0f %%) in %.1f s (ffmpeg's %.1f s); load %.1f\n",
                         r + 1, pr.open, pr.playSeconds, pr.playPeak, pr.rest, pr.restWait, pr.playAfter,
                         100.0 * double(pr.playAfter - pr.rest) / double(pr.rest), pr.playSettled,
                         100.0 * double(pr.playSettled - pr.rest) / double(pr.rest),
@@ -933,7 +939,7 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
                         pr.play.shownLate, pr.play.empty, pr.play.missing, pr.play.clockRate(), ratio.back(),
                         ffFps > 0 ? double(pr.play.shown) / allowed : -1.0, pr.produceRest, pr.producePeak, pr.produceAfter,
                         100.0 * double(pr.produceAfter - pr.produceRest) / double(pr.produceRest), pr.produceSeconds,
-                        bench::loadAverage());
+                        playOnly ? -1.0 : ffmpegTimes.back(), bench::loadAverage());
         }
         if (open.empty())
             continue;
@@ -942,17 +948,19 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
         std::sort(sorted.begin(), sorted.end());
         std::sort(produceTimes.begin(), produceTimes.end());
         const double produceTime = produceTimes[produceTimes.size() / 2];
+        std::sort(ffmpegTimes.begin(), ffmpegTimes.end());
+        const double ffmpegTime = ffmpegTimes[ffmpegTimes.size() / 2];
         std::printf("phone, %s, medians over %zu rounds: open peak %ld MiB; play peak %ld MiB, after %+.0f %% of rest "
                     "(15 s after %+.0f %%, at rest again %+.0f %%); produce peak %ld MiB, after %+.0f %% of rest (targets < 1536 MiB, within 10 %%); frames shown in time "
                     "%ld, presented %.2f of what ffmpeg's decode allows; ffmpeg produce peak %ld MiB; produce %.1f s, %.2fx "
-                    "ffmpeg's %.1f s; load %.1f\n",
+                    "ffmpeg's %.1f s (its median over the rounds; target <= 1.00); load %.1f\n",
                     kind, open.size(), med(open), med(playPeak),
                     100.0 * double(med(playAfter) - med(rest)) / double(med(rest)),
                     100.0 * double(med(playSettled) - med(rest)) / double(med(rest)),
                     100.0 * double(med(playIdle) - med(rest)) / double(med(rest)), med(producePeak),
                     100.0 * double(med(produceAfter) - med(produceRest)) / double(med(produceRest)), med(shown),
                     sorted[sorted.size() / 2], produce.peak, produceTime,
-                    produce.seconds > 0 ? produceTime / produce.seconds : -1.0, produce.seconds, bench::loadAverage());
+                    ffmpegTime > 0 ? produceTime / ffmpegTime : -1.0, ffmpegTime, bench::loadAverage());
     }
     return ok;
 }

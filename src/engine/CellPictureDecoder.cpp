@@ -45,6 +45,7 @@ void CellPictureDecoder::setSettingsOf(const CellPictureDecoder& other)
     stills_ = other.stills_;
     stillDecode_ = other.stillDecode_;
     idle_ = other.idle_;
+    shelf_ = other.shelf_;
 }
 
 void CellPictureDecoder::boxOf(const KerboVECell& cell, int* w, int* h) const

@@ -33,6 +33,7 @@ DecoderShelf::Settings DecoderShelf::settingsOf(const AVStream& stream, int thre
 ff::CodecPtr DecoderShelf::take(const AVStream& stream, int threads)
 {
     const Settings wanted = settingsOf(stream, threads);
+    std::list<Kept> dropped;
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = kept_.begin(); it != kept_.end(); ++it)
         if (it->settings == wanted) {
@@ -41,6 +42,19 @@ ff::CodecPtr DecoderShelf::take(const AVStream& stream, int threads)
             ++reused_;
             return decoder;
         }
+    // A decoder of such a stream with another thread count is not asked
+    // for again: the owner counts threads by the stream (the produce's
+    // first cut opens with more than the cuts opened ahead of their time),
+    // and one kept for nothing held its frames, a 4K decoder's hundreds of
+    // megabytes, beside the decoders in use.
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        Settings other = it->settings;
+        other.threads = threads;
+        auto next = std::next(it);
+        if (other == wanted)
+            dropped.splice(dropped.end(), kept_, it);
+        it = next;
+    }
     return nullptr;
 }
 

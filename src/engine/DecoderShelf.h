@@ -26,7 +26,8 @@ public:
     DecoderShelf& operator=(const DecoderShelf&) = delete;
 
     // A kept decoder for the stream with `threads` decoder threads (as
-    // ff::openDecoder would open it), or null.
+    // ff::openDecoder would open it), or null; then one kept for such a
+    // stream with another count is let go, as asked for no more.
     ff::CodecPtr take(const AVStream& stream, int threads);
     // Keeps a reader's decoder, flushed here, of the stream it was opened
     // for with `threads`; decoders that hold state of their own reader

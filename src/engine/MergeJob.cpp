@@ -148,6 +148,12 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
     // A compositor that draws the stills at the size it draws them needs
     // no full-size decode of each photo here as well.
     decoder.setSkipStills(cb.function && cb.drawsStills);
+    // The decoder of a cut that ended is taken by the cut opened next, as
+    // in a play: a timeline cutting between a phone's 4K clips opened a
+    // decoder at each cut, whose frame buffers (zeroed, faulted in afresh)
+    // kept the kernel busy for a twelfth of an HLG produce's processor time.
+    const auto shelf = std::make_shared<DecoderShelf>(std::max<std::size_t>(1, layers.size()));
+    decoder.setDecoderShelf(shelf);
     KerboVERef<KerboVEMediaSample> black;
     KerboVEFrameInput input;
 
@@ -199,9 +205,17 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
     };
     auto decodeFrame = [&](int64_t n) {
         const double t = start + double(n) / fps;
-        decoder.dropEnded(t);
-        if (opened.cells.valid() && n >= opened.frame)
-            decoder.takeCells(*opened.cells.get());
+        if (opened.cells.valid() && n >= opened.frame) {
+            std::unique_ptr<CellPictureDecoder> cells = opened.cells.get();
+            // What the cut's opening did not take would wait for nothing
+            // but the next cut of a file alike, holding its frames: the
+            // cut ending now gives the decoder the next opening takes.
+            shelf->clear();
+            decoder.dropEnded(t);
+            decoder.takeCells(*cells);
+        } else {
+            decoder.dropEnded(t);
+        }
         if (!opened.cells.valid())
             openNextCut(n);
         FramePictures p;

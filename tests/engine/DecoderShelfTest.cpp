@@ -104,3 +104,37 @@ TEST(DecoderShelf, AReaderOfAFileAlikeGoesOnWithTheDecoderOfTheOneBefore)
     }
     EXPECT_EQ(shelf->size(), 0u);
 }
+
+// The produce's first cut opens with more threads than the cuts it opens
+// ahead: its decoder, left on the shelf, would hold its frames through the
+// next cut for nothing.
+TEST(DecoderShelf, ADecoderOfAnotherThreadCountIsLetGoWhenALikeStreamAsks)
+{
+    // Large enough for decoder threads: a smaller stream decodes on one.
+    const QString a = phoneClip("shelf-a-360p.mp4", 0, "640x360");
+    const QString b = phoneClip("shelf-b-360p.mp4", 150, "640x360");
+    const QString smaller = phoneClip("shelf-small.mp4", 60, "256x144");
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    ASSERT_FALSE(smaller.isEmpty());
+    auto shelf = std::make_shared<DecoderShelf>(2);
+    (void)openOn(shelf, a, 3);
+    (void)openOn(shelf, smaller, 3);
+    ASSERT_EQ(shelf->size(), 2u);
+    {
+        auto reader = openOn(shelf, b, 2);
+        EXPECT_EQ(shelf->reused(), 0u) << "a decoder went to a reader asking for another thread count";
+        EXPECT_EQ(shelf->size(), 1u) << "the like stream's decoder of three threads was kept";
+        expectFrameAt(*reader, b, 0.76);
+    }
+    // The other stream's stays, and the one just ended is taken alike.
+    {
+        auto reader = openOn(shelf, a, 2);
+        EXPECT_EQ(shelf->reused(), 1u);
+        expectFrameAt(*reader, a, 0.52);
+    }
+    {
+        auto reader = openOn(shelf, smaller, 3);
+        EXPECT_EQ(shelf->reused(), 2u) << "a decoder of another stream was let go";
+    }
+}

@@ -622,20 +622,28 @@ TEST_F(JobsTest, CellRulesReachTheFrames)
 }
 
 // Cuts from inside a file, one after another on one layer (each opened
-// while the one before decodes), and a cut on a layer above that begins
-// later: every frame shows its own cut's source frame, the first of each
-// cut too.
+// while the one before decodes), some of them from a file made alike (a
+// phone's next clip, which goes on with the decoder of the cut before),
+// and a cut on a layer above that begins later: every frame shows its own
+// cut's source frame, the first of each cut too.
 TEST_F(JobsTest, CutsInsideAFileShowTheirOwnFrames)
 {
+    // The same stream settings, told apart by their hue.
+    const QString alike = fixtures::make(
+        "cfr-hue.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2,hue=h=150", "-c:v", "libx264",
+                        "-preset", "ultrafast", "-g", "12", "-bf", "2", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(alike.isEmpty());
     struct Cut {
         double begin, length, source;
+        bool alike = false;
     };
-    const Cut cuts[] = {{0, 0.4, 1.2}, {0.4, 0.2, 0.3}, {0.6, 0.4, 1.5}, {1.0, 0.2, 0.0}, {1.2, 0.8, 0.9}};
+    const auto fileOf = [&](const Cut& c) { return c.alike ? alike : fixtures::cfrWithSound(); };
+    const Cut cuts[] = {{0, 0.4, 1.2}, {0.4, 0.2, 0.3, true}, {0.6, 0.4, 1.5}, {1.0, 0.2, 0.0, true}, {1.2, 0.8, 0.9}};
     auto base = KerboVERef<KerboVELayer>::adopt(CreateLayer());
     std::vector<KerboVERef<KerboVECell>> cells;
     std::vector<KerboVECell*> onBase;
     for (const Cut& c : cuts) {
-        cells.push_back(makeCell(fixtures::cfrWithSound(), CellMediaType::Picture, c.begin, c.length, c.source));
+        cells.push_back(makeCell(fileOf(c), CellMediaType::Picture, c.begin, c.length, c.source));
         onBase.push_back(cells.back().get());
     }
     base->SetCells(onBase);
@@ -661,15 +669,15 @@ TEST_F(JobsTest, CutsInsideAFileShowTheirOwnFrames)
     ASSERT_TRUE(runner(&rc)->Run(option.get()));
     ASSERT_EQ(seen.base.size(), 50u);
     int w = 0, h = 0;
-    const auto shows = [&](const KerboVERef<KerboVEMediaSample>& frame, double source) {
-        return frame ? fixtures::psnr(*frame, fixtures::referenceFrame(fixtures::cfrWithSound(), source + 1e-7, &w, &h))
-                     : 0.0;
+    const auto shows = [&](const KerboVERef<KerboVEMediaSample>& frame, double source,
+                           const QString& file = fixtures::cfrWithSound()) {
+        return frame ? fixtures::psnr(*frame, fixtures::referenceFrame(file, source + 1e-7, &w, &h)) : 0.0;
     };
     for (int n = 0; n < 50; ++n) {
         const double t = n / 25.0;
         for (const Cut& c : cuts) {
             if (t + 1e-9 >= c.begin && t < c.begin + c.length - 1e-9) {
-                EXPECT_GT(shows(seen.base[std::size_t(n)], c.source + (t - c.begin)), 45.0) << "frame " << n;
+                EXPECT_GT(shows(seen.base[std::size_t(n)], c.source + (t - c.begin), fileOf(c)), 45.0) << "frame " << n;
             }
         }
         const bool onTop = t + 1e-9 >= 1.2 && t < 1.6 - 1e-9;
