@@ -336,6 +336,9 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
             const bool wholePixels = int64_t(enc->width) * enc->height > kLiveLargeFramePixels;
             av_dict_set(&opts, "x264-params", wholePixels ? "sync-lookahead=0:subme=0" : "sync-lookahead=0", 0);
             liveHeldFrames_ = enc->thread_count - 1;
+        } else if (cn == "libx264") {
+            av_dict_set(&opts, "x264-params",
+                        ("lookahead-threads=" + std::to_string(x264LookaheadThreads(enc->height))).c_str(), 0);
         } else if (v.live && cn == "libx265") {
             av_dict_set(&opts, "tune", "zerolatency", 0);
         }

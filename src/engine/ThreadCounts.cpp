@@ -55,6 +55,14 @@ int encoderThreadCount(std::string_view codec, bool live, double fps, int width,
     return std::min(processors, 16);
 }
 
+int x264LookaheadThreads(int height)
+{
+    // x264's divisor at medium (b-adapt 1, subme 7, 3 B-frames).
+    constexpr int kFrameThreadsEach = 6;
+    const int own = std::max(1, platform::usableProcessors() * 3 / 2);
+    return std::clamp(std::min(own / kFrameThreadsEach, std::max(height, 0) / 128), 1, 16);
+}
+
 int x265PoolThreads()
 {
     return platform::usableProcessors();

@@ -26,6 +26,13 @@ constexpr std::int64_t kX264LargePicturePixels = std::int64_t(2) * 1920 * 1080;
 constexpr std::int64_t kX264LargeThreadBytes = std::int64_t(1280) << 20;
 constexpr int kX264MostLargeThreads = 12;
 
+// Lookahead threads of a produce's x264 (preset medium) at the height: as
+// many as x264 gives its own count of frame threads (a sixth of them, no
+// more than a thread each 128 rows). It counts them from the frame
+// threads it is given, and the fewer a produce gives it (above) left one
+// lookahead thread busy all the time, the encode waiting on it.
+int x264LookaheadThreads(int height);
+
 // The x265 thread pool's size, for its "pools" parameter (x265 counts the
 // machine's processors otherwise).
 int x265PoolThreads();

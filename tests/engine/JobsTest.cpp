@@ -8,12 +8,14 @@
 #include "engine/OutputFile.h"
 #include "engine/VideoFrameReader.h"
 #include "platform/Trace.h"
+#include "platform/UsableProcessors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -159,6 +161,21 @@ KerboVERef<KerboVELayerMergeOption> mergeOption(const QString& path, const Timel
     return option;
 }
 
+// The bottom layer of twoLayers() alone, produced to H.264 at w x h (the
+// option holds the layers and they their cells).
+KerboVERef<KerboVELayerMergeOption> bottomLayerAt(const QString& path, int w, int h, double length)
+{
+    Timeline t = twoLayers();
+    t.top->SetCells({});
+    auto option = mergeOption(path, t, nullptr, codecs::H264, 0, 20);
+    option->GetVideoInfo()->SetWidth(w);
+    option->GetVideoInfo()->SetHeight(h);
+    option->GetVideoInfo()->SetDisplayWidth(w);
+    option->GetVideoInfo()->SetDisplayHeight(h);
+    option->SetLength(length);
+    return option;
+}
+
 // An H.264 produce at 25 fps of the layers' pictures alone, `length`
 // seconds at w x h.
 KerboVERef<KerboVELayerMergeOption> pictureMergeOption(const QString& path, const std::vector<KerboVELayer*>& layers,
@@ -273,14 +290,7 @@ TEST_F(JobsTest, JpegStillsReachTheFrames)
 
 TEST_F(JobsTest, LargeFramesEncodeThroughTheThreadedPath)
 {
-    Timeline t = twoLayers();
-    t.top->SetCells({});
-    auto option = mergeOption(out("large.mp4"), t, nullptr, codecs::H264, 0, 20);
-    option->GetVideoInfo()->SetWidth(800);
-    option->GetVideoInfo()->SetHeight(600);
-    option->GetVideoInfo()->SetDisplayWidth(800);
-    option->GetVideoInfo()->SetDisplayHeight(600);
-    option->SetLength(0.4);
+    auto option = bottomLayerAt(out("large.mp4"), 800, 600, 0.4);
     RecordingCallback cb;
     ASSERT_TRUE(runner(&cb)->Run(option.get()));
     // Without a compositor the layer's picture is scaled up to the frame.
@@ -303,6 +313,27 @@ TEST_F(JobsTest, LargeFramesEncodeThroughTheThreadedPath)
     for (int y = 0; y < 120; ++y)
         std::memcpy(ref.data() + size_t(y) * 640, source->Row(119 - y), 640);
     EXPECT_GT(fixtures::psnr(*shrunk, ref), 25.0);
+}
+
+// x264 counts its lookahead threads from the frame threads it is given, and
+// a 1080p produce gives it fewer than its own count: the file's x264 header
+// states the lookahead threads x264 gives its own count (a sixth of them at
+// medium), as a command's encode of the same size has.
+TEST_F(JobsTest, AnHdProduceLooksAheadWithTheThreadsOfX264sOwnCount)
+{
+    auto option = bottomLayerAt(out("hd.mp4"), 1920, 1080, 0.2);
+    RecordingCallback cb;
+    ASSERT_TRUE(runner(&cb)->Run(option.get()));
+    QFile file(out("hd.mp4"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString header = QString::fromLatin1(file.readAll());
+    const QRegularExpressionMatch threads = QRegularExpression(QStringLiteral(" threads=(\\d+) ")).match(header);
+    const QRegularExpressionMatch lookahead =
+        QRegularExpression(QStringLiteral(" lookahead_threads=(\\d+) ")).match(header);
+    ASSERT_TRUE(threads.hasMatch() && lookahead.hasMatch()) << "no x264 header in the file";
+    const int own = std::max(1, platform::usableProcessors() * 3 / 2);
+    EXPECT_LE(threads.captured(1).toInt(), own);
+    EXPECT_EQ(lookahead.captured(1).toInt(), std::clamp(own / 6, 1, 1080 / 128));
 }
 
 namespace {
