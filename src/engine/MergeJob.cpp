@@ -181,6 +181,10 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
                 if (c->GetBegin() > t + 1e-9)
                     next = std::min(next, c->GetBegin());
         const int64_t m = std::isfinite(next) ? int64_t(std::ceil((next - start) * fps - 1e-6)) : frames;
+        // No cut opens from here on: the decoders of the cuts still to end
+        // have no taker and go as they end.
+        if (m >= frames)
+            shelf->setOpen(false);
         if (m <= n || m >= frames)
             return;
         const double tm = start + double(m) / fps;
