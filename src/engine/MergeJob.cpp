@@ -11,6 +11,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <limits>
@@ -226,11 +227,76 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
         decoder.frameAt(layers, t, &p.samples, &p.masks);
         return p;
     };
+    // One thread decodes the next frame while this one composes the frame
+    // before, for the whole produce: with a thread started for each frame
+    // (its start, its end, its stack's pages each time) a 1080p produce
+    // took some 2 % longer.  It decodes a frame only once the one before
+    // is taken, so no more pictures are held than one frame ahead.
+    std::mutex aheadMutex; // guards nextPictures, nextReady, stopAhead, aheadError
+    std::condition_variable aheadChanged;
+    FramePictures nextPictures;
+    bool nextReady = false, stopAhead = false;
+    std::exception_ptr aheadError;
+    std::thread aheadThread;
+    if (frames > 0)
+        aheadThread = std::thread([&] {
+            for (int64_t n = 0; n < frames; ++n) {
+                {
+                    std::unique_lock<std::mutex> lock(aheadMutex);
+                    aheadChanged.wait(lock, [&] { return stopAhead || !nextReady; });
+                    if (stopAhead)
+                        return;
+                }
+                FramePictures p;
+                std::exception_ptr error;
+                try {
+                    p = decodeFrame(n);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                {
+                    std::lock_guard<std::mutex> lock(aheadMutex);
+                    nextPictures = std::move(p);
+                    nextReady = true;
+                    aheadError = error;
+                }
+                aheadChanged.notify_all();
+                if (error)
+                    return;
+            }
+        });
+    // Every way out ends the decoding first: it reads the decoders, the
+    // cut opened ahead and the layers of this frame.
+    struct StopAhead {
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        bool& stop;
+        std::thread& thread;
+        ~StopAhead()
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                stop = true;
+            }
+            changed.notify_all();
+            if (thread.joinable())
+                thread.join();
+        }
+    } stopAheadOnReturn{aheadMutex, aheadChanged, stopAhead, aheadThread};
     // After the cells opened ahead: waiting for the frame's decode waits for
     // the opening it may have begun.
-    std::future<FramePictures> ahead;
-    if (frames > 0)
-        ahead = std::async(std::launch::async, decodeFrame, 0);
+    auto takeDecoded = [&] {
+        std::unique_lock<std::mutex> lock(aheadMutex);
+        aheadChanged.wait(lock, [&] { return nextReady; });
+        if (aheadError)
+            std::rethrow_exception(aheadError);
+        FramePictures p = std::move(nextPictures);
+        nextPictures = FramePictures();
+        nextReady = false;
+        lock.unlock();
+        aheadChanged.notify_all();
+        return p;
+    };
 
     // Composed frames go to the encoder on a thread of its own: the colour
     // conversion, the encoder's intake and the sound of frame n run while
@@ -309,9 +375,7 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
     };
     for (int64_t n = 0; n < frames; ++n) {
         const double t = start + double(n) / fps;
-        FramePictures pictures = ahead.get();
-        if (n + 1 < frames)
-            ahead = std::async(std::launch::async, decodeFrame, n + 1);
+        FramePictures pictures = takeDecoded();
         if (job.shouldStop())
             return JobStatus::Cancelled;
         input.samples.assign(layers.size(), nullptr);
