@@ -171,14 +171,16 @@ gfx::BitmapPtr CMoLayerRenderer::RenderFrameOnPicture(const pimage::CDirect2DCon
                                                       const gfx::BitmapPtr& into, QRect target, QPoint offset,
                                                       float scale, QSize project, double time, int watermark,
                                                       gfx::ColorF background, const PictureTaker& takes,
-                                                      const DissolveTaker& dissolves, QRect* changed)
+                                                      const DissolveTaker& dissolves, QRect* changed,
+                                                      const PictureReader& reads)
 {
     if (!fitsInto(wrapper, into, target))
         return nullptr;
     gfx::BitmapPtr taken;
     QRect drawn;
-    const gfx::BitmapPtr frame = composeFrame(wrapper, into, target, offset, scale, project, time, watermark,
-                                              background, &takes, &taken, dissolves ? &dissolves : nullptr, &drawn);
+    const gfx::BitmapPtr frame =
+        composeFrame(wrapper, into, target, offset, scale, project, time, watermark, background, &takes, &taken,
+                     dissolves ? &dissolves : nullptr, &drawn, reads ? &reads : nullptr);
     if (!frame || frame->GetFormat() != into->GetFormat())
         return nullptr;
     if (changed)
@@ -205,13 +207,15 @@ void CMoLayerRenderer::clearOnce(const pimage::CDirect2DContextWrapperPtr& wrapp
 gfx::BitmapPtr CMoLayerRenderer::composeFrame(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::BitmapPtr frame,
                                               QRect target, QPoint offset, float scale, QSize project, double time,
                                               int watermark, gfx::ColorF background, const PictureTaker* takes,
-                                              gfx::BitmapPtr* taken, const DissolveTaker* dissolves, QRect* changed)
+                                              gfx::BitmapPtr* taken, const DissolveTaker* dissolves, QRect* changed,
+                                              const PictureReader* reads)
 {
     const LayerManagerPtr manager = manager_;
     if (!manager)
         return nullptr;
     FramePass pass;
     pass.background = background;
+    pass.reads = reads && *reads ? reads : nullptr;
     pass.takes = takes && *takes ? takes : nullptr;
     pass.dissolves = dissolves && *dissolves ? dissolves : nullptr;
     for (int track = 0; frame && track < manager->GetTrackCount(); ++track)
@@ -220,10 +224,19 @@ gfx::BitmapPtr CMoLayerRenderer::composeFrame(const pimage::CDirect2DContextWrap
     if (!frame)
         return nullptr;
     clearOnce(wrapper, frame, &pass);
-    for (int track = 0; frame && track < manager->GetTrackCount(); ++track)
-        if (manager->IsTrackEnabled(track) && RenderTrackCaption(wrapper, track, frame, target, scale, project, time, offset))
+    for (int track = 0; frame && track < manager->GetTrackCount(); ++track) {
+        if (!manager->IsTrackEnabled(track))
+            continue;
+        // Only a caption shown now reads the frame.
+        const int index = manager->GetLayerIndexAt(track, time);
+        const LayerKey key = MakeLayerKey(track, index);
+        if (index >= 0 && manager->IsCaptionLayer(key) && manager->IsCaptionShown(key, time, frameRate()))
+            pass.willDrawAll(frame);
+        if (RenderTrackCaption(wrapper, track, frame, target, scale, project, time, offset))
             pass.changesAll(frame);
+    }
     if (frame && watermark) {
+        pass.willDrawAll(frame);
         DrawWatermark(wrapper, frame, target, offset, scale, project);
         pass.changesAll(frame);
     }
@@ -255,6 +268,8 @@ void CMoLayerRenderer::renderTrack(const pimage::CDirect2DContextWrapperPtr& wra
     const LayerKey key = MakeLayerKey(track, index);
     if (manager->IsTextLayer(key)) {
         clearOnce(wrapper, target, pass);
+        if (pass)
+            pass->willDrawAll(target);
         RenderTextLayer(wrapper, track, target, rect, offset, scale, project, time);
         if (pass)
             pass->changesAll(target);
@@ -276,6 +291,8 @@ void CMoLayerRenderer::renderTrack(const pimage::CDirect2DContextWrapperPtr& wra
             return;
         }
         clearOnce(wrapper, target, pass);
+        if (pass)
+            pass->willDrawAll(target);
         renderLayerInTransition(wrapper, key, transition, target, rect, offset, scale, project, time, pass != nullptr);
         if (pass)
             pass->changesAll(target);
@@ -291,6 +308,9 @@ void CMoLayerRenderer::renderTrack(const pimage::CDirect2DContextWrapperPtr& wra
     const float opacity = state.opacity / 100.0f;
     const int blend = manager->GetLayerBlendMode(key);
 
+    // An annotation draws from the frame beneath it.
+    if (pass && manager->IsAnnotationLayer(key))
+        pass->willDrawAll(target);
     int pooled = 0;
     const LayerDrawContext context = MakeLayerDrawContext(wrapper, target, project, scale, offset, time, &pooled);
     gfx::BitmapPtr image = manager->RenderLayer(key, context, 1.0f);
@@ -344,7 +364,10 @@ void CMoLayerRenderer::renderTrack(const pimage::CDirect2DContextWrapperPtr& wra
             clearOnce(wrapper, target, pass);
         pass->cleared = true;
         p.drawInPlace = 1;
-        pass->changes(pimage::LayerChangesBackground(p));
+        // Every road that is not bounded by the layer reads all of the frame.
+        const QRect drawn = pimage::LayerChangesBackground(p);
+        pass->willDraw(drawn);
+        pass->changes(drawn);
     }
     const gfx::BitmapPtr before = target;
     target = pimage::ComposeLayerImage(p);

@@ -87,6 +87,10 @@ public:
     // Draws the mix into the frame (its size; its old pixels not read) and
     // says so, or leaves the frame to the compositor (false).
     using DissolveTaker = std::function<bool(const DissolveSides&, const gfx::BitmapPtr& frame)>;
+    // Told the part of a taken picture (its rows' order) about to be read or
+    // drawn on, before it is: a picture whose rows are converted on demand
+    // converts those.
+    using PictureReader = std::function<void(const QRect& part)>;
     // As RenderFrameInto, except where the frame's first layer is a picture
     // that becomes the whole frame as it is (opaque, unmoved, at full
     // opacity, nothing else in the way) and `takes` agrees: the frame is then
@@ -102,7 +106,8 @@ public:
     gfx::BitmapPtr RenderFrameOnPicture(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& into,
                                         QRect target, QPoint offset, float scale, QSize project, double time,
                                         int watermark, gfx::ColorF background, const PictureTaker& takes,
-                                        const DissolveTaker& dissolves = {}, QRect* changed = nullptr);
+                                        const DissolveTaker& dissolves = {}, QRect* changed = nullptr,
+                                        const PictureReader& reads = {});
 
     void RenderTrack(const pimage::CDirect2DContextWrapperPtr& wrapper, int track, gfx::BitmapPtr& target,
                      QRect rect, QPoint offset, float scale, QSize project, double time);
@@ -181,7 +186,19 @@ private:
         const DissolveTaker* dissolves = nullptr;
         bool based = false;
         QRect changed;
+        const PictureReader* reads = nullptr;
         void changes(const QRect& part) { changed |= part; }
+        // Before anything reads or draws on the part of the frame.
+        void willDraw(const QRect& part) const
+        {
+            if (taken && reads && !part.isEmpty())
+                (*reads)(part);
+        }
+        void willDrawAll(const gfx::BitmapPtr& frame) const
+        {
+            if (frame)
+                willDraw(QRect(0, 0, frame->width(), frame->height()));
+        }
         void changesAll(const gfx::BitmapPtr& frame)
         {
             if (frame)
@@ -192,7 +209,7 @@ private:
                                 QPoint offset, float scale, QSize project, double time, int watermark,
                                 gfx::ColorF background, const PictureTaker* takes = nullptr,
                                 gfx::BitmapPtr* taken = nullptr, const DissolveTaker* dissolves = nullptr,
-                                QRect* changed = nullptr);
+                                QRect* changed = nullptr, const PictureReader* reads = nullptr);
     // Offers the layer's transition to the dissolve taker where it is a
     // dissolve of whole-frame pictures covering the target; true when the
     // taker drew it.

@@ -125,6 +125,26 @@ bool mixDissolve(const CMoLayerRenderer::DissolveSides& sides, const gfx::Bitmap
     return true;
 }
 
+// The one decoded picture left with rows owed, the likely picture the
+// frame is composed on; -1 where there is none. Any other pays all rows.
+int owingPicture(ProduceFrameContext& c, const KerboVE::KerboVEFrameInput& input, int width, int height)
+{
+    for (KerboVE::KerboVEMediaSample* mask : input.masks)
+        if (mask)
+            mask->PayAllRows();
+    std::vector<std::size_t> owed;
+    for (std::size_t i = 0; i < input.samples.size(); ++i)
+        if (input.samples[i] && input.samples[i]->HasRowsOwed())
+            owed.push_back(i);
+    // A frame that is looked at whole (c.composed) needs every row.
+    if (owed.size() == 1 && !c.paysAllRows && !c.composed
+        && mayComposeOn(*input.samples[owed.front()], width, height))
+        return int(owed.front());
+    for (const std::size_t i : owed)
+        input.samples[i]->PayAllRows();
+    return -1;
+}
+
 int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const KerboVE::KerboVEFrameInput& input,
                 int width, int height)
 {
@@ -185,13 +205,36 @@ int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const
                                                       const gfx::BitmapPtr& frame) {
         return frame == rows && mixDissolve(sides, frame, &mixed);
     };
+    // A decoded picture may come with its rows owed (converted only where
+    // read): the one picture the frame is likely composed on pays just the
+    // rows drawn on, as they are drawn on; every other picture is read
+    // whole by the compositor and pays all of them first.
+    const int owing = owingPicture(c, input, width, height);
+    const CMoLayerRenderer::PictureReader reads = [&](const QRect& part) {
+        if (taken < 0 || taken != owing)
+            return;
+        const QRect rowsRead = part & QRect(0, 0, width, height);
+        // The bitmap's rows are bottom-up.
+        if (!rowsRead.isEmpty())
+            input.samples[std::size_t(taken)]->PayRows(height - 1 - rowsRead.bottom(), rowsRead.height());
+    };
     QRect changed;
-    c.wrapper->BeginDraw();
-    const gfx::BitmapPtr frame =
-        c.renderer->RenderFrameOnPicture(c.wrapper, rows, QRect(0, 0, width, height), QPoint(0, 0), 1.0f,
-                                         QSize(width, height), input.time, c.watermark, c.background, takes, mixes,
-                                         &changed);
-    c.wrapper->EndDraw();
+    gfx::BitmapPtr frame;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        taken = -1;
+        mixed.reset();
+        c.wrapper->BeginDraw();
+        frame = c.renderer->RenderFrameOnPicture(c.wrapper, rows, QRect(0, 0, width, height), QPoint(0, 0), 1.0f,
+                                                 QSize(width, height), input.time, c.watermark, c.background, takes,
+                                                 mixes, &changed, reads);
+        c.wrapper->EndDraw();
+        if (owing < 0 || taken == owing || attempt > 0)
+            break;
+        // The picture was read as a layer, rows owed and all: composed
+        // again once it holds them.
+        input.samples[std::size_t(owing)]->PayAllRows();
+        c.paysAllRows = true;
+    }
     if (!frame)
         return -1;
     if (mixed && taken < 0)

@@ -33,6 +33,10 @@ struct ProduceFrameContext {
     // them (engine thread only): a fresh 1080p sample a frame cost more
     // in page faults than the copy into it.
     std::vector<KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>> samples;
+    // Set once a decoded picture left with its rows owed was not the one
+    // the frame was composed on: from then on every picture pays its rows
+    // before the frame is composed, so that no frame is composed twice.
+    bool paysAllRows = false;
     // What the layers' elements belong to (the run's frozen timeline),
     // kept while the engine holds the context.
     std::shared_ptr<const void> keepAlive;

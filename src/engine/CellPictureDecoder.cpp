@@ -40,6 +40,7 @@ void CellPictureDecoder::setSettingsOf(const CellPictureDecoder& other)
     pickThreads_ = other.pickThreads_;
     mostBytes_ = other.mostBytes_;
     keepPlanes_ = other.keepPlanes_;
+    oweRows_ = other.oweRows_;
     keepSpares_ = other.keepSpares_;
     skipStills_ = other.skipStills_;
     stills_ = other.stills_;
@@ -122,6 +123,7 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
         p.reader->setDecoderShelf(shelf_);
         p.reader->setPreviewScaling(scale_ > 0);
         p.reader->setKeepSourcePlanes(keepPlanes_);
+        p.reader->setOweRows(oweRows_);
         p.reader->setColourThreads(colourThreads_);
         // A still is converted once, and a raw photo's mosaic goes through
         // full-size steps that every slice thread would hold a copy of.

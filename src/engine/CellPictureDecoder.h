@@ -53,6 +53,9 @@ public:
     // Pictures hold the decoded planes they were converted from (see
     // VideoFrameReader::setKeepSourcePlanes), for cells opened from now on.
     void setKeepSourcePlanes(bool keep) { keepPlanes_ = keep; }
+    // With planes kept, the pictures' rows are left owed (see
+    // VideoFrameReader::setOweRows), for cells opened from now on.
+    void setOweRows(bool owe) { oweRows_ = owe; }
     // Whether a cell keeps the pictures handed back to it for reuse (the
     // default) or only the one it writes the next picture into: a produce
     // at 4K holds no spare 45 MB picture with its planes, a preview that
@@ -141,6 +144,7 @@ private:
     std::function<int(const AVCodecParameters&)> pickThreads_;
     std::int64_t mostBytes_ = 0;
     bool keepPlanes_ = false;
+    bool oweRows_ = false;
     bool keepSpares_ = true;
     bool skipStills_ = false;
     std::shared_ptr<StillPictureCache> stills_;

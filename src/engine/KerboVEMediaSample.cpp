@@ -1,5 +1,7 @@
 #include "engine/KerboVEMediaSample.h"
 
+#include "engine/YuvToBgra.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -40,9 +42,60 @@ void KerboVEMediaSample::SetPosition(int64_t offset, int64_t remaining)
     timeStamp_ = time_ + (kind_ == SampleKind::Audio && bytesPerSecond > 0 ? double(offset_) / bytesPerSecond : 0.0);
 }
 
+void KerboVEMediaSample::SetSourcePlanes(std::shared_ptr<const SourcePlanes> planes)
+{
+    PayAllRows();
+    forgetOwedRows();
+    planes_ = std::move(planes);
+    changedRows_.store(kAllRows, std::memory_order_relaxed);
+}
+
+void KerboVEMediaSample::SetRowsOwed()
+{
+    if (!planes_ || planes_->width != width_ || planes_->height != height_ || bitsPerPixel_ != 32 || height_ <= 0
+        || capacity() < int64_t(stride_) * height_)
+        return;
+    std::lock_guard<std::mutex> lock(owedMutex_);
+    owed_.assign(size_t(height_), 1);
+    anyOwed_.store(true, std::memory_order_release);
+}
+
+void KerboVEMediaSample::forgetOwedRows()
+{
+    std::lock_guard<std::mutex> lock(owedMutex_);
+    owed_.clear();
+    anyOwed_.store(false, std::memory_order_release);
+}
+
+void KerboVEMediaSample::PayRows(int32_t first, int32_t count) const
+{
+    if (!anyOwed_.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> lock(owedMutex_);
+    if (!planes_ || owed_.size() != size_t(height_))
+        return;
+    const int32_t end = std::min(height_, first + std::max(count, 0));
+    // Picture row y sits in memory row y, or height - 1 - y bottom-up.
+    uint8_t* const top = base() + (bottomUp_ ? std::ptrdiff_t(height_ - 1) * stride_ : 0);
+    const std::ptrdiff_t step = bottomUp_ ? -std::ptrdiff_t(stride_) : std::ptrdiff_t(stride_);
+    for (int32_t y = std::max(first, 0); y < end;) {
+        if (!owed_[size_t(y)]) {
+            ++y;
+            continue;
+        }
+        int32_t run = y;
+        while (run < end && owed_[size_t(run)])
+            owed_[size_t(run++)] = 0;
+        convertYuv420ToBgra(planes_->data, planes_->stride, width_, height_, kPlaneColour, top, step, y, run - y);
+        y = run;
+    }
+    anyOwed_.store(std::find(owed_.begin(), owed_.end(), uint8_t(1)) != owed_.end(), std::memory_order_release);
+}
+
 void KerboVEMediaSample::SetData(const void* bytes, int64_t count, bool copy)
 {
     stamp_.store(nextStamp(), std::memory_order_relaxed);
+    forgetOwedRows();
     planes_.reset();
     changedRows_.store(kAllRows, std::memory_order_relaxed);
     if (count <= 0 || !bytes) {
@@ -74,6 +127,7 @@ KerboVEMediaSample* KerboVEMediaSample::Duplicate() const
 {
     auto* s = new KerboVEMediaSample;
     s->kind_ = kind_;
+    PayAllRows();
     s->data_.assign(base(), base() + capacity());
     s->length_ = length_;
     s->offset_ = offset_;
@@ -130,6 +184,7 @@ KerboVEMediaSample* KerboVEMediaSample::reusePicture(KerboVEMediaSample* old, in
         old->bottomUp_ = bottomUp;
         old->opaque_ = false;
         old->source_ = SourceFrame();
+        old->forgetOwedRows();
         old->planes_.reset();
         old->changedRows_.store(kAllRows, std::memory_order_relaxed);
         old->length_ = static_cast<int64_t>(old->data_.size());

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -93,11 +94,20 @@ public:
     // Given by the decoder that converted the picture when asked to;
     // drawing on the picture keeps them, reusing it forgets them.
     const std::shared_ptr<const SourcePlanes>& GetSourcePlanes() const { return planes_; }
-    void SetSourcePlanes(std::shared_ptr<const SourcePlanes> planes)
-    {
-        planes_ = std::move(planes);
-        changedRows_.store(kAllRows, std::memory_order_relaxed);
-    }
+    // Rows still owed (below) are converted from the old planes first.
+    void SetSourcePlanes(std::shared_ptr<const SourcePlanes> planes);
+    // Owed rows: a decoder that keeps the planes may leave every picture
+    // row unwritten, for a consumer that takes the planes where nothing is
+    // drawn; whoever reads or draws on rows pays them first (converts them
+    // from the planes, which must be of the picture's size). A 1080p
+    // picture costs as much to convert as a logo over it to draw.
+    void SetRowsOwed();
+    bool HasRowsOwed() const { return anyOwed_.load(std::memory_order_acquire); }
+    // Converts the owed rows among picture rows first .. first + count - 1
+    // (top row first); rows paid before are left as they are (they may have
+    // been drawn on since).
+    void PayRows(int32_t first, int32_t count) const;
+    void PayAllRows() const { PayRows(0, height_); }
     // The picture rows (top row first) that may no longer show what the
     // source planes convert to: every row, unless whoever drew on the
     // picture last says which (an encoder then looks at no other row).
@@ -177,6 +187,12 @@ private:
     SourceFrame source_;
     std::shared_ptr<const SourcePlanes> planes_;
     std::atomic<uint64_t> changedRows_{kAllRows};
+    // One mark per picture row (top first), 1 while owed; guarded by
+    // owedMutex_, so that readers on several threads pay each row once.
+    mutable std::mutex owedMutex_;
+    mutable std::vector<uint8_t> owed_;
+    mutable std::atomic<bool> anyOwed_{false};
+    void forgetOwedRows();
     int32_t sampleRate_ = 0, channels_ = 0, bitsPerSample_ = 0;
 };
 

@@ -145,6 +145,9 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
     decoder.setDecoderThreads(produceDecoderThreads(composeW, composeH));
     decoder.setDecoderBytes(kCellDecoderBytes);
     decoder.setKeepSourcePlanes(out.takesYuv420());
+    // The compositor pays the rows it draws on; the encoder takes the
+    // planes of all others.
+    decoder.setOweRows(out.takesYuv420() && cb.function);
     decoder.setKeepSparePictures(false);
     // A compositor that draws the stills at the size it draws them needs
     // no full-size decode of each photo here as well.

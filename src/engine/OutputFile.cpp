@@ -718,20 +718,25 @@ bool OutputFile::writeVideo(const KerboVEMediaSample& picture, int64_t index, st
         if (planes && planes->width == vframe_->width && planes->height == vframe_->height) {
             int first = 0, count = 0;
             picture.GetChangedRows(&first, &count);
+            // No other row is read: those still owed stay unconverted.
+            picture.PayRows(first, count);
             convertBgraToYuv420Keeping(src[0], srcStride[0], vframe_->width, vframe_->height, planes->data,
                                        planes->stride, vframe_->data, vframe_->linesize, first, count);
         } else {
+            picture.PayAllRows();
             convertBgraToYuv420(src[0], srcStride[0], vframe_->width, vframe_->height, vframe_->data,
                                 vframe_->linesize, 0, yuv420RowPairs(vframe_->height));
         }
         if (planeColour_ != kPlaneColour)
             convertYuv420Matrix(vframe_->data, vframe_->linesize, vframe_->width, vframe_->height,
                                 kPlaneColour.matrix, planeColour_.matrix, vframe_->data, vframe_->linesize);
-    } else if (!scaler_.convert(src, srcStride, picture.GetWidth(), picture.GetHeight(), AV_PIX_FMT_BGRA,
-                                vframe_->data, vframe_->linesize, vframe_->width, vframe_->height, dst, kPlaneColour,
-                                planeColour_)) {
-        *error = "cannot convert the frame";
-        return false;
+    } else {
+        picture.PayAllRows();
+        if (!scaler_.convert(src, srcStride, picture.GetWidth(), picture.GetHeight(), AV_PIX_FMT_BGRA, vframe_->data,
+                             vframe_->linesize, vframe_->width, vframe_->height, dst, kPlaneColour, planeColour_)) {
+            *error = "cannot convert the frame";
+            return false;
+        }
     }
     convertedStamp_ = stamp;
     return encodeConverted(index, error);

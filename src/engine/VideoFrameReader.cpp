@@ -611,17 +611,26 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
     // through the scaler.
     if (!grey && w == frame->width && h == frame->height && h % 2 == 0
         && (srcFmt == AV_PIX_FMT_YUV420P || srcFmt == AV_PIX_FMT_YUVJ420P)) {
-        const std::ptrdiff_t stride = out->GetStride();
-        // On the shared row pool: converted on the decoding thread alone, a
-        // 1080p picture took as long as its decode on eight frame threads,
-        // and a layer's frames came no faster than that.
-        std::uint8_t* const top = flip ? out->Row(h - 1) : out->Row(0);
-        platform::runSharedRowBlocks(h, kConvertedRows, conversionThreads(w, h), [&](int begin, int end) {
-            convertYuv420ToBgra(frame->data, frame->linesize, w, h, colour, top, flip ? -stride : stride, begin,
-                                end - begin);
-        });
-        if (keepHere)
+        // Rows owed are converted by whoever reads them, if anyone does.
+        bool owed = false;
+        if (keepHere && oweRows_) {
             keepPlanesOf(frame, *out);
+            out->SetRowsOwed();
+            owed = out->HasRowsOwed();
+        }
+        if (!owed) {
+            const std::ptrdiff_t stride = out->GetStride();
+            // On the shared row pool: converted on the decoding thread alone,
+            // a 1080p picture took as long as its decode on eight frame
+            // threads, and a layer's frames came no faster than that.
+            std::uint8_t* const top = flip ? out->Row(h - 1) : out->Row(0);
+            platform::runSharedRowBlocks(h, kConvertedRows, conversionThreads(w, h), [&](int begin, int end) {
+                convertYuv420ToBgra(frame->data, frame->linesize, w, h, colour, top, flip ? -stride : stride, begin,
+                                    end - begin);
+            });
+            if (keepHere)
+                keepPlanesOf(frame, *out);
+        }
     } else if (!grey && keepHere) {
         // An encoder that takes 4:2:0 gets a scaled frame scaled in its own
         // format, as a plain scaler gives it: through 8-bit BGRA, saturated

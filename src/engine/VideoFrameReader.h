@@ -74,6 +74,9 @@ public:
     // Pictures converted from 4:2:0 frames at their own size hold those
     // frames' planes (SourcePlanes), for an encoder that takes them.
     void setKeepSourcePlanes(bool keep) { keepPlanes_ = keep; }
+    // With planes kept, the picture's rows are left owed
+    // (KerboVEMediaSample::SetRowsOwed) for a consumer that pays them.
+    void setOweRows(bool owe) { oweRows_ = owe; }
     bool isOpen() const { return bool(decoder_); }
     // False for a reader opened for its first picture without the probe.
     bool knowsTimes() const { return !firstPictureOnly_; }
@@ -197,6 +200,7 @@ private:
     int decodedSinceStart_ = 0;
     bool singlePicture_ = false; // the file holds one frame
     bool keepPlanes_ = false;
+    bool oweRows_ = false;
     bool firstPictureOnly_ = false;
     ff::FramePtr current_;  // the last frame handed out, or decoded with time <= target
     ff::FramePtr ahead_;    // decoded past the target, kept for the next call
