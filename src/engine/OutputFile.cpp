@@ -718,8 +718,10 @@ bool OutputFile::writeVideo(const KerboVEMediaSample& picture, int64_t index, st
         if (planes && planes->width == vframe_->width && planes->height == vframe_->height) {
             int first = 0, count = 0;
             picture.GetChangedRows(&first, &count);
-            // No other row is read: those still owed stay unconverted.
-            picture.PayRows(first, count);
+            // Rows are compared in pairs, as chroma is shared; no other
+            // row is read, so those still owed stay unconverted.
+            const int pairsFrom = first - first % 2;
+            picture.PayRows(pairsFrom, count + first % 2 + (first + count) % 2);
             convertBgraToYuv420Keeping(src[0], srcStride[0], vframe_->width, vframe_->height, planes->data,
                                        planes->stride, vframe_->data, vframe_->linesize, first, count);
         } else {

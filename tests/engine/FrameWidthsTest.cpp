@@ -4,6 +4,7 @@
 #include "MediaFixtures.h"
 
 #include "engine/IKerboVideoEngine.h"
+#include "engine/KerboVEMediaSample.h"
 #include "engine/VideoFrameReader.h"
 #include "engine/YuvToBgra.h"
 
@@ -13,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
+#include <vector>
 
 using namespace KerboVE;
 using fixtures::u16;
@@ -272,4 +275,91 @@ TEST_F(FrameWidths, PicturesKeepTheirOwnFramesPlanes)
     auto other = KerboVERef<KerboVEMediaSample>::adopt(sd.sampleAt(0.0, PixelFormat::BGRA32, w, h, 0, true));
     ASSERT_TRUE(other);
     EXPECT_FALSE(other->GetSourcePlanes());
+}
+
+// A reader told to owe the rows writes none of them: a row is converted
+// from the kept planes when it is paid, to the bytes the full conversion
+// gives, once (a row drawn on after its payment stays drawn on), and a
+// copy, a picture losing its planes or the encoder's general path pays
+// every row still owed.
+TEST_F(FrameWidths, OwedRowsAreConvertedWhenPaidAndOnlyThen)
+{
+    const int w = 96, h = 30;
+    const size_t rowBytes = size_t(w) * 4;
+    VideoFrameReader reader;
+    reader.setKeepSourcePlanes(true);
+    reader.setOweRows(true);
+    std::string error;
+    ASSERT_TRUE(reader.open(u16(bt709ClipOfWidth(w, h)), &error)) << error;
+    auto owing = KerboVERef<KerboVEMediaSample>::adopt(reader.sampleAt(0.0, PixelFormat::BGRA32, w, h, 0, true));
+    ASSERT_TRUE(owing);
+    ASSERT_TRUE(owing->HasRowsOwed());
+    const std::shared_ptr<const SourcePlanes> planes = owing->GetSourcePlanes();
+    ASSERT_TRUE(planes);
+    std::vector<uint8_t> full(rowBytes * h);
+    convertYuv420ToBgra(planes->data, planes->stride, w, h, kPlaneColour, full.data(), std::ptrdiff_t(rowBytes), 0, h);
+    const auto fullRow = [&](int y) { return full.data() + size_t(y) * rowBytes; };
+    // Picture row y of the bottom-up sample.
+    const auto row = [&](KerboVEMediaSample& s, int y) { return s.Row(h - 1 - y); };
+
+    constexpr uint8_t kUnwritten = 0xAB, kDrawn = 0x11;
+    const auto showsOnly = [&](KerboVEMediaSample& s, int y, uint8_t value) {
+        const uint8_t* r = row(s, y);
+        return std::all_of(r, r + rowBytes, [value](uint8_t b) { return b == value; });
+    };
+    for (int y = 0; y < h; ++y)
+        std::memset(row(*owing, y), kUnwritten, rowBytes);
+    owing->PayRows(9, 6);
+    for (int y = 0; y < h; ++y) {
+        if (y >= 9 && y < 15)
+            ASSERT_EQ(std::memcmp(row(*owing, y), fullRow(y), rowBytes), 0) << y;
+        else
+            ASSERT_TRUE(showsOnly(*owing, y, kUnwritten)) << y;
+    }
+    EXPECT_TRUE(owing->HasRowsOwed());
+    std::memset(row(*owing, 12), kDrawn, rowBytes);
+    auto copy = KerboVERef<KerboVEMediaSample>::adopt(owing->Duplicate());
+    ASSERT_TRUE(copy);
+    EXPECT_FALSE(owing->HasRowsOwed());
+    EXPECT_FALSE(copy->HasRowsOwed());
+    for (KerboVEMediaSample* s : {owing.get(), copy.get()})
+        for (int y = 0; y < h; ++y) {
+            if (y == 12)
+                ASSERT_TRUE(showsOnly(*s, y, kDrawn));
+            else
+                ASSERT_EQ(std::memcmp(row(*s, y), fullRow(y), rowBytes), 0) << y;
+        }
+
+    // A picture that loses its planes (a still handed out again) pays first.
+    auto next = KerboVERef<KerboVEMediaSample>::adopt(reader.sampleAt(0.1, PixelFormat::BGRA32, w, h, 0, true));
+    ASSERT_TRUE(next && next->HasRowsOwed());
+    const std::shared_ptr<const SourcePlanes> nextPlanes = next->GetSourcePlanes();
+    ASSERT_TRUE(nextPlanes);
+    convertYuv420ToBgra(nextPlanes->data, nextPlanes->stride, w, h, kPlaneColour, full.data(),
+                        std::ptrdiff_t(rowBytes), 0, h);
+    next->SetSourcePlanes(nullptr);
+    EXPECT_FALSE(next->HasRowsOwed());
+    for (int y = 0; y < h; ++y)
+        ASSERT_EQ(std::memcmp(row(*next, y), fullRow(y), rowBytes), 0) << y;
+
+    // Reused for another picture, nothing is owed of the old one.
+    auto later = KerboVERef<KerboVEMediaSample>::adopt(reader.sampleAt(0.2, PixelFormat::BGRA32, w, h, 0, true));
+    ASSERT_TRUE(later && later->HasRowsOwed());
+    KerboVEMediaSample* held = later.detach();
+    KerboVEMediaSample* reused = KerboVEMediaSample::reusePicture(held, w, h, 32, true);
+    ASSERT_EQ(reused, held);
+    EXPECT_FALSE(reused->HasRowsOwed());
+    reused->Release();
+    held->Release();
+
+    // Without planes kept there is nothing to owe rows against.
+    VideoFrameReader plain;
+    plain.setOweRows(true);
+    ASSERT_TRUE(plain.open(u16(bt709ClipOfWidth(w, h)), &error)) << error;
+    auto whole = KerboVERef<KerboVEMediaSample>::adopt(plain.sampleAt(0.0, PixelFormat::BGRA32, w, h, 0, true));
+    ASSERT_TRUE(whole);
+    EXPECT_FALSE(whole->HasRowsOwed());
+    convertYuv420ToBgra(planes->data, planes->stride, w, h, kPlaneColour, full.data(), std::ptrdiff_t(rowBytes), 0, h);
+    for (int y = 0; y < h; ++y)
+        ASSERT_EQ(std::memcmp(row(*whole, y), fullRow(y), rowBytes), 0) << y;
 }
