@@ -345,20 +345,17 @@ TEST_F(FrameWidths, OwedRowsAreConvertedWhenPaidAndOnlyThen)
     // Reused for another picture, nothing is owed of the old one.
     auto later = KerboVERef<KerboVEMediaSample>::adopt(reader.sampleAt(0.2, PixelFormat::BGRA32, w, h, 0, true));
     ASSERT_TRUE(later && later->HasRowsOwed());
-    KerboVEMediaSample* held = later.detach();
-    KerboVEMediaSample* reused = KerboVEMediaSample::reusePicture(held, w, h, 32, true);
-    ASSERT_EQ(reused, held);
-    EXPECT_FALSE(reused->HasRowsOwed());
-    reused->Release();
-    held->Release();
+    const auto reused =
+        KerboVERef<KerboVEMediaSample>::adopt(KerboVEMediaSample::reusePicture(later.get(), w, h, 32, true));
+    ASSERT_EQ(reused.get(), later.get());
+    EXPECT_FALSE(later->HasRowsOwed());
 
     // Without planes kept there is nothing to owe rows against.
     VideoFrameReader plain;
     plain.setOweRows(true);
     ASSERT_TRUE(plain.open(u16(bt709ClipOfWidth(w, h)), &error)) << error;
-    auto whole = KerboVERef<KerboVEMediaSample>::adopt(plain.sampleAt(0.0, PixelFormat::BGRA32, w, h, 0, true));
-    ASSERT_TRUE(whole);
-    EXPECT_FALSE(whole->HasRowsOwed());
+    const auto whole = KerboVERef<KerboVEMediaSample>::adopt(plain.sampleAt(0.0, PixelFormat::BGRA32, w, h, 0, true));
+    ASSERT_TRUE(whole && !whole->HasRowsOwed());
     convertYuv420ToBgra(planes->data, planes->stride, w, h, kPlaneColour, full.data(), std::ptrdiff_t(rowBytes), 0, h);
     for (int y = 0; y < h; ++y)
         ASSERT_EQ(std::memcmp(row(*whole, y), fullRow(y), rowBytes), 0) << y;
