@@ -200,16 +200,25 @@ int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const
         }
         return false;
     };
-    PlanesPtr mixed;
-    const CMoLayerRenderer::DissolveTaker mixes = [&](const CMoLayerRenderer::DissolveSides& sides,
-                                                      const gfx::BitmapPtr& frame) {
-        return frame == rows && mixDissolve(sides, frame, &mixed);
-    };
     // A decoded picture may come with its rows owed (converted only where
     // read): the one picture the frame is likely composed on pays just the
     // rows drawn on, as they are drawn on; every other picture is read
     // whole by the compositor and pays all of them first.
     const int owing = owingPicture(c, input, width, height);
+    PlanesPtr mixed;
+    // Whether the owing picture was a side of a dissolve mixed in planes,
+    // which reads none of its rows.
+    bool mixedOwing = false;
+    const CMoLayerRenderer::DissolveTaker mixes = [&](const CMoLayerRenderer::DissolveSides& sides,
+                                                      const gfx::BitmapPtr& frame) {
+        if (frame != rows || !mixDissolve(sides, frame, &mixed))
+            return false;
+        const KerboVE::KerboVEMediaSample* owingSample = owing >= 0 ? input.samples[std::size_t(owing)] : nullptr;
+        mixedOwing = owingSample
+                     && (SampleOfLayerPicture(sides.outgoing) == owingSample
+                         || SampleOfLayerPicture(sides.incoming) == owingSample);
+        return true;
+    };
     const CMoLayerRenderer::PictureReader reads = [&](const QRect& part) {
         if (taken < 0 || taken != owing)
             return;
@@ -223,12 +232,16 @@ int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const
     for (int attempt = 0; attempt < 2; ++attempt) {
         taken = -1;
         mixed.reset();
+        mixedOwing = false;
         c.wrapper->BeginDraw();
         frame = c.renderer->RenderFrameOnPicture(c.wrapper, rows, QRect(0, 0, width, height), QPoint(0, 0), 1.0f,
                                                  QSize(width, height), input.time, c.watermark, c.background, takes,
                                                  mixes, &changed, reads);
         c.wrapper->EndDraw();
-        if (owing < 0 || taken == owing || attempt > 0)
+        // A dissolve mixed in planes read none of the picture's rows; taken
+        // for a read, it left every frame after it paying all its rows on
+        // this thread, for the rest of the run.
+        if (owing < 0 || taken == owing || mixedOwing || attempt > 0)
             break;
         // The picture was read as a layer, rows owed and all: composed
         // again once it holds them.

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -21,7 +22,8 @@ namespace {
 // 0 .. 1 s and `incoming` from its start over 1 .. 2 s, joined by a 1-s
 // fade; `composed` sees each frame as it goes to the encoder.
 bool ProduceDissolve(const QString& outgoing, double sourceBegin, const QString& incoming, int kbps,
-                     const QString& path, std::function<void(double, const gfx::BitmapPtr&)> composed = nullptr)
+                     const QString& path, std::function<void(double, const gfx::BitmapPtr&)> composed = nullptr,
+                     std::shared_ptr<ProduceFrameContext>* keptContext = nullptr)
 {
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{64, 36, 1.0f});
     TransitionScene s;
@@ -32,6 +34,8 @@ bool ProduceDissolve(const QString& outgoing, double sourceBegin, const QString&
     s.LeadToFiles({{a, outgoing}, {b, incoming}});
     auto context = s.ProduceContext();
     context->composed = std::move(composed);
+    if (keptContext)
+        *keptContext = context;
     const bool made = s.d.doc->ProduceToFile(Mp4Output(path, 64, 36, kbps), nullptr, MakeProduceFrameCallback(std::move(context)));
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
     return made;
@@ -118,7 +122,9 @@ TEST(TransitionProduce, AProducedFileDissolvesBetweenTheClips)
 // clip's first before it begins) mixed by the fade's share at that frame.
 // A neighbour frame from the wrong time, a share a frame early or late, or
 // a mix through 8-bit RGB each move some plane of some of these frames by
-// more than the step and a half allowed for the encoder.
+// more than the step and a half allowed for the encoder.  The mix reads
+// no converted rows of the clips' pictures, so the clip after it is still
+// converted only where it is drawn on.
 TEST(TransitionProduce, ADissolveMixesTheNeighbourFramesOfItsTimeInTheirOwnPlanes)
 {
     constexpr int kW = 64, kH = 36;
@@ -148,7 +154,10 @@ TEST(TransitionProduce, ADissolveMixesTheNeighbourFramesOfItsTimeInTheirOwnPlane
     // The outgoing clip shows its file's second 1 .. 2; the fade runs from
     // 0.5 s to 1.5 s.
     const QString path = media.dir.filePath(QStringLiteral("dissolve.mp4"));
-    ASSERT_TRUE(ProduceDissolve(outgoing, 1.0, incoming, 8000, path));
+    std::shared_ptr<ProduceFrameContext> context;
+    ASSERT_TRUE(ProduceDissolve(outgoing, 1.0, incoming, 8000, path, nullptr, &context));
+    ASSERT_TRUE(context);
+    EXPECT_FALSE(context->paysAllRows) << "after the dissolve every picture was converted whole";
 
     const std::vector<QByteArray> produced = DecodeFrames(path, kW, kH, QStringLiteral("yuv420p"), kW * kH * 3 / 2);
     ASSERT_GE(produced.size(), 55u);
