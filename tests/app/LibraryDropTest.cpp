@@ -268,6 +268,93 @@ TEST_F(LibraryDrop, BehavioursAnimationsAndMosaicsLandAsOneStepEachAndStrangersA
     }
 }
 
+// The element as the project file holds it.
+std::string elementJson(const CTElement& e)
+{
+    Json::Value object;
+    e.WriteJson(object, false);
+    return object.toStyledString();
+}
+
+// Each library item the user drags onto a clip, dropped on a selected clip
+// (as every clip is right after it is placed) and on one outside the
+// selection: on a selected clip it lands on every selected clip that takes
+// it, on any other on that clip alone; items that make an element of their
+// own land whatever is selected.
+TEST_F(LibraryDrop, EveryItemLandsOnASelectedClipWithItsFellowsAndOnAnUnselectedClipAlone)
+{
+    // A fellow clip over the same time on another track, so that each kind
+    // (the animation too, which goes only where the pointer's time is) can
+    // reach it.
+    const std::shared_ptr<CTMedia> fellow = addToTimeline(videoFile(), 2, 0, 4);
+    ASSERT_TRUE(fellow);
+    viewer->Layout();
+    TempHome presets;
+    const QString folder = presets.file(QStringLiteral("Behavior"));
+    ASSERT_TRUE(writeTestFile(folder + "/bounce.json", R"({"id": 4101, "type": 0, "easingfunc": 0, "duration": 1.0,
+        "speed": 0.5, "default_caption": "Bounce", "preview_video": "b.mp4", "preview_thumbnail": "b.png",
+        "preview_video_duration": 30, "motionpositions": [{"keyframe": 1.0, "xpos": 0.5, "ypos": 0.5}]})"));
+    CBehaviorPresetManager::Instance().LoadFolder(folder);
+    COverlayItemManager& overlays = COverlayItemManager::Instance();
+    overlays.SetCategory(0);
+    overlays.LoadFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/DefaultContents/Overlay"));
+    ASSERT_GT(overlays.GetShownCount(), 0);
+    const int filter = firstKnownFilter();
+    ASSERT_GE(filter, 0);
+
+    struct Case {
+        const char* what;
+        int kind, id;
+        double at;
+        bool ownElement; // makes an element of its own
+    };
+    const Case cases[] = {
+        {"transition", LibraryDrag::Transition, 0, 0.5, false},
+        {"filter", LibraryDrag::Filter, filter, 0.3, false},
+        {"fade in", LibraryDrag::AudioEffect, 0, 0.5, false},
+        {"clip speed", LibraryDrag::ClipSpeed, 0, 0.5, false},
+        {"animation", LibraryDrag::Animation, 0, 0.6, false},
+        {"behaviour", LibraryDrag::Behavior, 4101, 0.5, false},
+        {"overlay", LibraryDrag::Overlay, 0, 0.5, true},
+        {"mosaic", LibraryDrag::Annotation, 6, 0.5, true},
+    };
+    auto elementCount = [this] {
+        int n = 0;
+        for (int i = 0; i < doc().GetChildCount(); ++i)
+            n += int(doc().GetTrack(i)->Children().size());
+        return n;
+    };
+    for (const Case& c : cases) {
+        for (const bool pointedSelected : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << (pointedSelected ? " on a selected clip" : " on an unselected clip"));
+            // The fellow is selected either way; the pointed clip only in the first run.
+            doc().Select(0);
+            fellow->Select(1);
+            clip->Select(pointedSelected ? 1 : 0);
+            const std::string clipBefore = elementJson(*clip), fellowBefore = elementJson(*fellow);
+            const int elements = elementCount();
+            const int steps = CCommandHistory::GetInstance().UndoCount();
+
+            dragAndDrop(LibraryDrag::LibraryMimeData(c.kind, {c.id}), over(c.at));
+            EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps + 1) << "one undoable step";
+            if (c.ownElement) {
+                EXPECT_EQ(elementCount(), elements + 1);
+            } else {
+                EXPECT_TRUE(elementJson(*clip) != clipBefore) << "the pointed clip took it";
+                EXPECT_EQ(elementJson(*fellow) != fellowBefore, pointedSelected)
+                    << "the selected fellow takes it only with the pointed clip";
+                EXPECT_FALSE(clip->GetController()->GetDropPreview() || fellow->GetController()->GetDropPreview());
+            }
+            EXPECT_TRUE(doc().DragPreviewElements().empty());
+            if (CCommandHistory::GetInstance().UndoCount() > steps)
+                CCommandHistory::GetInstance().Undo();
+            EXPECT_TRUE(elementJson(*clip) == clipBefore && elementJson(*fellow) == fellowBefore) << "undone";
+            EXPECT_EQ(elementCount(), elements);
+        }
+    }
+    overlays.LoadFolder(QString());
+}
+
 } // namespace
 
 TEST_F(LibraryDrop, ATextStyleLandsAsATextOfThatStyleOnTheTrackAsOneStep)

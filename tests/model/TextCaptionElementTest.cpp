@@ -129,6 +129,7 @@ TEST(TextElement, EditModeCapabilitiesAndDefaultLength)
     t->SetEnabled(1);
     EXPECT_TRUE(t->CanAcceptTransition());
     EXPECT_TRUE(t->CanAcceptFilter(1));
+    EXPECT_TRUE(t->CanAcceptFilter(0)) << "the test a selected text passes for a dragged filter";
     EXPECT_FALSE(t->HasAudio());
     EXPECT_FALSE(t->CanAcceptClipSpeed());
     EXPECT_FALSE(t->CanFreezeFrame());

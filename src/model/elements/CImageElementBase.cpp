@@ -38,8 +38,10 @@ std::shared_ptr<CAnimationProperty> CImageElementBase<Base>::AnimationAtPoint(QP
 template <class Base>
 bool CImageElementBase<Base>::CanAcceptFilter(int filterIndex) const
 {
+    // The selection's test of a dragged filter asks with no filter (0): an
+    // index is checked where a row or a preview would be made, not here.
     CPropertyController* c = this->GetController();
-    return this->IsEditable() && c && IsKnownFilterIndex(filterIndex) && c->HasRoomForFilter(filterIndex);
+    return this->IsEditable() && c && c->HasRoomForFilter(filterIndex);
 }
 
 template <class Base>

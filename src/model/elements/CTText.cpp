@@ -133,7 +133,8 @@ void CTText::SetLocked(int flag)
 
 bool CTText::CanAcceptFilter(int filterIndex) const
 {
-    return IsEditable() && controller_ && IsKnownFilterIndex(filterIndex) && controller_->HasRoomForFilter(filterIndex);
+    // As for pictures: the selection's test asks with no filter (0).
+    return IsEditable() && controller_ && controller_->HasRoomForFilter(filterIndex);
 }
 
 bool CTText::CanAcceptAnimation() const
