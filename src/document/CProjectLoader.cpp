@@ -11,6 +11,7 @@
 #include "model/properties/CColorLUTProperty.h"
 #include "platform/Trace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <json/value.h>
@@ -206,8 +207,12 @@ ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
             r.reason = QStringLiteral("an element's times are negative, reversed or without end");
             return r;
         }
-        doc.CollapseSelectionToPlayhead(nullptr, false, 0);
-        doc.SetPlayheadTime(0);
+        // The project opens where the user left its playhead; a time outside
+        // the project (a damaged or hand-edited file) is held inside it.
+        const double saved = doc.GetPlayheadItem() ? doc.GetPlayheadItem()->time : 0.0;
+        const double at = std::isfinite(saved) ? std::clamp(saved, 0.0, doc.GetContentEnd(false)) : 0.0;
+        doc.CollapseSelectionToPlayhead(nullptr, true, at);
+        doc.SetPlayheadTime(at);
         doc.RebuildAlignments();
         doc.MoveTo(0);
         // Told to the user by the window after the load, never from here.

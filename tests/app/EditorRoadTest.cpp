@@ -10,6 +10,8 @@
 #include "commands/CElementClipboard.h"
 #include "commands/DocumentOperations.h"
 #include "commands/ElementCommands.h"
+#include "composition/CPlayerToolBarWnd.h"
+#include "composition/CPreviewStatic.h"
 #include "core/CFrameRateTable.h"
 #include "document/CElementFactory.h"
 #include "document/CProject.h"
@@ -776,4 +778,54 @@ TEST_F(EditorRoadTest, DocumentsGetEveryServiceAndEnvelopeDragsAreUndoable)
     EXPECT_EQ(point->percent, dragged);
     EXPECT_EQ(audio->GetEnvelopeSnapshot()->ValueAt(0.5), dragged);
     doc().SetViewer(nullptr);
+}
+
+// The playhead is where the user left it when the project opens again; a
+// damaged file's time is held inside the project.
+TEST_F(EditorRoad, ThePlayheadComesBackWhereTheProjectWasSaved)
+{
+    frame().CreatePanes();
+    frame().resize(1280, 800);
+    frame().show();
+    QCoreApplication::processEvents();
+    const ThreeElements t = addThree();
+    ASSERT_TRUE(t.video && t.picture && t.sound);
+    ASSERT_TRUE(doc().SetPlayheadTime(2.5));
+    const QString saved = projects() + QStringLiteral("/playhead.vmpx");
+    saveAs(saved);
+    const QByteArray bytes = Fixtures::Read(saved);
+    ASSERT_TRUE(bytes.contains("\"playhead\" : 2.5")) << bytes.toStdString();
+    const double end = doc().GetEndTime();
+    ASSERT_GT(end, 2.5);
+
+    struct Case {
+        const char* what;
+        const char* written;
+        double opensAt;
+    } cases[] = {
+        {"as saved", "2.5", 2.5},
+        {"past the end", "1e9", end},
+        {"before the start", "-4.0", 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = projects() + QStringLiteral("/playhead %1.vmpx").arg(QLatin1String(c.written));
+        QByteArray text = bytes;
+        text.replace("\"playhead\" : 2.5", QByteArray("\"playhead\" : ") + c.written);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(text) == text.size());
+        out.close();
+        open(path);
+        ASSERT_EQ(current()->fullPath, path) << dialogs().texts().join(u'\n').toStdString();
+        const CTDocument& reopened = doc();
+        EXPECT_NEAR(reopened.GetPlayheadItem()->time, c.opensAt, 1e-9);
+        // The selection markers sit on it and follow it.
+        EXPECT_NEAR(reopened.GetLeftMarker()->time, c.opensAt, 1e-9);
+        EXPECT_NEAR(reopened.GetRightMarker()->time, c.opensAt, 1e-9);
+        // The player shows that time.
+        CPlayerToolBarWnd* player = frame().findChild<CPlayerToolBarWnd*>();
+        ASSERT_TRUE(player);
+        EXPECT_EQ(player->TimeStatic()->GetText().toStdString(), CPlayerToolBarWnd::FormatPlayerTime(c.opensAt).toStdString());
+        EXPECT_FALSE(frame().IsProjectModified());
+    }
 }
