@@ -1,5 +1,11 @@
 #include "EditorRoadFixture.h"
 
+#include "../media/MediaFixtures.h"
+#include "canvas/CCanvasWnd.h"
+#include "canvas/CMoEditablePreviewWnd.h"
+#include "document/DocumentNotifications.h"
+#include "model/properties/CAnimationProperty.h"
+
 #include "commands/CCommandHistory.h"
 #include "composition/CPlayerToolBarWnd.h"
 #include "composition/CPreviewStatic.h"
@@ -24,6 +30,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -353,6 +360,57 @@ TEST_F(LibraryDrop, EveryItemLandsOnASelectedClipWithItsFellowsAndOnAnUnselected
         }
     }
     overlays.LoadFolder(QString());
+}
+
+// An animation dragged over a clip that has none yet shows on the canvas
+// and on the clip before it is dropped, and goes when the drag leaves.
+TEST_F(LibraryDrop, AnAnimationDraggedOverAClipWithoutAnyShowsBeforeTheDrop)
+{
+    auto* pane = dynamic_cast<CCanvasWnd*>(frame().Pane(QStringLiteral("PixaltoMoCanvas")));
+    CMoEditablePreviewWnd* canvas = pane ? pane->GetPreviewWnd() : nullptr;
+    ASSERT_TRUE(canvas);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    CAnimationPropertyController* animations = clip->GetController()->GetAnimationController();
+    ASSERT_TRUE(animations && animations->GetAnimations().empty());
+    // The playhead inside the red clip, a little before where the fade
+    // dragged at a quarter of it (1 s) ends.
+    const double playhead = 0.9;
+    doc().SetPlayheadTime(playhead);
+    NotifyCurrentTimeChanged(doc());
+    doc().BuildEngineComposition(1);
+    const QPoint centre = canvas->rect().center();
+    auto red = [&] { return canvas->grab().toImage().pixelColor(centre).red(); };
+    ASSERT_TRUE(WaitUntil([&] { return red() > 180; })) << "the clip never showed: " << red();
+    const QImage timelineBefore = viewer->grab().toImage();
+
+    const LibraryDrag::LibraryMimeData fade(LibraryDrag::Animation, {AnimationType::NoOpacity});
+    dragAndDrop(fade, over(0.25), false);
+    ASSERT_TRUE(animations->pending) << "no preview on the clip";
+    EXPECT_TRUE(animations->GetAnimations().empty()) << "nothing placed before the drop";
+    // What the canvas layer draws at the playhead: nearly faded out.
+    const ImagePropertyPtr shown = clip->GetController()->GetImagePropertyAt(playhead);
+    ASSERT_TRUE(shown);
+    EXPECT_LT(shown->opacity, 30);
+    EXPECT_EQ(clip->GetController()->GetBaseImageProperty()->opacity, 100) << "the clip's own value stays";
+    EXPECT_TRUE(WaitUntil([&] { return red() < 90; })) << "the canvas still shows the clip unfaded: " << red();
+    // The clip on the timeline shows the animation's arrow where it will lie.
+    const TRect bar = animations->pending->GetViewRect();
+    ASSERT_FALSE(bar.IsEmpty());
+    const QImage timelineDuring = viewer->grab().toImage();
+    int changed = 0;
+    for (int y = bar.top; y < bar.bottom; ++y)
+        for (int x = bar.left; x < bar.right; ++x)
+            if (timelineDuring.pixel(x, y) != timelineBefore.pixel(x, y))
+                ++changed;
+    EXPECT_GT(changed, bar.Width() * 2) << "no arrow drawn in " << bar.left << "," << bar.top << " " << bar.Width()
+                                        << "x" << bar.Height();
+
+    // The drag leaves the timeline: the clip looks as before.
+    QDragLeaveEvent leave;
+    viewer->DropTarget()->eventFilter(viewer, &leave);
+    EXPECT_FALSE(animations->pending);
+    EXPECT_EQ(clip->GetController()->GetImagePropertyAt(playhead)->opacity, 100);
+    EXPECT_TRUE(WaitUntil([&] { return red() > 180; })) << "the canvas kept the preview: " << red();
 }
 
 } // namespace

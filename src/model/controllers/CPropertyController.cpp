@@ -885,7 +885,7 @@ ImagePropertyPtr CPropertyController::GetImagePropertyAt(double t) const
     // A region's placement is not animated; it lives in its settings.
     if (annotationProperty_ && annotationProperty_->GetImageProperty())
         return annotationProperty_->GetImageProperty();
-    const PropertyPtr value = GetAnimatedValueAt(t);
+    const PropertyPtr value = shownValueAt(t);
     if (auto animated = std::dynamic_pointer_cast<CImageProperty>(value))
         return animated;
     if (auto text = std::dynamic_pointer_cast<CTextProperty>(value); text && text->GetTransform())
@@ -895,9 +895,19 @@ ImagePropertyPtr CPropertyController::GetImagePropertyAt(double t) const
 
 std::shared_ptr<CTextProperty> CPropertyController::GetTextPropertyAt(double t) const
 {
-    if (auto animated = std::dynamic_pointer_cast<CTextProperty>(GetAnimatedValueAt(t)))
+    if (auto animated = std::dynamic_pointer_cast<CTextProperty>(shownValueAt(t)))
         return animated;
     return textProperty_;
+}
+
+PropertyPtr CPropertyController::shownValueAt(double t) const
+{
+    // An animation dragged over the element shows before it is dropped,
+    // also on an element that has none yet.
+    if (animationController_ && !isAnimated() && animationController_->pending)
+        if (PropertyPtr value = animationController_->GetValueAt(t))
+            return value;
+    return GetAnimatedValueAt(t);
 }
 
 PropertyPtr CPropertyController::GetBaseProperty() const

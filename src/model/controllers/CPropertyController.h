@@ -235,6 +235,9 @@ public:
 private:
     // The element has an animation controller holding an animation.
     bool isAnimated() const;
+    // What the element looks like at t: its animations' value, the one of an
+    // animation being dragged over it, or its own.
+    PropertyPtr shownValueAt(double t) const;
     // After a read: no layer property with a time that is not finite or an
     // end before its begin.
     void fitReadLayersToOwner();

@@ -787,12 +787,17 @@ void CAnimationPropertyController::Layout(const TRect& row)
 {
     for (const AnimationPtr& a : animations_)
         a->Layout(row);
+    if (pending)
+        pending->Layout(row);
 }
 
 void CAnimationPropertyController::Draw(QPainter& dc, QPoint origin)
 {
     for (const AnimationPtr& a : animations_)
         a->Draw(dc, origin);
+    // The animation being dragged over the element, on top of the placed ones.
+    if (pending)
+        pending->Draw(dc, origin);
 }
 
 AnimationPtr CAnimationPropertyController::AnimationAtPoint(QPoint point) const
