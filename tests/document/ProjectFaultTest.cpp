@@ -217,16 +217,19 @@ TEST_F(Faults, DamagedMembersEndInAResultAndLeaveTheOpenProject)
     }
 }
 
-// The playhead and the selection markers of a file are put back to the
-// start by the load: whatever the file holds there does not refuse it.
+// Whatever a file holds for the playhead and the selection markers does not
+// refuse it: the markers sit on the playhead, which is the saved one held
+// inside the project.
 TEST_F(Faults, StaleMarkersDoNotRefuseASoundProject)
 {
     const Json::Value good = parsed(goodFile(*this));
+    const double saved = good["timeline"]["playhead"].asDouble();
     struct Case {
         const char* key;
         double time;
-    } cases[] = {{"leftselection", -0.5}, {"rightselection", -3}, {"playhead", 1e12}, {"leftselection", 1e300},
-                 {"playhead", -1e300}};
+        bool atEnd; // else at the saved playhead, or at 0 for a playhead before the start
+    } cases[] = {{"leftselection", -0.5, false}, {"rightselection", -3, false}, {"playhead", 1e12, true},
+                 {"leftselection", 1e300, false}, {"playhead", -1e300, false}};
     for (const Case& c : cases) {
         Json::Value root = good;
         root["timeline"][c.key] = c.time;
@@ -235,9 +238,12 @@ TEST_F(Faults, StaleMarkersDoNotRefuseASoundProject)
         EXPECT_EQ(l.result.failure, 0) << c.key << " " << c.time;
         if (l.result.failure != 0)
             continue;
-        EXPECT_EQ(l.document->GetPlayheadItem()->time, 0) << c.key;
-        EXPECT_EQ(l.document->GetLeftMarker()->time, 0) << c.key;
-        EXPECT_EQ(l.document->GetRightMarker()->time, 0) << c.key;
+        const double end = l.document->GetContentEnd(false);
+        ASSERT_GT(end, saved);
+        const double want = c.atEnd ? end : std::string(c.key) == "playhead" ? 0.0 : saved;
+        EXPECT_EQ(l.document->GetPlayheadItem()->time, want) << c.key;
+        EXPECT_EQ(l.document->GetLeftMarker()->time, want) << c.key;
+        EXPECT_EQ(l.document->GetRightMarker()->time, want) << c.key;
     }
 }
 
