@@ -308,6 +308,15 @@ TEST_F(LibraryDrop, EveryItemLandsOnASelectedClipWithItsFellowsAndOnAnUnselected
     ASSERT_GT(overlays.GetShownCount(), 0);
     const int filter = firstKnownFilter();
     ASSERT_GE(filter, 0);
+    auto& styles = CTextStylePresetManager::Instance();
+    styles.Clear();
+    ASSERT_TRUE(writeTestFile(QDir(CTextStylePresetManager::GetFolder(TextStyleKind::Custom)).filePath("Shout.JSON"),
+                              R"({"textStyleName": "Shout", "textStyleContent": "Hey", "textStyleOpacity": 100.0,
+                                  "textStyleEditFrameWidth": 300, "textStyleEditFrameHeight": 90})"));
+    styles.LoadAll();
+    ASSERT_GT(styles.GetShownCount(), 0);
+    ASSERT_TRUE(bin() && bin()->FindByPath(videoFile()));
+    const int media = int(bin()->FindByPath(videoFile())->id);
 
     struct Case {
         const char* what;
@@ -324,6 +333,8 @@ TEST_F(LibraryDrop, EveryItemLandsOnASelectedClipWithItsFellowsAndOnAnUnselected
         {"behaviour", LibraryDrag::Behavior, 4101, 0.5, false},
         {"overlay", LibraryDrag::Overlay, 0, 0.5, true},
         {"mosaic", LibraryDrag::Annotation, 6, 0.5, true},
+        {"text style", LibraryDrag::TextStyle, 0, 0.5, true},
+        {"media", LibraryDrag::MediaTiles, media, 0.5, true},
     };
     auto elementCount = [this] {
         int n = 0;
@@ -360,6 +371,7 @@ TEST_F(LibraryDrop, EveryItemLandsOnASelectedClipWithItsFellowsAndOnAnUnselected
         }
     }
     overlays.LoadFolder(QString());
+    styles.Clear();
 }
 
 // An animation dragged over a clip that has none yet shows on the canvas
