@@ -7,6 +7,7 @@
 #include "model/DragImageInfo.h"
 #include "model/EasingCurves.h"
 #include "model/properties/CAnimationProperty.h"
+#include "model/properties/CTextProperty.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,41 @@ TEST(AnimationController, PreviewIsShownWhereItLiesAndLeavesTheListAlone)
     m.clip->ClearDropPreview(LibraryDragKind::Animation, 0, nullptr);
     EXPECT_FALSE(m.list->pending);
     EXPECT_EQ(at(8), 100);
+}
+
+// What an element shows at a time while an animation is dragged over it:
+// the dragged one, also when none is placed yet, for pictures and texts;
+// its own values stay.
+TEST(AnimationController, ADraggedAnimationIsWhatTheElementShowsBeforeTheDrop)
+{
+    DocumentFixture f;
+    std::shared_ptr<TestVideo> clip = AddClip(f.doc, f.track, 0, 10);
+    auto text = std::make_shared<TestText>(f.track, f.doc);
+    text->SetBeginTime(0);
+    text->SetEndTime(10);
+    f.track->AddChild(text);
+    auto textOpacity = [](CPropertyController& c, double t) {
+        const std::shared_ptr<CTextProperty> p = c.GetTextPropertyAt(t);
+        return p && p->GetTransform() ? p->GetTransform()->opacity : -1.0f;
+    };
+    for (const ElementPtr& e : ElementList{clip, text}) {
+        SCOPED_TRACE(e->GetTypeCode());
+        CPropertyController& c = *e->GetController();
+        CAnimationPropertyController& list = *c.GetAnimationController();
+        ASSERT_TRUE(list.GetAnimations().empty());
+        ASSERT_TRUE(list.PreviewDrop(AnimationType::NoOpacity, 6, TRect{0, 0, 10, 10}));
+        EXPECT_EQ(c.GetImagePropertyAt(2)->opacity, 100) << "before the preview";
+        EXPECT_NEAR(c.GetImagePropertyAt(5.5)->opacity, 50, 1) << "inside it";
+        EXPECT_EQ(c.GetImagePropertyAt(8)->opacity, 0) << "after it";
+        if (e == text) {
+            EXPECT_EQ(textOpacity(c, 8), 0) << "the text's own values at that time";
+        }
+        e->ClearDropPreview(LibraryDragKind::Animation, 0, nullptr);
+        EXPECT_EQ(c.GetImagePropertyAt(8)->opacity, 100) << "the drag has left";
+        if (e == text) {
+            EXPECT_EQ(textOpacity(c, 8), 100);
+        }
+    }
 }
 
 TEST(AnimationController, RestoreDropEndsWhereThePrecedingAnimationStarted)
