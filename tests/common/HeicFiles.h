@@ -12,6 +12,9 @@ namespace fixtures {
 // With a colour profile, the file tags its picture with it (a "prof" colr
 // box) and the values are stored as given.
 bool writeHeic(const QString& path, const QImage& image, const QByteArray& iccProfile = QByteArray());
+// Its colours stated only in an nclx colr box, as phones write them: the
+// primaries and transfer codes of H.273, BT.601's matrix in full range.
+bool writeHeicWithNclx(const QString& path, const QImage& image, int primaries, int transfer);
 // An HEIC whose picture is a grid of one tile (the image, coded as
 // writeHeic codes it) that states the image's size and declares an output
 // of outWidth x outHeight.

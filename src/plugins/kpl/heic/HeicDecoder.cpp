@@ -1,5 +1,6 @@
 // The HEIC decoder plug-in (libheif): every top-level image is a page.
 #include "plugins/kpl/common/KplSupport.h"
+#include "plugins/kpl/common/StatedColours.h"
 
 #include <libheif/heif.h>
 
@@ -297,6 +298,54 @@ bool gridDecodes(const HeicImage& image, std::uint32_t page)
     return f.covered && SizeIsSane(f.width, f.height) && f.width <= kMaxHeifSide && f.height <= kMaxHeifSide;
 }
 
+// The profile of the colours an nclx box states, as phones state a wide
+// gamut: the decoder has turned the stored values into RGB by the box's
+// matrix, and those values are in its primaries.  The curves of SDR
+// pictures (sRGB's, BT.709's and its kin, unstated) are taken as sRGB's,
+// as a display shows them; HDR curves keep the decoder's values.
+ColourProfileBytes nclxProfile(const heif_image_handle* handle)
+{
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+        return {};
+    StatedColours colours;
+    bool known = true;
+    switch (nclx->transfer_characteristics) {
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_M:
+        colours.curve = StatedColours::Curve::Gamma;
+        colours.gamma = 2.2;
+        break;
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_B_G:
+        colours.curve = StatedColours::Curve::Gamma;
+        colours.gamma = 2.8;
+        break;
+    case heif_transfer_characteristic_linear:
+        colours.curve = StatedColours::Curve::Gamma;
+        colours.gamma = 1.0;
+        break;
+    case heif_transfer_characteristic_ITU_R_BT_2100_0_PQ:
+    case heif_transfer_characteristic_ITU_R_BT_2100_0_HLG:
+    case heif_transfer_characteristic_SMPTE_ST_428_1:
+    case heif_transfer_characteristic_logarithmic_100:
+    case heif_transfer_characteristic_logarithmic_100_sqrt10:
+        known = false;
+        break;
+    default:
+        colours.curve = StatedColours::Curve::Srgb;
+        break;
+    }
+    // libheif gives the primaries' coordinates of the code; unstated ones
+    // are BT.709's (sRGB's), the defaults.
+    if (nclx->color_primaries != heif_color_primaries_unspecified) {
+            colours.redX = nclx->color_primary_red_x, colours.redY = nclx->color_primary_red_y;
+        colours.greenX = nclx->color_primary_green_x, colours.greenY = nclx->color_primary_green_y;
+        colours.blueX = nclx->color_primary_blue_x, colours.blueY = nclx->color_primary_blue_y;
+        colours.whiteX = nclx->color_primary_white_x, colours.whiteY = nclx->color_primary_white_y;
+    }
+    heif_nclx_color_profile_free(nclx);
+    return known ? ProfileOfStatedColours(colours) : ColourProfileBytes{};
+}
+
 } // namespace
 
 KPL_COMMON_ENTRIES(IDP_, kInfo, images().Clear())
@@ -426,9 +475,9 @@ KPL_EXPORT std::int32_t IDP_GetPageIccProfile(std::uint64_t handle, std::uint32_
         PageHandle h;
         if (!openPage(image, page, &h))
             return kErrBadPage;
-        // An nclx box gives primaries, not a profile: those pages keep the
-        // decoder's own conversion.
         const heif_color_profile_type type = heif_image_handle_get_color_profile_type(h.handle);
+        if (type == heif_color_profile_type_nclx)
+            return HandOverProfile(nclxProfile(h.handle), bytes, size);
         if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC)
             return 0;
         ColourProfileBytes profile;
