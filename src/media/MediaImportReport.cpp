@@ -2,6 +2,7 @@
 
 #include "core/CMultiLanguage.h"
 #include "engine/KerboVEMediaInfo.h"
+#include "plugins/PlugInAbi.h"
 
 #include <QFileInfo>
 
@@ -57,6 +58,10 @@ QString MediaFailureText(int failure)
     case MediaFailure::VideoUnsupported:
         return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_VIDEO_UNSUPPORTED"),
                               QStringLiteral("its video is coded in a way no decoder here reads (missing codec)"));
+    case MediaFailure::PictureOverLimit:
+        return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_PICTURE_OVER_LIMIT"),
+                              QStringLiteral("larger than the picture decoder takes (over %1 megapixels)"))
+            .arg(kMaxPicturePixels / 1000000);
     case MediaFailure::NotTaken:
         return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_NOT_TAKEN"),
                               QStringLiteral("this kind of file is not supported"));
@@ -79,6 +84,7 @@ MediaFailure::Kind MediaFailure::KindOf(int failure)
     case Missing:
     case Unreadable:
     case PictureTooLarge:
+    case PictureOverLimit:
         return Kind::Unreadable;
     default:
         return Kind::Unsupported;

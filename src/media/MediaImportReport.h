@@ -27,7 +27,8 @@ enum : int {
     PictureTooLarge = 15,   // a picture the decoder had no memory for
     PictureFeature = 16,    // a picture that uses what the decoder does not read
     VideoDamaged = 17,      // a video whose first frame does not decode
-    VideoUnsupported = 18   // a video coded in what no decoder here reads (a missing codec)
+    VideoUnsupported = 18,  // a video coded in what no decoder here reads (a missing codec)
+    PictureOverLimit = 19   // a legal picture larger than the decoders take
 };
 
 // The kind of reason, which the first line of the refusal names.

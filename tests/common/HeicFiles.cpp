@@ -101,7 +101,8 @@ QByteArray fullBox(const char* type, int version, std::uint32_t flags, const QBy
 
 } // namespace
 
-bool writeHeicGrid(const QString& path, const QImage& tile, std::uint32_t outWidth, std::uint32_t outHeight)
+bool writeHeicGrid(const QString& path, const QImage& tile, std::uint32_t outWidth, std::uint32_t outHeight, int rows,
+                   int columns)
 {
     // The tile's decoder set-up and coded picture, as libheif wrote them.
     const QString single = path + QStringLiteral(".tile.heic");
@@ -130,14 +131,19 @@ bool writeHeicGrid(const QString& path, const QImage& tile, std::uint32_t outWid
     const QByteArray iinf = fullBox("iinf", 0, 0, be(2, 2) +
                                     fullBox("infe", 2, 0, be(1, 2) + be(0, 2) + "grid" + QByteArray(1, '\0')) +
                                     fullBox("infe", 2, 1, be(2, 2) + be(0, 2) + "hvc1" + QByteArray(1, '\0')));
-    const QByteArray iref = fullBox("iref", 0, 0, box("dimg", be(1, 2) + be(1, 2) + be(2, 2)));
+    QByteArray tiles;
+    for (int i = 0; i < rows * columns; ++i)
+        tiles += be(2, 2);
+    const QByteArray iref =
+        fullBox("iref", 0, 0, box("dimg", be(1, 2) + be(std::uint64_t(rows * columns), 2) + tiles));
     const QByteArray ispe = fullBox("ispe", 0, 0, be(w, 4) + be(h, 4));
     // Item 1 (the grid) has the picture's size (property 2); item 2 (the
     // tile) its set-up and the same size.
     const QByteArray ipma = fullBox("ipma", 0, 0, be(2, 4) + be(1, 2) + be(1, 1) + be(2, 1) + be(2, 2) + be(2, 1) +
                                                       be(0x81, 1) + be(2, 1));
     const QByteArray iprp = box("iprp", box("ipco", config + ispe) + ipma);
-    const QByteArray gridData = be(0, 1) + be(1, 1) + be(0, 1) + be(0, 1) + be(outWidth, 4) + be(outHeight, 4);
+    const QByteArray gridData = be(0, 1) + be(1, 1) + be(std::uint64_t(rows - 1), 1) +
+                                be(std::uint64_t(columns - 1), 1) + be(outWidth, 4) + be(outHeight, 4);
     const QByteArray idat = box("idat", gridData);
     const auto iloc = [&](std::uint64_t dataAt) {
         return fullBox("iloc", 1, 0, be(0x44, 1) + be(0, 1) + be(2, 2) +

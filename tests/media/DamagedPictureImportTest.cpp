@@ -137,8 +137,9 @@ TEST_F(DamagedPictures, AreRefusedAtImportWithTheDecodersReason)
         ASSERT_GT(mdat, 0);
         flipBit(bytes, mdat + 4, 6);
         cases.push_back({write("flipped.heic", bytes), MediaFailure::PictureDamaged});
-        // The grid is refused by its probe: its one tile cannot cover it.
-        cases.push_back({grid, MediaFailure::PictureUnreadable});
+        // The grid is refused by its probe as damaged: its one tile cannot
+        // cover it.
+        cases.push_back({grid, MediaFailure::PictureDamaged});
     }
     const QString good = write("good.png", png);
     QStringList paths{good};
@@ -220,6 +221,14 @@ TEST_F(DamagedPictures, PicturesCutShortAreRefusedAsDamaged)
     for (const Case& c : cases) {
         paths << write(QString::fromLatin1(c.name), c.bytes);
         (c.taken ? taken : refused).push_back(paths.back());
+    }
+    // An HEIC of which half is there: its boxes do not read.
+    const QString heic = dir.path() + QStringLiteral("/whole.heic");
+    if (fixtures::writeHeic(heic, photo)) {
+        const QByteArray bytes = fileBytes(heic);
+        QFile::remove(heic);
+        paths << write(QStringLiteral("heic at half.heic"), bytes.left(bytes.size() / 2));
+        refused.push_back(paths.back());
     }
     auto manager = std::make_shared<CMediaBinManager>();
     QStringList failed;

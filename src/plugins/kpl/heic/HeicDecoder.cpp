@@ -286,16 +286,19 @@ bool openPage(HeicImage& image, std::uint32_t page, PageHandle* out)
     return heif_context_get_image_handle(image.context, image.ids[page], &out->handle).code == heif_error_Ok;
 }
 
-// Whether the page can be decoded at all: a grid whose declared output
-// size libheif's limit (or ours) refuses, or whose tiles do not cover it,
-// is damaged, whatever size the picture states.
-bool gridDecodes(const HeicImage& image, std::uint32_t page)
+// Whether the page can be decoded at all, whatever size the picture
+// states: 0, or kErrCorrupt for a grid whose tiles do not cover its
+// declared output, kErrOverLimit for one whose output libheif's limit (or
+// ours) refuses.
+std::int32_t gridRefusal(const HeicImage& image, std::uint32_t page)
 {
     const auto grid = image.grids.find(image.ids[page]);
     if (grid == image.grids.end())
-        return true;
+        return 0;
     const GridFacts& f = grid->second;
-    return f.covered && SizeIsSane(f.width, f.height) && f.width <= kMaxHeifSide && f.height <= kMaxHeifSide;
+    if (!f.covered || f.width <= 0 || f.height <= 0)
+        return kErrCorrupt;
+    return SizeIsSane(f.width, f.height) && f.width <= kMaxHeifSide && f.height <= kMaxHeifSide ? 0 : kErrOverLimit;
 }
 
 // The profile of the colours an nclx box states, as phones state a wide
@@ -375,8 +378,9 @@ KPL_EXPORT std::int32_t IDP_OpenImageW(const ImageOpenRecord* request, std::uint
     // limit before it allocates; it knows sides only, so the side is that of
     // the largest square within the one pixel limit.
     heif_context_set_maximum_image_size_limit(image->context, int(kMaxHeifSide) + 1);
-    if (heif_context_read_from_memory_without_copy(image->context, data, size_t(size), nullptr).code != heif_error_Ok)
-        return kErrCorrupt;
+    const heif_error read = heif_context_read_from_memory_without_copy(image->context, data, size_t(size), nullptr);
+    if (read.code != heif_error_Ok)
+        return read.subcode == heif_suberror_Security_limit_exceeded ? kErrOverLimit : kErrCorrupt;
     const int count = std::min(heif_context_get_number_of_top_level_images(image->context), kMaxPages);
     if (count <= 0)
         return kErrCorrupt;
@@ -417,7 +421,9 @@ KPL_EXPORT std::int32_t IDP_GetPageInfo(std::uint64_t handle, std::uint32_t page
         info->samplesPerPixel = heif_image_handle_has_alpha_channel(h.handle) ? 4 : 3;
         info->bitsPerSample = std::max(8, heif_image_handle_get_luma_bits_per_pixel(h.handle));
         info->orientation = 1;
-        return SizeIsSane(info->width, info->height) && gridDecodes(image, page) ? 0 : kErrCorrupt;
+        if (const std::int32_t refusal = gridRefusal(image, page))
+            return refusal;
+        return SizeIsSane(info->width, info->height) ? 0 : kErrOverLimit;
     });
 }
 
@@ -430,15 +436,18 @@ KPL_EXPORT std::int32_t IDP_PageDecode(std::uint64_t handle, const PageDecodeReq
         if (!openPage(image, request->page, &h))
             return kErrBadPage;
         // What a grid declares is decoded in one block: bound it before.
-        if (!SizeIsSane(heif_image_handle_get_width(h.handle), heif_image_handle_get_height(h.handle))
-            || !gridDecodes(image, request->page))
-            return kErrCorrupt;
+        if (const std::int32_t refusal = gridRefusal(image, request->page))
+            return refusal;
+        if (!SizeIsSane(heif_image_handle_get_width(h.handle), heif_image_handle_get_height(h.handle)))
+            return kErrOverLimit;
         const bool alpha = heif_image_handle_has_alpha_channel(h.handle) != 0;
         heif_image* decoded = nullptr;
-        if (heif_decode_image(h.handle, &decoded, heif_colorspace_RGB,
-                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
-                .code != heif_error_Ok)
-            return kErrCorrupt;
+        const heif_error decodedAs = heif_decode_image(h.handle, &decoded, heif_colorspace_RGB,
+                                                       alpha ? heif_chroma_interleaved_RGBA
+                                                             : heif_chroma_interleaved_RGB,
+                                                       nullptr);
+        if (decodedAs.code != heif_error_Ok)
+            return decodedAs.subcode == heif_suberror_Security_limit_exceeded ? kErrOverLimit : kErrCorrupt;
         int stride = 0;
         const std::uint8_t* plane = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
         const int w = heif_image_get_width(decoded, heif_channel_interleaved);
