@@ -62,6 +62,9 @@ QString MediaFailureText(int failure)
         return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_PICTURE_OVER_LIMIT"),
                               QStringLiteral("larger than the picture decoder takes (over %1 megapixels)"))
             .arg(kMaxPicturePixels / 1000000);
+    case MediaFailure::EditedPastEnd:
+        return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_EDITED_PAST_END"),
+                              QStringLiteral("its edit list starts it past the end of its media, so it shows nothing"));
     case MediaFailure::NotTaken:
         return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_NOT_TAKEN"),
                               QStringLiteral("this kind of file is not supported"));
@@ -86,6 +89,8 @@ MediaFailure::Kind MediaFailure::KindOf(int failure)
     case PictureTooLarge:
     case PictureOverLimit:
         return Kind::Unreadable;
+    case EditedPastEnd:
+        return Kind::Other;
     default:
         return Kind::Unsupported;
     }
@@ -111,7 +116,7 @@ QString MediaImportMessage(const MediaImportReport& report)
     const bool oneKind = std::all_of(report.refused.begin(), report.refused.end(), [kind](const auto& r) {
         return MediaFailure::KindOf(r.failure) == kind;
     });
-    if (!oneKind)
+    if (!oneKind || kind == MediaFailure::Kind::Other)
         lines << LoadLangString(section, QStringLiteral("IDS_MEDIA_BIN_NOT_LOADED"),
                                 QStringLiteral("Cannot load one or more media files:"));
     else if (kind == MediaFailure::Kind::Damaged)

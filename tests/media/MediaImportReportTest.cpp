@@ -103,6 +103,20 @@ TEST_F(MediaImportReasons, EachRefusedFileCarriesItsReason)
     manager->StopWorkers();
 }
 
+// Refusals that are neither damage nor an unsupported kind: the first line
+// names no kind, and each file's line says what is true of it.
+TEST(MediaImportMessage, ReasonsOfNoKindAreNotCalledDamaged)
+{
+    MediaImportReport report;
+    report.refused.push_back({QStringLiteral("/media/past end.mov"), MediaFailure::EditedPastEnd});
+    const QString message = MediaImportMessage(report);
+    EXPECT_TRUE(message.startsWith("Cannot load one or more media files:\n")) << message.toStdString();
+    EXPECT_TRUE(message.contains("past end.mov: its edit list starts it past the end of its media, so it shows "
+                                 "nothing"))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains("damaged")) << message.toStdString();
+}
+
 // Damaged files of each kind are refused with the reason, and the box's
 // first line says they are damaged, not of an unsupported type; a video
 // whose coding has no decoder here is said to need a codec.
