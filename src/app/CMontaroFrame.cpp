@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QMenu>
 #include <QPointer>
@@ -107,6 +108,9 @@ CMontaroFrame::~CMontaroFrame()
                 QObject::disconnect(pane, &QObject::destroyed, this, nullptr);
     qApp->removeEventFilter(this);
     pimage::SetDirect2DUnsupportedMessageHandler(nullptr);
+    mediaFoldersTimer_.stop();
+    delete mediaFolders_;
+    mediaFolders_ = nullptr;
     delete mountsNotifier_;
     if (mountsFd_ >= 0)
         ::close(mountsFd_);

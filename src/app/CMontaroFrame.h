@@ -41,6 +41,7 @@ class MediaImport;
 class QMenu;
 class QAction;
 class QSocketNotifier;
+class QFileSystemWatcher;
 struct PaneRects;
 struct PaneChoices;
 class CMoEditablePreviewController;
@@ -447,6 +448,10 @@ public:
     // marked missing, those whose file is back are decoded again, and the
     // timeline's elements follow.  True when some item changed.
     bool OnMountsChanged();
+    // A folder of the bin's files changed: files removed or moved away
+    // (while they play, say) are marked missing and the user is told which;
+    // files put back are decoded again.  The paths that went.
+    QStringList OnMediaFolderChanged(const QString& folder);
 
     // The frame's handling of one message; false when it has none.
     bool HandleFrameMessage(unsigned id, std::intptr_t wParam, std::intptr_t lParam);
@@ -519,6 +524,10 @@ private:
     void activateInstance();
     // Watches the process's mount table, which signals a change to poll.
     void startMountWatch();
+    // Watches the folders the bin's files lie in, the set kept up with the
+    // bin's by a timer that reads only the bin.
+    void startMediaFolderWatch();
+    void followMediaFolders();
     // Waits (a bounded number of ticks) for the items to be decoded.
     void addWhenDecoded(std::vector<std::shared_ptr<CMediaItem>> items, QPoint dropPoint, int ticksLeft = 600);
 
@@ -554,6 +563,10 @@ private:
     friend class FrameCommandObserver;
     int mountsFd_ = -1;
     QSocketNotifier* mountsNotifier_ = nullptr;
+    QFileSystemWatcher* mediaFolders_ = nullptr;
+    QTimer mediaFoldersTimer_;
+    QStringList vanishedToTell_;
+    bool tellingVanished_ = false;
     // ---- end of the main window's block ------------------------------------
 
 protected:

@@ -17,6 +17,7 @@
 #include "platform/DriveList.h"
 #include "platform/MessageEvent.h"
 #include "platform/ProcessEndWatch.h"
+#include "platform/Trace.h"
 #include "platform/WindowMessages.h"
 #include "timeline/LibraryDragData.h"
 #include "timeline/LibraryDragState.h"
@@ -31,6 +32,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QFileSystemWatcher>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -38,6 +40,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include <atomic>
 
@@ -446,6 +449,66 @@ bool CMontaroFrame::OnMountsChanged()
         DocumentOperations::OnDeviceChange(*document_);
     platform::DriveList::Instance().Refresh();
     return gone || back;
+}
+
+QStringList CMontaroFrame::OnMediaFolderChanged(const QString& folder)
+{
+    auto bin = document_ ? std::dynamic_pointer_cast<CMediaBinManager>(document_->GetMediaManager()) : nullptr;
+    if (!bin)
+        return {};
+    bool back = false;
+    const QStringList gone = bin->OnFolderChange(folder, &back);
+    if (!gone.isEmpty() || back)
+        DocumentOperations::OnDeviceChange(*document_);
+    if (!gone.isEmpty())
+        platform::traceWarning(QStringLiteral("media bin: files removed while the editor uses them: %1")
+                                   .arg(gone.join(QStringLiteral(", "))));
+    // Told after the state changed: the tiles show the mark behind the box.
+    // Files that go while the box is up are told in the next one.
+    vanishedToTell_ << gone;
+    if (!tellingVanished_) {
+        tellingVanished_ = true;
+        while (!vanishedToTell_.isEmpty())
+            ReportMissingFiles(std::exchange(vanishedToTell_, QStringList()));
+        tellingVanished_ = false;
+    }
+    return gone;
+}
+
+void CMontaroFrame::followMediaFolders()
+{
+    auto bin = document_ ? std::dynamic_pointer_cast<CMediaBinManager>(document_->GetMediaManager()) : nullptr;
+    if (!mediaFolders_)
+        return;
+    const QStringList wanted = bin ? bin->Folders() : QStringList();
+    const QStringList watched = mediaFolders_->directories();
+    QStringList dropped, added;
+    for (const QString& folder : watched)
+        if (!wanted.contains(folder))
+            dropped << folder;
+    for (const QString& folder : wanted)
+        if (!watched.contains(folder))
+            added << folder;
+    if (!dropped.isEmpty())
+        mediaFolders_->removePaths(dropped);
+    // A folder that is gone (a drive removed) is the mount watch's; it is
+    // tried again at the next round.
+    if (!added.isEmpty())
+        mediaFolders_->addPaths(added);
+}
+
+void CMontaroFrame::startMediaFolderWatch()
+{
+    if (mediaFolders_)
+        return;
+    mediaFolders_ = new QFileSystemWatcher(this);
+    connect(mediaFolders_, &QFileSystemWatcher::directoryChanged, this,
+            [this](const QString& folder) { OnMediaFolderChanged(folder); });
+    constexpr int kFollowMs = 2000;
+    mediaFoldersTimer_.setInterval(kFollowMs);
+    connect(&mediaFoldersTimer_, &QTimer::timeout, this, [this] { followMediaFolders(); });
+    mediaFoldersTimer_.start();
+    followMediaFolders();
 }
 
 void CMontaroFrame::startMountWatch()

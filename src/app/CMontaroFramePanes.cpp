@@ -454,6 +454,7 @@ void CMontaroFrame::CreatePanes()
     connect(captionWnd, &QObject::destroyed, this,
             [this, observer = static_cast<CObserver*>(captionWnd)] { RemoveDocumentObserver(observer); });
     startMountWatch();
+    startMediaFolderWatch();
 }
 
 PreviewControllerHooks CMontaroFrame::framePreviewHooks()

@@ -188,7 +188,6 @@ QString RunCommandLineRequest(CMontaroFrame& frame, const CParameterInfo& reques
     // recovered project.
     QString untaken;
     bool recovered = false;
-    frame.ReportMissingFiles(request.missingFiles);
     if (recoverAnswer == 1) {
         const QString copy = GetRecoveryProjectPath();
         if (!copy.isEmpty()) {
@@ -215,6 +214,9 @@ QString RunCommandLineRequest(CMontaroFrame& frame, const CParameterInfo& reques
     default:
         break;
     }
+    // Named once the files that are there are on their way: the box does
+    // not hold them back.
+    frame.ReportMissingFiles(request.missingFiles);
     return untaken;
 }
 

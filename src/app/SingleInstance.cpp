@@ -152,7 +152,6 @@ bool Receive(CMontaroFrame& frame, const QString& activationToken, const std::ve
     // Before the data, as the second start sends it: the frame shows itself
     // maximised and in front.
     platform::sendMessage(&frame, kActivateInstance);
-    // Said before anything is opened, as a first start says it.
     QStringList missing, paths;
     int kind = -1;
     for (const HandOverRecord& r : records) {
@@ -164,25 +163,31 @@ bool Receive(CMontaroFrame& frame, const QString& activationToken, const std::ve
             missing << r.path;
         }
     }
+    // The files that are there are taken first, as a first start takes
+    // them: the box that names the missing ones does not hold them back.
+    bool taken = true;
+    if (!paths.isEmpty()) {
+        switch (kind) {
+        case HandOverRecord::Media:
+            taken = frame.Importer().ImportMediaFiles(paths, MediaImport::High, false, true);
+            break;
+        case HandOverRecord::Project:
+            taken = frame.OpenProjectPath(paths.front());
+            break;
+        case HandOverRecord::ProjectWithMedia:
+            taken = frame.OpenProjectPath(paths.front());
+            if (taken && paths.size() > 1)
+                frame.Importer().ImportMediaFiles(paths.mid(1), MediaImport::High, false, true);
+            break;
+        default:
+            // Packs the user started a second editor with: installed here,
+            // each behind its progress dialog.
+            taken = frame.ImportContentPackFiles(paths);
+            break;
+        }
+    }
     frame.ReportMissingFiles(missing);
-    if (paths.isEmpty())
-        return true;
-    switch (kind) {
-    case HandOverRecord::Media:
-        return frame.Importer().ImportMediaFiles(paths, MediaImport::High, false, true);
-    case HandOverRecord::Project:
-        return frame.OpenProjectPath(paths.front());
-    case HandOverRecord::ProjectWithMedia: {
-        const bool opened = frame.OpenProjectPath(paths.front());
-        if (opened && paths.size() > 1)
-            frame.Importer().ImportMediaFiles(paths.mid(1), MediaImport::High, false, true);
-        return opened;
-    }
-    default:
-        // Packs the user started a second editor with: installed here,
-        // each behind its progress dialog.
-        return frame.ImportContentPackFiles(paths);
-    }
+    return taken;
 }
 
 } // namespace HandOver

@@ -318,7 +318,7 @@ bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::
                 platform::traceWarning(QStringLiteral("engine: %1").arg(QString::fromStdString(why)));
                 if (error)
                     *error = why;
-                failure_ = MediaOpenFailure::Damaged;
+                failure_ = MediaOpenFailure::EditedPastEnd;
                 return false;
             }
             if (edits.flatten) {

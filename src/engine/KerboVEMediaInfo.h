@@ -16,6 +16,7 @@ enum Enum {
     NotMedia = 1,   // no format knows the bytes (a text file named .mp4)
     Damaged = 2,    // a known format whose content does not read (truncated)
     Unreadable = 3, // the file itself cannot be read (rights, a dead share)
+    EditedPastEnd = 4, // whole, but an edit list starts a track past its media's end: nothing to show
 };
 }
 

@@ -102,7 +102,9 @@ double measuredAverage(AVFormatContext* ctx, int stream, bool quick)
         }
         av_packet_unref(pkt.get());
     }
-    for (unsigned i = 0; i < ctx->nb_streams; ++i)
+    // A transport stream adds the streams of a program table found while
+    // its packets are read: those keep the discard they were made with.
+    for (unsigned i = 0; i < std::min<std::size_t>(kept.size(), ctx->nb_streams); ++i)
         ctx->streams[i]->discard = kept[i];
     if (frames < 2 || !std::isfinite(first) || !std::isfinite(end) || end <= first)
         return 0;

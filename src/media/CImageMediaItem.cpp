@@ -51,8 +51,14 @@ bool CImageMediaItem::CheckFile()
     }
     SetDuration(kDefaultDuration);
     IImage probe(fullPath, 0, MediaServices::PlugIns());
-    if (!readPageFacts(probe))
-        return Fail(MediaState::Unsupported, pictureFailure(MediaFailure::PictureUnreadable));
+    if (!readPageFacts(probe)) {
+        // The probe's own reason where a decoder knew the format.
+        const int error = probe.LastError();
+        const int failure = error == kDecoderDataDamaged ? MediaFailure::PictureDamaged
+                            : error == kDecoderOverLimit ? MediaFailure::PictureOverLimit
+                                                         : MediaFailure::PictureUnreadable;
+        return Fail(MediaState::Unsupported, pictureFailure(failure));
+    }
     return true;
 }
 
@@ -70,6 +76,7 @@ int CImageMediaItem::decodeFailure() const
     case kDecoderDataDamaged: return pictureFailure(MediaFailure::PictureDamaged);
     case kDecoderOutOfMemory: return pictureFailure(MediaFailure::PictureTooLarge);
     case kDecoderUnsupportedFeature: return pictureFailure(MediaFailure::PictureFeature);
+    case kDecoderOverLimit: return pictureFailure(MediaFailure::PictureOverLimit);
     default: return pictureFailure(MediaFailure::PictureUnreadable);
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/MessageEvent.h"
 #include "plugins/ImageLoading.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
@@ -666,6 +667,47 @@ bool CMediaBinManager::OnDeviceChange(bool removed)
     if (!removed && changed)
         decodeQueue_->Enqueue(items);
     return changed;
+}
+
+QStringList CMediaBinManager::OnFolderChange(const QString& folder, bool* back)
+{
+    QStringList gone;
+    std::vector<MediaItemPtr> returned;
+    const QString inside = QDir::cleanPath(folder);
+    for (const MediaItemPtr& item : itemsCopy()) {
+        if (QFileInfo(item->fullPath).absolutePath() != inside)
+            continue;
+        const bool exists = QFileInfo::exists(item->fullPath);
+        if (!exists && item->IsProcessed() && item->GetState() != MediaState::Missing) {
+            item->SetState(MediaState::Missing);
+            if (auto video = std::dynamic_pointer_cast<CVideoMediaItem>(item))
+                if (AudioMediaItemPtr sound = video->GetAudioItem())
+                    sound->SetState(MediaState::Missing);
+            gone << item->fullPath;
+            // Its tile shows the missing mark at once.
+            std::lock_guard<std::mutex> lock(windowsMutex_);
+            if (ownerWindow_)
+                platform::postMessage(ownerWindow_, media::msg::WM_MEDIA_DECODED, serial_, item->id);
+        } else if (exists && item->GetState() == MediaState::Missing) {
+            item->SetState(MediaState::NotChecked);
+            item->SetProcessed(false);
+            returned.push_back(item);
+        }
+    }
+    if (!returned.empty())
+        decodeQueue_->Enqueue(returned);
+    if (back)
+        *back = !returned.empty();
+    return gone;
+}
+
+QStringList CMediaBinManager::Folders() const
+{
+    QStringList folders;
+    for (const MediaItemPtr& item : itemsCopy())
+        folders << QFileInfo(item->fullPath).absolutePath();
+    folders.removeDuplicates();
+    return folders;
 }
 
 void CMediaBinManager::RequestAudioLevels(const MediaInfoPtr& media)

@@ -132,6 +132,13 @@ public:
     // <0 puts a first; a strict weak order (missing items equal, last).
     static int CompareItems(const CMediaItem* a, const CMediaItem* b, int key, bool descending);
     bool OnDeviceChange(bool removed);
+    // The items of one folder after it changed (a file removed or put
+    // back while the editor runs): each processed item whose file is gone
+    // becomes missing, each missing one whose file is back is checked
+    // again.  Returns the paths that went; *back says whether any came back.
+    QStringList OnFolderChange(const QString& folder, bool* back = nullptr);
+    // The folders the bin's files lie in.
+    QStringList Folders() const;
     // Stops the workers in order; bounded by the engine's own time limits.
     void StopWorkers();
     // Queues the level job of an audio item, or of a video item's sound.

@@ -30,6 +30,7 @@ inline EngineMediaRef OpenEngineMedia(const QString& path, bool full, int* failu
         *failure = media                                      ? MediaFailure::None
                    : why == KerboVE::MediaOpenFailure::NotMedia ? MediaFailure::NotMedia
                    : why == KerboVE::MediaOpenFailure::Damaged  ? MediaFailure::Damaged
+                   : why == KerboVE::MediaOpenFailure::EditedPastEnd ? MediaFailure::EditedPastEnd
                                                                 : MediaFailure::Unreadable;
     return media;
 }

@@ -2,6 +2,7 @@
 
 #include "core/CMultiLanguage.h"
 #include "engine/KerboVEMediaInfo.h"
+#include "plugins/PlugInAbi.h"
 
 #include <QFileInfo>
 
@@ -57,6 +58,13 @@ QString MediaFailureText(int failure)
     case MediaFailure::VideoUnsupported:
         return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_VIDEO_UNSUPPORTED"),
                               QStringLiteral("its video is coded in a way no decoder here reads (missing codec)"));
+    case MediaFailure::PictureOverLimit:
+        return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_PICTURE_OVER_LIMIT"),
+                              QStringLiteral("larger than the picture decoder takes (over %1 megapixels)"))
+            .arg(kMaxPicturePixels / 1000000);
+    case MediaFailure::EditedPastEnd:
+        return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_EDITED_PAST_END"),
+                              QStringLiteral("its edit list starts it past the end of its media, so it shows nothing"));
     case MediaFailure::NotTaken:
         return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_NOT_TAKEN"),
                               QStringLiteral("this kind of file is not supported"));
@@ -79,7 +87,10 @@ MediaFailure::Kind MediaFailure::KindOf(int failure)
     case Missing:
     case Unreadable:
     case PictureTooLarge:
+    case PictureOverLimit:
         return Kind::Unreadable;
+    case EditedPastEnd:
+        return Kind::Other;
     default:
         return Kind::Unsupported;
     }
@@ -105,7 +116,7 @@ QString MediaImportMessage(const MediaImportReport& report)
     const bool oneKind = std::all_of(report.refused.begin(), report.refused.end(), [kind](const auto& r) {
         return MediaFailure::KindOf(r.failure) == kind;
     });
-    if (!oneKind)
+    if (!oneKind || kind == MediaFailure::Kind::Other)
         lines << LoadLangString(section, QStringLiteral("IDS_MEDIA_BIN_NOT_LOADED"),
                                 QStringLiteral("Cannot load one or more media files:"));
     else if (kind == MediaFailure::Kind::Damaged)

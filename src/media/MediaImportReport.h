@@ -27,11 +27,14 @@ enum : int {
     PictureTooLarge = 15,   // a picture the decoder had no memory for
     PictureFeature = 16,    // a picture that uses what the decoder does not read
     VideoDamaged = 17,      // a video whose first frame does not decode
-    VideoUnsupported = 18   // a video coded in what no decoder here reads (a missing codec)
+    VideoUnsupported = 18,  // a video coded in what no decoder here reads (a missing codec)
+    PictureOverLimit = 19,  // a legal picture larger than the decoders take
+    EditedPastEnd = 20      // whole, but edited to start past the end of its media: nothing to show
 };
 
-// The kind of reason, which the first line of the refusal names.
-enum class Kind { Damaged, Unsupported, Unreadable };
+// The kind of reason, which the first line of the refusal names (Other:
+// none of these, only the files' own lines say why).
+enum class Kind { Damaged, Unsupported, Unreadable, Other };
 Kind KindOf(int failure);
 }
 

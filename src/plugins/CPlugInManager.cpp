@@ -682,10 +682,12 @@ IE_PlugIn* CPlugInManager::FindEncoderForShortName(const QString& shortName, std
 }
 
 ID_PlugIn* CPlugInManager::OpenImage(const ImageOpenRecord& request, ID_PlugIn* hint, std::uint64_t* handleOut,
-                                     bool hasName) const
+                                     bool hasName, std::int32_t* refusal) const
 {
     if (handleOut)
         *handleOut = 0;
+    if (refusal)
+        *refusal = 0;
     const QString name = request.name ? QString::fromUtf16(request.name) : QString();
     const QString extension = request.name ? extensionOf(name) : QString();
     const std::vector<PlugIn*> decoders = SortedList(PlugInKind::Decoder);
@@ -713,9 +715,13 @@ ID_PlugIn* CPlugInManager::OpenImage(const ImageOpenRecord& request, ID_PlugIn* 
     std::uint64_t handle = 0;
     ID_PlugIn* accepted = nullptr;
     auto tryFrom = [&](size_t first) {
-        for (size_t i = first; i < candidates.size() && !accepted; ++i)
-            if (candidates[i]->OpenImage(request, &handle) == 0)
+        for (size_t i = first; i < candidates.size() && !accepted; ++i) {
+            const std::int32_t r = candidates[i]->OpenImage(request, &handle);
+            if (r == 0)
                 accepted = candidates[i];
+            else if ((r == kDecoderDataDamaged || r == kDecoderOverLimit) && refusal)
+                *refusal = r;
+        }
     };
     auto isCandidate = [&](PlugIn* p) {
         return std::find(candidates.begin(), candidates.end(), p) != candidates.end();
@@ -760,6 +766,8 @@ ID_PlugIn* CPlugInManager::OpenImage(const ImageOpenRecord& request, ID_PlugIn* 
     }
     if (!accepted)
         return nullptr;
+    if (refusal)
+        *refusal = 0;
     if (handleOut)
         *handleOut = handle;
     else

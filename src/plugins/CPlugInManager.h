@@ -106,7 +106,12 @@ public:
     std::uint32_t GetFormatIdForPath(const QString& path) const;
     std::uint32_t GetFormatIdForExtension(const QString& extension) const;
     ID_PlugIn* FindDecoderForFormat(std::uint32_t formatId, int* entryIndex = nullptr) const;
-    ID_PlugIn* OpenImage(const ImageOpenRecord& request, ID_PlugIn* hint, std::uint64_t* handle, bool hasName) const;
+    // The decoder that took the picture, or null; *refusal then says
+    // whether one that knew its format found it damaged
+    // (kDecoderDataDamaged) or over its limit (kDecoderOverLimit) rather
+    // than none knowing it (0).
+    ID_PlugIn* OpenImage(const ImageOpenRecord& request, ID_PlugIn* hint, std::uint64_t* handle, bool hasName,
+                         std::int32_t* refusal = nullptr) const;
     // The encoder that writes a format (by short name, e.g. "PNG"), or null.
     IE_PlugIn* FindEncoderForShortName(const QString& shortName, std::uint32_t* formatId = nullptr) const;
 

@@ -143,10 +143,13 @@ int IImage::OpenImage()
         decoder_ = manager_->FindDecoderForFormat(info_.formatId);
     }
     std::uint64_t handle = 0;
-    ID_PlugIn* accepted = manager_->OpenImage(openRecord_, decoder_, &handle, !name.isEmpty());
+    std::int32_t refusal = 0;
+    ID_PlugIn* accepted = manager_->OpenImage(openRecord_, decoder_, &handle, !name.isEmpty(), &refusal);
     if (!accepted) {
         info_.formatId = kNoFormat;
-        return kImageNoDecoder;
+        // A decoder that knows the format and found it damaged (a file cut
+        // short) or over its limit says more than "no decoder".
+        return refusal != 0 ? refusal : kImageNoDecoder;
     }
     decoder_ = accepted;
     imageHandle_ = handle;

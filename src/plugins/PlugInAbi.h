@@ -230,6 +230,9 @@ struct EncodeRequest {
 constexpr std::int32_t kDecoderDataDamaged = -5;
 constexpr std::int32_t kDecoderOutOfMemory = -8;
 constexpr std::int32_t kDecoderUnsupportedFeature = -11;
+// A legal picture larger than the decoders take (kMaxPicturePixels,
+// kMaxPictureSide, or a limit of the library behind them).
+constexpr std::int32_t kDecoderOverLimit = -12;
 
 // Action set of an error handler.
 constexpr std::int32_t kErrorActionReport = 1;

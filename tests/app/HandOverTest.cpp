@@ -154,8 +154,8 @@ TEST_F(HandOverTest, AHandedOverPathThatIsNotThereIsSaidSo)
     EXPECT_EQ(dialogs().messages[0].text, QStringLiteral("This file cannot be found:\n") + gone);
     EXPECT_EQ(current(), before);
 
-    // The one that is there opens after the box; a missing path that has
-    // appeared since is not said to be missing.
+    // The one that is there opens, and the box names the missing one; a
+    // missing path that has appeared since is not said to be missing.
     const QString appeared = write("appeared.mp4");
     dialogs().messages.clear();
     EXPECT_TRUE(HandOver::Receive(frame(), {}, {{4, gone}, {1, older}, {4, appeared}}));

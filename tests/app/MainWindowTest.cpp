@@ -1,4 +1,5 @@
 #include "EditorRoadFixture.h"
+#include "common/RunEventsUntil.h"
 
 #include "canvas/CCanvasWnd.h"
 #include "commands/CCommandHistory.h"
@@ -212,6 +213,36 @@ TEST_F(MainWindow, AFileOnADriveThatGoesIsMissingAndDecodesWhenItComesBack)
     ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
     p = PictureOf(doc());
     EXPECT_EQ(p.bin[0].state, int(MediaState::Decoded)) << p;
+}
+
+// A file removed while it plays: its tile and element show it missing and
+// the user is told which file went; put back, it decodes again.
+TEST_F(MainWindow, AFileRemovedWhileItPlaysIsMissingAndTheUserIsTold)
+{
+    CMoEditablePreviewController* controller = showPlayableTimeline();
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(frame().HandleKeyDown(Qt::Key_Space, {}, false));
+    ASSERT_TRUE(frame().HandleKeyUp(Qt::Key_Space, {}, false));
+    ASSERT_TRUE(runUntil([&] { return controller->IsStopped() == 0; }));
+    dialogs().messages.clear();
+    const QString away = videoFile() + QStringLiteral(".away");
+    ASSERT_TRUE(QFile::rename(videoFile(), away));
+    const auto binState = [&] {
+        const DocumentPicture p = PictureOf(doc());
+        return p.bin.empty() ? -1 : p.bin[0].state;
+    };
+    // The folder is watched within a few seconds of the import.
+    ASSERT_TRUE(RunEventsUntil([&] { return binState() == int(MediaState::Missing); }, 15000)) << PictureOf(doc());
+    const DocumentPicture p = PictureOf(doc());
+    ASSERT_EQ(p.elements.size(), 1u);
+    EXPECT_EQ(p.elements[0].missing, 1) << p;
+    ASSERT_TRUE(RunEventsUntil([&] { return !dialogs().messages.empty(); }));
+    EXPECT_EQ(dialogs().messages[0].text, QStringLiteral("This file cannot be found:\n") + videoFile());
+    controller->Pause();
+
+    ASSERT_TRUE(QFile::rename(away, videoFile()));
+    ASSERT_TRUE(RunEventsUntil([&] { return binState() == int(MediaState::Decoded); }, 15000)) << PictureOf(doc());
+    EXPECT_EQ(dialogs().messages.size(), 1u);
 }
 
 TEST_F(MainWindow, SpacePlaysTheTimelineAndStopsItWhilePlaying)

@@ -9,7 +9,9 @@
 
 namespace fixtures {
 
-bool writeHeic(const QString& path, const QImage& in, const QByteArray& iccProfile)
+namespace {
+
+bool encodeHeic(const QString& path, const QImage& in, const QByteArray& iccProfile, heif_color_profile_nclx* nclx)
 {
 #ifdef __SANITIZE_ADDRESS__
     // The HEVC encoder keeps a block of its own for the process.
@@ -33,7 +35,17 @@ bool writeHeic(const QString& path, const QImage& in, const QByteArray& iccProfi
             ok = heif_image_set_raw_color_profile(picture, "prof", iccProfile.constData(), size_t(iccProfile.size()))
                      .code == heif_error_Ok;
         heif_encoder_set_lossy_quality(encoder, 95);
-        ok = ok && heif_context_encode_image(context, picture, encoder, nullptr, nullptr).code == heif_error_Ok;
+        heif_encoding_options* options = heif_encoding_options_alloc();
+        // The box is written from the picture's own statement, and only
+        // with the encoder's workaround for another reader turned off.
+        if (nclx && options) {
+            ok = ok && heif_image_set_nclx_color_profile(picture, nclx).code == heif_error_Ok;
+            options->output_nclx_profile = nclx;
+            options->macOS_compatibility_workaround_no_nclx_profile = 0;
+        }
+        ok = ok && options &&
+             heif_context_encode_image(context, picture, encoder, options, nullptr).code == heif_error_Ok;
+        heif_encoding_options_free(options);
         ok = ok && heif_context_write_to_file(context, QFile::encodeName(path).constData()).code == heif_error_Ok;
     }
     if (picture)
@@ -41,6 +53,29 @@ bool writeHeic(const QString& path, const QImage& in, const QByteArray& iccProfi
     if (encoder)
         heif_encoder_release(encoder);
     heif_context_free(context);
+    return ok;
+}
+
+} // namespace
+
+bool writeHeic(const QString& path, const QImage& in, const QByteArray& iccProfile)
+{
+    return encodeHeic(path, in, iccProfile, nullptr);
+}
+
+bool writeHeicWithNclx(const QString& path, const QImage& image, int primaries, int transfer)
+{
+    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+    if (!nclx)
+        return false;
+    bool ok = heif_nclx_color_profile_set_color_primaries(nclx, std::uint16_t(primaries)).code == heif_error_Ok &&
+              heif_nclx_color_profile_set_transfer_characteristics(nclx, std::uint16_t(transfer)).code ==
+                  heif_error_Ok &&
+              heif_nclx_color_profile_set_matrix_coefficients(nclx, heif_matrix_coefficients_ITU_R_BT_601_6).code ==
+                  heif_error_Ok;
+    nclx->full_range_flag = 1;
+    ok = ok && encodeHeic(path, image, QByteArray(), nclx);
+    heif_nclx_color_profile_free(nclx);
     return ok;
 }
 
@@ -66,7 +101,8 @@ QByteArray fullBox(const char* type, int version, std::uint32_t flags, const QBy
 
 } // namespace
 
-bool writeHeicGrid(const QString& path, const QImage& tile, std::uint32_t outWidth, std::uint32_t outHeight)
+bool writeHeicGrid(const QString& path, const QImage& tile, std::uint32_t outWidth, std::uint32_t outHeight, int rows,
+                   int columns)
 {
     // The tile's decoder set-up and coded picture, as libheif wrote them.
     const QString single = path + QStringLiteral(".tile.heic");
@@ -95,14 +131,19 @@ bool writeHeicGrid(const QString& path, const QImage& tile, std::uint32_t outWid
     const QByteArray iinf = fullBox("iinf", 0, 0, be(2, 2) +
                                     fullBox("infe", 2, 0, be(1, 2) + be(0, 2) + "grid" + QByteArray(1, '\0')) +
                                     fullBox("infe", 2, 1, be(2, 2) + be(0, 2) + "hvc1" + QByteArray(1, '\0')));
-    const QByteArray iref = fullBox("iref", 0, 0, box("dimg", be(1, 2) + be(1, 2) + be(2, 2)));
+    QByteArray tiles;
+    for (int i = 0; i < rows * columns; ++i)
+        tiles += be(2, 2);
+    const QByteArray iref =
+        fullBox("iref", 0, 0, box("dimg", be(1, 2) + be(std::uint64_t(rows * columns), 2) + tiles));
     const QByteArray ispe = fullBox("ispe", 0, 0, be(w, 4) + be(h, 4));
     // Item 1 (the grid) has the picture's size (property 2); item 2 (the
     // tile) its set-up and the same size.
     const QByteArray ipma = fullBox("ipma", 0, 0, be(2, 4) + be(1, 2) + be(1, 1) + be(2, 1) + be(2, 2) + be(2, 1) +
                                                       be(0x81, 1) + be(2, 1));
     const QByteArray iprp = box("iprp", box("ipco", config + ispe) + ipma);
-    const QByteArray gridData = be(0, 1) + be(1, 1) + be(0, 1) + be(0, 1) + be(outWidth, 4) + be(outHeight, 4);
+    const QByteArray gridData = be(0, 1) + be(1, 1) + be(std::uint64_t(rows - 1), 1) +
+                                be(std::uint64_t(columns - 1), 1) + be(outWidth, 4) + be(outHeight, 4);
     const QByteArray idat = box("idat", gridData);
     const auto iloc = [&](std::uint64_t dataAt) {
         return fullBox("iloc", 1, 0, be(0x44, 1) + be(0, 1) + be(2, 2) +

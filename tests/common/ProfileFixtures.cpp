@@ -61,6 +61,19 @@ QByteArray adobeRgbProfile()
                                    cmsBuildGamma(nullptr, 563.0 / 256.0), "Adobe RGB (1998)"));
 }
 
+QByteArray statedProfile(const double (&xy)[8], double gamma)
+{
+    const double srgbCurve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    cmsToneCurve* curve =
+        gamma > 0 ? cmsBuildGamma(nullptr, gamma) : cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
+    const cmsCIExyY white{xy[6], xy[7], 1.0};
+    const cmsCIExyYTRIPLE primaries{{xy[0], xy[1], 1}, {xy[2], xy[3], 1}, {xy[4], xy[5], 1}};
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    return profileBytes(p);
+}
+
 QByteArray srgbProfile()
 {
     return profileBytes(cmsCreate_sRGBProfile());
@@ -90,6 +103,22 @@ QImage storedAs(const QImage& intended, const QByteArray& profile)
     cmsCloseProfile(from);
     cmsCloseProfile(to);
     return out;
+}
+
+QImage managedSrgb(const QImage& stored, const QByteArray& profile)
+{
+    cmsHPROFILE from = cmsOpenProfileFromMem(profile.constData(), cmsUInt32Number(profile.size()));
+    cmsHPROFILE to = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM t = cmsCreateTransform(from, TYPE_RGB_8, to, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+    QImage out = stored.convertToFormat(QImage::Format_RGB888);
+    const QImage in = out.copy();
+    for (int y = 0; t && y < out.height(); ++y)
+        cmsDoTransform(t, in.constScanLine(y), out.scanLine(y), cmsUInt32Number(out.width()));
+    if (t)
+        cmsDeleteTransform(t);
+    cmsCloseProfile(from);
+    cmsCloseProfile(to);
+    return t ? out : QImage();
 }
 
 namespace {
@@ -172,6 +201,63 @@ bool writePngWithProfile(const QString& path, const QImage& image, const QByteAr
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return std::fclose(f) == 0;
+}
+
+bool writePngWithStatedColours(const QString& path, const QImage& picture, const double* xy, int gama, bool srgbChunk)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB888);
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    if (xy) {
+        const auto fixed = [&](int i) { return png_fixed_point(xy[i] * 100000 + 0.5); };
+        png_set_cHRM_fixed(png, info, fixed(6), fixed(7), fixed(0), fixed(1), fixed(2), fixed(3), fixed(4), fixed(5));
+    }
+    if (gama)
+        png_set_gAMA_fixed(png, info, gama);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height(); ++y)
+        png_write_row(png, image.constScanLine(y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(f) != 0)
+        return false;
+    if (!srgbChunk)
+        return true;
+    // libpng writes no sRGB chunk beside numbers that differ from sRGB's,
+    // as other writers do: put in before the first IDAT.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const qsizetype idat = bytes.indexOf("IDAT") - 4;
+    if (idat < 8)
+        return false;
+    const QByteArray body = QByteArray("sRGB") + char(0);
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : body) {
+        crc ^= std::uint8_t(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    QByteArray chunk;
+    chunk.append(QByteArray("\0\0\0\1", 4)); // its length
+    chunk += body;
+    for (int k = 3; k >= 0; --k)
+        chunk.append(char((crc >> (8 * k)) & 0xFF));
+    bytes.insert(idat, chunk);
+    return file.seek(0) && file.write(bytes) == bytes.size();
 }
 
 } // namespace fixtures

@@ -217,7 +217,8 @@ TEST_F(EditListTest, AnEditPastTheMediaEndIsRefusedWithItsReason)
             EXPECT_EQ(info, nullptr) << c.name;
             if (info)
                 info->Release();
-            EXPECT_EQ(failure, MediaOpenFailure::Damaged) << c.name;
+            // Not damaged: a whole file whose edit shows nothing.
+            EXPECT_EQ(failure, MediaOpenFailure::EditedPastEnd) << c.name;
             EXPECT_TRUE(said().contains("video track is edited to start at")) << said().toStdString();
             EXPECT_TRUE(said().contains("past the end of its media (4.00 s)")) << said().toStdString();
             forget();

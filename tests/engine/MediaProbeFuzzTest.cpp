@@ -62,3 +62,44 @@ TEST(MediaProbeFuzz, QuickProbeEntryOverAFixedCorpus)
         &failed);
     EXPECT_EQ(failures, 0) << failed.left(64).toHex().toStdString();
 }
+
+// A transport stream whose second program's table comes only after the
+// first program's packets, past what the probe reads: its streams appear
+// while the probe's rate scan reads the packets (a read past the end of
+// what the scan kept showed under AddressSanitizer).
+TEST(MediaProbeFuzz, ATransportStreamThatAddsAProgramWhileItIsRead)
+{
+    // Longer than the probe analyses.
+    const QString first = fixtures::make(
+        "program1.ts", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4", "-c:v", "mpeg2video",
+                        "-mpegts_service_id", "1", "-mpegts_pmt_start_pid", "0x1000", "-mpegts_start_pid", "0x100",
+                        "-f", "mpegts"});
+    const QString second = fixtures::make(
+        "program2.ts", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
+                        "sine=frequency=440:sample_rate=48000:duration=1", "-c:v", "mpeg2video", "-c:a", "mp2",
+                        "-mpegts_service_id", "2", "-mpegts_pmt_start_pid", "0x1100", "-mpegts_start_pid", "0x200",
+                        "-f", "mpegts"});
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    const QByteArray joined = readEntry(first) + readEntry(second);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    EXPECT_TRUE(FuzzMediaProbeOnce(reinterpret_cast<const std::uint8_t*>(joined.constData()),
+                                   std::size_t(joined.size()), folder.path()));
+
+    // The first program is what the file shows.
+    const QString path = folder.filePath(QStringLiteral("joined.ts"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(joined), joined.size());
+    }
+    std::string error;
+    KerboVE::KerboVEMediaInfo* info = KerboVE::openMediaInfo(path.toStdU16String(), true, &error);
+    ASSERT_NE(info, nullptr) << error;
+    KerboVE::KerboVEMediaVideoStream* video = info->GetVideoStream();
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->GetWidth(), 160);
+    EXPECT_NEAR(video->GetFrameRate(), 25.0, 0.5);
+    info->Release();
+}

@@ -137,8 +137,9 @@ TEST_F(DamagedPictures, AreRefusedAtImportWithTheDecodersReason)
         ASSERT_GT(mdat, 0);
         flipBit(bytes, mdat + 4, 6);
         cases.push_back({write("flipped.heic", bytes), MediaFailure::PictureDamaged});
-        // The grid is refused by its probe: its one tile cannot cover it.
-        cases.push_back({grid, MediaFailure::PictureUnreadable});
+        // The grid is refused by its probe as damaged: its one tile cannot
+        // cover it.
+        cases.push_back({grid, MediaFailure::PictureDamaged});
     }
     const QString good = write("good.png", png);
     QStringList paths{good};
@@ -173,6 +174,81 @@ TEST_F(DamagedPictures, AreRefusedAtImportWithTheDecodersReason)
         EXPECT_TRUE(message.contains(line)) << line.toStdString() << "\n" << message.toStdString();
     }
     EXPECT_EQ(failed.size(), qsizetype(cases.size()));
+    manager->StopWorkers();
+}
+
+// A picture file cut short would be drawn black (or grey) below the cut:
+// it is refused at import as damaged, at any cut that leaves rows out.  One
+// that lacks only its end marker, or the padding of its last row, is whole.
+TEST_F(DamagedPictures, PicturesCutShortAreRefusedAsDamaged)
+{
+    // 321 pixels wide: a BMP row of 24 bits has a byte of padding.
+    const QImage photo = PhotoLike(QSize(321, 240), 3);
+    QByteArray jpeg, bmp24, bmp8;
+    {
+        QBuffer j(&jpeg);
+        j.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(photo.save(&j, "JPEG", 95));
+        QBuffer b(&bmp24);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(photo.convertToFormat(QImage::Format_RGB888).save(&b, "BMP"));
+        QBuffer i(&bmp8);
+        i.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(photo.convertToFormat(QImage::Format_Indexed8).save(&i, "BMP"));
+    }
+    ASSERT_EQ(quint8(bmp24[28]), 24);
+    ASSERT_EQ(quint8(bmp8[28]), 8);
+    const auto cut = [](const QByteArray& b, double kept) { return b.left(qsizetype(b.size() * kept)); };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"jpeg at 6 percent.jpg", cut(jpeg, 0.06), false},
+        {"jpeg at half.jpg", cut(jpeg, 0.5), false},
+        {"jpeg at 95 percent.jpg", cut(jpeg, 0.95), false},
+        {"jpeg without its end marker.jpg", jpeg.chopped(2), true},
+        {"bmp at 10 percent.bmp", cut(bmp24, 0.10), false},
+        {"bmp at 30 percent.bmp", cut(bmp24, 0.30), false},
+        {"bmp at 90 percent.bmp", cut(bmp24, 0.90), false},
+        {"bmp in its last row.bmp", bmp24.chopped(100), false},
+        {"bmp of 256 colours at half.bmp", cut(bmp8, 0.5), false},
+        {"bmp without its last padding.bmp", bmp24.chopped(1), true},
+    };
+    QStringList paths;
+    std::vector<QString> refused, taken;
+    for (const Case& c : cases) {
+        paths << write(QString::fromLatin1(c.name), c.bytes);
+        (c.taken ? taken : refused).push_back(paths.back());
+    }
+    // An HEIC of which half is there: its boxes do not read.
+    const QString heic = dir.path() + QStringLiteral("/whole.heic");
+    if (fixtures::writeHeic(heic, photo)) {
+        const QByteArray bytes = fileBytes(heic);
+        QFile::remove(heic);
+        paths << write(QStringLiteral("heic at half.heic"), bytes.left(bytes.size() / 2));
+        refused.push_back(paths.back());
+    }
+    auto manager = std::make_shared<CMediaBinManager>();
+    QStringList failed;
+    MediaImportReport report;
+    EXPECT_TRUE(manager->ImportFiles(paths, &failed, 0, &report));
+    for (const QString& path : taken) {
+        const MediaItemPtr item = manager->FindItemByPath(path);
+        ASSERT_TRUE(item) << path.toStdString();
+        EXPECT_EQ(item->GetState(), MediaState::Decoded) << path.toStdString();
+    }
+    ASSERT_EQ(report.refused.size(), refused.size()) << MediaImportMessage(report).toStdString();
+    const QString message = MediaImportMessage(report);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot load one or more media files because they are damaged.")))
+        << message.toStdString();
+    for (size_t i = 0; i < refused.size(); ++i) {
+        SCOPED_TRACE(refused[i].toStdString());
+        EXPECT_EQ(report.refused[i].path, refused[i]);
+        EXPECT_EQ(report.refused[i].failure, MediaFailure::PictureDamaged);
+        EXPECT_EQ(manager->FindItemByPath(refused[i]), nullptr);
+    }
     manager->StopWorkers();
 }
 

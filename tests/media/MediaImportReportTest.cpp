@@ -103,6 +103,20 @@ TEST_F(MediaImportReasons, EachRefusedFileCarriesItsReason)
     manager->StopWorkers();
 }
 
+// Refusals that are neither damage nor an unsupported kind: the first line
+// names no kind, and each file's line says what is true of it.
+TEST(MediaImportMessage, ReasonsOfNoKindAreNotCalledDamaged)
+{
+    MediaImportReport report;
+    report.refused.push_back({QStringLiteral("/media/past end.mov"), MediaFailure::EditedPastEnd});
+    const QString message = MediaImportMessage(report);
+    EXPECT_TRUE(message.startsWith("Cannot load one or more media files:\n")) << message.toStdString();
+    EXPECT_TRUE(message.contains("past end.mov: its edit list starts it past the end of its media, so it shows "
+                                 "nothing"))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains("damaged")) << message.toStdString();
+}
+
 // Damaged files of each kind are refused with the reason, and the box's
 // first line says they are damaged, not of an unsupported type; a video
 // whose coding has no decoder here is said to need a codec.
@@ -193,27 +207,40 @@ TEST_F(MediaImportReasons, DamagedFilesAreRefusedAsDamagedWithTheirReasons)
     EXPECT_TRUE(MediaImportMessage(codecReport).startsWith("Cannot load one or more media files:\n"));
 }
 
-// An HEIC whose grid declares a size no decoder takes is refused at
-// import with its reason, not taken and found undecodable later; a grid
-// that fits is taken.
+// An HEIC whose grid cannot be decoded is refused at import with its
+// reason, not taken and found undecodable later: one whose tiles cannot
+// cover its declared size is damaged; a legal grid of 10,000 tiles whose
+// size is over the decoder's limit says so.  A grid that fits is taken.
 TEST_F(MediaImportReasons, AnHeicWhoseGridCannotBeDecodedIsRefusedWithTheReason)
 {
-    const QString fits = at("grid.heic"), oversized = at("oversized-grid.heic");
+    const QString fits = at("grid.heic"), uncovered = at("uncovered-grid.heic"), over = at("10000 tiles.heic");
     QImage tile(64, 64, QImage::Format_RGB32);
     tile.fill(qRgb(30, 120, 200));
-    if (!fixtures::writeHeicGrid(fits, tile, 64, 64) || !fixtures::writeHeicGrid(oversized, tile, 40000, 40000))
+    // 100 x 100 tiles of 192 pixels: 19200 pixels a side, over the 16384
+    // of the one pixel limit.
+    QImage large(192, 192, QImage::Format_RGB32);
+    large.fill(qRgb(200, 120, 30));
+    if (!fixtures::writeHeicGrid(fits, tile, 128, 64, 1, 2) || !fixtures::writeHeicGrid(uncovered, tile, 40000, 40000) ||
+        !fixtures::writeHeicGrid(over, large, 19200, 19200, 100, 100))
         GTEST_SKIP() << "needs an HEVC encoder for the fixture";
     auto manager = std::make_shared<CMediaBinManager>();
     QStringList failed;
     MediaImportReport report;
-    EXPECT_TRUE(manager->ImportFiles({fits, oversized}, &failed, 0, &report));
+    EXPECT_TRUE(manager->ImportFiles({fits, uncovered, over}, &failed, 0, &report));
     EXPECT_EQ(manager->Count(), 1);
     EXPECT_TRUE(manager->FindByPath(fits));
-    ASSERT_EQ(report.refused.size(), 1u);
-    EXPECT_EQ(report.refused[0].path, oversized);
-    EXPECT_EQ(report.refused[0].failure, MediaFailure::PictureUnreadable);
-    const QString line = QFileInfo(oversized).fileName() + ": " + MediaFailureText(MediaFailure::PictureUnreadable);
-    EXPECT_TRUE(MediaImportMessage(report).contains(line)) << MediaImportMessage(report).toStdString();
+    ASSERT_EQ(report.refused.size(), 2u);
+    const QString message = MediaImportMessage(report);
+    const std::pair<QString, int> refused[] = {{uncovered, MediaFailure::PictureDamaged},
+                                               {over, MediaFailure::PictureOverLimit}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(report.refused[i].path, refused[i].first);
+        EXPECT_EQ(report.refused[i].failure, refused[i].second);
+        const QString line = QFileInfo(refused[i].first).fileName() + ": " + MediaFailureText(refused[i].second);
+        EXPECT_TRUE(message.contains(line)) << message.toStdString();
+    }
+    EXPECT_TRUE(message.contains("10000 tiles.heic: larger than the picture decoder takes (over 268 megapixels)"))
+        << message.toStdString();
     manager->StopWorkers();
 }
 

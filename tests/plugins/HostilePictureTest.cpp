@@ -393,7 +393,9 @@ TEST(HostilePictures, ADecodedPageReachesTheHostWithoutFurtherCopies)
     }
 }
 
-TEST(HostilePictures, CutShortFilesKeepWhatTheyHoldAndFailWhenTheyHoldNoRow)
+// A file cut short would be drawn black below the cut: refused as damaged
+// wherever the cut leaves rows out, the whole file read as it is.
+TEST(HostilePictures, CutShortFilesAreRefusedWhereTheyLackRows)
 {
     OurPlugIns host;
     QImage picture = fixtures::blocks(64, 64).convertToFormat(QImage::Format_RGB32);
@@ -416,9 +418,11 @@ TEST(HostilePictures, CutShortFilesKeepWhatTheyHoldAndFailWhenTheyHoldNoRow)
     const int sos = jpeg.indexOf(QByteArray::fromHex("ffda"));
     ASSERT_GT(sos, 0);
     const Case cases[] = {
-        {"half.bmp", bmp.left(headerEnd + 32 * bmpRow), true},
+        {"whole.bmp", bmp, true},
+        {"half.bmp", bmp.left(headerEnd + 32 * bmpRow), false},
         {"header.bmp", bmp.left(headerEnd + bmpRow / 2), false},
-        {"half.jpg", jpeg.left(sos + (jpeg.size() - sos) / 2), true},
+        {"whole.jpg", jpeg, true},
+        {"half.jpg", jpeg.left(sos + (jpeg.size() - sos) / 2), false},
         {"header.jpg", jpeg.left(sos + 14), false},
     };
     for (const Case& c : cases) {
@@ -429,14 +433,13 @@ TEST(HostilePictures, CutShortFilesKeepWhatTheyHoldAndFailWhenTheyHoldNoRow)
         if (c.loads) {
             ASSERT_FALSE(dib.IsEmpty()) << c.name;
             EXPECT_EQ(dib->GetWidth(), 64) << c.name;
-            // The rows the file holds are the picture's own (BMP keeps the
-            // bottom rows first, JPEG the top ones).
-            const int y = c.name[5] == 'b' ? 60 : 2;
-            const QRgb got = dibPixel(dib, 5, y), want = picture.pixel(5, y);
-            EXPECT_LE(std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
-                                std::abs(qBlue(got) - qBlue(want))}),
-                      16)
-                << c.name;
+            for (const int y : {2, 60}) {
+                const QRgb got = dibPixel(dib, 5, y), want = picture.pixel(5, y);
+                EXPECT_LE(std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                                    std::abs(qBlue(got) - qBlue(want))}),
+                          16)
+                    << c.name;
+            }
         }
     }
 }

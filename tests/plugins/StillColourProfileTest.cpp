@@ -375,6 +375,77 @@ TEST(StillColourProfile, MatchesAColourManagedConversion)
     }
 }
 
+// Stills that state their colours in numbers, with no profile: an HEIF's
+// nclx box (as phones write their P3 photos), a PNG's cHRM and gAMA.  Each
+// is drawn as lcms's conversion of what it states; an sRGB statement, or
+// an sRGB chunk beside other numbers, keeps the values as stored.
+TEST(StillColourProfile, ColoursStatedInNumbersMatchAColourManagedConversion)
+{
+    ProfileHost host;
+    const double p3[8] = {0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.3127, 0.3290};
+    const double srgb[8] = {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 0.3127, 0.3290};
+    const double wide[8] = {0.7347, 0.2653, 0.1152, 0.8264, 0.1566, 0.0177, 0.3457, 0.3585};
+    const auto png = [](const double* xy, int gama, bool srgbChunk = false) -> Writer {
+        return [=](const QString& path, const QImage& image, const QByteArray&) {
+            return fixtures::writePngWithStatedColours(path, image, xy, gama, srgbChunk);
+        };
+    };
+    const auto nclx = [](int primaries, int transfer) -> Writer {
+        return [=](const QString& path, const QImage& image, const QByteArray&) {
+            return fixtures::writeHeicWithNclx(path, image, primaries, transfer);
+        };
+    };
+    struct Case {
+        const char* name;
+        Writer write;
+        QByteArray meant; // the profile of what the numbers state
+        bool heic = false;
+        bool keeps = false; // sRGB: the values as stored
+    };
+    const Case cases[] = {
+        // Display P3: its primaries (12), sRGB's curve (13).
+        {"p3-nclx.heic", nclx(12, 13), fixtures::statedProfile(p3, 0), true},
+        {"bt2020-nclx.heic", nclx(9, 13), fixtures::statedProfile({0.708, 0.292, 0.170, 0.797, 0.131, 0.046, 0.3127,
+                                                                   0.3290},
+                                                                  0),
+         true},
+        {"srgb-nclx.heic", nclx(1, 13), srgbProfile(), true, true},
+        // 45455 is the sRGB chunk's stand-in: sRGB's curve.
+        {"p3-chrm.png", png(p3, 45455), fixtures::statedProfile(p3, 0)},
+        {"wide-gamut-chrm.png", png(wide, 45455), fixtures::statedProfile(wide, 0)},
+        {"mac-gama.png", png(nullptr, 55556), fixtures::statedProfile(srgb, 1.8)},
+        {"linear-gama.png", png(nullptr, 100000), fixtures::statedProfile(srgb, 1.0)},
+        {"p3-chrm-gamma.png", png(p3, 40000), fixtures::statedProfile(p3, 2.5)},
+        {"srgb-chrm.png", png(srgb, 45455), srgbProfile(), false, true},
+        {"srgb-chunk.png", png(p3, 55556, true), srgbProfile(), false, true},
+    };
+    const QImage intended = intendedPicture();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.meant.isEmpty());
+        const QString path = host.home.file(c.name);
+        const QImage stored = storedAs(intended, c.meant);
+        if (!c.write(path, stored, QByteArray())) {
+            ASSERT_TRUE(c.heic) << "only the HEVC encoder may be missing";
+            continue;
+        }
+        const QImage reference = fixtures::managedSrgb(stored, c.meant);
+        ASSERT_FALSE(reference.isNull());
+        const CDIBRef dib = host.Load(path);
+        ASSERT_FALSE(dib.IsEmpty());
+        ASSERT_EQ(dib->GetWidth(), reference.width());
+        ASSERT_EQ(dib->GetHeight(), reference.height());
+        const double db = psnr([&](int x, int y) { return dibPixel(dib, x, y); }, reference);
+        const double asStored = psnr([&](int x, int y) { return stored.pixel(x, y); }, reference);
+        // A lossless file that keeps its values keeps them exactly.
+        EXPECT_GE(db, c.keeps && !c.heic ? 99.0 : 35.0);
+        if (!c.keeps) {
+            EXPECT_LT(asStored, 30.0) << "the fixture does not tell a converted still from one drawn as stored";
+        }
+        std::printf("[ %s ] %.1f dB against lcms (%.1f dB drawn as stored)\n", c.name, db, asStored);
+    }
+}
+
 TEST(StillColourProfile, SrgbTaggedAndUntaggedStillsKeepTheirValues)
 {
     ProfileHost host;

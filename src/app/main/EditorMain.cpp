@@ -4,6 +4,7 @@
 #include "app/MediaImport.h"
 #include "app/RecordingReceiver.h"
 #include "app/SingleInstance.h"
+#include "core/CommandLineNames.h"
 #include "gfx/Parallel.h"
 #include "platform/LargeBlockMemory.h"
 #include "platform/LocalInstance.h"
@@ -89,7 +90,9 @@ int main(int argc, char** argv)
     running = &editor;
     if (endRequested)
         editor.OnTerminationRequestWhileStarting();
-    if (!editor.Start(WithoutRecordingArgument(QApplication::arguments()))) {
+    // The arguments as the toolkit left them (its own options taken out),
+    // names that are not UTF-8 made reachable.
+    if (!editor.Start(WithoutRecordingArgument(ArgumentsFromBytes(argc, argv, LinkedNamesFolder())))) {
         // A second start that handed its request over ends quietly.
         return editor.HandedOver() ? 0 : 1;
     }

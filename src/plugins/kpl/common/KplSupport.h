@@ -220,6 +220,7 @@ constexpr std::int32_t kErrCorrupt = kDecoderDataDamaged;
 constexpr std::int32_t kErrNoMemory = kDecoderOutOfMemory;
 constexpr std::int32_t kErrBadPage = -9;
 constexpr std::int32_t kErrUnsupported = kDecoderUnsupportedFeature;
+constexpr std::int32_t kErrOverLimit = kDecoderOverLimit;
 
 template <typename Image>
 template <typename Fn>

@@ -1,5 +1,6 @@
 // The HEIC decoder plug-in (libheif): every top-level image is a page.
 #include "plugins/kpl/common/KplSupport.h"
+#include "plugins/kpl/common/StatedColours.h"
 
 #include <libheif/heif.h>
 
@@ -285,16 +286,67 @@ bool openPage(HeicImage& image, std::uint32_t page, PageHandle* out)
     return heif_context_get_image_handle(image.context, image.ids[page], &out->handle).code == heif_error_Ok;
 }
 
-// Whether the page can be decoded at all: a grid whose declared output
-// size libheif's limit (or ours) refuses, or whose tiles do not cover it,
-// is damaged, whatever size the picture states.
-bool gridDecodes(const HeicImage& image, std::uint32_t page)
+// Whether the page can be decoded at all, whatever size the picture
+// states: 0, or kErrCorrupt for a grid whose tiles do not cover its
+// declared output, kErrOverLimit for one whose output libheif's limit (or
+// ours) refuses.
+std::int32_t gridRefusal(const HeicImage& image, std::uint32_t page)
 {
     const auto grid = image.grids.find(image.ids[page]);
     if (grid == image.grids.end())
-        return true;
+        return 0;
     const GridFacts& f = grid->second;
-    return f.covered && SizeIsSane(f.width, f.height) && f.width <= kMaxHeifSide && f.height <= kMaxHeifSide;
+    if (!f.covered || f.width <= 0 || f.height <= 0)
+        return kErrCorrupt;
+    return SizeIsSane(f.width, f.height) && f.width <= kMaxHeifSide && f.height <= kMaxHeifSide ? 0 : kErrOverLimit;
+}
+
+// The profile of the colours an nclx box states, as phones state a wide
+// gamut: the decoder has turned the stored values into RGB by the box's
+// matrix, and those values are in its primaries.  The curves of SDR
+// pictures (sRGB's, BT.709's and its kin, unstated) are taken as sRGB's,
+// as a display shows them; HDR curves keep the decoder's values.
+ColourProfileBytes nclxProfile(const heif_image_handle* handle)
+{
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+        return {};
+    StatedColours colours;
+    bool known = true;
+    switch (nclx->transfer_characteristics) {
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_M:
+        colours.curve = StatedColours::Curve::Gamma;
+        colours.gamma = 2.2;
+        break;
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_B_G:
+        colours.curve = StatedColours::Curve::Gamma;
+        colours.gamma = 2.8;
+        break;
+    case heif_transfer_characteristic_linear:
+        colours.curve = StatedColours::Curve::Gamma;
+        colours.gamma = 1.0;
+        break;
+    case heif_transfer_characteristic_ITU_R_BT_2100_0_PQ:
+    case heif_transfer_characteristic_ITU_R_BT_2100_0_HLG:
+    case heif_transfer_characteristic_SMPTE_ST_428_1:
+    case heif_transfer_characteristic_logarithmic_100:
+    case heif_transfer_characteristic_logarithmic_100_sqrt10:
+        known = false;
+        break;
+    default:
+        colours.curve = StatedColours::Curve::Srgb;
+        break;
+    }
+    // libheif gives the primaries' coordinates of the code; unstated ones
+    // are BT.709's (sRGB's), the defaults.
+    if (nclx->color_primaries != heif_color_primaries_unspecified) {
+            colours.redX = nclx->color_primary_red_x, colours.redY = nclx->color_primary_red_y;
+        colours.greenX = nclx->color_primary_green_x, colours.greenY = nclx->color_primary_green_y;
+        colours.blueX = nclx->color_primary_blue_x, colours.blueY = nclx->color_primary_blue_y;
+        colours.whiteX = nclx->color_primary_white_x, colours.whiteY = nclx->color_primary_white_y;
+    }
+    heif_nclx_color_profile_free(nclx);
+    return known ? ProfileOfStatedColours(colours) : ColourProfileBytes{};
 }
 
 } // namespace
@@ -326,8 +378,9 @@ KPL_EXPORT std::int32_t IDP_OpenImageW(const ImageOpenRecord* request, std::uint
     // limit before it allocates; it knows sides only, so the side is that of
     // the largest square within the one pixel limit.
     heif_context_set_maximum_image_size_limit(image->context, int(kMaxHeifSide) + 1);
-    if (heif_context_read_from_memory_without_copy(image->context, data, size_t(size), nullptr).code != heif_error_Ok)
-        return kErrCorrupt;
+    const heif_error read = heif_context_read_from_memory_without_copy(image->context, data, size_t(size), nullptr);
+    if (read.code != heif_error_Ok)
+        return read.subcode == heif_suberror_Security_limit_exceeded ? kErrOverLimit : kErrCorrupt;
     const int count = std::min(heif_context_get_number_of_top_level_images(image->context), kMaxPages);
     if (count <= 0)
         return kErrCorrupt;
@@ -368,7 +421,9 @@ KPL_EXPORT std::int32_t IDP_GetPageInfo(std::uint64_t handle, std::uint32_t page
         info->samplesPerPixel = heif_image_handle_has_alpha_channel(h.handle) ? 4 : 3;
         info->bitsPerSample = std::max(8, heif_image_handle_get_luma_bits_per_pixel(h.handle));
         info->orientation = 1;
-        return SizeIsSane(info->width, info->height) && gridDecodes(image, page) ? 0 : kErrCorrupt;
+        if (const std::int32_t refusal = gridRefusal(image, page))
+            return refusal;
+        return SizeIsSane(info->width, info->height) ? 0 : kErrOverLimit;
     });
 }
 
@@ -381,15 +436,18 @@ KPL_EXPORT std::int32_t IDP_PageDecode(std::uint64_t handle, const PageDecodeReq
         if (!openPage(image, request->page, &h))
             return kErrBadPage;
         // What a grid declares is decoded in one block: bound it before.
-        if (!SizeIsSane(heif_image_handle_get_width(h.handle), heif_image_handle_get_height(h.handle))
-            || !gridDecodes(image, request->page))
-            return kErrCorrupt;
+        if (const std::int32_t refusal = gridRefusal(image, request->page))
+            return refusal;
+        if (!SizeIsSane(heif_image_handle_get_width(h.handle), heif_image_handle_get_height(h.handle)))
+            return kErrOverLimit;
         const bool alpha = heif_image_handle_has_alpha_channel(h.handle) != 0;
         heif_image* decoded = nullptr;
-        if (heif_decode_image(h.handle, &decoded, heif_colorspace_RGB,
-                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
-                .code != heif_error_Ok)
-            return kErrCorrupt;
+        const heif_error decodedAs = heif_decode_image(h.handle, &decoded, heif_colorspace_RGB,
+                                                       alpha ? heif_chroma_interleaved_RGBA
+                                                             : heif_chroma_interleaved_RGB,
+                                                       nullptr);
+        if (decodedAs.code != heif_error_Ok)
+            return decodedAs.subcode == heif_suberror_Security_limit_exceeded ? kErrOverLimit : kErrCorrupt;
         int stride = 0;
         const std::uint8_t* plane = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
         const int w = heif_image_get_width(decoded, heif_channel_interleaved);
@@ -426,9 +484,9 @@ KPL_EXPORT std::int32_t IDP_GetPageIccProfile(std::uint64_t handle, std::uint32_
         PageHandle h;
         if (!openPage(image, page, &h))
             return kErrBadPage;
-        // An nclx box gives primaries, not a profile: those pages keep the
-        // decoder's own conversion.
         const heif_color_profile_type type = heif_image_handle_get_color_profile_type(h.handle);
+        if (type == heif_color_profile_type_nclx)
+            return HandOverProfile(nclxProfile(h.handle), bytes, size);
         if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC)
             return 0;
         ColourProfileBytes profile;

@@ -51,6 +51,16 @@ public:
     {
         if (page != 0)
             return kErrBadPage;
+        const std::uint64_t stride = ((std::uint64_t(h_.width) * std::uint64_t(h_.bits) + 31) / 32) * 4;
+        // A file cut short would show black where its rows are missing: it
+        // is refused as damaged.  Only the last row's padding may be left
+        // out, as some writers do.
+        const std::uint64_t pixelBytes = (std::uint64_t(h_.width) * std::uint64_t(h_.bits) + 7) / 8;
+        if (h_.rowsAt + std::uint64_t(h_.height - 1) * stride + pixelBytes > bytes_.size) {
+            outside::plainLog(outside::PlainLogWarning,
+                              "picture plug-in: a BMP picture is cut short: its data ends before its last rows");
+            return kErrCorrupt;
+        }
         const PixelLayout layout = h_.bits == 1 ? PixelLayout::Mono1
                                    : h_.bits <= 8 ? PixelLayout::Index8
                                    : h_.bits == 32 ? PixelLayout::BGRA32
@@ -58,14 +68,11 @@ public:
         if (!out->Allocate(int(h_.width), int(h_.height), layout, int(h_.palette.size())))
             return kErrNoMemory;
         out->palette = h_.palette;
-        const std::uint64_t stride = ((std::uint64_t(h_.width) * std::uint64_t(h_.bits) + 31) / 32) * 4;
         bool anyAlpha = false;
         for (std::int64_t y = 0; y < h_.height; ++y) {
             const std::int64_t from = h_.topDown ? y : h_.height - 1 - y;
             const std::uint64_t at = h_.rowsAt + std::uint64_t(from) * stride;
             std::uint8_t* d = out->Row(int(y));
-            if (at + stride > bytes_.size)
-                continue; // a file cut short keeps its missing rows black
             const std::uint8_t* s = bytes_.data + at;
             const int w = int(h_.width);
             switch (h_.bits) {

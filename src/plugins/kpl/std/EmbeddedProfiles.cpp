@@ -1,7 +1,9 @@
 // The colour profiles JPEG, PNG and WebP files embed, found by walking the
 // file's own segments and chunks: nothing is decoded for them, and nothing
-// is allocated for a profile before its size is known to be in bounds.
+// is allocated for a profile before its size is known to be in bounds.  A
+// PNG that states its colours in numbers instead is given their profile.
 #include "plugins/kpl/std/Codecs.h"
+#include "plugins/kpl/common/StatedColours.h"
 
 #include <algorithm>
 #include <array>
@@ -76,16 +78,41 @@ ColourProfileBytes JpegColourProfile(Bytes bytes)
 ColourProfileBytes PngColourProfile(Bytes bytes)
 {
     ColourProfileBytes out;
+    // The colours stated in numbers, which a profile or an sRGB chunk
+    // overrides wherever it stands.
+    bool srgb = false, chromaticities = false, gamma = false;
+    StatedColours stated;
     std::size_t pos = 8;
     while (pos + 12 <= bytes.size) {
         const std::uint64_t length = be32(bytes.data + pos);
         const std::uint8_t* type = bytes.data + pos + 4;
         if (length > bytes.size - pos - 12 || std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0)
             break;
+        const std::uint8_t* data = bytes.data + pos + 8;
+        if (std::memcmp(type, "sRGB", 4) == 0) {
+            srgb = true;
+        } else if (std::memcmp(type, "cHRM", 4) == 0 && length == 32) {
+            // White, red, green and blue, x then y, in units of 1/100000.
+            double v[8];
+            for (int i = 0; i < 8; ++i)
+                v[i] = be32(data + 4 * i) / 100000.0;
+            stated.whiteX = v[0], stated.whiteY = v[1], stated.redX = v[2], stated.redY = v[3];
+            stated.greenX = v[4], stated.greenY = v[5], stated.blueX = v[6], stated.blueY = v[7];
+            chromaticities = true;
+        } else if (std::memcmp(type, "gAMA", 4) == 0 && length == 4 && be32(data) > 0) {
+            // The power the file's values were encoded with, times 100000.
+            const std::uint32_t encoded = be32(data);
+            stated.curve = StatedColours::Curve::Gamma;
+            stated.gamma = 100000.0 / encoded;
+            gamma = true;
+            // 45455 is what the sRGB chunk's writers put beside it for
+            // readers without one: it stands for sRGB's curve.
+            if (encoded == 45455)
+                stated.curve = StatedColours::Curve::Srgb;
+        }
         if (std::memcmp(type, "iCCP", 4) == 0) {
             // Its name (1 to 79 bytes), a nul, the compression method (0:
             // deflate) and the deflated profile.
-            const std::uint8_t* data = bytes.data + pos + 8;
             const std::size_t n = std::size_t(length);
             const auto* end = static_cast<const std::uint8_t*>(std::memchr(data, 0, std::min<std::size_t>(n, 80)));
             if (!end || std::size_t(end - data) + 2 > n || end[1] != 0)
@@ -115,6 +142,8 @@ ColourProfileBytes PngColourProfile(Bytes bytes)
         }
         pos += std::size_t(length) + 12;
     }
+    if (!srgb && (chromaticities || gamma))
+        return ProfileOfStatedColours(stated);
     return out;
 }
 

@@ -14,7 +14,7 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
-    bool endedEmpty = false; // the data ran out before the first row was complete
+    bool endedShort = false; // the data ran out before a scan's last row of blocks
 };
 
 void errorExit(j_common_ptr info)
@@ -33,11 +33,13 @@ void silence(j_common_ptr info, int level)
 {
     auto* err = reinterpret_cast<ErrorManager*>(info->err);
     if (level < 0 && err->base.msg_code == JWRN_JPEG_EOF && info->is_decompressor) {
-        // libjpeg makes up the rest of a file cut short; when nothing of the
-        // first scan's first row of blocks was there, nothing is real.
+        // libjpeg makes up the rest of a file cut short, grey-black below
+        // the cut: a picture of which only the top is real.  Data that ends
+        // in a scan's last row of blocks lacks only its end marker, and a
+        // progressive file cut between scans is whole at a lower quality.
         auto* d = reinterpret_cast<j_decompress_ptr>(info);
-        if (d->input_scan_number <= 1 && d->input_iMCU_row == 0)
-            err->endedEmpty = true;
+        if (d->input_iMCU_row + 1 < d->total_iMCU_rows)
+            err->endedShort = true;
     }
 }
 void silenceMessage(j_common_ptr) {}
@@ -133,11 +135,12 @@ bool readJpeg(Bytes bytes, Header* header, Picture* out, std::vector<std::uint8_
             }
         }
     }
-    // A file cut short leaves the missing rows grey-black; it still reads,
-    // unless not one row of it was there.
     jpeg_abort_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return !err.endedEmpty;
+    if (err.endedShort)
+        outside::plainLog(outside::PlainLogWarning,
+                          "picture plug-in: a JPEG picture is cut short: its data ends before its last rows");
+    return !err.endedShort;
 }
 
 class JpegDocument : public Document {
