@@ -93,7 +93,7 @@ struct UnfinishedRecording {
     QString folder;
     QString video;                 // the temporary video, never empty
     QString microphone, system;    // the sound files that hold sound, or empty
-    qint64 bytes = 0;              // of the video
+    qint64 bytes = 0;              // of the video and its sound files together
     // When the recording began: the video's creation where the file
     // system keeps it, else its last write.
     QDateTime started;
@@ -289,6 +289,10 @@ private:
     int frameRateChoice_ = 2;
     QString tempFolder_, outputFolder_, workFolder_;
     bool madeWorkFolder_ = false;
+    // The adopted recording was killed while it ran: its sound is cut to
+    // its picture's end before the save mixes it. The save worker's once
+    // started.
+    bool cutSoundToPicture_ = false;
     QString lastError_;
     // Filled by the save's worker, read by the window.
     mutable std::mutex keptLock_;

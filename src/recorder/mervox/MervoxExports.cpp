@@ -33,6 +33,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -188,7 +189,11 @@ public:
             question_->query = lost;
             question_->user = lostUser;
         }
-        file_ = std::fopen(part_.c_str(), "wbx");
+        // The user's alone, as the recording's other files.
+        const int fd = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        file_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+        if (fd >= 0 && !file_)
+            ::close(fd);
         std::uint8_t header[44];
         wavHeader(header, format_, 0);
         if (!file_ || std::fwrite(header, 1, sizeof header, file_) != sizeof header) {
