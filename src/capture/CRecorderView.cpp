@@ -65,6 +65,9 @@ std::size_t ConvertedQueueBytes(std::uint32_t pictureBytes)
 }
 // How long an idle worker waits for a frame before it looks at the flags.
 constexpr std::chrono::milliseconds kIdleWait{10};
+// How long the end of a recording waits for the encoder's end before it
+// tells that it still waits.
+constexpr std::chrono::seconds kEncoderDrainReport{5};
 
 std::string utf8(const char16_t* text)
 {
@@ -511,7 +514,7 @@ void CRecorderView::captureThread()
             result = VorcapNothingRecorded;
         }
     } else {
-        encodeEnded_.store(true);
+        markEncodeEnded();
     }
     frames_ = nullptr;
     engineEncoder_.reset();
@@ -559,7 +562,7 @@ void CRecorderView::recordLoop()
     std::atomic<std::int32_t>& s = settings_->Video->State;
     std::int32_t prepared = 0;
     if (!s.compare_exchange_strong(prepared, 1) && prepared == 3) {
-        encodeEnded_.store(true);
+        markEncodeEnded();
         return;
     }
     s.store(1);
@@ -659,9 +662,22 @@ void CRecorderView::recordLoop()
     handOverHeld();
     if (!singleThread_) {
         captureLoopDone_.store(true);
-        while (!encodeEnded_.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The encoder takes what is queued and ends; its end wakes this
+        // wait. A long backlog (4K on a busy machine) may take a while: each
+        // bound passed is told, so a stuck encoder shows in the log.
+        std::unique_lock<std::mutex> lock(encodeEndLock_);
+        while (!encodeEndSignal_.wait_for(lock, kEncoderDrainReport, [this] { return encodeEnded_.load(); }))
+            TraceWarning("the encoder still has %d frames to take", queue_.Length() + (planar_ ? yuv_.Length() : 0));
     }
+}
+
+void CRecorderView::markEncodeEnded()
+{
+    {
+        std::lock_guard<std::mutex> guard(encodeEndLock_);
+        encodeEnded_.store(true);
+    }
+    encodeEndSignal_.notify_all();
 }
 
 bool CRecorderView::takeFrame(Frame* frame)
@@ -904,7 +920,7 @@ void CRecorderView::encodeThread()
         else
             pool_.Give(frame.id);
     }
-    encodeEnded_.store(true);
+    markEncodeEnded();
 }
 
 
