@@ -730,6 +730,13 @@ bool CTranscribe::SystemAudioGap(double* since) const
     return libraries_.SystemAudioGap(since) != 0;
 }
 
+bool CTranscribe::SystemAudioReturn(double* at) const
+{
+    if (done_ || !librariesReady_ || !audio_on_ || !libraries_.SystemAudioReturn)
+        return false;
+    return libraries_.SystemAudioReturn(at) != 0;
+}
+
 double CTranscribe::GetElapsedSeconds() const
 {
     if (started_ == std::chrono::steady_clock::time_point{})

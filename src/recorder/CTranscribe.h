@@ -198,6 +198,9 @@ public:
     // Whether the system sound being recorded has no output to be taken
     // from now, and since when in the recording's time (seconds).
     bool SystemAudioGap(double* since) const;
+    // Where in the recording's time (seconds) the system sound came back
+    // after its last gap; false before any.
+    bool SystemAudioReturn(double* at) const;
     int SaveStateValue() const { return saveState_.load(); }
     int Percent() const { return percent_.load(); }
     QString LastError() const { return lastError_; }

@@ -86,6 +86,7 @@ protected:
         qunsetenv("VELMORA_FAKE_MIC");
         qunsetenv("VELMORA_FAKE_SYSTEM");
         qunsetenv("VELMORA_FAKE_SYSTEM_GAP");
+        qunsetenv("VELMORA_FAKE_SYSTEM_RETURN");
         makeApp();
     }
     // The app reads the painted theme of the DPI class in force.
@@ -1124,13 +1125,13 @@ TEST_F(MainWindow, TheSystemSoundsGapIsToldWhileRecording)
     w.statusLabel()->clear();
     emit w.Controller()->tick();
     EXPECT_EQ(w.statusLabel()->text(), QString()) << "told once a gap";
+    // Back where the library says its sound came back, not at the tick
+    // that saw it (the output's first sound comes a while after it).
     qunsetenv("VELMORA_FAKE_SYSTEM_GAP");
+    qputenv("VELMORA_FAKE_SYSTEM_RETURN", "44.6");
     emit w.Controller()->tick();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^The system sound is recorded again from \\d\\d:\\d\\d:\\d\\d of "
-                                                  "the recording; from 00:00:42 it is silence\\.$"))
-                    .match(w.statusLabel()->text())
-                    .hasMatch())
-        << w.statusLabel()->text().toStdString();
+    EXPECT_EQ(w.statusLabel()->text(),
+              "The system sound is recorded again from 00:00:44 of the recording; from 00:00:42 it is silence.");
     // A second gap is told again.
     qputenv("VELMORA_FAKE_SYSTEM_GAP", "61");
     emit w.Controller()->tick();
