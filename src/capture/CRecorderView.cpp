@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -506,6 +507,7 @@ void CRecorderView::captureThread()
     endSignal_.notify_all();
     if (result == VorcapOk) {
         recordLoop();
+        fillTail();
         if (encoded_.load() > 0) {
             if (!finishFile())
                 result = VorcapEncoderRefused;
@@ -678,6 +680,39 @@ void CRecorderView::markEncodeEnded()
         encodeEnded_.store(true);
     }
     encodeEndSignal_.notify_all();
+}
+
+void CRecorderView::fillTail()
+{
+    // The last frames before a stop on a busy machine (4K at 60 frames a
+    // second beside other work) find the pool or the converted frames full
+    // and are dropped; a slot missed within the recording shows the
+    // picture before once the next frame comes, but after the last one no
+    // frame comes. The slots from it to the stop show it too, so the
+    // picture lasts as long as the sound whatever the encoder left behind.
+    // A file that takes no more, or a recording ended without a stop (its
+    // copies failed), ends where its frames end.
+    const std::int64_t stopped = stopRequestedAt_.load();
+    if (!frames_ || avi_ || stopped == 0 || startTick_ < 0 || lastSlot_ < 0 ||
+        settings_->Video->StopReason.load() != 0)
+        return;
+    const ICaptureClock::TimePoint stopAt{ICaptureClock::TimePoint::duration(stopped)};
+    const double stampMs =
+        std::chrono::duration<double, std::milli>(stopAt.time_since_epoch()).count() - double(startTick_);
+    const std::int32_t fps = std::max(1, settings_->Video->FramesPerSecond);
+    // A slot is the file's once it is over by the stop, as the capture
+    // loop keeps the frame it holds.
+    const auto end = std::int64_t(std::floor(stampMs * fps / 1000.0 + 1e-9));
+    std::int64_t filled = 0;
+    for (std::int64_t slot = lastSlot_ + 1; slot < end; ++slot, ++filled) {
+        if (frames_->Repeat(double(slot) / fps))
+            ++drops_.repeated;
+        else
+            ++drops_.unfilled;
+    }
+    if (filled > 0)
+        Trace("the %lld slots from the last frame to the stop show the last picture", (long long)filled);
+    lastSlot_ = std::max(lastSlot_, end - 1);
 }
 
 bool CRecorderView::takeFrame(Frame* frame)

@@ -87,6 +87,9 @@ private:
     std::int32_t prepareAvi();
     bool finishFile();
     void recordLoop();
+    // After the loop and the encoder's end: the slots from the last frame
+    // to the stop show its picture.
+    void fillTail();
     // Takes the picture of the slot due now; false when there is none.
     bool captureStep(Frame* taken);
     // To the encode thread's queue, or encoded here in single-thread mode.
