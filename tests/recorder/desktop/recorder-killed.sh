@@ -12,7 +12,6 @@ bin=$1
 artifacts=$2
 
 needed_tools=(Xvfb xdotool ffmpeg ffprobe ffplay pulseaudio pactl python3)
-display_size=${display_size:-1280x720}
 source "$(dirname "$0")/recorder-display.sh"
 shot_prefix=killed
 source "$(dirname "$0")/recorder-session.sh"
