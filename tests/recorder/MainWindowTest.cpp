@@ -648,6 +648,33 @@ TEST_F(MainWindow, TheDefaultInputIsTakenAndALostOneStaysWanted)
     w.OnDevicesChanged();
     waitForIdle();
     ASSERT_EQ(w.State(), Idle);
+    EXPECT_EQ(w.microphoneList()->currentText(), "USB Microphone") << "the one left stands in";
+    // The lost input back, the server's default again (under a new
+    // number, as the server gives one): it is taken back, for the meter
+    // and the next recording.
+    meterOpened.clear();
+    const platform::AudioSource pciBack{"alsa_input.pci", "Built-in", false, 13, true};
+    mics = {usb, pciBack};
+    w.OnDevicesChanged();
+    EXPECT_EQ(w.microphoneList()->currentText(), "Built-in");
+    EXPECT_EQ(meterOpened, QStringList{"alsa_input.pci"});
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    EXPECT_EQ(w.Controller()->Record().Audio->InputDevice, 13) << "the next recording takes it";
+    w.OnStopAndSave();
+    waitForIdle();
+    ASSERT_EQ(w.State(), Idle);
+    // One chosen by hand stands when another comes.
+    w.microphoneList()->setCurrentIndex(w.microphoneList()->findText("USB Microphone"));
+    emit w.microphoneList()->activated(w.microphoneList()->currentIndex());
+    mics = {pciBack};
+    w.OnDevicesChanged();
+    mics = {usb, pciBack};
+    w.OnDevicesChanged();
+    EXPECT_EQ(w.microphoneList()->currentText(), "USB Microphone") << "the hand's choice came back";
+    mics = {pciBack, usb};
+    w.OnDevicesChanged();
+    EXPECT_EQ(w.microphoneList()->currentText(), "USB Microphone");
     mics = {};
     w.OnDevicesChanged();
     EXPECT_FALSE(w.microphoneSwitch()->isChecked()) << "no input is left";
