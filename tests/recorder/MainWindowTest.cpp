@@ -845,6 +845,40 @@ TEST_F(MainWindow, LosingTheRecordingMicrophoneStopsAndSaves)
     EXPECT_TRUE(QFileInfo::exists(QDir(home.file("out")).filePath("Capture-1.mp4")));
 }
 
+// A recording stopped by its microphone's loss says why on the status
+// line, the device's whole name included, however deep the saved file
+// lies: the reason is never what the line gives up.
+TEST_F(MainWindow, AStopsReasonShowsWholeOnTheStatusLine)
+{
+    mics = {{"sine", "Sine source at 1000 Hz", false}};
+    const QString video = fixtures::make("reason.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
+                                                        "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const QString tone = fixtures::make("reason.wav", {"-f", "lavfi", "-i", "sine=duration=1:sample_rate=48000"});
+    ASSERT_FALSE(video.isEmpty() || tone.isEmpty());
+    qputenv("VELMORA_FAKE_VIDEO", QFile::encodeName(video));
+    qputenv("VELMORA_FAKE_MIC", QFile::encodeName(tone));
+    const QString deep = home.file(QStringLiteral("Videos/a rather long folder name/and another one below it"));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    {
+        COptionsGroupLock<CGeneralOptions> g(app->GetOptions()->GetGeneralOptions());
+        g->SetOutputFolder(deep);
+    }
+    CPixcapDlg& w = make();
+    w.show();
+    w.microphoneSwitch()->setChecked(true);
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    mics = {};
+    w.OnDevicesChanged();
+    waitForIdle();
+    ASSERT_EQ(w.State(), Idle);
+    const QString reason = QStringLiteral("Stopped: the microphone \"Sine source at 1000 Hz\" was removed.");
+    EXPECT_TRUE(w.statusLabel()->text().startsWith(reason)) << w.statusLabel()->text().toStdString();
+    EXPECT_TRUE(w.statusLabel()->ShownText().startsWith(reason + " Saved as "))
+        << w.statusLabel()->ShownText().toStdString();
+    SaveArtifact(w.grab().toImage(), QStringLiteral("status-line-reason"));
+}
+
 // The microphone of a running recording is unplugged (its source goes from
 // a real sound server): the recording stops and the window, the desktop's
 // notice and the log say why; the saved file's line, or the failed save's
