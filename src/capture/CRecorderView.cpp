@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -65,6 +66,9 @@ std::size_t ConvertedQueueBytes(std::uint32_t pictureBytes)
 }
 // How long an idle worker waits for a frame before it looks at the flags.
 constexpr std::chrono::milliseconds kIdleWait{10};
+// How long the end of a recording waits for the encoder's end before it
+// tells that it still waits.
+constexpr std::chrono::seconds kEncoderDrainReport{5};
 
 std::string utf8(const char16_t* text)
 {
@@ -503,6 +507,7 @@ void CRecorderView::captureThread()
     endSignal_.notify_all();
     if (result == VorcapOk) {
         recordLoop();
+        fillTail();
         if (encoded_.load() > 0) {
             if (!finishFile())
                 result = VorcapEncoderRefused;
@@ -511,7 +516,7 @@ void CRecorderView::captureThread()
             result = VorcapNothingRecorded;
         }
     } else {
-        encodeEnded_.store(true);
+        markEncodeEnded();
     }
     frames_ = nullptr;
     engineEncoder_.reset();
@@ -559,7 +564,7 @@ void CRecorderView::recordLoop()
     std::atomic<std::int32_t>& s = settings_->Video->State;
     std::int32_t prepared = 0;
     if (!s.compare_exchange_strong(prepared, 1) && prepared == 3) {
-        encodeEnded_.store(true);
+        markEncodeEnded();
         return;
     }
     s.store(1);
@@ -659,9 +664,55 @@ void CRecorderView::recordLoop()
     handOverHeld();
     if (!singleThread_) {
         captureLoopDone_.store(true);
-        while (!encodeEnded_.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The encoder takes what is queued and ends; its end wakes this
+        // wait. A long backlog (4K on a busy machine) may take a while: each
+        // bound passed is told, so a stuck encoder shows in the log.
+        std::unique_lock<std::mutex> lock(encodeEndLock_);
+        while (!encodeEndSignal_.wait_for(lock, kEncoderDrainReport, [this] { return encodeEnded_.load(); }))
+            TraceWarning("the encoder still has %d frames to take", queue_.Length() + (planar_ ? yuv_.Length() : 0));
     }
+}
+
+void CRecorderView::markEncodeEnded()
+{
+    {
+        std::lock_guard<std::mutex> guard(encodeEndLock_);
+        encodeEnded_.store(true);
+    }
+    encodeEndSignal_.notify_all();
+}
+
+void CRecorderView::fillTail()
+{
+    // The last frames before a stop on a busy machine (4K at 60 frames a
+    // second beside other work) find the pool or the converted frames full
+    // and are dropped; a slot missed within the recording shows the
+    // picture before once the next frame comes, but after the last one no
+    // frame comes. The slots from it to the stop show it too, so the
+    // picture lasts as long as the sound whatever the encoder left behind.
+    // A file that takes no more, or a recording ended without a stop (its
+    // copies failed), ends where its frames end.
+    const std::int64_t stopped = stopRequestedAt_.load();
+    if (!frames_ || avi_ || stopped == 0 || startTick_ < 0 || lastSlot_ < 0 ||
+        settings_->Video->StopReason.load() != 0)
+        return;
+    const ICaptureClock::TimePoint stopAt{ICaptureClock::TimePoint::duration(stopped)};
+    const double stampMs =
+        std::chrono::duration<double, std::milli>(stopAt.time_since_epoch()).count() - double(startTick_);
+    const std::int32_t fps = std::max(1, settings_->Video->FramesPerSecond);
+    // A slot is the file's once it is over by the stop, as the capture
+    // loop keeps the frame it holds.
+    const auto end = std::int64_t(std::floor(stampMs * fps / 1000.0 + 1e-9));
+    std::int64_t filled = 0;
+    for (std::int64_t slot = lastSlot_ + 1; slot < end; ++slot, ++filled) {
+        if (frames_->Repeat(double(slot) / fps))
+            ++drops_.repeated;
+        else
+            ++drops_.unfilled;
+    }
+    if (filled > 0)
+        Trace("the %lld slots from the last frame to the stop show the last picture", (long long)filled);
+    lastSlot_ = std::max(lastSlot_, end - 1);
 }
 
 bool CRecorderView::takeFrame(Frame* frame)
@@ -904,7 +955,7 @@ void CRecorderView::encodeThread()
         else
             pool_.Give(frame.id);
     }
-    encodeEnded_.store(true);
+    markEncodeEnded();
 }
 
 

@@ -87,6 +87,9 @@ private:
     std::int32_t prepareAvi();
     bool finishFile();
     void recordLoop();
+    // After the loop and the encoder's end: the slots from the last frame
+    // to the stop show its picture.
+    void fillTail();
     // Takes the picture of the slot due now; false when there is none.
     bool captureStep(Frame* taken);
     // To the encode thread's queue, or encoded here in single-thread mode.
@@ -94,6 +97,9 @@ private:
     bool takeFrame(Frame* frame);
     void encodeFrame(const Frame& frame);
     void returnFrame(const Frame& frame);
+    // The encode thread is done (or never ran): wakes the capture loop's
+    // end.
+    void markEncodeEnded();
     Rect region();
     std::int32_t state() const { return settings_->Video->State.load(); }
 
@@ -150,7 +156,11 @@ private:
     bool loopReady_ = false; // the encoder is set up (or failed); under endLock_
     bool captureEnded_ = false;
     std::atomic<bool> captureLoopDone_{false};
+    // Set under encodeEndLock_, so the end of the capture loop waits on
+    // encodeEndSignal_ for it.
     std::atomic<bool> encodeEnded_{false};
+    std::mutex encodeEndLock_;
+    std::condition_variable encodeEndSignal_;
     std::atomic<bool> convertEnded_{false};
     // Counted up before a frame is queued and down once its slot is given
     // back, so a frame taken off the queue is still counted while its

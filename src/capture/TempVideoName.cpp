@@ -15,7 +15,9 @@ std::string MakeTempVideoFile(const std::string& folder, const std::string& stam
             path += "-" + std::to_string(n);
         path += ".";
         path += extension;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        // The user's alone, as the files later written under the name: a
+        // recording holds whatever was on the screen.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
             return path;

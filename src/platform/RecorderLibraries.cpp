@@ -82,6 +82,7 @@ bool RecorderLibraries::loadAudio(QString* error)
     bind(audio_, StopAudio, "StopAudioRecorder", &missing);
     bind(audio_, WaitAudio, "WaitAudioStopEventEnd", &missing);
     bind(audio_, SystemAudioGap, "GetSystemAudioGap", nullptr);
+    bind(audio_, SystemAudioReturn, "GetSystemAudioReturn", nullptr);
     if (missing.isEmpty())
         return true;
     if (error)
@@ -110,6 +111,7 @@ void RecorderLibraries::unload()
     StopAudio = nullptr;
     WaitAudio = nullptr;
     SystemAudioGap = nullptr;
+    SystemAudioReturn = nullptr;
 }
 
 } // namespace platform

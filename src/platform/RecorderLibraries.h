@@ -11,6 +11,7 @@ typedef std::int32_t (*PauseAudioRecorderFn)();
 typedef std::int32_t (*StopAudioRecorderFn)();
 typedef std::int32_t (*WaitAudioStopEventEndFn)();
 typedef std::int32_t (*GetSystemAudioGapFn)(double* since);
+typedef std::int32_t (*GetSystemAudioReturnFn)(double* at);
 }
 
 namespace platform {
@@ -48,6 +49,7 @@ public:
     StopAudioRecorderFn StopAudio = nullptr;
     WaitAudioStopEventEndFn WaitAudio = nullptr;
     GetSystemAudioGapFn SystemAudioGap = nullptr; // optional
+    GetSystemAudioReturnFn SystemAudioReturn = nullptr; // optional
 
 private:
     void* open(const QString& name, QString* error);

@@ -324,6 +324,9 @@ private:
     // The switch is on and the level meter opened its microphone.
     bool microphoneOn_ = false;
     QString selectedMicrophone_; // the source the meter is open on, or was chosen last
+    // The source chosen before it went and another was taken in its place;
+    // taken back when it comes back. Empty while the choice stands.
+    QString microphoneGone_;
     // What the meter listens to now (the server's number tells an input
     // that went and came back under its name); empty when it is closed.
     QString meterSource_;

@@ -78,8 +78,20 @@ void CPixcapDlg::applyMicrophones(std::vector<platform::AudioSource> inputs)
             micSwitch_->setChecked(true);
         return;
     }
+    // The input chosen before one went comes back: it is taken again, as
+    // the server takes its default back, rather than the one that stood in.
+    const int back = microphoneGone_.isEmpty() ? -1 : micList_->findData(microphoneGone_);
     const int again = micList_->findData(current);
-    micList_->setCurrentIndex(again >= 0 ? again : defaultMicrophoneRow());
+    if (back >= 0) {
+        micList_->setCurrentIndex(back);
+        microphoneGone_.clear();
+    } else if (again >= 0) {
+        micList_->setCurrentIndex(again);
+    } else {
+        if (microphoneGone_.isEmpty())
+            microphoneGone_ = current;
+        micList_->setCurrentIndex(defaultMicrophoneRow());
+    }
     selectedMicrophone_ = micList_->currentData().toString();
     micList_->setEnabled(microphoneOn_ && state_ == Idle);
 }
@@ -87,6 +99,7 @@ void CPixcapDlg::applyMicrophones(std::vector<platform::AudioSource> inputs)
 void CPixcapDlg::onMicrophoneSwitch(bool on)
 {
     microphoneWanted_ = on;
+    microphoneGone_.clear();
     if (!on) {
         closeLevelMeter();
         microphoneOn_ = false;
@@ -122,6 +135,8 @@ void CPixcapDlg::onMicrophoneChosen(int index)
     // The one already open is not opened again.
     if (chosen.isEmpty() || chosen == selectedMicrophone_)
         return;
+    // Chosen by hand: it stands.
+    microphoneGone_.clear();
     selectedMicrophone_ = chosen;
     openLevelMeter(chosen);
 }

@@ -239,7 +239,12 @@ void CPixcapDlg::noteSystemSound()
                                    "recorded until an output is back."))
                    .arg(systemSoundLostAt_);
     } else if (!gap && !systemSoundLostAt_.isEmpty()) {
-        const QString back = FormatElapsedTime(std::uint64_t(std::max(0.0, controller_->GetElapsedSeconds())));
+        // Where the sound came back, which the library tells once the
+        // output's first sound is in; this tick comes later.
+        double at = 0;
+        if (!controller_->SystemAudioReturn(&at))
+            at = controller_->GetElapsedSeconds();
+        const QString back = FormatElapsedTime(std::uint64_t(std::max(0.0, at)));
         note = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_SYSTEM_SOUND_BACK"),
                     QStringLiteral("The system sound is recorded again from %2 of the recording; from %1 it is "
                                    "silence."))

@@ -1,6 +1,7 @@
 #include "recorder/CTranscribe.h"
 
 #include "engine/IKerboVideoEngine.h"
+#include "engine/KerboVEMediaInfo.h"
 #include "engine/KerboVEOptions.h"
 #include "engine/KerboVEStreamInfo.h"
 #include "engine/RecordingSound.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <signal.h>
@@ -170,6 +172,70 @@ bool holdsRecording(const QString& folder)
     return false;
 }
 
+// A work folder and its files are the user's alone: what a recording
+// holds is what was on the screen. A leftover gets the same, whatever the
+// recorder that left it made it with.
+void makePrivate(const QString& folder)
+{
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
+        ::chmod(QFile::encodeName(f.filePath()).constData(), 0600);
+}
+
+std::uint32_t le32(const QByteArray& b, int at)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(b.constData()) + at;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+QByteArray le32Bytes(std::uint32_t v)
+{
+    QByteArray b(4, 0);
+    for (int i = 0; i < 4; ++i)
+        b[i] = char(v >> (8 * i));
+    return b;
+}
+
+// A killed recording's sound runs on past its picture by what the encoder
+// still held when the process died; the sound is cut where the picture
+// ends, so the saved file ends on both at once. The sound library's WAV
+// file (its own 44-byte header) is cut in place, being the work folder's
+// own and no result: cut and not yet given its sizes, its header counts
+// "up to the end", which readers take. The seconds kept, or -1 when the
+// file is not such a WAV or cannot be changed.
+double cutSoundTo(const QString& path, double seconds)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return -1;
+    const QByteArray h = f.read(44);
+    if (h.size() < 44 || !h.startsWith("RIFF") || h.mid(8, 8) != "WAVEfmt " || h.mid(36, 4) != "data")
+        return -1;
+    const std::uint32_t rate = le32(h, 24);
+    const int block = std::uint8_t(h[32]) | std::uint8_t(h[33]) << 8;
+    if (rate == 0 || block == 0)
+        return -1;
+    const qint64 data = f.size() - 44;
+    const qint64 wanted = qint64(std::floor(std::max(0.0, seconds) * rate)) * block;
+    const qint64 keep = std::min({data - data % block, wanted, qint64(0xFFFFFFD0u)});
+    if (keep < data && !f.resize(44 + keep))
+        return -1;
+    const bool ok = f.seek(4) && f.write(le32Bytes(std::uint32_t(36 + keep))) == 4 && f.seek(40) &&
+                    f.write(le32Bytes(std::uint32_t(keep))) == 4 && f.flush() && ::fsync(f.handle()) == 0;
+    return ok ? double(keep / block) / rate : -1;
+}
+
+// The picture's length of a video file, or 0 when it cannot be told.
+double pictureSeconds(const QString& video)
+{
+    using namespace KerboVE;
+    auto info = KerboVERef<KerboVEMediaInfo>::adopt(
+        GetKerboVedioEngine(EngineModel::Preview)->OpenMediaInfo(video.toStdU16String(), true));
+    KerboVEMediaVideoStream* stream = info ? info->GetVideoStream() : nullptr;
+    const double seconds = stream ? stream->GetDuration() : 0;
+    return seconds > 0 ? seconds : 0;
+}
+
 } // namespace
 
 bool RemoveWorkFolder(const QString& folder)
@@ -197,6 +263,7 @@ QList<UnfinishedRecording> FindUnfinishedRecordings(const QString& tempFolder)
         const QDir dir(f.filePath());
         UnfinishedRecording r;
         r.folder = f.filePath();
+        makePrivate(r.folder);
         // The video with the most data (an earlier start of the same run
         // may have left an empty placeholder).
         for (const QFileInfo& v : dir.entryInfoList({QStringLiteral("~temp-*.mp4")}, QDir::Files, QDir::Name))
@@ -221,6 +288,7 @@ QList<UnfinishedRecording> FindUnfinishedRecordings(const QString& tempFolder)
         }
         r.microphone = soundWithData(dir, QStringLiteral("~temp-*-microphone.wav"));
         r.system = soundWithData(dir, QStringLiteral("~temp-*-system.wav"));
+        r.bytes += sizeOf(r.microphone) + sizeOf(r.system);
         found.append(r);
     }
     return found;
@@ -484,6 +552,7 @@ bool CTranscribe::loadWatermark()
 bool CTranscribe::prepareRecording()
 {
     audio_on_ = systemAudio_ || microphone_;
+    cutSoundToPicture_ = false;
     done_ = false;
     paused_ = false;
     lastError_.clear();
@@ -501,8 +570,9 @@ bool CTranscribe::prepareRecording()
             fail(QStringLiteral("the folder %1 cannot be made").arg(workFolder_));
             return false;
         }
-        ::chmod(QFile::encodeName(workFolder_).constData(), 0700);
     }
+    // An earlier run of the same id may have left it open to others.
+    ::chmod(QFile::encodeName(workFolder_).constData(), 0700);
     // This run's own (the name holds its process id): it goes once it holds
     // nothing to recover.
     madeWorkFolder_ = true;
@@ -660,6 +730,13 @@ bool CTranscribe::SystemAudioGap(double* since) const
     return libraries_.SystemAudioGap(since) != 0;
 }
 
+bool CTranscribe::SystemAudioReturn(double* at) const
+{
+    if (done_ || !librariesReady_ || !audio_on_ || !libraries_.SystemAudioReturn)
+        return false;
+    return libraries_.SystemAudioReturn(at) != 0;
+}
+
 double CTranscribe::GetElapsedSeconds() const
 {
     if (started_ == std::chrono::steady_clock::time_point{})
@@ -759,6 +836,9 @@ bool CTranscribe::AdoptUnfinished(const UnfinishedRecording& leftover)
     audio_.Microphone = microphone_;
     audio_.SystemAudio = systemAudio_;
     audio_.SystemAudioUnusable = 0;
+    // A recording that never stopped has sound past its picture's end; one
+    // that stopped (its save failed or was cut short) ended on both.
+    cutSoundToPicture_ = !leftover.saveFailed && !leftover.saveInterrupted;
     librariesReady_ = false;
     paused_ = false;
     done_ = false;
@@ -833,7 +913,8 @@ bool CTranscribe::SaveRecording(bool discardOnCancel, bool ask)
     const bool mix = !MixInputFiles().isEmpty();
     const QString video = stringOf(video_.TempVideoPath);
     QString why;
-    if (sizeOf(video) > 0 && !platform::writeFileAtomically(video + QLatin1String(kSavingSuffix), path.toUtf8(), &why))
+    if (sizeOf(video) > 0 &&
+        !platform::writePrivateFileAtomically(video + QLatin1String(kSavingSuffix), path.toUtf8(), &why))
         platform::traceWarning(QStringLiteral("recorder: the recording being saved is not marked so: %1").arg(why));
     saveState_.store(mix ? SaveState::MixAndMux : SaveState::Move);
     if (worker_.joinable())
@@ -895,7 +976,7 @@ void CTranscribe::finish(int state, int code)
         const QString video = stringOf(video_.TempVideoPath);
         QString why;
         if (sizeOf(video) > 0
-            && !platform::writeFileAtomically(video + QLatin1String(kUnsavedSuffix),
+            && !platform::writePrivateFileAtomically(video + QLatin1String(kUnsavedSuffix),
                                               SaveFailureReason().left(int(kUnsavedNoteBytes / 4)).toUtf8(), &why))
             platform::traceWarning(QStringLiteral("recorder: the kept recording %1 is not marked as unsaved: %2")
                                        .arg(video, why));
@@ -1020,6 +1101,20 @@ void CTranscribe::mixAndMuxWorker()
         return state != SaveState::CancelAsked && saveState_.compare_exchange_strong(state, next);
     };
 
+    if (std::exchange(cutSoundToPicture_, false)) {
+        const double picture = pictureSeconds(stringOf(video_.TempVideoPath));
+        for (const QString& file : MixInputFiles()) {
+            const double kept = picture > 0 ? cutSoundTo(file, picture) : -1;
+            if (kept < 0)
+                platform::traceWarning(QStringLiteral("recorder: the sound %1 is kept whole: the picture's length is "
+                                                      "not known or the sound cannot be cut")
+                                           .arg(file));
+            else
+                platform::trace(QStringLiteral("recorder: the unfinished recording's sound %1 ends with its picture "
+                                               "at %2 s")
+                                    .arg(file, QString::number(kept, 'f', 3)));
+        }
+    }
     std::vector<std::u16string> inputs;
     for (const QString& file : MixInputFiles())
         inputs.push_back(file.toStdU16String());

@@ -93,7 +93,7 @@ struct UnfinishedRecording {
     QString folder;
     QString video;                 // the temporary video, never empty
     QString microphone, system;    // the sound files that hold sound, or empty
-    qint64 bytes = 0;              // of the video
+    qint64 bytes = 0;              // of the video and its sound files together
     // When the recording began: the video's creation where the file
     // system keeps it, else its last write.
     QDateTime started;
@@ -198,6 +198,9 @@ public:
     // Whether the system sound being recorded has no output to be taken
     // from now, and since when in the recording's time (seconds).
     bool SystemAudioGap(double* since) const;
+    // Where in the recording's time (seconds) the system sound came back
+    // after its last gap; false before any.
+    bool SystemAudioReturn(double* at) const;
     int SaveStateValue() const { return saveState_.load(); }
     int Percent() const { return percent_.load(); }
     QString LastError() const { return lastError_; }
@@ -289,6 +292,10 @@ private:
     int frameRateChoice_ = 2;
     QString tempFolder_, outputFolder_, workFolder_;
     bool madeWorkFolder_ = false;
+    // The adopted recording was killed while it ran: its sound is cut to
+    // its picture's end before the save mixes it. The save worker's once
+    // started.
+    bool cutSoundToPicture_ = false;
     QString lastError_;
     // Filled by the save's worker, read by the window.
     mutable std::mutex keptLock_;

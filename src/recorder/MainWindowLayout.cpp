@@ -27,9 +27,11 @@ constexpr Place kPlaces[] = {
     {621, 23, 671, 73},  // record
     {621, 23, 671, 73},  // resume
     {621, 23, 671, 73},  // pause
-    {333, 100, 359, 121}, // expand
-    {333, 100, 359, 121}, // collapse
-    {11, 100, 325, 121}, // status line
+    {645, 100, 671, 121}, // expand, at the strip's end under the record button
+    {645, 100, 671, 121}, // collapse
+    // The status line takes the rest of the strip, so a reason with a long
+    // device name in it shows whole.
+    {11, 100, 637, 121},
     {11, 134, 365, 398}, // webcam position and preview
     {445, 142, 625, 164}, // webcam label
     {633, 142, 671, 164}, // webcam switch

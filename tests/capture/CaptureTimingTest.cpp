@@ -589,6 +589,32 @@ TEST(CaptureTiming, AStopWithinASlotLeavesItsFrameOut)
     }
 }
 
+// The encoder falls behind just before the stop (4K at 60 frames a second
+// on a busy machine): the frames past the queue's bound are dropped, and
+// none comes after them. The slots up to the stop show the last picture
+// all the same, so the picture ends with the sound, not where the encoder
+// was.
+TEST(CaptureTiming, TheSlotsUpToTheStopAreFilledWhenTheLastFramesAreDropped)
+{
+    constexpr std::size_t kPlanesBytes = 64 * 32 * 3 / 2, kPictureBytes = 64 * 32 * 4;
+    constexpr int kBound = 6;
+    for (const bool planes : {true, false}) {
+        SCOPED_TRACE(planes ? "planes" : "whole pictures");
+        Script script;
+        script.holdFrom = 1.0;
+        script.holdUntil = script.stopAt = 1.997;
+        script.stopRequested = true;
+        const Recorded run = record(script, planes, kBound * (planes ? kPlanesBytes : kPictureBytes));
+        EXPECT_EQ(run.result, VorcapOk);
+        EXPECT_TRUE(run.finished);
+        EXPECT_GT(run.poolFull, 0) << "the last frames were dropped";
+        ASSERT_EQ(int(run.written.size()), 119) << "every slot up to the stop's, and none past it";
+        for (std::size_t i = 0; i < run.written.size(); ++i)
+            EXPECT_EQ(slotOf(run.written[i]), std::int64_t(i));
+        EXPECT_TRUE(run.written.back().repeat);
+    }
+}
+
 // Frames the encoder refuses are counted once each, as refused: the slots
 // after them are no gap, however long the refusals go on.
 TEST(CaptureTiming, RefusedFramesAreCountedOnce)

@@ -86,6 +86,7 @@ protected:
         qunsetenv("VELMORA_FAKE_MIC");
         qunsetenv("VELMORA_FAKE_SYSTEM");
         qunsetenv("VELMORA_FAKE_SYSTEM_GAP");
+        qunsetenv("VELMORA_FAKE_SYSTEM_RETURN");
         makeApp();
     }
     // The app reads the painted theme of the DPI class in force.
@@ -647,6 +648,33 @@ TEST_F(MainWindow, TheDefaultInputIsTakenAndALostOneStaysWanted)
     w.OnDevicesChanged();
     waitForIdle();
     ASSERT_EQ(w.State(), Idle);
+    EXPECT_EQ(w.microphoneList()->currentText(), "USB Microphone") << "the one left stands in";
+    // The lost input back, the server's default again (under a new
+    // number, as the server gives one): it is taken back, for the meter
+    // and the next recording.
+    meterOpened.clear();
+    const platform::AudioSource pciBack{"alsa_input.pci", "Built-in", false, 13, true};
+    mics = {usb, pciBack};
+    w.OnDevicesChanged();
+    EXPECT_EQ(w.microphoneList()->currentText(), "Built-in");
+    EXPECT_EQ(meterOpened, QStringList{"alsa_input.pci"});
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    EXPECT_EQ(w.Controller()->Record().Audio->InputDevice, 13) << "the next recording takes it";
+    w.OnStopAndSave();
+    waitForIdle();
+    ASSERT_EQ(w.State(), Idle);
+    // One chosen by hand stands when another comes.
+    w.microphoneList()->setCurrentIndex(w.microphoneList()->findText("USB Microphone"));
+    emit w.microphoneList()->activated(w.microphoneList()->currentIndex());
+    mics = {pciBack};
+    w.OnDevicesChanged();
+    mics = {usb, pciBack};
+    w.OnDevicesChanged();
+    EXPECT_EQ(w.microphoneList()->currentText(), "USB Microphone") << "the hand's choice came back";
+    mics = {pciBack, usb};
+    w.OnDevicesChanged();
+    EXPECT_EQ(w.microphoneList()->currentText(), "USB Microphone");
     mics = {};
     w.OnDevicesChanged();
     EXPECT_FALSE(w.microphoneSwitch()->isChecked()) << "no input is left";
@@ -815,6 +843,40 @@ TEST_F(MainWindow, LosingTheRecordingMicrophoneStopsAndSaves)
     waitForIdle();
     EXPECT_EQ(w.State(), Idle);
     EXPECT_TRUE(QFileInfo::exists(QDir(home.file("out")).filePath("Capture-1.mp4")));
+}
+
+// A recording stopped by its microphone's loss says why on the status
+// line, the device's whole name included, however deep the saved file
+// lies: the reason is never what the line gives up.
+TEST_F(MainWindow, AStopsReasonShowsWholeOnTheStatusLine)
+{
+    mics = {{"sine", "Sine source at 1000 Hz", false}};
+    const QString video = fixtures::make("reason.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
+                                                        "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const QString tone = fixtures::make("reason.wav", {"-f", "lavfi", "-i", "sine=duration=1:sample_rate=48000"});
+    ASSERT_FALSE(video.isEmpty() || tone.isEmpty());
+    qputenv("VELMORA_FAKE_VIDEO", QFile::encodeName(video));
+    qputenv("VELMORA_FAKE_MIC", QFile::encodeName(tone));
+    const QString deep = home.file(QStringLiteral("Videos/a rather long folder name/and another one below it"));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    {
+        COptionsGroupLock<CGeneralOptions> g(app->GetOptions()->GetGeneralOptions());
+        g->SetOutputFolder(deep);
+    }
+    CPixcapDlg& w = make();
+    w.show();
+    w.microphoneSwitch()->setChecked(true);
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    mics = {};
+    w.OnDevicesChanged();
+    waitForIdle();
+    ASSERT_EQ(w.State(), Idle);
+    const QString reason = QStringLiteral("Stopped: the microphone \"Sine source at 1000 Hz\" was removed.");
+    EXPECT_TRUE(w.statusLabel()->text().startsWith(reason)) << w.statusLabel()->text().toStdString();
+    EXPECT_TRUE(w.statusLabel()->ShownText().startsWith(reason + " Saved as "))
+        << w.statusLabel()->ShownText().toStdString();
+    SaveArtifact(w.grab().toImage(), QStringLiteral("status-line-reason"));
 }
 
 // The microphone of a running recording is unplugged (its source goes from
@@ -1124,13 +1186,13 @@ TEST_F(MainWindow, TheSystemSoundsGapIsToldWhileRecording)
     w.statusLabel()->clear();
     emit w.Controller()->tick();
     EXPECT_EQ(w.statusLabel()->text(), QString()) << "told once a gap";
+    // Back where the library says its sound came back, not at the tick
+    // that saw it (the output's first sound comes a while after it).
     qunsetenv("VELMORA_FAKE_SYSTEM_GAP");
+    qputenv("VELMORA_FAKE_SYSTEM_RETURN", "44.6");
     emit w.Controller()->tick();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^The system sound is recorded again from \\d\\d:\\d\\d:\\d\\d of "
-                                                  "the recording; from 00:00:42 it is silence\\.$"))
-                    .match(w.statusLabel()->text())
-                    .hasMatch())
-        << w.statusLabel()->text().toStdString();
+    EXPECT_EQ(w.statusLabel()->text(),
+              "The system sound is recorded again from 00:00:44 of the recording; from 00:00:42 it is silence.");
     // A second gap is told again.
     qputenv("VELMORA_FAKE_SYSTEM_GAP", "61");
     emit w.Controller()->tick();

@@ -34,18 +34,19 @@ struct MervoxLibrary {
         stop = reinterpret_cast<Call>(dlsym(handle, "StopAudioRecorder"));
         wait = reinterpret_cast<Call>(dlsym(handle, "WaitAudioStopEventEnd"));
         gap = reinterpret_cast<Gap>(dlsym(handle, "GetSystemAudioGap"));
+        back = reinterpret_cast<Gap>(dlsym(handle, "GetSystemAudioReturn"));
     }
     ~MervoxLibrary()
     {
         if (handle)
             dlclose(handle);
     }
-    bool ready() const { return init && start && pause && stop && wait && gap; }
+    bool ready() const { return init && start && pause && stop && wait && gap && back; }
     void* handle = nullptr;
     Init init = nullptr;
     Call start = nullptr, pause = nullptr, stop = nullptr, wait = nullptr;
     using Gap = std::int32_t (*)(double*);
-    Gap gap = nullptr;
+    Gap gap = nullptr, back = nullptr;
 };
 
 struct Record {
@@ -435,9 +436,17 @@ TEST_F(Mervox, TheSystemSoundComesBackWithItsOutput)
     EXPECT_GE(since, secondsBetween(afterStart, beforeLoss) - 0.05);
     EXPECT_LE(since, secondsBetween(beforeStart, afterLoss) + 0.5);
     const Clock::time_point beforeBack = Clock::now();
-    ASSERT_NO_FATAL_FAILURE(plugToneOutput());
+    ASSERT_TRUE(sound_.tool({"load-module", "module-null-sink", "sink_name=sysout"}));
+    // The output's first sound reaches the recording in a lump (a new
+    // output renders its first seconds at once): the tone must land where
+    // it played, not where the lump came.
+    const Clock::time_point beforeTone = Clock::now();
+    ASSERT_TRUE(sound_.tool({"load-module", "module-sine", "sink=sysout", "frequency=440"}));
+    const Clock::time_point afterTone = Clock::now();
     QThread::msleep(3500);
     EXPECT_EQ(lib_.gap(&since), 0) << "the gap still told once the sound is back";
+    double returned = -1;
+    EXPECT_EQ(lib_.back(&returned), 1) << "no return told";
     const Clock::time_point beforeStop = Clock::now();
     lib_.stop();
     const Clock::time_point afterStop = Clock::now();
@@ -455,6 +464,21 @@ TEST_F(Mervox, TheSystemSoundComesBackWithItsOutput)
         EXPECT_LT(wav.power(440, goneFrom, goneUntil - goneFrom), before * 1e-4) << "silence while it was gone";
     }
     EXPECT_GT(wav.power(440, wav.seconds() - 0.6, 0.5), before * 0.25) << "the tone is back in the file";
+    // Where the tone starts again in the file: the first 20 ms after the
+    // loss that carry it (a window of pure tone has 1/625 of a half
+    // second's power).
+    const double window = 0.02;
+    const double full = wav.power(440, 0.2, window);
+    double back = -1;
+    for (double at = goneFrom; at + window <= wav.seconds(); at += window / 2)
+        if (wav.power(440, at, window) > full * 0.25) {
+            back = at;
+            break;
+        }
+    ASSERT_GE(back, 0) << "the tone never came back";
+    EXPECT_GE(back, secondsBetween(afterStart, beforeTone) - 0.1) << "the tone is in the file before it played";
+    EXPECT_LE(back, secondsBetween(beforeStart, afterTone) + 0.1) << "the tone is in the file late";
+    EXPECT_NEAR(returned, back, 0.1) << "the return told is not where the sound came back";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -393,10 +394,24 @@ TEST(SaveStep, UnfinishedRecordingsAreFoundAndSaved)
         ASSERT_TRUE(written.setFileTime(began.isValid() ? began.addSecs(3600) : QDateTime::currentDateTime().addSecs(3600),
                                         QFileDevice::FileModificationTime));
     }
-    // A killed sound library leaves its sound beside the empty placeholder.
+    // A killed sound library leaves its sound beside the empty placeholder,
+    // its header counting no samples; it ran on past the picture's 2 s by
+    // what the killed encoder held.
     const QString sound = QDir(dead).filePath("~temp-20260101_1200_00-system.wav");
     ASSERT_TRUE(writeTestFile(sound, QByteArray()));
-    ASSERT_TRUE(QFile::copy(tone("system.wav", 440), sound + ".part"));
+    const QString longTone = fixtures::make(
+        "system-4s.wav", {"-f", "lavfi", "-i", "sine=frequency=440:duration=4:sample_rate=48000", "-ac", "2", "-fflags",
+                          "+bitexact", "-flags:a", "+bitexact"});
+    {
+        QByteArray wav = contents(longTone);
+        ASSERT_GT(wav.size(), 44);
+        ASSERT_EQ(wav.mid(36, 4), "data") << "the sound library's own header";
+        wav.replace(40, 4, QByteArray(4, 0));
+        ASSERT_TRUE(writeTestFile(sound + ".part", wav));
+    }
+    // Made by a recorder with a looser umask: open to others.
+    for (const QString& d : {dead, video, sound + ".part"})
+        ::chmod(QFile::encodeName(d).constData(), QFileInfo(d).isDir() ? 0755 : 0644);
     ASSERT_TRUE(writeTestFile(QDir(dead).filePath("~temp-20260101_1200_00-microphone.wav"), QByteArray()));
     ASSERT_TRUE(writeTestFile(QDir(dead).filePath("~temp-20260101_1200_00-microphone.wav.part"), QByteArray(44, 0)));
     ASSERT_TRUE(writeTestFile(QDir(deadEmpty).filePath("~temp-20260101_1100_00.mp4"), QByteArray()));
@@ -412,6 +427,15 @@ TEST(SaveStep, UnfinishedRecordingsAreFoundAndSaved)
     EXPECT_EQ(found[0].system, sound);
     EXPECT_GT(QFileInfo(sound).size(), 44) << "the sound written so far takes the placeholder's name";
     EXPECT_TRUE(found[0].microphone.isEmpty()) << "a sound file of a header alone holds nothing";
+    EXPECT_EQ(found[0].bytes, QFileInfo(video).size() + QFileInfo(sound).size()) << "the picture and the sound";
+    const QString megabytes = QString::number(double(found[0].bytes) / (1024.0 * 1024.0), 'f', 1);
+    EXPECT_TRUE(RecoveryQuestion(found[0]).contains("(" + megabytes + " MB were recorded)"))
+        << RecoveryQuestion(found[0]).toStdString();
+    for (const QString& p : {dead, video, sound}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(p).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, QFileInfo(p).isDir() ? 0700u : 0600u) << p.toStdString();
+    }
     EXPECT_FALSE(QFileInfo::exists(deadEmpty)) << "a folder without data goes";
     EXPECT_TRUE(QFileInfo::exists(QDir(running).filePath("~temp-20260101_1300_00.mp4")));
 
@@ -422,6 +446,11 @@ TEST(SaveStep, UnfinishedRecordingsAreFoundAndSaved)
     const QJsonObject p = fixtures::probe(f.controller->TargetPath());
     EXPECT_FALSE(fixtures::streamOf(p, "video").isEmpty());
     EXPECT_FALSE(fixtures::streamOf(p, "audio").isEmpty()) << "the sound is mixed in";
+    // The sound past the picture's end is cut: both end together.
+    const double picture = fixtures::streamOf(p, "video").value("nb_read_frames").toString().toDouble() / 25;
+    const double heard = fixtures::streamOf(p, "audio").value("nb_read_frames").toString().toDouble() * 1024 / 48000;
+    EXPECT_NEAR(picture, 2.0, 0.1);
+    EXPECT_NEAR(heard, picture, 0.1);
     EXPECT_FALSE(QFileInfo::exists(dead)) << "a saved recording's folder goes";
     EXPECT_FALSE(f.calls().contains("InitVideoRecorder")) << "nothing is recorded anew";
 }

@@ -19,6 +19,8 @@
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/operation.h>
+#include <pulse/rtclock.h>
+#include <pulse/thread-mainloop.h>
 #include <pulse/stream.h>
 #include <pulse/subscribe.h>
 
@@ -33,6 +35,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -47,6 +50,18 @@ constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFD0u;
 constexpr int kReadsPerLostQuery = 5;
 // How long the inputs together may take to deliver their first sound.
 constexpr auto kFirstSoundWait = std::chrono::seconds(3);
+// An output that comes (back) delivers its first sound in a lump: a new
+// output renders up to its longest latency (seconds) before its monitor
+// hears any, and then hands all of it over at once. What comes within this
+// long of the first delivery is held, so the gap's silence ends where that
+// sound began, not where it arrived.
+constexpr auto kReturnSettle = std::chrono::milliseconds(250);
+// How long after its stream is ready a followed output's monitor may give
+// nothing before its rendering is started over (microseconds): a few of
+// the stream's 20 ms fragments.
+constexpr pa_usec_t kFollowKickDelay = 40000;
+// The most held so: a lump longer than this is written as it comes.
+constexpr std::size_t kMaxReturnBytes = std::size_t(16) << 20;
 
 // The owner's question whether the microphone is gone. It is asked on the
 // program's UI thread, where the owner's windows live, and never on the
@@ -188,7 +203,11 @@ public:
             question_->query = lost;
             question_->user = lostUser;
         }
-        file_ = std::fopen(part_.c_str(), "wbx");
+        // The user's alone, as the recording's other files.
+        const int fd = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        file_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+        if (fd >= 0 && !file_)
+            ::close(fd);
         std::uint8_t header[44];
         wavHeader(header, format_, 0);
         if (!file_ || std::fwrite(header, 1, sizeof header, file_) != sizeof header) {
@@ -273,6 +292,16 @@ public:
         *since = at;
         return true;
     }
+    // Where in the recording the sound came back after its last gap, in
+    // seconds; false when there was none. Safe on any thread.
+    bool lastReturn(double* at) const
+    {
+        const double back = gapEndedAt_.load();
+        if (back < 0)
+            return false;
+        *at = back;
+        return true;
+    }
 
     void setPhase(Phase p)
     {
@@ -295,6 +324,7 @@ public:
             platform::PulseLock lock(pulse_);
             finishing_ = true;
             pa_context_set_subscribe_callback(pulse_.context(), nullptr, nullptr);
+            cancelKick();
             dropStream();
             releaseDropped();
             // Still without an output at the end: the sound lasts as long
@@ -407,21 +437,51 @@ private:
         }
     }
     // Inside the lock, on the server's thread or at the end: the silence
-    // of the gap, as long as the recording ran through it.
+    // of the gap, as long as the recording ran through it less the sound
+    // held since it came back, then that sound.
     void fillGap()
     {
         if (!gapFrom_)
             return;
         const auto gap = recorded_.elapsed() - *gapFrom_;
+        const double from = std::chrono::duration<double>(*gapFrom_).count();
         gapFrom_.reset();
+        const double held = double(returning_.size() / std::size_t(format_.frameBytes())) / format_.rate;
+        const double seconds = std::max(0.0, std::chrono::duration<double>(gap).count() - held);
+        if (!returning_.empty())
+            gapEndedAt_.store(from + seconds);
         gapSince_.store(-1);
-        const double seconds = std::chrono::duration<double>(gap).count();
-        if (!(seconds > 0))
-            return;
-        platform::traceWarning(QStringLiteral("mervox: %1 s without sound from %2, kept as silence")
-                                   .arg(seconds, 0, 'f', 2)
-                                   .arg(QString::fromStdString(device_.empty() ? std::string("the default input") : device_)));
-        writeSilence(std::uint64_t(seconds * format_.rate));
+        if (seconds > 0) {
+            platform::traceWarning(
+                QStringLiteral("mervox: %1 s without sound from %2, kept as silence")
+                    .arg(seconds, 0, 'f', 2)
+                    .arg(QString::fromStdString(device_.empty() ? std::string("the default input") : device_)));
+            writeSilence(std::uint64_t(seconds * format_.rate));
+        }
+        if (!returning_.empty()) {
+            platform::traceWarning(QStringLiteral("mervox: the sound of %1 is back from %2 s of the recording")
+                                       .arg(QString::fromStdString(device_))
+                                       .arg(from + seconds, 0, 'f', 3));
+            writeBytes(returning_.data(), returning_.size());
+        }
+        returning_.clear();
+        returningSince_.reset();
+    }
+
+    // Inside the lock: the first sound after a gap is held until its lump
+    // is in. Waiting: held; Complete: held, and the lump is in; TooMuch:
+    // not held, the lump being in already.
+    enum class Hold { Waiting, Complete, TooMuch };
+    Hold holdReturning(const void* data, size_t bytes)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!returningSince_)
+            returningSince_ = now;
+        if (returning_.size() + bytes > kMaxReturnBytes)
+            return Hold::TooMuch;
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        returning_.insert(returning_.end(), p, p + bytes);
+        return now - *returningSince_ < kReturnSettle ? Hold::Waiting : Hold::Complete;
     }
 
     // The server's default output: its monitor is looked up, and recorded
@@ -462,6 +522,9 @@ private:
         self->startGap();
         std::string why;
         self->deviceIndex_ = info->monitor_source;
+        self->followedSink_ = info->index;
+        self->soundSinceFollow_ = false;
+        self->kickArmed_ = true;
         if (self->newStream(monitor, &why))
             platform::traceWarning(QStringLiteral("mervox: the system sound is now taken from %1")
                                        .arg(QString::fromStdString(monitor)));
@@ -470,11 +533,55 @@ private:
                                        .arg(QString::fromStdString(monitor), QString::fromStdString(why)));
     }
 
+    // Inside the lock: an output that has just come renders its first
+    // seconds at once, in one block, before any monitor stream asked for
+    // short ones, and its monitor then gives nothing until that block has
+    // run out: seconds of its sound lost, and a player's queued sound
+    // behind by as much for good. When the followed output's monitor has
+    // given nothing a little after its stream is ready, the output is
+    // suspended and resumed, which starts its rendering over at the short
+    // blocks the stream asks for. An output that renders in short blocks
+    // already (one that was there) has given sound by then and is left be.
+    void armKick()
+    {
+        if (!kickArmed_ || kick_)
+            return;
+        kickArmed_ = false;
+        kick_ = pa_context_rttime_new(pulse_.context(), pa_rtclock_now() + kFollowKickDelay, &InputRecorder::onKick,
+                                      this);
+    }
+    void cancelKick()
+    {
+        if (!kick_)
+            return;
+        const pa_mainloop_api* api = pa_threaded_mainloop_get_api(pulse_.loop());
+        api->time_free(kick_);
+        kick_ = nullptr;
+    }
+    static void onKick(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* user)
+    {
+        auto* self = static_cast<InputRecorder*>(user);
+        api->time_free(e);
+        self->kick_ = nullptr;
+        if (self->finishing_ || self->soundSinceFollow_ || !self->stream_ ||
+            self->followedSink_ == PA_INVALID_INDEX)
+            return;
+        platform::traceWarning(QStringLiteral("mervox: the system sound's output %1 gives no sound yet; its rendering "
+                                              "is started over")
+                                   .arg(QString::fromStdString(self->device_)));
+        for (int suspend : {1, 0})
+            if (pa_operation* o = pa_context_suspend_sink_by_index(self->pulse_.context(), self->followedSink_, suspend,
+                                                                   nullptr, nullptr))
+                pa_operation_unref(o);
+    }
+
     // The sound server's thread, its lock held.
     static void onState(pa_stream* s, void* user)
     {
         auto* self = static_cast<InputRecorder*>(user);
         const pa_stream_state_t state = pa_stream_get_state(s);
+        if (state == PA_STREAM_READY && s == self->stream_ && self->follow_ && !self->finishing_)
+            self->armKick();
         if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
             if (!self->follow_) {
                 self->loseInput(); // the input went away (unplugged, its module unloaded)
@@ -505,6 +612,7 @@ private:
             if (bytes == 0)
                 return;
             self->delivered_ = true;
+            self->soundSinceFollow_ = true;
             self->write(data, bytes);
             pa_stream_drop(s);
         }
@@ -520,7 +628,14 @@ private:
     {
         if (phase_.load() != Phase::Recording || lost_ || writeFailed_ || !file_)
             return;
-        fillGap();
+        if (gapFrom_) {
+            const Hold hold = holdReturning(data, bytes);
+            if (hold == Hold::Waiting)
+                return;
+            fillGap();
+            if (hold == Hold::Complete)
+                return;
+        }
         // Counted sample by sample the sound would keep the server's clock,
         // which runs off the steady clock the picture's slots are counted
         // on: a long recording's sound would end late or early against its
@@ -587,6 +702,12 @@ private:
     std::vector<pa_stream*> dropped_;
     std::string device_;
     std::uint32_t deviceIndex_ = PA_INVALID_INDEX; // the monitor's, once the default output was looked up
+    // The output whose monitor was taken last, whether its monitor has
+    // given sound since, and the check that it does (see armKick).
+    std::uint32_t followedSink_ = PA_INVALID_INDEX;
+    bool soundSinceFollow_ = false;
+    bool kickArmed_ = false;
+    pa_time_event* kick_ = nullptr;
     bool follow_ = false;
     bool noOutputAtOpen_ = false; // written before the recording starts
     bool finishing_ = false;
@@ -594,6 +715,12 @@ private:
     std::optional<RecordingTime::Clock::duration> gapFrom_;
     // The same in seconds for the owner's thread; -1 outside a gap.
     std::atomic<double> gapSince_{-1};
+    // Where the last gap ended, in seconds of recording time; -1 before any.
+    std::atomic<double> gapEndedAt_{-1};
+    // The sound that came after a gap, held while its lump comes in, and
+    // since when.
+    std::vector<std::uint8_t> returning_;
+    std::optional<std::chrono::steady_clock::time_point> returningSince_;
     RecordingTime recorded_;
     // Made at the first sound recorded; the sound server thread's.
     std::optional<mervox::SoundClockKeeper> keeper_;
@@ -796,6 +923,19 @@ MERVOX_EXPORT std::int32_t GetSystemAudioGap(double* since)
         return 0;
     if (since)
         *since = at;
+    return 1;
+}
+
+// 1 when the system sound came back after a gap in this recording, with
+// *at where it came back in recording time (seconds, pauses left out);
+// 0 before any return.
+MERVOX_EXPORT std::int32_t GetSystemAudioReturn(double* at)
+{
+    double back = 0;
+    if (!library.system || !library.system->lastReturn(&back))
+        return 0;
+    if (at)
+        *at = back;
     return 1;
 }
 

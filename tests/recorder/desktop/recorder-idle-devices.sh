@@ -122,7 +122,7 @@ echo "server events: $(wc -l <"$work/events.log"), new clients $clients, meter s
 geometry
 tall=$HEIGHT
 clicked=$(date +%s%N)
-click_client 346 110
+click_client 658 110
 wait_for "geometry; [ \$HEIGHT -lt $tall ]" 100 || fail "the recorder did not answer a click"
 answered=$(( ($(date +%s%N) - clicked) / 1000000 ))
 echo "a click was answered after $answered ms"

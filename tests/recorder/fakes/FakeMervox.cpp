@@ -47,3 +47,14 @@ FAKE_EXPORT std::int32_t GetSystemAudioGap(double* since)
     *since = std::atof(at);
     return 1;
 }
+
+// VELMORA_FAKE_SYSTEM_RETURN: the recording time in seconds at which the
+// system sound came back after its last gap; unset, it never went.
+FAKE_EXPORT std::int32_t GetSystemAudioReturn(double* at)
+{
+    const char* back = std::getenv("VELMORA_FAKE_SYSTEM_RETURN");
+    if (!back)
+        return 0;
+    *at = std::atof(back);
+    return 1;
+}
