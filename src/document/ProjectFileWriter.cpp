@@ -198,7 +198,10 @@ bool WriteProjectFile(const QString& path, const CTDocument& document, const CPr
             *error = QString::fromUtf8(e.what());
         return false;
     }
-    return platform::writeFileAtomically(path, bytes, error);
+    // A recovery copy lies in a folder others may list, and names the
+    // user's media: only its owner reads it.
+    return isAutoSave ? platform::writePrivateFileAtomically(path, bytes, error)
+                      : platform::writeFileAtomically(path, bytes, error);
 }
 
 } // namespace ProjectFileWriter
