@@ -38,6 +38,10 @@ bool AdoptRecoveredProject(CProject& project);
 // Deletes the recovery copy a project was recovered from, when it lies in
 // the auto-save folder: the project is saved, or the user declined its work.
 void DeleteRecoveredCopy(CProject& project);
-// Deletes the copy of the project's current auto-save name; a missing
-// folder or file is no error.
+// Deletes the copy of the project's current auto-save name when this editor
+// holds that name (RecoveryCopyLocks); a missing folder or file is no
+// error, and another editor's copy at the name is left alone.
 void DeleteAutoSaveFile(const CProject& project);
+// The path of the copy this editor holds the name of for the project, or
+// empty; nothing is claimed.
+QString OwnCopyPath(const CProject& project);
