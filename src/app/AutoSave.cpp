@@ -68,7 +68,7 @@ bool AutoSaveProject(const CTDocument& document, const CProject& project, const 
                      QString* error)
 {
     const AutoSaveSettings s = readSettings();
-    if (s.enabled == 0 || project.untouched)
+    if (s.enabled == 0 || (project.untouched && project.pendingImports.isEmpty()))
         return false;
     return !WriteRecoveryCopy(document, project, captions, error).isEmpty();
 }

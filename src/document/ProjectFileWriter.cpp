@@ -133,6 +133,11 @@ Json::Value BuildProjectJson(const CTDocument& document, const CProject& project
     // the loader refuses a file without it.
     if (!root[K::kMediaBin].isArray())
         root[K::kMediaBin] = Json::Value(Json::arrayValue);
+    if (isAutoSave && !project.pendingImports.isEmpty())
+        for (Json::Value& entry : root[K::kMediaBin])
+            if (entry.isObject() && entry[K::kMediaSource].isString()
+                && project.pendingImports.contains(QString::fromStdString(entry[K::kMediaSource].asString())))
+                entry[K::kPendingCheck] = 1;
     writeUsedPacks(root, usedPacks(document));
     return root;
 }
