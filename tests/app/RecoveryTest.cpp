@@ -250,10 +250,11 @@ TEST_F(Recovery, SaveWritesTheRecoveredProjectToItsOwnFileAndTheCopyGoes)
     EXPECT_EQ(current()->fullPath, own);
 }
 
-// Without a file of its own (a project never saved, a copy of an earlier
-// version, or a marked file from outside the auto-save folder, whose named
-// file is never written over) Save asks once, proposing the project's
-// name; the copy goes once the project is saved.
+// Without a file of its own (a project never saved, its copy under its own
+// name or the numbered one of an editor beside another, a copy of an
+// earlier version, or a marked file from outside the auto-save folder,
+// whose named file is never written over) Save asks once, proposing the
+// project's name; the copy goes once the project is saved.
 TEST_F(Recovery, WithoutATrustedFileOfItsOwnSaveAsksOnceWithTheOriginalName)
 {
     const QString elsewhere = Fixtures::Write(projects() + QStringLiteral("/keep.vmpx"), Fixtures::ProjectBytes());
@@ -266,16 +267,18 @@ TEST_F(Recovery, WithoutATrustedFileOfItsOwnSaveAsksOnceWithTheOriginalName)
         bool inAutoSaveFolder;
         QString original;
         const char* proposed;
+        const char* copyName = "last.autosave.vmpx";
     };
     const Case cases[] = {
         {"never saved", true, QString(), "last.vmpx"},
+        {"never saved, a numbered copy", true, QString(), "last.vmpx", "last.autosave.12.vmpx"},
         {"outside the auto-save folder", false, elsewhere, "marked.vmpx"},
     };
     makeFrame();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dialogs().saveCalls.clear();
-        QString copy = leaveCopy(1, c.original);
+        QString copy = leaveCopy(1, c.original, QString::fromLatin1(c.copyName));
         if (!c.inAutoSaveFolder) {
             const QString moved = projects() + QStringLiteral("/marked.autosave.vmpx");
             ASSERT_TRUE(QFile::rename(copy, moved));
@@ -285,7 +288,7 @@ TEST_F(Recovery, WithoutATrustedFileOfItsOwnSaveAsksOnceWithTheOriginalName)
             RunCommandLineRequest(frame(), CParameterInfo{}, 1);
         }
         EXPECT_TRUE(frame().IsProjectModified());
-        const QString saved = projects() + QStringLiteral("/chosen-") + QString::number(int(c.inAutoSaveFolder))
+        const QString saved = projects() + QStringLiteral("/chosen-") + QString::number(int(&c - cases))
                             + QStringLiteral(".vmpx");
         dialogs().saveAnswers = {saved};
         EXPECT_TRUE(frame().OnSaveProject());

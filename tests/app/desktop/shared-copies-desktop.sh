@@ -89,7 +89,13 @@ ended() {
   [ "$status" -eq 0 ] || [ "${3:-}" = killed ] || fail "editor $1 ended with status $status ($2)"
 }
 
-folder() { setting AutoSaveFolder | sed 's/^sz://'; }
+# The auto-save folder: the settings' (once a run has saved them), else the
+# one an editor of a new user writes to.
+folder() {
+  local named
+  named=$( ([ -f "$settings" ] && setting AutoSaveFolder | sed 's/^sz://') || true)
+  echo "${named:-$XDG_DATA_HOME/Kerbo Systems/Pixalto Velmora/Auto-Save}"
+}
 copies() { find "$(folder)" -maxdepth 1 -name '*.vmpx' -type f | wc -l; }
 
 # The recovery copy holding the file, or nothing.
