@@ -21,8 +21,9 @@ QString CopyPath(const CProject& project);
 } // namespace AutoSave
 
 // One tick: writes the copy unless auto-save is off or the project is
-// untouched since it was made (an import being checked touches it).  True only when the copy was written; a
-// failed write changes nothing and says why in *error.
+// untouched since it was made (files an import is still checking touch
+// it).  True only when the copy was written; a failed write changes
+// nothing and says why in *error.
 bool AutoSaveProject(const CTDocument& document, const CProject& project, const CCaptionOptions& captions,
                      QString* error = nullptr);
 // Writes the copy whatever the auto-save switch says (for an end that
