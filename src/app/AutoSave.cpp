@@ -6,6 +6,7 @@
 #include "core/FileHelpers.h"
 #include "document/CProject.h"
 #include "document/ProjectFileWriter.h"
+#include "platform/Trace.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,7 @@ bool AutoSaveProject(const CTDocument& document, const CProject& project, const 
                      QString* error)
 {
     const AutoSaveSettings s = readSettings();
-    if (s.enabled == 0 || project.untouched)
+    if (s.enabled == 0 || (project.untouched && project.pendingImports.isEmpty()))
         return false;
     return !WriteRecoveryCopy(document, project, captions, error).isEmpty();
 }
@@ -93,18 +94,20 @@ QString WriteRecoveryCopy(const CTDocument& document, const CProject& project, c
 
 void DeleteAutoSaveFile(const CProject& project)
 {
-    const QString folder = readSettings().folder;
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return;
-    // Only this editor's copy: the name's copy of another running editor
-    // is that one's work.
-    const QString held = RecoveryCopyLocks::Held(project.autoSaveFileName);
-    const QString path = CopyAndAppendPath(folder, held.isEmpty() ? project.autoSaveFileName : held);
-    if (held.isEmpty() && RecoveryCopyLocks::HeldByAnotherEditor(path))
+    // Only the copy this editor holds the name of: one at the bare name that
+    // it does not hold is another editor's work, running or left for the
+    // next start's question.
+    const QString path = RecoveryCopyLocks::Held(project.autoSaveFileName);
+    if (path.isEmpty())
         return;
     if (QFileInfo(path).isFile())
         QFile::remove(path);
     RecoveryCopyLocks::Forget(path);
+}
+
+QString OwnCopyPath(const CProject& project)
+{
+    return RecoveryCopyLocks::Held(project.autoSaveFileName);
 }
 
 bool AdoptRecoveredProject(CProject& project)
@@ -117,7 +120,12 @@ bool AdoptRecoveredProject(CProject& project)
         if (CAdvancedOptions* a = advanced.Get())
             saveFolder = a->saveFolder;
     }
-    project.AdoptRecoveredCopy(inAutoSaveFolder(project.fullPath), saveFolder);
+    const bool ours = inAutoSaveFolder(project.fullPath);
+    // Taken up: no other start offers it while this editor has it.
+    if (ours && !RecoveryCopyLocks::Hold(project.fullPath))
+        platform::traceWarning(
+            QStringLiteral("auto-save: the recovery copy %1 is held by another running editor").arg(project.fullPath));
+    project.AdoptRecoveredCopy(ours, saveFolder);
     return true;
 }
 
@@ -125,7 +133,8 @@ void DeleteRecoveredCopy(CProject& project)
 {
     const QString copy = project.recoveredCopy;
     project.recoveredCopy.clear();
-    if (!copy.isEmpty() && inAutoSaveFolder(copy)) {
+    // Another running editor's copy, opened by hand, stays that one's.
+    if (!copy.isEmpty() && inAutoSaveFolder(copy) && RecoveryCopyLocks::Hold(copy)) {
         QFile::remove(copy);
         RecoveryCopyLocks::Forget(copy);
     }

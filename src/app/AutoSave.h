@@ -21,8 +21,9 @@ QString CopyPath(const CProject& project);
 } // namespace AutoSave
 
 // One tick: writes the copy unless auto-save is off or the project is
-// untouched since it was made.  True only when the copy was written; a
-// failed write changes nothing and says why in *error.
+// untouched since it was made (files an import is still checking touch
+// it).  True only when the copy was written; a failed write changes
+// nothing and says why in *error.
 bool AutoSaveProject(const CTDocument& document, const CProject& project, const CCaptionOptions& captions,
                      QString* error = nullptr);
 // Writes the copy whatever the auto-save switch says (for an end that
@@ -38,6 +39,10 @@ bool AdoptRecoveredProject(CProject& project);
 // Deletes the recovery copy a project was recovered from, when it lies in
 // the auto-save folder: the project is saved, or the user declined its work.
 void DeleteRecoveredCopy(CProject& project);
-// Deletes the copy of the project's current auto-save name; a missing
-// folder or file is no error.
+// Deletes the copy of the project's current auto-save name when this editor
+// holds that name (RecoveryCopyLocks); a missing folder or file is no
+// error, and another editor's copy at the name is left alone.
 void DeleteAutoSaveFile(const CProject& project);
+// The path of the copy this editor holds the name of for the project, or
+// empty; nothing is claimed.
+QString OwnCopyPath(const CProject& project);

@@ -22,6 +22,7 @@ bool CMontaroFrame::OnAutoSaveTimer()
     bool written = false;
     const auto p = project();
     if (p && document_ && !loading_) {
+        p->pendingImports = Importer().PendingFiles();
         QString error;
         written = AutoSaveProject(*document_, *p, CaptionOptions(), &error);
         // Silent by design: the next tick tries again.
@@ -36,7 +37,10 @@ QString CMontaroFrame::WriteRecoveryCopyNow()
 {
     QString path;
     const auto p = project();
-    if (p && document_ && (p->modified || p->openedFromAutoSave)) {
+    if (p)
+        p->pendingImports = Importer().PendingFiles();
+    // Files still being checked are work the user asked for, not saved.
+    if (p && document_ && (p->modified || p->openedFromAutoSave || !p->pendingImports.isEmpty())) {
         QString error;
         path = WriteRecoveryCopy(*document_, *p, CaptionOptions(), &error);
         if (path.isEmpty())

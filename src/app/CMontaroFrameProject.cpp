@@ -2,6 +2,7 @@
 #include "model/ProjectFileKeys.h"
 #include "app/CMontaroFrame.h"
 #include "app/ConvertOldProject.h"
+#include "app/MediaImport.h"
 #include "app/ProjectPaths.h"
 #include "core/AppWindows.h"
 #include "core/CAdvancedOptions.h"
@@ -341,6 +342,33 @@ void CMontaroFrame::ReportMissingFiles(const QStringList& paths)
     showMessage(text + paths.join(u'\n'), CCustomMsgBox::MsgBoxOk, MessagePicture::Warning, this);
 }
 
+namespace {
+// A recovery copy's entries whose files an import was still checking: taken
+// out of the bin to load, their paths to import again.  Only a copy has
+// them; each entry is a file name at most.
+QStringList takePendingChecks(Json::Value& root)
+{
+    namespace K = ProjectFileKeys;
+    QStringList pending;
+    if (!root.isObject() || !root[K::kProjectType].isObject() || !root[K::kProjectType][K::kIsAutoSave].isIntegral()
+        || root[K::kProjectType][K::kIsAutoSave].asInt() != 1 || !root[K::kMediaBin].isArray())
+        return pending;
+    Json::Value kept(Json::arrayValue);
+    for (const Json::Value& entry : root[K::kMediaBin]) {
+        const bool marked = entry.isObject() && entry[K::kPendingCheck].isIntegral()
+                            && entry[K::kPendingCheck].asInt() == 1 && entry[K::kMediaSource].isString()
+                            && entry[K::kMediaSource].asString().size() <= 4096;
+        if (marked)
+            pending << QString::fromStdString(entry[K::kMediaSource].asString());
+        else
+            kept.append(entry);
+    }
+    if (!pending.isEmpty())
+        root[K::kMediaBin] = std::move(kept);
+    return pending;
+}
+} // namespace
+
 bool CMontaroFrame::LoadProject(Json::Value root, const QString& path, const QString& displayPath)
 {
     if (loading_ || loader_.IsRunning())
@@ -359,6 +387,7 @@ bool CMontaroFrame::LoadProject(Json::Value root, const QString& path, const QSt
     job.captions = std::make_shared<CCaptionOptions>();
     job.captions->fontName.clear();
     job.captions->installedFonts = captions_.installedFonts;
+    const QStringList pending = takePendingChecks(root);
     job.root = std::move(root);
     job.libraries = libraries_;
     job.isPackInstalled = isPackInstalled_;
@@ -392,6 +421,13 @@ bool CMontaroFrame::LoadProject(Json::Value root, const QString& path, const QSt
         adoptCaptionStyle();
         installed = true;
         platform::trace(QStringLiteral("The project is in its window: %1").arg(displayPath));
+        // What an import was still checking when the copy was written is
+        // checked now, as the import would have.
+        if (!pending.isEmpty()) {
+            platform::trace(QStringLiteral("recovery copy: %1 files were still being checked; checked now")
+                                .arg(pending.size()));
+            Importer().ImportMediaFiles(pending, MediaImport::Normal, false, false);
+        }
     } else if (loaded.document) {
         StopDocumentWorkers(*loaded.document);
     }

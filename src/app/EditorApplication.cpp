@@ -3,6 +3,7 @@
 #include "app/AutoSave.h"
 #include "app/CMontaroFrame.h"
 #include "app/EditorServices.h"
+#include "app/RecoveryCopyLocks.h"
 
 #include "produce/CProduceOptions.h"
 #include "core/AppPaths.h"
@@ -280,11 +281,12 @@ int EditorApplication::Shutdown()
     step(QStringLiteral("frame closed"));
     splash_.reset();
     if (started_) {
-        // A normal exit leaves no auto-save copy behind, but one that is
-        // kept for the next start.
+        // A normal exit leaves no auto-save copy of its own behind, but one
+        // that is kept for the next start; another's copy is not its to
+        // delete.
         if (const auto project = CProject::Current())
             if (keptRecoveryCopy_.isEmpty()
-                || QFileInfo(AutoSave::CopyPath(*project)).canonicalFilePath()
+                || QFileInfo(OwnCopyPath(*project)).canonicalFilePath()
                        != QFileInfo(keptRecoveryCopy_).canonicalFilePath())
                 DeleteAutoSaveFile(*project);
         StopEditorServices();
@@ -298,14 +300,21 @@ int EditorApplication::Shutdown()
         if (started_) {
             auto advanced = LockOptions<CAdvancedOptions>();
             const QFileInfo kept(keptRecoveryCopy_);
-            if (!keptRecoveryCopy_.isEmpty() && kept.isFile()
-                && QFileInfo(advanced->autoSaveFolder).canonicalFilePath() == kept.canonicalPath()) {
+            const QString folder = QFileInfo(advanced->autoSaveFolder).canonicalFilePath();
+            const QString stored = advanced->StoredAutoSaveFile();
+            const QString named = stored.isEmpty() ? QString() : QDir(folder).filePath(stored);
+            if (!keptRecoveryCopy_.isEmpty() && kept.isFile() && folder == kept.canonicalPath()) {
                 advanced->SetAutoSaveFile(kept.fileName());
                 step(QStringLiteral("recovery copy kept"));
-            } else {
+            } else if (named.isEmpty() || !QFileInfo(named).isFile() || RecoveryCopyLocks::OwnedHere(named)) {
+                // The mark and the name are cleared only when they speak of
+                // this editor's copy (or of none): another's copy they name
+                // is still offered by them.
                 advanced->SetExitUnexpected(0);
                 advanced->SetAutoSaveFile(QString());
                 step(QStringLiteral("exit mark cleared"));
+            } else {
+                step(QStringLiteral("another editor's copy stays named"));
             }
         }
     }

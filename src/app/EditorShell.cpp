@@ -166,6 +166,8 @@ int AskRecoverLastProject(const RecoveryAsker& ask, const std::function<bool()>&
         message.sizeOption = 1;
         if (ask && ask(message) == dialogresult::IDYES) {
             g_answeredCopy = path;
+            // Another start asks about it no more.
+            RecoveryCopyLocks::Hold(path);
             return 1;
         }
         // Nobody answered: the program is ending, and the copies are all
@@ -174,7 +176,10 @@ int AskRecoverLastProject(const RecoveryAsker& ask, const std::function<bool()>&
             g_answeredCopy = path;
             return kRecoveryKeptForNextStart;
         }
-        // Declined: the copy goes, so no later start asks about it.
+        // Declined: the copy goes, so no later start asks about it; unless
+        // another start has taken it up meanwhile.
+        if (!RecoveryCopyLocks::Hold(path))
+            continue;
         QFile::remove(path);
         RecoveryCopyLocks::Forget(path);
     }

@@ -155,6 +155,16 @@ std::pair<int, int> MediaImport::CheckProgress() const
     return checks_ ? std::make_pair(checks_->done, checks_->total) : std::make_pair(0, 0);
 }
 
+QStringList MediaImport::PendingFiles() const
+{
+    QStringList pending;
+    if (checks_)
+        for (const Checks::File& f : checks_->files)
+            if (f.item && f.state == Checks::Pending)
+                pending << f.item->fullPath;
+    return pending;
+}
+
 int MediaImport::showWarning(const QString& text, int buttonSet, int sizeOption, bool* silenced)
 {
     ProjectMessage message{text, buttonSet, MessagePicture::Warning};

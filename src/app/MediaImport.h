@@ -78,6 +78,8 @@ public:
     // checked, of how many.
     bool IsChecking() const { return checks_ != nullptr; }
     std::pair<int, int> CheckProgress() const;
+    // The files in the bin whose checks have not ended yet, in their order.
+    QStringList PendingFiles() const;
     // Ends the import at once: the files not checked yet leave the bin,
     // what was checked stays (and the refused ones are listed).  quiet: the
     // document is going, nothing more is said or added.

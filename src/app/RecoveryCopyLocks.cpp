@@ -28,8 +28,23 @@ struct HeldName {
 };
 
 std::mutex g_lock;
-// The project's copy name -> the lock this editor holds for it.
+// The project's copy name -> the lock this editor holds for it; a left
+// copy taken up is under its path, marked so no project name meets it.
 std::map<QString, HeldName> g_held;
+// The canonical paths of every copy name this editor held, gone or not.
+std::vector<QString> g_owned;
+
+QString heldUpKey(const QString& copyPath)
+{
+    return u'\0' + copyPath;
+}
+
+void noteOwned(const QString& folder, const QString& copyName)
+{
+    const QString path = QDir(QFileInfo(folder).canonicalFilePath()).filePath(copyName);
+    if (std::find(g_owned.begin(), g_owned.end(), path) == g_owned.end())
+        g_owned.push_back(path);
+}
 
 QString lockPath(const QString& folder, const QString& copyName)
 {
@@ -99,18 +114,37 @@ QString Claim(const QString& folder, const QString& autoSaveFileName)
         return autoSaveFileName;
     for (int n = 1; n <= kMostNumberedNames; ++n) {
         const QString candidate = n == 1 ? autoSaveFileName : numbered(autoSaveFileName, n);
-        // A name this editor holds for another project stays that one's.
+        // A left copy this editor took up is its own to write over; a name
+        // it holds for another project stays that one's.
+        if (const auto up = g_held.find(heldUpKey(QFileInfo(QDir(folder).filePath(candidate)).absoluteFilePath()));
+            up != g_held.end()) {
+            if (const auto it = g_held.find(autoSaveFileName); it != g_held.end()) {
+                ::close(it->second.fd);
+                g_held.erase(it);
+            }
+            g_held[autoSaveFileName] = up->second;
+            g_held.erase(up);
+            return candidate;
+        }
         if (heldHere(folder, candidate))
             continue;
         const int fd = tryLock(lockPath(folder, candidate));
         if (fd < 0)
             continue;
+        // A copy under a free name is one an editor left that no longer
+        // runs: it waits for the next start's question, not to be written
+        // over.  Its lock file stays.
+        if (QFileInfo(QDir(folder).filePath(candidate)).exists()) {
+            ::close(fd);
+            continue;
+        }
         if (const auto it = g_held.find(autoSaveFileName); it != g_held.end()) {
             // The folder changed: the name in the old one goes.
             ::close(it->second.fd);
             g_held.erase(it);
         }
         g_held[autoSaveFileName] = HeldName{folder, candidate, fd};
+        noteOwned(folder, candidate);
         return candidate;
     }
     return autoSaveFileName;
@@ -120,7 +154,29 @@ QString Held(const QString& autoSaveFileName)
 {
     std::lock_guard<std::mutex> lock(g_lock);
     const auto it = g_held.find(autoSaveFileName);
-    return it == g_held.end() ? QString() : it->second.copyName;
+    return it == g_held.end() ? QString() : QDir(it->second.folder).filePath(it->second.copyName);
+}
+
+bool Hold(const QString& copyPath)
+{
+    const QFileInfo copy(copyPath);
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (heldHere(copy.absolutePath(), copy.fileName()))
+        return true;
+    const int fd = tryLock(lockPathOf(copyPath));
+    if (fd < 0)
+        return false;
+    g_held[heldUpKey(copy.absoluteFilePath())] = HeldName{copy.absolutePath(), copy.fileName(), fd};
+    noteOwned(copy.absolutePath(), copy.fileName());
+    return true;
+}
+
+bool OwnedHere(const QString& copyPath)
+{
+    const QFileInfo copy(copyPath);
+    const QString path = QDir(QFileInfo(copy.absolutePath()).canonicalFilePath()).filePath(copy.fileName());
+    std::lock_guard<std::mutex> lock(g_lock);
+    return std::find(g_owned.begin(), g_owned.end(), path) != g_owned.end();
 }
 
 void Forget(const QString& copyPath)
@@ -176,6 +232,15 @@ QStringList LeftOver(const QString& folder)
     for (const QFileInfo& f : left)
         paths << f.absoluteFilePath();
     return paths;
+}
+
+void LetGoAll()
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    for (const auto& entry : g_held)
+        ::close(entry.second.fd);
+    g_held.clear();
+    g_owned.clear();
 }
 
 bool HeldByAnotherEditor(const QString& copyPath)

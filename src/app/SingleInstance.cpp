@@ -242,7 +242,13 @@ void Serve(platform::LocalInstance& instance, CMontaroFrame& frame, RecordingRec
                              platform::traceWarning(QStringLiteral("editor: refused a hand-over message"));
                              return;
                          }
-                         (*answer)[QStringLiteral("ack")] = Receive(frame, token, records);
+                         const bool done = Receive(frame, token, records);
+                         // Acknowledged only once the recovery copy holds
+                         // what was taken, checked or not: an end or a
+                         // crash from now on loses none of it.
+                         if (done)
+                             frame.WriteRecoveryCopyNow();
+                         (*answer)[QStringLiteral("ack")] = done;
                      });
     // An editor that is ending takes no more requests: a second start
     // then opens its own window with them.

@@ -62,7 +62,8 @@ QString EditorSocketName();
 // True when handed over: this start ends.
 bool TakeOrHandOver(platform::LocalInstance& instance, const QString& socketName, const CParameterInfo& request,
                     const QString& recording);
-// Once the frame exists: hand-overs and recordings are answered by it.
+// Once the frame exists: hand-overs and recordings are answered by it; a
+// hand-over carried out is in the recovery copy before it is answered.
 void Serve(platform::LocalInstance& instance, CMontaroFrame& frame, RecordingReceiver& recordings);
 
 } // namespace HandOver

@@ -169,6 +169,15 @@ bool CAdvancedOptions::SetAutoSaveFile(const QString& path)
     return failed == 0;
 }
 
+QString CAdvancedOptions::StoredAutoSaveFile() const
+{
+    DualRegistryKey key;
+    key.Open(GetRootKey(), GetSubKey());
+    const QString stored = key.QueryString(QStringLiteral("AutoSaveFile")).value_or(autoSaveFile);
+    key.Close();
+    return stored;
+}
+
 bool CAdvancedOptions::SetExitUnexpected(int flag)
 {
     exitUnexpected = flag;

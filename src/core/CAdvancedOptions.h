@@ -37,6 +37,9 @@ public:
     // Written at once, not with the next save.
     bool SetAutoSaveFile(const QString& path);
     bool SetExitUnexpected(int flag);
+    // The copy name as stored now: another editor of the user may have
+    // named its own since this one read the settings.
+    QString StoredAutoSaveFile() const;
 
     static QString GetDefaultTempFolder();
     static QString GetDefaultAutoSaveFolder();

@@ -183,10 +183,20 @@ void CProject::AdoptRecoveredCopy(bool trustOriginal, const QString& saveFolder)
         && !autoSaveOriginal.endsWith(u'/' + extension)) {
         SetPath(autoSaveOriginal);
     } else {
+        // "<base>.autosave.vmpx", or the numbered "<base>.autosave.<n>.vmpx"
+        // of an editor that ran beside another: the project is "<base>".
         QString name = fileName;
-        const QString word = u'.' + autoSaveWord() + extension;
-        if (name.size() > word.size() && name.endsWith(word, Qt::CaseInsensitive))
-            name = name.left(name.size() - word.size()) + extension;
+        const QString word = u'.' + autoSaveWord();
+        qsizetype end = name.size() - extension.size();
+        if (name.endsWith(extension, Qt::CaseInsensitive)) {
+            qsizetype digits = end;
+            while (digits > 0 && name[digits - 1].isDigit() && name[digits - 1].unicode() < 128)
+                --digits;
+            if (digits < end && digits > 0 && name[digits - 1] == u'.')
+                end = digits - 1;
+            if (end > word.size() && name.mid(end - word.size(), word.size()).compare(word, Qt::CaseInsensitive) == 0)
+                name = name.left(end - word.size()) + extension;
+        }
         SetPath(CopyAndAppendPath(saveFolder, name));
         untitled = 1;
     }

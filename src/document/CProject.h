@@ -99,6 +99,9 @@ public:
     QString autoSaveOriginal;
     // The auto-save copy this project was recovered from.
     QString recoveredCopy;
+    // Memory only: the files of the bin an import is still checking when a
+    // recovery copy is written, which it marks as such.  Unsaved work too.
+    QStringList pendingImports;
 
     // Canvas sizes a file may carry; others are refused.
     static constexpr int kMaxCanvasSide = 16384;

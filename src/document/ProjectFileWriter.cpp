@@ -133,6 +133,11 @@ Json::Value BuildProjectJson(const CTDocument& document, const CProject& project
     // the loader refuses a file without it.
     if (!root[K::kMediaBin].isArray())
         root[K::kMediaBin] = Json::Value(Json::arrayValue);
+    if (isAutoSave && !project.pendingImports.isEmpty())
+        for (Json::Value& entry : root[K::kMediaBin])
+            if (entry.isObject() && entry[K::kMediaSource].isString()
+                && project.pendingImports.contains(QString::fromStdString(entry[K::kMediaSource].asString())))
+                entry[K::kPendingCheck] = 1;
     writeUsedPacks(root, usedPacks(document));
     return root;
 }
@@ -198,7 +203,10 @@ bool WriteProjectFile(const QString& path, const CTDocument& document, const CPr
             *error = QString::fromUtf8(e.what());
         return false;
     }
-    return platform::writeFileAtomically(path, bytes, error);
+    // A recovery copy lies in a folder others may list, and names the
+    // user's media: only its owner reads it.
+    return isAutoSave ? platform::writePrivateFileAtomically(path, bytes, error)
+                      : platform::writeFileAtomically(path, bytes, error);
 }
 
 } // namespace ProjectFileWriter

@@ -29,6 +29,9 @@ inline constexpr char kB[] = "b";
 
 inline constexpr char kMediaBin[] = "mediabin";
 inline constexpr char kMediaSource[] = "src";
+// 1 in a recovery copy's entry whose file an import was still checking: it
+// is checked again, as an import, when the copy is opened.
+inline constexpr char kPendingCheck[] = "pending";
 // A media bin entry's kind, a transition's kind, an animation's kind.
 inline constexpr char kType[] = "type";
 // Read in place of "src" when an entry has none.

@@ -259,6 +259,9 @@ void LocalInstance::onReadable(QLocalSocket* socket, QByteArray& buffer)
         return;
     }
     pending_.push_back(Pending{socket, doc.object()});
+    if (!receiving_ || busy_)
+        trace(QStringLiteral("local instance: a message waits until the program takes it (%1 waiting)")
+                  .arg(pending_.size()));
     drain();
 }
 
@@ -272,8 +275,9 @@ void LocalInstance::drain()
     while (receiving_ && !pending_.empty()) {
         Pending next = std::move(pending_.front());
         pending_.pop_front();
-        if (!next.socket)
-            continue;
+        // A whole message is acted on even when its sender has gone
+        // meanwhile (ended while it waited): what it handed over is not
+        // lost; only the answer has nobody to go to.
         QJsonObject answer{{QStringLiteral("ack"), false}};
         if (next.message.contains(QStringLiteral("ping")))
             answer[QStringLiteral("ack")] = true;

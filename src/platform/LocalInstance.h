@@ -44,7 +44,8 @@ public:
 
     // While off, messages wait (their senders with them) and are answered
     // in order once it is switched on: a start that is not ready yet loses
-    // nothing.  On by default.
+    // nothing, and a whole message whose sender ended meanwhile is still
+    // received.  On by default.
     void SetReceiving(bool receiving);
 
     // Sends one message to the instance listening on name and waits, at

@@ -484,7 +484,8 @@ long SettingsKey::flush()
         else
             merged.remove(it.key());
     }
-    if (!writeFileAtomically(file_, serialiseIniSettings(merged), &error))
+    // The settings name the user's folders, files and recovery copies.
+    if (!writePrivateFileAtomically(file_, serialiseIniSettings(merged), &error))
         return fail(error);
     values_ = std::move(merged);
     pending_.clear();

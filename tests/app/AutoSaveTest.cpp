@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
 
 class AutoSaveTest : public FrameTest {};
@@ -39,6 +41,31 @@ TEST_F(AutoSaveTest, AnUntouchedProjectIsNeverWrittenAndAnEditedOneAtEveryTick)
     EXPECT_TRUE(frame().OnAutoSaveTimer());
     EXPECT_TRUE(QFile::exists(autoSaveFolder() + QStringLiteral("/cut.autosave.vmpx")));
     EXPECT_FALSE(QFile::exists(copy));
+}
+
+// A copy names the user's media and lies in a folder others may list: only
+// the user reads it, the one an older build left readable to all too.  A
+// saved project keeps the mode a file of the user's umask gets.
+TEST_F(AutoSaveTest, TheCopyIsPrivateToTheUser)
+{
+    makeFrame();
+    edit();
+    const auto modeOf = [](const QString& path) {
+        struct stat s {};
+        return ::stat(QFile::encodeName(path).constData(), &s) == 0 ? (s.st_mode & 0777) : 0777u;
+    };
+    const mode_t before = ::umask(022);
+    const QString copy = AutoSave::CopyPath(*current());
+    ASSERT_TRUE(frame().OnAutoSaveTimer());
+    EXPECT_EQ(modeOf(copy), 0600u);
+    ASSERT_EQ(::chmod(QFile::encodeName(copy).constData(), 0644), 0);
+    EXPECT_FALSE(frame().WriteRecoveryCopyNow().isEmpty());
+    EXPECT_EQ(modeOf(copy), 0600u);
+
+    dialogs().saveAnswers = {saveFolder() + QStringLiteral("/shared.vmpx")};
+    ASSERT_TRUE(frame().OnSaveProject());
+    EXPECT_EQ(modeOf(saveFolder() + QStringLiteral("/shared.vmpx")), 0644u);
+    ::umask(before);
 }
 
 TEST_F(AutoSaveTest, TheTimerFollowsTheOptions)

@@ -9,6 +9,7 @@
 #include "core/CCanvasOptions.h"
 #include "core/CFrameRateTable.h"
 #include "document/CProject.h"
+#include "document/ProjectFileReader.h"
 #include "document/LibraryDragPreviews.h"
 #include "media/MediaServices.h"
 #include "model/IViewer.h"
@@ -643,4 +644,53 @@ TEST_F(HeldImport, AFileTakenOutWhileItWaitsIsNotPutBack)
     EXPECT_EQ(held->Count(), 9);
     EXPECT_FALSE(held->FindItemByPath(files.back()));
     EXPECT_TRUE(dialogs().messages.empty());
+}
+
+// Files still being checked are unsaved work: an editor with nothing else
+// keeps them in its recovery copy, marked, and opening the copy checks
+// them again as an import (a damaged one is refused then), while those
+// already checked load as entries.
+TEST_F(HeldImport, FilesStillBeingCheckedGoIntoTheRecoveryCopyAndAreCheckedWhenItOpens)
+{
+    QStringList files = copies(Media().png, 6);
+    const QString damaged = home.file(QStringLiteral("media/damaged.png"));
+    {
+        QFile full(pictureFile());
+        QFile cut(damaged);
+        ASSERT_TRUE(full.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly));
+        cut.write(full.read(full.size() / 2));
+    }
+    files << damaged;
+    ASSERT_FALSE(frame().IsProjectModified());
+    ASSERT_TRUE(importer().ImportMediaFiles(files, MediaImport::Normal, false, false));
+    gate.Pass(2);
+    ASSERT_TRUE(WaitUntil([&] { return importer().CheckProgress().first == 2; }));
+
+    const QString copy = frame().WriteRecoveryCopyNow();
+    ASSERT_FALSE(copy.isEmpty()) << "an editor checking an import wrote no recovery copy";
+    Json::Value root;
+    ASSERT_TRUE(ProjectFileReader::ParseProjectFile(copy, &root));
+    QStringList marked, plain;
+    for (const Json::Value& entry : root["mediabin"])
+        (entry["pending"].asInt() == 1 ? marked : plain) << QString::fromStdString(entry["src"].asString());
+    EXPECT_EQ(plain.size(), 2);
+    EXPECT_EQ(marked.size(), 5);
+    plain.append(marked);
+    std::sort(plain.begin(), plain.end());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(plain, files);
+
+    // The editor ends with it; its held workers let go.
+    importer().CancelChecks(true);
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return held->DecodeQueue().PendingCount() == 0; }));
+    ASSERT_TRUE(frame().OpenProjectPath(copy));
+    ASSERT_TRUE(checksEnded());
+    const MediaBinManagerPtr reopened = bin();
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->Count(), 6);
+    EXPECT_FALSE(reopened->FindItemByPath(damaged));
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_TRUE(dialogs().messages[0].text.contains(QStringLiteral("damaged.png")));
+    EXPECT_TRUE(frame().IsProjectModified());
 }

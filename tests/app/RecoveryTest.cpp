@@ -53,6 +53,29 @@ protected:
             return answer;
         });
     }
+    // Another start's question, asked in a process of its own and ended
+    // unanswered (so it deletes nothing): how many copies it offers.
+    static int forkedAsk()
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            RecoveryCopyLocks::LetGoAll();
+            int offered = 0;
+            AskRecoverLastProject(
+                [&offered](const ProjectMessage& m) {
+                    offered = 1;
+                    for (int more = 1; more < 10; ++more)
+                        if (m.text.contains(QStringLiteral("%1 more project").arg(more)))
+                            offered = 1 + more;
+                    return IDNO;
+                },
+                [] { return true; });
+            ::_exit(offered);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     std::vector<ProjectMessage> asked;
 };
 
@@ -227,10 +250,11 @@ TEST_F(Recovery, SaveWritesTheRecoveredProjectToItsOwnFileAndTheCopyGoes)
     EXPECT_EQ(current()->fullPath, own);
 }
 
-// Without a file of its own (a project never saved, a copy of an earlier
-// version, or a marked file from outside the auto-save folder, whose named
-// file is never written over) Save asks once, proposing the project's
-// name; the copy goes once the project is saved.
+// Without a file of its own (a project never saved, its copy under its own
+// name or the numbered one of an editor beside another, a copy of an
+// earlier version, or a marked file from outside the auto-save folder,
+// whose named file is never written over) Save asks once, proposing the
+// project's name; the copy goes once the project is saved.
 TEST_F(Recovery, WithoutATrustedFileOfItsOwnSaveAsksOnceWithTheOriginalName)
 {
     const QString elsewhere = Fixtures::Write(projects() + QStringLiteral("/keep.vmpx"), Fixtures::ProjectBytes());
@@ -243,16 +267,18 @@ TEST_F(Recovery, WithoutATrustedFileOfItsOwnSaveAsksOnceWithTheOriginalName)
         bool inAutoSaveFolder;
         QString original;
         const char* proposed;
+        const char* copyName = "last.autosave.vmpx";
     };
     const Case cases[] = {
         {"never saved", true, QString(), "last.vmpx"},
+        {"never saved, a numbered copy", true, QString(), "last.vmpx", "last.autosave.12.vmpx"},
         {"outside the auto-save folder", false, elsewhere, "marked.vmpx"},
     };
     makeFrame();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dialogs().saveCalls.clear();
-        QString copy = leaveCopy(1, c.original);
+        QString copy = leaveCopy(1, c.original, QString::fromLatin1(c.copyName));
         if (!c.inAutoSaveFolder) {
             const QString moved = projects() + QStringLiteral("/marked.autosave.vmpx");
             ASSERT_TRUE(QFile::rename(copy, moved));
@@ -262,7 +288,7 @@ TEST_F(Recovery, WithoutATrustedFileOfItsOwnSaveAsksOnceWithTheOriginalName)
             RunCommandLineRequest(frame(), CParameterInfo{}, 1);
         }
         EXPECT_TRUE(frame().IsProjectModified());
-        const QString saved = projects() + QStringLiteral("/chosen-") + QString::number(int(c.inAutoSaveFolder))
+        const QString saved = projects() + QStringLiteral("/chosen-") + QString::number(int(&c - cases))
                             + QStringLiteral(".vmpx");
         dialogs().saveAnswers = {saved};
         EXPECT_TRUE(frame().OnSaveProject());
@@ -432,7 +458,14 @@ TEST_F(Recovery, EditorsSideBySideKeepTheirOwnCopiesAndEachIsOffered)
     EXPECT_FALSE(QFileInfo::exists(editors[2].copy));
     EXPECT_EQ(markOf(GetRecoveryProjectPath()), QStringLiteral("second"));
     EXPECT_TRUE(QFileInfo::exists(editors[0].copy));
+    // Taken up, the chosen copy is offered by no other start while this
+    // one runs.
     asked.clear();
+    EXPECT_EQ(forkedAsk(), 1);
+    EXPECT_TRUE(QFileInfo::exists(editors[0].copy));
+    EXPECT_TRUE(QFileInfo::exists(editors[1].copy));
+    // This start ends without opening it: the next start offers both.
+    RecoveryCopyLocks::LetGoAll();
     EXPECT_EQ(ask(IDNO), 0);
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_FALSE(QFileInfo::exists(editors[0].copy));
@@ -464,4 +497,33 @@ TEST_F(Recovery, AnOlderVersionsCopyIsOfferedAndARunningEditorsIsLeftAlone)
     EXPECT_EQ(ask(IDYES), 0);
     EXPECT_TRUE(asked.empty());
     endTogether(running);
+}
+
+// A copy left by an editor that ended (a logout, a crash) belongs to the
+// next start's question: an editor running meanwhile neither deletes it at
+// its end, whether it wrote a copy of its own or not, nor writes over it.
+TEST_F(Recovery, ACopyLeftByAnEndedEditorIsNoRunningEditorsToDeleteOrWriteOver)
+{
+    const QString folder = autoSaveFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    std::vector<OtherEditor> ended = {startOtherEditor(folder, QStringLiteral("crashed"))};
+    ASSERT_GT(ended[0].pid, 0);
+    endTogether(ended);
+    const QString left = ended[0].copy;
+    ASSERT_EQ(QFileInfo(left).fileName(), QStringLiteral("Untitled.autosave.vmpx"));
+
+    makeFrame();
+    DeleteAutoSaveFile(*current());
+    EXPECT_EQ(markOf(left), QStringLiteral("crashed"));
+
+    edit();
+    ASSERT_TRUE(frame().OnAutoSaveTimer());
+    const QString own = AutoSave::CopyPath(*current());
+    EXPECT_EQ(QFileInfo(own).fileName(), QStringLiteral("Untitled.autosave.2.vmpx"));
+    EXPECT_EQ(markOf(left), QStringLiteral("crashed"));
+    DeleteAutoSaveFile(*current());
+    EXPECT_FALSE(QFileInfo::exists(own));
+    EXPECT_EQ(markOf(left), QStringLiteral("crashed"));
+    // Still offered.
+    EXPECT_EQ(forkedAsk(), 1);
 }

@@ -54,6 +54,29 @@ TEST(SettingsStore, TypedValuesRoundTrip)
     EXPECT_EQ(key.QueryString("Odd/Name\\Here").value_or("?"), "v");
 }
 
+// The settings name the user's folders, files and recovery copies: only the
+// user reads them, also when an older build left the file readable to all.
+TEST(SettingsStore, TheFileIsPrivateToTheUser)
+{
+    TempHome home;
+    const QString file = home.file("config/Kerbo Systems/Pixalto Velmora.ini");
+    const auto modeOf = [&file] {
+        struct stat s {};
+        return ::stat(QFile::encodeName(file).constData(), &s) == 0 ? (s.st_mode & 0777) : 0777u;
+    };
+    const mode_t before = ::umask(022);
+    for (const char* value : {"first", "second"}) {
+        DualRegistryKey key;
+        key.Open(HKEY_CURRENT_USER, kKey);
+        ASSERT_TRUE(key.HasWriteKey());
+        EXPECT_EQ(key.SetString("LastFolder", value), 0);
+        EXPECT_EQ(key.Close(), 0);
+        EXPECT_EQ(modeOf(), 0600u) << value;
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    }
+    ::umask(before);
+}
+
 TEST(SettingsStore, QueriesFollowTheClassicRules)
 {
     TempHome home;

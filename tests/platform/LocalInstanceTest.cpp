@@ -17,6 +17,8 @@
 #include <future>
 #include <cerrno>
 #include <cstring>
+#include <QJsonDocument>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -219,6 +221,29 @@ TEST_F(Instance, MessagesWaitWhileNotReceivingAndAClientRetriesUntilTheServerLis
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(early.get());
     EXPECT_TRUE(got);
+}
+
+// A sender ended while its whole message waited (a second start ended with
+// the session): what it handed over is still received once the instance
+// takes messages; a half-sent one is not.
+TEST_F(Instance, AWholeMessageOfASenderGoneMeanwhileIsStillReceived)
+{
+    server_.SetReceiving(false);
+    const QByteArray body = QJsonDocument(QJsonObject{{"n", 7}}).toJson(QJsonDocument::Compact);
+    const int whole = heldPeer(server_.ServerName(), frame(body, quint32(body.size())));
+    const int half = heldPeer(server_.ServerName(), frame(body.left(3), quint32(body.size())));
+    ASSERT_GE(whole, 0);
+    ASSERT_GE(half, 0);
+    for (int i = 0; i < 30; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ::close(whole);
+    ::close(half);
+    for (int i = 0; i < 30; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(received_.empty());
+    server_.SetReceiving(true);
+    ASSERT_EQ(received_.size(), 1u);
+    EXPECT_EQ(received_[0].value("n").toInt(), 7);
 }
 
 TEST_F(Instance, ClosingDropsAWaitingSenderUnansweredAndFreesTheInstance)
