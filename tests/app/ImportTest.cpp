@@ -8,6 +8,8 @@
 #include "core/CAdvancedOptions.h"
 #include "core/CCanvasOptions.h"
 #include "core/CFrameRateTable.h"
+#include "core/CGenericOptions.h"
+#include "core/COptions.h"
 #include "document/CProject.h"
 #include "document/LibraryDragPreviews.h"
 #include "media/MediaServices.h"
@@ -160,25 +162,29 @@ protected:
 TEST_F(Import, TheBinTakesFilesUpToItsCapacity)
 {
     importer().SetDriveCheck(localDiskOnly());
+    // Thousands of files, as a camera roll or a folder brings.
+    const int capacity = COptionsGroupLock<CGenericOptions>(COptions::Instance()->GetGenericOptions())->mediaBinCapacity;
+    ASSERT_GE(capacity, 5000);
     std::vector<MediaItemPtr> present;
-    for (int i = 0; i < 995; ++i) {
+    for (int i = 0; i < capacity - 5; ++i) {
         MediaItemPtr item = bin()->CreateMediaItem(home.file(QStringLiteral("gone/%1.png").arg(i)));
         item->id = CMediaInfoManager::TakeMediaId();
         present.push_back(item);
     }
     bin()->InsertItems(present);
-    ASSERT_EQ(bin()->Count(), 995);
+    ASSERT_EQ(bin()->Count(), capacity - 5);
     const QStringList six = copies(Media().png, 6);
     const QString folderBefore = importFolder();
 
     EXPECT_FALSE(importer().ImportMediaFiles(six, MediaImport::Normal, true, true));
-    EXPECT_EQ(dialogs().texts(), QStringList{"Dragging more than 1000 files into My Media is not supported."});
-    EXPECT_EQ(bin()->Count(), 995);
+    EXPECT_EQ(dialogs().texts(),
+              QStringList{QStringLiteral("Dragging more than %1 files into My Media is not supported.").arg(capacity)});
+    EXPECT_EQ(bin()->Count(), capacity - 5);
     EXPECT_EQ(importFolder(), folderBefore);
 
     EXPECT_TRUE(importer().ImportMediaFiles(six.mid(0, 5), MediaImport::Normal, true, true));
     ASSERT_TRUE(checksEnded());
-    EXPECT_EQ(bin()->Count(), 1000);
+    EXPECT_EQ(bin()->Count(), capacity);
     EXPECT_EQ(dialogs().messages.size(), 1u);
     EXPECT_EQ(importFolder(), home.file(QStringLiteral("media")));
 }
