@@ -10,6 +10,7 @@
 #include "core/CFrameRateTable.h"
 #include "core/CGenericOptions.h"
 #include "core/COptions.h"
+#include "dialogs/CImportProgressDlg.h"
 #include "document/CProject.h"
 #include "document/LibraryDragPreviews.h"
 #include "media/MediaServices.h"
@@ -17,12 +18,13 @@
 #include "model/elements/CTTrack.h"
 #include "plugins/CPlugInManager.h"
 #include "uicontrols/CCustomMsgBox.h"
+#include "uicontrols/CMoRoundProgress.h"
+#include "uicontrols/CMoStatic.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -533,7 +535,8 @@ protected:
         checksEnded();
         Import::TearDown();
     }
-    QProgressDialog* progressLine() { return frame().findChild<QProgressDialog*>("MediaCheckProgress"); }
+    CImportProgressDlg* progressLine() { return frame().findChild<CImportProgressDlg*>("MediaCheckProgress"); }
+    QString progressText() { return progressLine()->statusStatic()->GetText(); }
     std::vector<int> states() const
     {
         std::vector<int> out;
@@ -563,13 +566,16 @@ TEST_F(HeldImport, ReturnsAtOnceWithPendingItemsAndCancelKeepsWhatWasChecked)
     EXPECT_FALSE(gate.RanOnMaker());
 
     ASSERT_TRUE(WaitUntil([&] { return progressLine() && progressLine()->isVisible(); }));
-    EXPECT_EQ(progressLine()->labelText(), "Checking the media files: 0 of 12");
+    EXPECT_EQ(progressText(), "Checking the media files: 0 of 12");
+    // In the skin, as the program's other boxes: no window manager's frame.
+    EXPECT_TRUE(progressLine()->windowFlags() & Qt::FramelessWindowHint);
     gate.Pass(3);
     ASSERT_TRUE(WaitUntil([&] { return importer().CheckProgress().first == 3; }));
-    EXPECT_EQ(progressLine()->labelText(), "Checking the media files: 3 of 12");
+    EXPECT_EQ(progressText(), "Checking the media files: 3 of 12");
+    EXPECT_EQ(progressLine()->progressBar()->value(), 25);
     // The workers hold the next ones when Cancel is pressed.
     ASSERT_TRUE(gate.WaitHeld(3 + workers));
-    QPushButton* cancel = progressLine()->findChild<QPushButton*>();
+    QPushButton* cancel = progressLine()->cancelButton();
     ASSERT_TRUE(cancel);
     cancel->click();
     EXPECT_FALSE(importer().IsChecking());
