@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QStorageInfo>
 #include <QTimer>
 
@@ -186,10 +187,15 @@ QStringList MediaImport::NewFiles(const QStringList& paths) const
     const MediaBinManagerPtr bin = binOf(frame_.Document());
     const std::shared_ptr<CMediaInfoManager> application = CMediaInfoManager::Instance();
     QStringList fresh;
+    // Thousands of paths come from a folder or a camera roll.
+    QSet<QString> seen;
+    seen.reserve(paths.size());
     for (const QString& path : paths)
-        if (!fresh.contains(path) && !(bin && bin->FindByPath(path))
-            && !(application && application.get() != bin.get() && application->FindByPath(path)))
+        if (!seen.contains(path) && !(bin && bin->FindByPath(path))
+            && !(application && application.get() != bin.get() && application->FindByPath(path))) {
+            seen.insert(path);
             fresh.append(path);
+        }
     return fresh;
 }
 
