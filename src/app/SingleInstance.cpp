@@ -47,7 +47,8 @@ bool integerIn(const QJsonValue& v, int low, int high, int* out)
     if (!v.isDouble())
         return false;
     const double d = v.toDouble();
-    if (d != double(int(d)) || d < low || d > high)
+    // In range before the cast: a number past int's is no whole int.
+    if (!(d >= low && d <= high) || d != double(int(d)))
         return false;
     *out = int(d);
     return true;
@@ -202,10 +203,10 @@ bool Parse(const QJsonObject& message, QString* activationToken, std::vector<Han
         const QJsonValue path = o.value(QStringLiteral("path"));
         if (!kind.isDouble() || !path.isString())
             return false;
-        const double k = kind.toDouble();
-        if (k != double(int(k)))
+        int k = 0;
+        if (!integerIn(kind, HandOverRecord::Media, HandOverRecord::Missing, &k))
             return false;
-        HandOverRecord r{int(k), path.toString()};
+        HandOverRecord r{k, path.toString()};
         if (!Acceptable(r))
             return false;
         out.push_back(std::move(r));

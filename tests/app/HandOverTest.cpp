@@ -91,6 +91,7 @@ TEST_F(HandOverTest, HostileMessagesAreRefusedWhole)
         {"overlong path", messageOf({{0, "/" + QString(HandOver::kMaxPathLength, u'a')}})},
         {"thousands of records", QJsonObject{{"records", thousands}}},
         {"kind not a number", QJsonObject{{"records", QJsonArray{QJsonObject{{"kind", "0"}, {"path", media}}}}}},
+        {"kind past any int", QJsonObject{{"records", QJsonArray{QJsonObject{{"kind", 1e300}, {"path", media}}}}}},
     };
     for (const auto& [what, message] : cases) {
         SCOPED_TRACE(what);
@@ -212,6 +213,7 @@ TEST_F(HandOverTest, PartsOutOfTheirOrderOrBoundsAreRefused)
         {"a part past the last", [](QJsonObject& m) { m["part"] = 2; }},
         {"a negative part", [](QJsonObject& m) { m["part"] = -1; }},
         {"a part that is not whole", [](QJsonObject& m) { m["part"] = 0.5; }},
+        {"a count past any int", [](QJsonObject& m) { m["parts"] = 1e300; }},
         {"no request id", [](QJsonObject& m) { m.remove("request"); }},
         {"an empty request id", [](QJsonObject& m) { m["request"] = ""; }},
         {"an overlong request id", [](QJsonObject& m) { m["request"] = QString(65, u'r'); }},
