@@ -9,6 +9,7 @@
 #include "core/CGenericOptions.h"
 #include "core/CMultiLanguage.h"
 #include "core/COptions.h"
+#include "dialogs/CImportProgressDlg.h"
 #include "document/CElementFactory.h"
 #include "document/CProject.h"
 #include "document/DocumentNotifications.h"
@@ -22,7 +23,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProgressDialog>
+#include <QSet>
 #include <QStorageInfo>
 #include <QTimer>
 
@@ -196,10 +197,15 @@ QStringList MediaImport::NewFiles(const QStringList& paths) const
     const MediaBinManagerPtr bin = binOf(frame_.Document());
     const std::shared_ptr<CMediaInfoManager> application = CMediaInfoManager::Instance();
     QStringList fresh;
+    // Thousands of paths come from a folder or a camera roll.
+    QSet<QString> seen;
+    seen.reserve(paths.size());
     for (const QString& path : paths)
-        if (!fresh.contains(path) && !(bin && bin->FindByPath(path))
-            && !(application && application.get() != bin.get() && application->FindByPath(path)))
+        if (!seen.contains(path) && !(bin && bin->FindByPath(path))
+            && !(application && application.get() != bin.get() && application->FindByPath(path))) {
+            seen.insert(path);
             fresh.append(path);
+        }
     return fresh;
 }
 
@@ -301,15 +307,11 @@ void MediaImport::showProgress()
 {
     if (!checks_ || progress_)
         return;
-    auto* progress = new QProgressDialog(&frame_);
+    auto* progress = new CImportProgressDlg(&frame_);
     progress->setObjectName(QStringLiteral("MediaCheckProgress"));
     progress->setWindowTitle(mediaBinText("IDS_MEDIA_BIN_IMPORT_TITLE", "Import Media"));
-    progress->setWindowModality(Qt::NonModal);
-    progress->setAutoClose(false);
-    progress->setAutoReset(false);
-    progress->setMinimumDuration(0);
     progress->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(progress, &QProgressDialog::canceled, &frame_, [this] { CancelChecks(); });
+    QObject::connect(progress, &CImportProgressDlg::canceled, &frame_, [this] { CancelChecks(); });
     progress_ = progress;
     updateProgress();
     progress->show();
@@ -319,9 +321,9 @@ void MediaImport::closeProgress()
 {
     if (!progress_)
         return;
-    // Its closing says "cancelled" too, which is not meant here.
+    // Its closing must not read as the user's cancel.
     QObject::disconnect(progress_, nullptr, &frame_, nullptr);
-    progress_->close();
+    progress_->Finish();
     progress_ = nullptr;
 }
 
@@ -329,11 +331,10 @@ void MediaImport::updateProgress()
 {
     if (!progress_ || !checks_)
         return;
-    progress_->setMaximum(checks_->total);
-    progress_->setValue(checks_->done);
-    progress_->setLabelText(mediaBinText("IDS_MEDIA_BIN_IMPORT_CHECKING", "Checking the media files: %1 of %2")
-                                .arg(checks_->done)
-                                .arg(checks_->total));
+    progress_->SetProgress(mediaBinText("IDS_MEDIA_BIN_IMPORT_CHECKING", "Checking the media files: %1 of %2")
+                               .arg(checks_->done)
+                               .arg(checks_->total),
+                           checks_->done, checks_->total);
 }
 
 void MediaImport::CancelChecks(bool quiet)

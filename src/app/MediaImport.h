@@ -17,7 +17,7 @@
 
 class CMontaroFrame;
 class CMediaBinManager;
-class QProgressDialog;
+class CImportProgressDlg;
 
 // Whether a file lies where the editor reads it slowly or may lose it
 // mid-read: a network file system, or a removable or USB block device.
@@ -126,5 +126,5 @@ private:
     CMontaroFrame& frame_;
     ExternalDriveCheck drives_;
     std::shared_ptr<Checks> checks_;
-    QPointer<QProgressDialog> progress_;
+    QPointer<CImportProgressDlg> progress_;
 };

@@ -6,12 +6,17 @@
 
 #include "core/CCommandLineManager.h"
 #include "core/CMultiLanguage.h"
+#include "platform/LocalInstance.h"
 #include "platform/MessageEvent.h"
 #include "platform/Trace.h"
 #include "uicontrols/CCustomMsgBox.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QUuid>
+
+#include <algorithm>
 
 namespace HandOver {
 
@@ -20,6 +25,34 @@ namespace {
 constexpr unsigned kActivateInstance = 1262;
 const QString kRecords = QStringLiteral("records");
 const QString kToken = QStringLiteral("activationToken");
+const QString kRequest = QStringLiteral("request");
+const QString kPart = QStringLiteral("part");
+const QString kParts = QStringLiteral("parts");
+// A request of more files than the parts carry: only its size is sent,
+// and the running editor says so.
+const QString kTooMany = QStringLiteral("tooManyRecords");
+constexpr int kMaxTokenLength = 1024;
+constexpr int kMaxRequestIdLength = 64;
+
+QJsonObject recordObject(const HandOverRecord& r)
+{
+    return QJsonObject{{QStringLiteral("kind"), r.kind}, {QStringLiteral("path"), r.path}};
+}
+
+qsizetype compactSize(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact).size(); }
+
+// A whole number in [low, high]; false for anything else.
+bool integerIn(const QJsonValue& v, int low, int high, int* out)
+{
+    if (!v.isDouble())
+        return false;
+    const double d = v.toDouble();
+    // In range before the cast: a number past int's is no whole int.
+    if (!(d >= low && d <= high) || d != double(int(d)))
+        return false;
+    *out = int(d);
+    return true;
+}
 
 QString suffixOf(const QString& path) { return QFileInfo(path).suffix().toLower(); }
 
@@ -66,8 +99,47 @@ QJsonObject Message(const QString& activationToken, const std::vector<HandOverRe
 {
     QJsonArray list;
     for (const HandOverRecord& r : records)
-        list.append(QJsonObject{{QStringLiteral("kind"), r.kind}, {QStringLiteral("path"), r.path}});
+        list.append(recordObject(r));
     return QJsonObject{{kToken, activationToken}, {kRecords, list}};
+}
+
+std::vector<QJsonObject> Messages(const QString& activationToken, const std::vector<HandOverRecord>& records,
+                                  const QString& requestId)
+{
+    const QString token = activationToken.left(kMaxTokenLength);
+    if (records.size() <= size_t(kMaxRecords)) {
+        const QJsonObject whole = Message(token, records);
+        if (compactSize(whole) + 4 <= platform::LocalInstance::kMaxMessageBytes)
+            return {whole};
+    }
+    // The envelope with the largest numbers a place can hold; each record
+    // adds its own text and a comma.
+    const qsizetype envelope = compactSize(QJsonObject{{kToken, token},
+                                                       {kRecords, QJsonArray()},
+                                                       {kRequest, requestId},
+                                                       {kPart, kMaxParts},
+                                                       {kParts, kMaxParts}});
+    const qsizetype budget = platform::LocalInstance::kMaxMessageBytes - 4 - envelope;
+    std::vector<QJsonArray> lists(1);
+    qsizetype used = 0;
+    for (const HandOverRecord& r : records) {
+        const QJsonObject o = recordObject(r);
+        const qsizetype size = compactSize(o) + 1;
+        if (!lists.back().isEmpty() && (lists.back().size() >= kMaxRecords || used + size > budget)) {
+            lists.emplace_back();
+            used = 0;
+        }
+        lists.back().append(o);
+        used += size;
+    }
+    std::vector<QJsonObject> messages;
+    for (size_t i = 0; i < lists.size(); ++i)
+        messages.push_back(QJsonObject{{kToken, token},
+                                       {kRecords, lists[i]},
+                                       {kRequest, requestId},
+                                       {kPart, int(i)},
+                                       {kParts, int(lists.size())}});
+    return messages;
 }
 
 QString ActivationTokenFromEnvironment()
@@ -103,12 +175,23 @@ bool Acceptable(const HandOverRecord& record)
     }
 }
 
-bool Parse(const QJsonObject& message, QString* activationToken, std::vector<HandOverRecord>* records)
+bool Parse(const QJsonObject& message, QString* activationToken, std::vector<HandOverRecord>* records,
+           Part* place)
 {
     const QJsonValue list = message.value(kRecords);
     const QJsonValue token = message.value(kToken);
     if (!list.isArray() || (!token.isUndefined() && !token.isString()))
         return false;
+    Part at;
+    if (message.contains(kParts) || message.contains(kPart) || message.contains(kRequest)) {
+        const QJsonValue request = message.value(kRequest);
+        if (!request.isString() || request.toString().isEmpty() || request.toString().size() > kMaxRequestIdLength)
+            return false;
+        if (!integerIn(message.value(kParts), 1, kMaxParts, &at.parts)
+            || !integerIn(message.value(kPart), 0, at.parts - 1, &at.part))
+            return false;
+        at.request = request.toString();
+    }
     const QJsonArray array = list.toArray();
     if (array.size() > kMaxRecords)
         return false;
@@ -120,17 +203,58 @@ bool Parse(const QJsonObject& message, QString* activationToken, std::vector<Han
         const QJsonValue path = o.value(QStringLiteral("path"));
         if (!kind.isDouble() || !path.isString())
             return false;
-        const double k = kind.toDouble();
-        if (k != double(int(k)))
+        int k = 0;
+        if (!integerIn(kind, HandOverRecord::Media, HandOverRecord::Missing, &k))
             return false;
-        HandOverRecord r{int(k), path.toString()};
+        HandOverRecord r{k, path.toString()};
         if (!Acceptable(r))
             return false;
         out.push_back(std::move(r));
     }
-    *activationToken = token.toString().left(1024);
+    *activationToken = token.toString().left(kMaxTokenLength);
     *records = std::move(out);
+    if (place)
+        *place = at;
     return true;
+}
+
+PartAssembly::Outcome PartAssembly::Take(const Part& place, QString* token, std::vector<HandOverRecord>* records)
+{
+    if (place.parts <= 1)
+        return Whole;
+    // A sender that stopped halfway holds nothing past its time.
+    std::erase_if(open_, [](const Open& o) { return o.since.hasExpired(kPartWaitMs); });
+    auto open = std::find_if(open_.begin(), open_.end(),
+                             [&place](const Open& o) { return o.place.request == place.request; });
+    if (place.part == 0) {
+        // The same id again starts that request over.
+        if (open != open_.end())
+            open_.erase(open);
+        if (int(open_.size()) >= kMaxOpen)
+            open_.pop_front();
+        Open started{place, *token, std::move(*records), {}};
+        started.since.start();
+        open_.push_back(std::move(started));
+        return Held;
+    }
+    // Only the next part of a request that began, of the same size, is taken;
+    // anything else drops that request.
+    if (open == open_.end())
+        return Refused;
+    if (open->place.parts != place.parts || open->place.part + 1 != place.part) {
+        open_.erase(open);
+        return Refused;
+    }
+    open->records.insert(open->records.end(), std::make_move_iterator(records->begin()),
+                         std::make_move_iterator(records->end()));
+    open->place.part = place.part;
+    open->since.start();
+    if (place.part + 1 < place.parts)
+        return Held;
+    *token = open->token;
+    *records = std::move(open->records);
+    open_.erase(open);
+    return Whole;
 }
 
 bool Receive(CMontaroFrame& frame, const QString& activationToken, const std::vector<HandOverRecord>& records)
@@ -193,7 +317,6 @@ bool Receive(CMontaroFrame& frame, const QString& activationToken, const std::ve
 } // namespace HandOver
 
 #include "app/RecordingReceiver.h"
-#include "platform/LocalInstance.h"
 
 namespace HandOver {
 
@@ -207,14 +330,34 @@ bool TakeOrHandOver(platform::LocalInstance& instance, const QString& socketName
         instance.SetReceiving(false);
         return false;
     }
-    const QJsonObject message =
-        recording.isEmpty() ? Message(ActivationTokenFromEnvironment(), RecordsOf(request))
-                            : QJsonObject{{QStringLiteral("importRecording"), QFileInfo(recording).absoluteFilePath()}};
+    std::vector<QJsonObject> messages;
+    if (!recording.isEmpty()) {
+        messages.push_back(QJsonObject{{QStringLiteral("importRecording"), QFileInfo(recording).absoluteFilePath()}});
+    } else {
+        const std::vector<HandOverRecord> records = RecordsOf(request);
+        if (records.size() > size_t(kMaxRequestRecords))
+            messages.push_back(QJsonObject{{kToken, ActivationTokenFromEnvironment().left(kMaxTokenLength)},
+                                           {kTooMany, double(records.size())}});
+        else
+            messages = Messages(ActivationTokenFromEnvironment(), records,
+                                QUuid::createUuid().toString(QUuid::WithoutBraces));
+    }
     // The running editor may still be starting: the connection is tried
     // for a few seconds, and the answer waited for as long as the user
-    // takes with its questions.
+    // takes with its questions.  Each part but the last is answered once
+    // the running editor holds it; the last with the request's result.
     QJsonObject answer;
-    const bool done = platform::LocalInstance::Send(socketName, message, -1, &answer, 5000);
+    bool done = false;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        answer = QJsonObject();
+        done = platform::LocalInstance::Send(socketName, messages[i], -1, &answer, 5000);
+        if (!done && i + 1 < messages.size()) {
+            platform::traceWarning(QStringLiteral("editor: part %1 of %2 of the hand-over was not taken")
+                                       .arg(i + 1)
+                                       .arg(messages.size()));
+            break;
+        }
+    }
     if (answer.isEmpty()) {
         // Nobody answered at all (the other editor was ending): this start
         // runs on its own rather than lose the request, and is the instance
@@ -230,18 +373,60 @@ bool TakeOrHandOver(platform::LocalInstance& instance, const QString& socketName
     return true;
 }
 
+namespace {
+
+// A hand-over message as the frame is given it: true with the whole
+// request once its last part is in; false when it is answered here (a
+// part held, a message refused, a request too large to hand over).
+bool TakeMessage(PartAssembly& assembly, CMontaroFrame& frame, const QJsonObject& message, QString* token,
+                 std::vector<HandOverRecord>* records, QJsonObject* answer)
+{
+    if (const QJsonValue tooMany = message.value(kTooMany); tooMany.isDouble()) {
+        const qint64 count = qint64(std::clamp(tooMany.toDouble(), 0.0, 1e15));
+        platform::traceWarning(
+            QStringLiteral("editor: a start named %1 files, more than a hand-over carries").arg(count));
+        ProjectMessage box;
+        box.text = QStringLiteral("%1 files were named, more than the %2 that can be handed to the running Pixalto "
+                                  "Velmora at once. Nothing was opened.")
+                       .arg(count)
+                       .arg(kMaxRequestRecords);
+        box.buttonSet = CCustomMsgBox::MsgBoxOk;
+        box.picture = MessagePicture::Warning;
+        frame.Dialogs().ShowMessage(&frame, box);
+        return false;
+    }
+    Part place;
+    if (!Parse(message, token, records, &place)) {
+        platform::traceWarning(QStringLiteral("editor: refused a hand-over message"));
+        return false;
+    }
+    switch (assembly.Take(place, token, records)) {
+    case PartAssembly::Whole:
+        return true;
+    case PartAssembly::Held:
+        (*answer)[QStringLiteral("ack")] = true;
+        return false;
+    default:
+        platform::traceWarning(QStringLiteral("editor: refused part %1 of %2 of a hand-over, out of its order")
+                                   .arg(place.part + 1)
+                                   .arg(place.parts));
+        return false;
+    }
+}
+
+} // namespace
+
 void Serve(platform::LocalInstance& instance, CMontaroFrame& frame, RecordingReceiver& recordings)
 {
+    auto assembly = std::make_shared<PartAssembly>();
     QObject::connect(&instance, &platform::LocalInstance::messageReceived, &frame,
-                     [&frame, &recordings](const QJsonObject& message, QJsonObject* answer) {
+                     [&frame, &recordings, assembly](const QJsonObject& message, QJsonObject* answer) {
                          if (recordings.Handle(message, answer))
                              return;
                          QString token;
                          std::vector<HandOverRecord> records;
-                         if (!Parse(message, &token, &records)) {
-                             platform::traceWarning(QStringLiteral("editor: refused a hand-over message"));
+                         if (!TakeMessage(*assembly, frame, message, &token, &records, answer))
                              return;
-                         }
                          const bool done = Receive(frame, token, records);
                          // Acknowledged only once the recovery copy holds
                          // what was taken, checked or not: an end or a

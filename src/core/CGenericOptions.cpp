@@ -17,7 +17,7 @@ struct DwordField {
 // In the order they are read and written.
 const DwordField kDwordFields[] = {
     {"ThemeID", &CGenericOptions::themeIndex, 0},
-    {"MediaBinCapacity", &CGenericOptions::mediaBinCapacity, 1000},
+    {"MediaBinCapacity", &CGenericOptions::mediaBinCapacity, CGenericOptions::kDefaultMediaBinCapacity},
     {"TimeLineZoomFactor", &CGenericOptions::timelineZoomFactor, 60},
     {"MediaSortType", &CGenericOptions::mediaSortType, 2},
     {"MediaSortDirection", &CGenericOptions::mediaSortDirection, 1},
@@ -27,6 +27,10 @@ const DwordField kDwordFields[] = {
     {"ShowPropertyWnd", &CGenericOptions::showPropertyWnd, 0},
     {"ApplicationVolume", &CGenericOptions::applicationVolume, 100},
 };
+
+// The capacity every earlier version stored back at its end, whether or
+// not anyone chose it: read as today's default.
+constexpr int kEarlierMediaBinCapacity = 1000;
 
 const QString kOutputFolder = QStringLiteral("OutputFolder");
 const QString kHistory = QStringLiteral("HistoryOpenedFiles");
@@ -64,6 +68,8 @@ void CGenericOptions::Load()
     key.Open(GetRootKey(), GetSubKey());
     for (const DwordField& f : kDwordFields)
         this->*f.field = int(key.QueryDword(QString::fromLatin1(f.name), std::uint32_t(f.defaultValue)));
+    if (mediaBinCapacity == kEarlierMediaBinCapacity)
+        mediaBinCapacity = kDefaultMediaBinCapacity;
 
     outputFolder = FolderOrFallback(key.QueryString(kOutputFolder).value_or(QString()), GetDefaultDocumentsFolder());
 

@@ -26,7 +26,9 @@ public:
     int GetShowTabpageContainer() const { return showTabpageContainer; }
 
     int themeIndex = 0;
-    int mediaBinCapacity = 1000;
+    // Room for the thousands of files a camera roll or a folder brings.
+    static constexpr int kDefaultMediaBinCapacity = 10000;
+    int mediaBinCapacity = kDefaultMediaBinCapacity;
     int timelineZoomFactor = 60;
     int mediaSortType = 2;
     int mediaSortDirection = 1;

@@ -152,6 +152,9 @@ ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
     }
     steps.checkCancel();
     std::shared_ptr<CMediaInfoManager> manager = job.document->GetMediaManager();
+    // The clips' files too, not only the bin's entries: thousands of them
+    // decoded meanwhile held the load up.
+    manager->HoldDecodes();
     if (!paths.isEmpty() && manager->ReadsMediaBin()) {
         // The bin reports its own progress; a damaged entry is left out and
         // named, the others load.

@@ -337,6 +337,7 @@ void CMediaBinManager::unlistLocked(const std::vector<MediaItemPtr>& items)
 {
     for (const MediaItemPtr& item : items)
         list_.erase(std::remove(list_.begin(), list_.end(), item), list_.end());
+    byPathValid_ = false;
 }
 
 void CMediaBinManager::CancelChecks(const std::vector<MediaItemPtr>& items)
@@ -480,6 +481,7 @@ void CMediaBinManager::RemoveMedia(bool selectedOnly, bool* someKept)
 void CMediaBinManager::syncModelListLocked()
 {
     items_.assign(list_.begin(), list_.end());
+    byPathValid_ = false;
 }
 
 MediaItemPtr CMediaBinManager::FindItemByPath(const QString& path) const
@@ -487,10 +489,15 @@ MediaItemPtr CMediaBinManager::FindItemByPath(const QString& path) const
     // Exact: on a case-sensitive file system Clip.mp4 and clip.mp4 are two
     // files, and the second must not be taken for the first.
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const MediaItemPtr& item : list_)
-        if (item->fullPath == path)
-            return item;
-    return nullptr;
+    if (!byPathValid_) {
+        byPath_.clear();
+        byPath_.reserve(qsizetype(list_.size()));
+        for (const MediaItemPtr& item : list_)
+            if (!byPath_.contains(item->fullPath))
+                byPath_.insert(item->fullPath, item);
+        byPathValid_ = true;
+    }
+    return byPath_.value(path);
 }
 
 MediaItemPtr CMediaBinManager::FindItemById(std::int32_t id) const

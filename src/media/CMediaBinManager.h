@@ -158,6 +158,7 @@ public:
     // Queued for its decode at once, unless the bin's thumbnails wait for
     // DecodeWaitingItems.
     MediaInfoPtr AddForElements(const QString& path) override;
+    void HoldDecodes() override;
     // Once the loaded project is in its window: the items not decoded yet
     // go to the decode workers in the bin's order, each reported to the
     // owner window as it is done.  Items added for elements from here on
@@ -206,8 +207,12 @@ private:
 
     const bool library_;
     const int serial_;
-    mutable std::mutex mutex_; // guards list_, items_ and bulk flag changes
+    mutable std::mutex mutex_; // guards list_, items_, byPath_ and bulk flag changes
     std::vector<MediaItemPtr> list_;
+    // The first item of list_ of each path, made again after list_ changed:
+    // a load looks up the file of each of thousands of clips.
+    mutable QHash<QString, MediaItemPtr> byPath_;
+    mutable bool byPathValid_ = false;
 
     mutable std::mutex windowsMutex_; // guards the receivers and hooks; held while posting (never waits)
     QObject* ownerWindow_ = nullptr;

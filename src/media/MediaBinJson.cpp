@@ -78,8 +78,11 @@ bool CMediaBinManager::ReadJson(const Json::Value& root, const MediaProgress& pr
             item->id = TakeMediaId();
             made.push_back(item);
             entryOf.push_back(Json::ArrayIndex(i));
+        }
+        {
+            // Listed at once: one copy for the model, not one per entry.
             std::lock_guard<std::mutex> lock(mutex_);
-            list_.push_back(item);
+            list_.insert(list_.end(), made.begin(), made.end());
             syncModelListLocked();
         }
         const double step = paths.isEmpty() ? 0.0 : (90.0 - startPercent) / double(paths.size());
@@ -164,12 +167,34 @@ MediaInfoPtr CMediaBinManager::AddForElements(const QString& path)
     if (!item->ReadJson(Json::Value(Json::objectValue), &message))
         return nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
-    list_.push_back(item);
-    syncModelListLocked();
-    sortLocked(CurrentSortKey(), CurrentSortDescending());
+    // Where a sort would put it, after its equals: a load adds the files of
+    // thousands of clips one at a time, and sorting the whole bin for each
+    // grew with the square of their number.
+    const int key = CurrentSortKey();
+    const bool descending = CurrentSortDescending();
+    const auto at = std::upper_bound(list_.begin(), list_.end(), item, [&](const MediaItemPtr& a, const MediaItemPtr& b) {
+        return CompareItems(a.get(), b.get(), key, descending) < 0;
+    });
+    const std::ptrdiff_t index = at - list_.begin();
+    list_.insert(at, item);
+    if (items_.size() + 1 == list_.size()) {
+        items_.insert(items_.begin() + index, item);
+        // The first of its path, unless another came meanwhile.
+        if (byPath_.contains(item->fullPath))
+            byPathValid_ = false;
+        else
+            byPath_.insert(item->fullPath, item);
+    } else {
+        syncModelListLocked();
+    }
     if (!decodesWait_.load())
         decodeQueue_->Enqueue({item});
     return item;
+}
+
+void CMediaBinManager::HoldDecodes()
+{
+    decodesWait_.store(true);
 }
 
 void CMediaBinManager::DecodeWaitingItems()

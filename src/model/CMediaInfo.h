@@ -124,6 +124,10 @@ public:
         (void)root, (void)progress, (void)paths, (void)startPercent, (void)error;
         return true;
     }
+    // A project's load into this manager: the items it makes wait for their
+    // decodes until the project is shown, so that the decoders do not
+    // compete with the load for the files and the disk.
+    virtual void HoldDecodes() {}
     // An item for a file that timeline elements name and no item of the
     // manager holds (its entry was left out as damaged, or the project
     // lists none), made from the file as it is now; none when the file is

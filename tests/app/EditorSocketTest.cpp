@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
+#include <QSet>
 
 #include <future>
 
@@ -112,6 +113,54 @@ TEST_F(EditorSocket, AHandOverWhoseFirstRecordIsMediaImportsEveryPath)
     EXPECT_EQ(binCount(videoFile()), 0);
     EXPECT_TRUE(send(QJsonObject{{"records", QJsonArray{QJsonObject{{"kind", 0}, {"path", videoFile()}}}}}));
     EXPECT_EQ(binCount(videoFile()), 1);
+}
+
+// A camera roll of 5,000 files named on a second start's command line:
+// more than one message carries, so it travels in parts, and every file
+// is in My Media, once, after one import.
+TEST_F(EditorSocket, FiveThousandFilesHandedOverAllReachTheBin)
+{
+    serve();
+    const QString roll = home.file(QStringLiteral("media/roll"));
+    ASSERT_TRUE(QDir().mkpath(roll));
+    CParameterInfo media;
+    media.kind = CParameterInfo::ImportMedia;
+    for (int i = 0; i < 5000; ++i) {
+        const QString path = roll + QStringLiteral("/IMG_%1.png").arg(i, 5, 10, QLatin1Char('0'));
+        ASSERT_TRUE(QFile::copy(pictureFile(), path));
+        media.mediaFiles << path;
+    }
+    LocalInstance second;
+    EXPECT_TRUE(served([&] { return HandOver::TakeOrHandOver(second, socket_, media, {}); }));
+    ASSERT_TRUE(WaitUntil([&] { return !frame().Importer().IsChecking(); }, 600));
+    QSet<QString> inBin;
+    for (const auto& item : PictureOf(*frame().Document()).bin)
+        inBin.insert(item.path);
+    EXPECT_EQ(inBin.size(), 5000);
+    for (const QString& path : {media.mediaFiles.front(), media.mediaFiles.back()})
+        EXPECT_TRUE(inBin.contains(path)) << path.toStdString();
+    EXPECT_EQ(PictureOf(*frame().Document()).bin.size(), 5000u);
+    EXPECT_TRUE(dialogs().messages.empty()) << dialogs().texts().join(u'\n').toStdString();
+}
+
+// More files than the parts of one hand-over carry: nothing is sent but
+// their number, and the running editor says so.
+TEST_F(EditorSocket, ARequestBeyondWhatAHandOverCarriesIsSaidSo)
+{
+    serve();
+    CParameterInfo media;
+    media.kind = CParameterInfo::ImportMedia;
+    for (int i = 0; i <= HandOver::kMaxRequestRecords; ++i)
+        media.mediaFiles << pictureFile();
+    LocalInstance second;
+    EXPECT_TRUE(served([&] { return HandOver::TakeOrHandOver(second, socket_, media, {}); }));
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_EQ(dialogs().messages[0].text,
+              QStringLiteral("%1 files were named, more than the %2 that can be handed to the running Pixalto Velmora "
+                             "at once. Nothing was opened.")
+                  .arg(HandOver::kMaxRequestRecords + 1)
+                  .arg(HandOver::kMaxRequestRecords));
+    EXPECT_EQ(binCount(pictureFile()), 0);
 }
 
 TEST_F(EditorSocket, ARequestSentDuringStartUpIsCarriedOutOnceTheFrameServes)

@@ -9,6 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+
+#include "platform/LocalInstance.h"
+
+#include <functional>
 
 using namespace dialogresult;
 
@@ -86,6 +91,7 @@ TEST_F(HandOverTest, HostileMessagesAreRefusedWhole)
         {"overlong path", messageOf({{0, "/" + QString(HandOver::kMaxPathLength, u'a')}})},
         {"thousands of records", QJsonObject{{"records", thousands}}},
         {"kind not a number", QJsonObject{{"records", QJsonArray{QJsonObject{{"kind", "0"}, {"path", media}}}}}},
+        {"kind past any int", QJsonObject{{"records", QJsonArray{QJsonObject{{"kind", 1e300}, {"path", media}}}}}},
     };
     for (const auto& [what, message] : cases) {
         SCOPED_TRACE(what);
@@ -98,6 +104,128 @@ TEST_F(HandOverTest, HostileMessagesAreRefusedWhole)
     std::vector<HandOverRecord> records;
     EXPECT_TRUE(HandOver::Parse(messageOf({{3, pack}, {3, pack}}), &token, &records));
     EXPECT_EQ(records.size(), 2u);
+}
+
+// A request of more records than one message carries travels in parts,
+// each within the record count and the socket's size, and comes back
+// whole and in order.  Long paths split by size before the count.
+TEST_F(HandOverTest, ALongRequestTravelsInBoundedPartsAndComesBackWhole)
+{
+    const QString media = write("clip.mp4");
+    // A path of some 3,000 characters, under folders of long names.
+    QString deep = projects();
+    for (int i = 0; i < 15; ++i)
+        deep += u'/' + QString(200, QChar(u'a' + i));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString longPath = Fixtures::Write(deep + QStringLiteral("/clip.mp4"), "x");
+    struct Case {
+        const char* what;
+        int count;
+        QString path;
+        size_t parts;
+    };
+    const Case cases[] = {
+        {"a few", 3, media, 1},
+        // With the missing path after them: exactly what one message holds.
+        {"the records one message holds", HandOver::kMaxRecords - 1, media, 1},
+        {"five thousand", 5000, media, 2},
+        {"long paths that fill a message before its count", 400, longPath, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<HandOverRecord> records(size_t(c.count), HandOverRecord{0, c.path});
+        records.push_back({4, projects() + QStringLiteral("/gone.mp4")});
+        const std::vector<QJsonObject> messages = HandOver::Messages("tok", records, "req-1");
+        EXPECT_EQ(messages.size(), c.parts);
+        HandOver::PartAssembly assembly;
+        std::vector<HandOverRecord> whole;
+        for (size_t i = 0; i < messages.size(); ++i) {
+            EXPECT_LE(QJsonDocument(messages[i]).toJson(QJsonDocument::Compact).size() + 4,
+                      platform::LocalInstance::kMaxMessageBytes);
+            QString token;
+            std::vector<HandOverRecord> part;
+            HandOver::Part place;
+            ASSERT_TRUE(HandOver::Parse(messages[i], &token, &part, &place)) << i;
+            EXPECT_LE(part.size(), size_t(HandOver::kMaxRecords));
+            EXPECT_EQ(place.parts, int(messages.size()));
+            const auto outcome = assembly.Take(place, &token, &part);
+            EXPECT_EQ(outcome, i + 1 < messages.size() ? HandOver::PartAssembly::Held : HandOver::PartAssembly::Whole);
+            if (outcome == HandOver::PartAssembly::Whole) {
+                EXPECT_EQ(token, "tok");
+                whole = std::move(part);
+            }
+        }
+        EXPECT_EQ(whole, records);
+        EXPECT_EQ(assembly.OpenRequests(), 0);
+    }
+}
+
+TEST_F(HandOverTest, PartsOutOfTheirOrderOrBoundsAreRefused)
+{
+    const QString media = write("clip.mp4");
+    const std::vector<HandOverRecord> records(5000, HandOverRecord{0, media});
+    const std::vector<QJsonObject> messages = HandOver::Messages("tok", records, "req-1");
+    ASSERT_EQ(messages.size(), 2u);
+    auto take = [](HandOver::PartAssembly& assembly, const QJsonObject& message) {
+        QString token;
+        std::vector<HandOverRecord> part;
+        HandOver::Part place;
+        if (!HandOver::Parse(message, &token, &part, &place))
+            return -1;
+        return int(assembly.Take(place, &token, &part));
+    };
+    {
+        // The last part of a request that never began.
+        HandOver::PartAssembly assembly;
+        EXPECT_EQ(take(assembly, messages[1]), HandOver::PartAssembly::Refused);
+    }
+    {
+        // A part again: the request is dropped, its last part finds nothing.
+        HandOver::PartAssembly assembly;
+        EXPECT_EQ(take(assembly, messages[0]), HandOver::PartAssembly::Held);
+        EXPECT_EQ(take(assembly, messages[0]), HandOver::PartAssembly::Held);
+        QJsonObject skipped = messages[1];
+        skipped["parts"] = 3;
+        skipped["part"] = 2;
+        EXPECT_EQ(take(assembly, skipped), HandOver::PartAssembly::Refused);
+        EXPECT_EQ(take(assembly, messages[1]), HandOver::PartAssembly::Refused);
+        EXPECT_EQ(assembly.OpenRequests(), 0);
+    }
+    {
+        // Requests that never end: only the newest few are held.
+        HandOver::PartAssembly assembly;
+        for (int i = 0; i < HandOver::PartAssembly::kMaxOpen + 2; ++i) {
+            QJsonObject first = messages[0];
+            first["request"] = QStringLiteral("req-%1").arg(i);
+            EXPECT_EQ(take(assembly, first), HandOver::PartAssembly::Held);
+        }
+        EXPECT_EQ(assembly.OpenRequests(), HandOver::PartAssembly::kMaxOpen);
+        QJsonObject newest = messages[1];
+        newest["request"] = QStringLiteral("req-%1").arg(HandOver::PartAssembly::kMaxOpen + 1);
+        EXPECT_EQ(take(assembly, newest), HandOver::PartAssembly::Whole);
+        QJsonObject oldest = messages[1];
+        oldest["request"] = QStringLiteral("req-0");
+        EXPECT_EQ(take(assembly, oldest), HandOver::PartAssembly::Refused);
+    }
+    // A place out of bounds refuses the message before any record is read.
+    const std::pair<const char*, std::function<void(QJsonObject&)>> bad[] = {
+        {"more parts than a request may have", [](QJsonObject& m) { m["parts"] = HandOver::kMaxParts + 1; }},
+        {"a part past the last", [](QJsonObject& m) { m["part"] = 2; }},
+        {"a negative part", [](QJsonObject& m) { m["part"] = -1; }},
+        {"a part that is not whole", [](QJsonObject& m) { m["part"] = 0.5; }},
+        {"a count past any int", [](QJsonObject& m) { m["parts"] = 1e300; }},
+        {"no request id", [](QJsonObject& m) { m.remove("request"); }},
+        {"an empty request id", [](QJsonObject& m) { m["request"] = ""; }},
+        {"an overlong request id", [](QJsonObject& m) { m["request"] = QString(65, u'r'); }},
+        {"a place without its count", [](QJsonObject& m) { m.remove("parts"); }},
+    };
+    for (const auto& [what, change] : bad) {
+        SCOPED_TRACE(what);
+        QJsonObject message = messages[0];
+        change(message);
+        HandOver::PartAssembly assembly;
+        EXPECT_EQ(take(assembly, message), -1);
+    }
 }
 
 TEST_F(HandOverTest, AProjectOpensUnlessTheSaveQuestionIsCancelledOrAProduceRuns)

@@ -8,6 +8,9 @@
 #include "core/CAdvancedOptions.h"
 #include "core/CCanvasOptions.h"
 #include "core/CFrameRateTable.h"
+#include "core/CGenericOptions.h"
+#include "core/COptions.h"
+#include "dialogs/CImportProgressDlg.h"
 #include "document/CProject.h"
 #include "document/ProjectFileReader.h"
 #include "document/LibraryDragPreviews.h"
@@ -16,12 +19,13 @@
 #include "model/elements/CTTrack.h"
 #include "plugins/CPlugInManager.h"
 #include "uicontrols/CCustomMsgBox.h"
+#include "uicontrols/CMoRoundProgress.h"
+#include "uicontrols/CMoStatic.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -161,25 +165,29 @@ protected:
 TEST_F(Import, TheBinTakesFilesUpToItsCapacity)
 {
     importer().SetDriveCheck(localDiskOnly());
+    // Thousands of files, as a camera roll or a folder brings.
+    const int capacity = COptionsGroupLock<CGenericOptions>(COptions::Instance()->GetGenericOptions())->mediaBinCapacity;
+    ASSERT_GE(capacity, 5000);
     std::vector<MediaItemPtr> present;
-    for (int i = 0; i < 995; ++i) {
+    for (int i = 0; i < capacity - 5; ++i) {
         MediaItemPtr item = bin()->CreateMediaItem(home.file(QStringLiteral("gone/%1.png").arg(i)));
         item->id = CMediaInfoManager::TakeMediaId();
         present.push_back(item);
     }
     bin()->InsertItems(present);
-    ASSERT_EQ(bin()->Count(), 995);
+    ASSERT_EQ(bin()->Count(), capacity - 5);
     const QStringList six = copies(Media().png, 6);
     const QString folderBefore = importFolder();
 
     EXPECT_FALSE(importer().ImportMediaFiles(six, MediaImport::Normal, true, true));
-    EXPECT_EQ(dialogs().texts(), QStringList{"Dragging more than 1000 files into My Media is not supported."});
-    EXPECT_EQ(bin()->Count(), 995);
+    EXPECT_EQ(dialogs().texts(),
+              QStringList{QStringLiteral("Dragging more than %1 files into My Media is not supported.").arg(capacity)});
+    EXPECT_EQ(bin()->Count(), capacity - 5);
     EXPECT_EQ(importFolder(), folderBefore);
 
     EXPECT_TRUE(importer().ImportMediaFiles(six.mid(0, 5), MediaImport::Normal, true, true));
     ASSERT_TRUE(checksEnded());
-    EXPECT_EQ(bin()->Count(), 1000);
+    EXPECT_EQ(bin()->Count(), capacity);
     EXPECT_EQ(dialogs().messages.size(), 1u);
     EXPECT_EQ(importFolder(), home.file(QStringLiteral("media")));
 }
@@ -528,7 +536,8 @@ protected:
         checksEnded();
         Import::TearDown();
     }
-    QProgressDialog* progressLine() { return frame().findChild<QProgressDialog*>("MediaCheckProgress"); }
+    CImportProgressDlg* progressLine() { return frame().findChild<CImportProgressDlg*>("MediaCheckProgress"); }
+    QString progressText() { return progressLine()->statusStatic()->GetText(); }
     std::vector<int> states() const
     {
         std::vector<int> out;
@@ -558,13 +567,16 @@ TEST_F(HeldImport, ReturnsAtOnceWithPendingItemsAndCancelKeepsWhatWasChecked)
     EXPECT_FALSE(gate.RanOnMaker());
 
     ASSERT_TRUE(WaitUntil([&] { return progressLine() && progressLine()->isVisible(); }));
-    EXPECT_EQ(progressLine()->labelText(), "Checking the media files: 0 of 12");
+    EXPECT_EQ(progressText(), "Checking the media files: 0 of 12");
+    // In the skin, as the program's other boxes: no window manager's frame.
+    EXPECT_TRUE(progressLine()->windowFlags() & Qt::FramelessWindowHint);
     gate.Pass(3);
     ASSERT_TRUE(WaitUntil([&] { return importer().CheckProgress().first == 3; }));
-    EXPECT_EQ(progressLine()->labelText(), "Checking the media files: 3 of 12");
+    EXPECT_EQ(progressText(), "Checking the media files: 3 of 12");
+    EXPECT_EQ(progressLine()->progressBar()->value(), 25);
     // The workers hold the next ones when Cancel is pressed.
     ASSERT_TRUE(gate.WaitHeld(3 + workers));
-    QPushButton* cancel = progressLine()->findChild<QPushButton*>();
+    QPushButton* cancel = progressLine()->cancelButton();
     ASSERT_TRUE(cancel);
     cancel->click();
     EXPECT_FALSE(importer().IsChecking());

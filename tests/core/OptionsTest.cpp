@@ -67,7 +67,7 @@ TEST_F(OptionsFixture, EmptyStoreGivesTheDefaults)
     COptions options;
     COptionsGroupLock<CGenericOptions> generic(options.GetGenericOptions());
     EXPECT_EQ(generic->themeIndex, 0);
-    EXPECT_EQ(generic->mediaBinCapacity, 1000);
+    EXPECT_EQ(generic->mediaBinCapacity, 10000);
     EXPECT_EQ(generic->timelineZoomFactor, 60);
     EXPECT_EQ(generic->mediaSortType, 2);
     EXPECT_EQ(generic->mediaSortDirection, 1);
@@ -133,6 +133,22 @@ TEST_F(OptionsFixture, GroupsRoundTripThroughTheStore)
     EXPECT_EQ(timing->imageDuration, 2.5);
     COptionsGroupLock<CSnapshotOptions> snapshot(options.GetSnapshotOptions());
     EXPECT_EQ(snapshot->showMessage, 0);
+}
+
+// Every earlier version wrote its capacity of 1000 back at its end: that
+// stored value is read as today's room for thousands of files; one set to
+// anything else is kept.
+TEST_F(OptionsFixture, TheEarlierStoredBinCapacityGivesWayToTheNewDefault)
+{
+    for (const auto& [stored, read] : {std::pair{1000, 10000}, std::pair{3000, 3000}, std::pair{20000, 20000}}) {
+        {
+            COptions options;
+            COptionsGroupLock<CGenericOptions>(options.GetGenericOptions())->mediaBinCapacity = stored;
+            ASSERT_TRUE(options.SaveAll());
+        }
+        COptions options;
+        EXPECT_EQ(COptionsGroupLock<CGenericOptions>(options.GetGenericOptions())->mediaBinCapacity, read) << stored;
+    }
 }
 
 TEST_F(OptionsFixture, StoredCanvasSizesOutsideTheLimitsAreRefused)

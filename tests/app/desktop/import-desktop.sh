@@ -5,7 +5,7 @@
 # progress line shows, and the window answers the window manager's ping
 # within a second all along.  Then a mixed import with damaged files: the
 # good ones are taken, and one box lists the refused ones once their checks
-# have ended.
+# have ended.  Last, a folder of 5,000 small pictures handed over at once.
 #   import-desktop.sh <folder of velmora-editor> <screenshot folder>
 # Exits 77 (skipped) when the display server, the input tools or an HEVC
 # encoder are missing.
@@ -89,6 +89,26 @@ xdotool key Return
 wait_no_window '^Velmora$' || fail "the refusal box stayed open"
 sleep 1
 xdotool search --onlyvisible --name '^Velmora$' >/dev/null 2>&1 && fail "a second refusal box came"
+
+# --- A folder of 5,000 pictures on one command line: more than one message of
+# the hand-over carries, so it goes in parts, and every file reaches My Media --
+mkdir -p "$work/folder"
+ffmpeg -loglevel error -y -f lavfi -i "testsrc2=s=64x36" -frames:v 1 "$work/small.png"
+folder=()
+for i in $(seq -w 1 5000); do
+  cp "$work/small.png" "$work/folder/P$i.png"
+  folder+=("$work/folder/P$i.png")
+done
+timeout 120 "$bin/velmora-editor" "${folder[@]}" >>"$work/hand-over.log" 2>&1 || fail "the 5,000 files were not handed over"
+grep -q "handed over to the running editor, carried out" "$work/hand-over.log" ||
+  fail "the second start did not say the 5,000 files were carried out"
+for _ in $(seq 1 1200); do
+  grep -q "media import: 5000 of 5000 files checked and taken" "$work/editor.log" && break
+  sleep 0.1
+done
+grep -q "media import: 5000 of 5000 files checked and taken" "$work/editor.log" ||
+  fail "the 5,000 files did not all reach My Media"
+grep -q "refused a hand-over" "$work/editor.log" && fail "the running editor refused a part of the hand-over"
 
 touch "$work/stop-ping"
 wait "$ping_pid" || { ping_pid=; cat "$work/ping.log" >&2; fail "the window did not answer its ping within a second"; }
