@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <dirent.h>
 #include <sys/resource.h>
 
 namespace bench {
@@ -42,6 +43,35 @@ inline long residentKiB()
         std::fclose(f);
     }
     return kib;
+}
+
+// Seconds the process's threads (those alive now) have spent runnable but
+// waiting for a processor, from /proc/self/task/*/schedstat (-1 when the
+// kernel keeps no such count).  On a shared machine a bench's wall time
+// follows it where its processor time stays put.
+inline double runnableWaitSeconds()
+{
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return -1;
+    double waited = 0;
+    bool any = false;
+    while (const dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.')
+            continue;
+        char path[300];
+        std::snprintf(path, sizeof path, "/proc/self/task/%s/schedstat", task->d_name);
+        if (std::FILE* f = std::fopen(path, "r")) {
+            unsigned long long ran = 0, wait = 0;
+            if (std::fscanf(f, "%llu %llu", &ran, &wait) == 2) {
+                waited += double(wait) / 1e9;
+                any = true;
+            }
+            std::fclose(f);
+        }
+    }
+    closedir(tasks);
+    return any ? waited : -1;
 }
 
 // The positive whole number in the environment variable, or `fallback`.

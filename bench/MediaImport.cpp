@@ -17,6 +17,9 @@
 // workers while the window goes on, and prints the processor seconds per
 // wall second beside the reference's: the checks of photos are decodes, so
 // four workers should keep about four processors busy.
+// VELMORA_BENCH_KIND=heic imports the same photos encoded as HEICs (by
+// heif-enc, libheif-examples), checked alike. VELMORA_BENCH_INPUTS names a
+// folder that keeps the photos between runs.
 #include "commands/CCommandHistory.h"
 #include "engine/IKerboVideoEngine.h"
 #include "media/CMediaBinManager.h"
@@ -124,6 +127,35 @@ QStringList makePhotos(const QString& folder)
                         {"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=4000x3000:r=1:d=%1").arg(kPhotoCount),
                          "-q:v", "3", QDir(folder).filePath("photo%04d.jpg")},
                         QStringLiteral("photo*.jpg"), kPhotoCount);
+}
+
+// The photos again as HEICs, four encoders at a time.
+QStringList makeHeics(const QString& folder)
+{
+    const QStringList jpegs = makePhotos(folder);
+    std::atomic<int> next{0};
+    std::atomic<bool> good{true};
+    std::vector<std::thread> encoders;
+    for (int t = 0; t < 4; ++t)
+        encoders.emplace_back([&] {
+            for (int i = next++; i < jpegs.size(); i = next++) {
+                QString heic = jpegs[i];
+                heic.replace(QLatin1String(".jpg"), QLatin1String(".heic"));
+                QProcess encoder;
+                encoder.start(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("85"), jpegs[i],
+                                                          QStringLiteral("-o"), heic});
+                if (!encoder.waitForFinished(600000) || encoder.exitCode() != 0)
+                    good = false;
+            }
+        });
+    for (std::thread& e : encoders)
+        e.join();
+    if (!good)
+        return {};
+    QStringList paths;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("photo*.heic")}, QDir::Files, QDir::Name))
+        paths << QDir(folder).filePath(name);
+    return paths.mid(0, kPhotoCount);
 }
 
 // The reference: open, probe, decode the first picture and scale it into
@@ -291,11 +323,21 @@ int main(int argc, char** argv)
     // every picture is refused.
     StartImagePlugIns(CPlugInManager::Instance());
     QTemporaryDir dir;
-    const bool photos = qEnvironmentVariable("VELMORA_BENCH_KIND") == QLatin1String("photos");
+    const QString kind = qEnvironmentVariable("VELMORA_BENCH_KIND");
+    const bool heics = kind == QLatin1String("heic"), photos = heics || kind == QLatin1String("photos");
     kClips = photos ? kPhotoCount : kClipCount;
-    const QString size = photos ? QStringLiteral("4000x3000 JPEG")
-                                : qEnvironmentVariable("VELMORA_BENCH_CLIP_SIZE", QStringLiteral("320x180"));
-    const QStringList paths = photos ? makePhotos(dir.path()) : makeClips(dir.path(), size);
+    const QString size = heics    ? QStringLiteral("4000x3000 HEIC")
+                         : photos ? QStringLiteral("4000x3000 JPEG")
+                                  : qEnvironmentVariable("VELMORA_BENCH_CLIP_SIZE", QStringLiteral("320x180"));
+    const QString inputs = qEnvironmentVariable("VELMORA_BENCH_INPUTS");
+    const QString folder = inputs.isEmpty() ? dir.path() : inputs;
+    const QString pattern = heics ? QStringLiteral("photo*.heic") : QStringLiteral("photo*.jpg");
+    QStringList paths;
+    if (!inputs.isEmpty() && photos)
+        for (const QString& name : QDir(folder).entryList({pattern}, QDir::Files, QDir::Name))
+            paths << QDir(folder).filePath(name);
+    if (paths.size() != kClips)
+        paths = heics ? makeHeics(folder) : photos ? makePhotos(folder) : makeClips(folder, size);
     if (paths.size() != kClips) {
         std::fprintf(stderr, "ffmpeg made %d clips, not %d\n", int(paths.size()), kClips);
         return 1;

@@ -133,6 +133,7 @@ Run runOurs(const QString& a, const QString& b, const QString& logo, double leng
     }
     auto option = d.doc->BuildPlayOption();
     const double cpu0 = bench::cpuSeconds(RUSAGE_SELF), wall0 = bench::now();
+    const double runnable0 = bench::runnableWaitSeconds();
     if (!player->OpenComposition(option.get()) || !player->Seek(0)) {
         std::printf("ours: the timeline did not open\n");
         delete hold;
@@ -172,11 +173,17 @@ Run runOurs(const QString& a, const QString& b, const QString& logo, double leng
     sound.join();
     run.wall = bench::now() - wall0;
     run.cpu = bench::cpuSeconds(RUSAGE_SELF) - cpu0;
+    // Read before the player's threads end: a slow run whose processor time
+    // is that of a fast one spent the difference here, its decoders
+    // runnable and waiting for a processor the machine's other work held.
+    const double runnable = bench::runnableWaitSeconds();
     player->Close();
     // A neighbour frame its layer still held is not decoded again.
     std::printf("ours: %d neighbour frames of the dissolve decoded from their files\n",
                 context->renderer->BoundaryFramesDecoded());
-    std::printf("ours: %.2f s waiting for the player's pictures, %.2f s composing them\n", fetching, composing);
+    std::printf("ours: %.2f s waiting for the player's pictures, %.2f s composing them; its threads %.2f s "
+                "runnable without a processor\n",
+                fetching, composing, runnable >= 0 && runnable0 >= 0 ? runnable - runnable0 : -1.0);
     delete hold;
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
     return run;

@@ -386,6 +386,52 @@ TEST(StandardDecoder, ReadsWebpGifAndHeic)
             EXPECT_LE(maxDifference(dibPixel(dib, 16 + 32 * bx, 16 + 32 * by), colour.pixel(16 + 32 * bx, 16 + 32 * by)), 16);
 }
 
+// An HEIC asked for a small picture (a thumbnail) hands the host a small
+// one: libheif decodes the whole page, the plug-in reduces it while it
+// copies it out, no smaller than asked, showing the same picture as the
+// whole decode reduced to that size.
+TEST(StandardDecoder, HeicAskedForLessComesReducedAndTheSame)
+{
+    StandardPlugIns host;
+    const struct Case {
+        int width, height, boundW, boundH, factor;
+    } cases[] = {
+        {800, 600, 60, 35, 8},    // an eighth, the bin's thumbnail box
+        {802, 450, 250, 250, 2},  // sides no reduction divides: a half at most
+        {800, 600, 500, 500, 1},  // no reduction fits: the whole page
+        {800, 600, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.width) + "x" + std::to_string(c.height) + " in "
+                                  + std::to_string(c.boundW) + "x" + std::to_string(c.boundH);
+        const QString path = host.home.file(QStringLiteral("photo%1x%2.heic").arg(c.width).arg(c.height));
+        if (!fixtures::writeHeic(path, PhotoLike(QSize(c.width, c.height))))
+            GTEST_SKIP() << "no HEVC encoder for the fixture";
+
+        auto whole = std::make_shared<IImage>(path, 0, host.manager.get());
+        CDIBRef full;
+        ASSERT_TRUE(DecodeImageToDib(whole, &full)) << label;
+        ASSERT_EQ(full->GetWidth(), c.width) << label;
+
+        auto image = std::make_shared<IImage>(path, 0, host.manager.get());
+        DecodeRequest request;
+        request.maxWidth = c.boundW;
+        request.maxHeight = c.boundH;
+        CDIBRef small;
+        ASSERT_TRUE(DecodeImageToDib(image, &small, request)) << label;
+        EXPECT_EQ(image->GetPageWidth(), c.width) << label;
+        EXPECT_EQ(image->GetPageHeight(), c.height) << label;
+        EXPECT_EQ(small->GetWidth(), (c.width + c.factor - 1) / c.factor) << label;
+        EXPECT_EQ(small->GetHeight(), (c.height + c.factor - 1) / c.factor) << label;
+        const QSize target = FitSizeWithin(c.boundW, c.boundH, c.width, c.height);
+        const CDIBRef a = ReduceDIB(full, target, false), b = ReduceDIB(small, target, false);
+        ASSERT_FALSE(a.IsEmpty()) << label;
+        ASSERT_FALSE(b.IsEmpty()) << label;
+        ASSERT_EQ(a->GetSize(), b->GetSize()) << label;
+        EXPECT_GE(PicturePsnr(a, b), 30.0) << label;
+    }
+}
+
 TEST(StandardDecoder, DamagedFilesFailCleanly)
 {
     StandardPlugIns host;

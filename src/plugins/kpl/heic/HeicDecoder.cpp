@@ -349,6 +349,54 @@ ColourProfileBytes nclxProfile(const heif_image_handle* handle)
     return known ? ProfileOfStatedColours(colours) : ColourProfileBytes{};
 }
 
+// The largest of the reductions 1/8, 1/4, 1/2 that still gives at least
+// the size wanted (of the picture as shown, as libheif turns it); 1 when
+// none does or nothing smaller is wanted.  A thumbnail of a 12-megapixel
+// photo then takes half a megabyte, not 36, from the decoder to the host.
+int reductionFor(int width, int height, int wantWidth, int wantHeight)
+{
+    if (wantWidth <= 0 && wantHeight <= 0)
+        return 1;
+    for (int factor : {8, 4, 2}) {
+        const std::int64_t w = (std::int64_t(width) + factor - 1) / factor;
+        const std::int64_t h = (std::int64_t(height) + factor - 1) / factor;
+        if (w >= wantWidth && h >= wantHeight)
+            return factor;
+    }
+    return 1;
+}
+
+// libheif's interleaved rows into the picture's BGR(A) rows, each pixel the
+// mean of a factor x factor block (the last ones of what the edges hold).
+void copyReduced(const std::uint8_t* plane, int stride, int w, int h, int n, int factor, Picture& p)
+{
+    const int outW = p.width, outH = p.height;
+    std::vector<std::uint32_t> sums(std::size_t(outW) * std::size_t(n));
+    for (int oy = 0; oy < outH; ++oy) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        const int y0 = oy * factor, y1 = std::min(h, y0 + factor);
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* s = plane + std::size_t(y) * std::size_t(stride);
+            for (int x = 0; x < w; ++x, s += n) {
+                std::uint32_t* sum = sums.data() + std::size_t(x / factor) * std::size_t(n);
+                for (int c = 0; c < n; ++c)
+                    sum[c] += s[c];
+            }
+        }
+        std::uint8_t* d = p.Row(oy);
+        const std::uint32_t rows = std::uint32_t(y1 - y0);
+        for (int ox = 0; ox < outW; ++ox, d += n) {
+            const std::uint32_t count = rows * std::uint32_t(std::min(w, (ox + 1) * factor) - ox * factor);
+            const std::uint32_t* sum = sums.data() + std::size_t(ox) * std::size_t(n);
+            d[0] = std::uint8_t((sum[2] + count / 2) / count);
+            d[1] = std::uint8_t((sum[1] + count / 2) / count);
+            d[2] = std::uint8_t((sum[0] + count / 2) / count);
+            if (n == 4)
+                d[3] = std::uint8_t((sum[3] + count / 2) / count);
+        }
+    }
+}
+
 } // namespace
 
 KPL_COMMON_ENTRIES(IDP_, kInfo, images().Clear())
@@ -452,9 +500,24 @@ KPL_EXPORT std::int32_t IDP_PageDecode(std::uint64_t handle, const PageDecodeReq
         const std::uint8_t* plane = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
         const int w = heif_image_get_width(decoded, heif_channel_interleaved);
         const int hgt = heif_image_get_height(decoded, heif_channel_interleaved);
+        // Asked for less (a thumbnail), the page comes reduced; the host
+        // reduces the rest of the way, as with a JPEG's own reduction.  A
+        // page with alpha comes whole: a mean of colours behind different
+        // opacities would need them weighted.
+        const int factor = alpha ? 1 : reductionFor(w, hgt, request->width, request->height);
         Picture p;
         std::int32_t r = kErrCorrupt;
-        if (plane && stride > 0 && p.Allocate(w, hgt, alpha ? PixelLayout::BGRA32 : PixelLayout::BGR24)) {
+        if (plane && stride > 0 && factor > 1
+            && p.Allocate((w + factor - 1) / factor, (hgt + factor - 1) / factor, PixelLayout::BGR24)) {
+            try {
+                copyReduced(plane, stride, w, hgt, 3, factor, p);
+                result->packedDib = p.Release(&result->packedDibSize);
+                r = result->packedDib ? 0 : kErrNoMemory;
+            } catch (...) {
+                r = kErrNoMemory;
+            }
+        } else if (plane && stride > 0 && factor == 1
+                   && p.Allocate(w, hgt, alpha ? PixelLayout::BGRA32 : PixelLayout::BGR24)) {
             const int n = alpha ? 4 : 3;
             for (int y = 0; y < hgt; ++y) {
                 const std::uint8_t* s = plane + std::size_t(y) * std::size_t(stride);
