@@ -72,6 +72,20 @@ bool decodesVideo(const KerboVELayer& layer)
     });
 }
 
+// Whether the layer has a video cell of the file that begins within
+// `keep` seconds after `ended`: only then is an ended cell's reader worth
+// its frames (two 4K readers kept for nothing are a quarter of a GB).
+IdleReaderPool::Wanted laterCutOf(const KerboVERef<KerboVELayer>& layer)
+{
+    return [layer](const std::u16string& path, double ended, double keep) {
+        return std::any_of(layer->GetCells().begin(), layer->GetCells().end(), [&](const auto& c) {
+            const KerboVECellMedia* media = c->GetCellMedia();
+            return media && media->GetMediaType() != CellMediaType::StillPicture && media->GetPath() == path
+                   && c->GetBegin() >= ended - 1e-6 && c->GetBegin() <= ended + keep;
+        });
+    };
+}
+
 class TimelinePlayer final : public KerboVEPlayer {
 public:
     TimelinePlayer(StillPictureDecode stillDecode, TimelinePlayerTimes times)
@@ -130,7 +144,7 @@ public:
         for (const auto& layer : option_->GetLayers()) {
             auto pipe = std::make_unique<Pipe>();
             pipe->layer = layer;
-            pipe->idle = std::make_shared<IdleReaderPool>(kIdleReaders, kIdleBytes, kIdleSeconds);
+            pipe->idle = std::make_shared<IdleReaderPool>(kIdleReaders, kIdleBytes, kIdleSeconds, laterCutOf(layer));
             pipe->decoder = makeDecoder(*pipe);
             pipes_.push_back(std::move(pipe));
         }

@@ -480,6 +480,42 @@ TEST(TimelinePlayer, ARestingPlayerClosesTheReadersItKeptAndKeepsItsPlace)
     player->Close();
 }
 
+// An ended cut's reader is kept only for a later cut of its file that
+// comes soon: one whose file does not come back, or comes back after the
+// keep time, lets its file and its decoder's frames go at its end.
+TEST(TimelinePlayer, AnEndedCutsReaderIsKeptOnlyForACutOfItsFileThatComesSoon)
+{
+    const QString a = clip640at30();
+    const QString b = twoSecondClip("rest-cut.mp4", 120);
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    struct Case {
+        const char* name;
+        std::vector<CellSpec> cells;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"back soon", {CellSpec{a, 0, 1.0, 0}, CellSpec{b, 1.0, 1.5, 0}, CellSpec{a, 2.5, 1.0, 1.0}}, true},
+        {"back after the keep time", {CellSpec{a, 0, 1.0, 0}, CellSpec{b, 1.0, 1.5, 0}, CellSpec{a, 9.0, 1.0, 1.0}}, false},
+        {"never back", {CellSpec{a, 0, 1.0, 0}, CellSpec{b, 1.0, 1.5, 0}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto option = makeOption({c.cells}, 30);
+        auto player = openPlayer(option.get());
+        ASSERT_TRUE(player->Seek(0));
+        KerboVEPlayRecord rec;
+        // Into the second cut, more than a second before the third.
+        for (int k = 0; k < 36; ++k)
+            ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+        if (c.kept)
+            EXPECT_GT(openCopiesOf(a), 0) << "the first cut's reader was not kept for the third";
+        else
+            EXPECT_TRUE(becomes([&] { return openCopiesOf(a) == 0; })) << "a reader nothing takes again was kept";
+        player->Close();
+    }
+}
+
 // Thumbnails and the decoders kept for single frames make way while a
 // player hands out frames in order: playing starts with the frames taken
 // one after another and ends with a rest, a seek, the end, a close or a
