@@ -34,14 +34,18 @@
 // VELMORA_BENCH_PHONE_PLAY_ONLY=1 leaves out both produces).
 // Cuts: 50 cuts inside 24 distinct 4K phone files at phone bit rates,
 // played and produced beside ffmpeg's decode of each cut (see cutsCase).
+// Reopen: a project of 50 HEIC photos opened on a busy processor, its
+// first picture's time beside its first photo's decode (see reopenCase).
 // VELMORA_BENCH_ROUNDS rounds (3), min and median; VELMORA_BENCH_CASES
-// "produce", "play" (both by default), "slideshow", "phone" or "cuts";
+// "produce", "play" (both by default), "slideshow", "phone", "cuts" or
+// "reopen";
 // VELMORA_EDITOR another editor to run;
 // VELMORA_BENCH_KEEP a folder to keep the media, projects and files in.
 // Exits 77 when Xvfb, xdotool or /usr/bin/time is missing.
 #include "BenchClock.h"
 #include "EditorRun.h"
 #include "FrameCheck.h"
+#include "RealPhotos.h"
 #include "composition/CD2DTransition.h"
 #include "core/CFrameRateTable.h"
 #include "core/COptions.h"
@@ -1168,6 +1172,89 @@ bool cutsCase(const QString& dir, const PrivateDisplay& display, int rounds, COp
     return ok;
 }
 
+// Reopen: a project of 50 clips of 2 s, each another 12-megapixel HEIC made
+// from real photographs (RealPhotos.h), opened by an editor started on it,
+// as a user reopens a project; on the processors the bench runs on (one
+// busy one: taskset -c N with VELMORA_BENCH_BUSY=1).  Printed: when the
+// window had the project and when the canvas had its first picture (the
+// editor's own line), from the launch, beside what decoding the first
+// photo takes on the same processors (libheif's heif-convert into a JPEG,
+// which adds that JPEG's encoding: an upper bound).
+bool reopenCase(const QString& dir, const PrivateDisplay& display, int rounds, COptions& options)
+{
+    constexpr int kPhotos = 50;
+    if (QStandardPaths::findExecutable(QStringLiteral("heif-enc")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("heif-convert")).isEmpty()) {
+        std::printf("reopen: skipped, heif-enc or heif-convert is not installed\n");
+        return true;
+    }
+    QString why;
+    const QStringList sources = bench::realPhotoSources(&why);
+    if (sources.isEmpty()) {
+        std::printf("reopen: skipped, %s\n", qPrintable(why));
+        return true;
+    }
+    std::vector<Clip> clips;
+    QStringList photos;
+    for (int i = 0; i < kPhotos; ++i) {
+        bench::RealPhoto p;
+        p.kind = QStringLiteral("heic");
+        p.path = dir + QStringLiteral("/reopen%1.heic").arg(i, 2, 10, QLatin1Char('0'));
+        p.reference = p.path + QStringLiteral(".png");
+        if (!QFile::exists(p.path) && !bench::detail::makeOne(sources[i % sources.size()], i / int(sources.size()), p)) {
+            std::printf("reopen: could not make %s\n", qPrintable(p.path));
+            return false;
+        }
+        QFile::remove(p.reference);
+        photos << p.path;
+        clips.push_back({p.path, 2.0 * i, 2.0 * (i + 1), 0});
+    }
+    const QString project = dir + QStringLiteral("/reopen.vmpx");
+    if (!writeProject(project, clips, 1920, 1080, -1, options))
+        return false;
+    std::vector<std::unique_ptr<QProcess>> busy;
+    for (int i = 0; i < bench::envInt("VELMORA_BENCH_BUSY", 0); ++i) {
+        busy.push_back(std::make_unique<QProcess>());
+        busy.back()->start(QStringLiteral("sh"), {"-c", "while :; do :; done"});
+    }
+    std::printf("reopen: %d 12-MP HEIC photos of 2 s on a 1920x1080 project; %d processors, %zu busy loops\n", kPhotos,
+                QThread::idealThreadCount(), busy.size());
+    const QRegularExpression shown(QStringLiteral("The canvas has the project's first picture ([0-9.]+) s after"));
+    bool ok = true;
+    for (int r = 0; r < rounds && ok; ++r) {
+        const double decodeStart = bench::now();
+        ok = run(QStringLiteral("heif-convert"), {photos.front(), dir + QStringLiteral("/reopen-first.jpg")});
+        const double decode = bench::now() - decodeStart;
+        Editor editor(display.name, dir + QStringLiteral("/run"));
+        const double launched = bench::now();
+        if (!ok || !editor.start(project)) {
+            std::printf("round %d: the editor did not show the project\n", r + 1);
+            ok = false;
+            break;
+        }
+        const double window = bench::now() - launched;
+        double first = -1, afterWindow = -1;
+        while (bench::now() - launched < 120 && first < 0) {
+            if (const QRegularExpressionMatch m = shown.match(QString::fromUtf8(editor.log())); m.hasMatch()) {
+                afterWindow = m.captured(1).toDouble();
+                first = bench::now() - launched;
+            }
+            sleepSeconds(0.05);
+        }
+        editor.stop();
+        std::printf("  round %d: the window had the project %.1f s after the launch, the canvas its first picture "
+                    "%.1f s after the launch (%.1f s after the window); the first photo decodes in %.1f s there "
+                    "(target: first picture within the decode + 2 s of the window); load %.1f\n",
+                    r + 1, window, first, afterWindow, decode, bench::loadAverage());
+        QFile::remove(dir + QStringLiteral("/reopen-first.jpg"));
+    }
+    for (auto& p : busy) {
+        p->kill();
+        p->waitForFinished(5000);
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1389,6 +1476,8 @@ int main(int argc, char** argv)
         ok = phoneCase(dir, display, rounds, options) && ok;
     if (wanted.contains(QLatin1String("cuts")))
         ok = cutsCase(dir, display, rounds, options) && ok;
+    if (wanted.contains(QLatin1String("reopen")))
+        ok = reopenCase(dir, display, rounds, options) && ok;
 
     if (want("play")) {
         const double each = 10;
