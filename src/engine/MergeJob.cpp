@@ -205,9 +205,15 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
         ahead->setSettingsOf(decoder);
         ahead->setDecoderBytes(std::min(kAheadDecoderBytes, kCellDecoderBytes));
         opened.frame = m;
-        opened.cells = std::async(std::launch::async, [ahead = std::move(ahead), cells, tm]() mutable {
+        opened.cells = std::async(std::launch::async, [ahead = std::move(ahead), cells, tm, shelf]() mutable {
             for (const KerboVERef<KerboVECell>& cell : cells)
                 (void)ahead->picture(cell.get(), tm, false);
+            // The decoder of the cut that ended, where the opening did not
+            // take it (a stream unlike the next cut's, as between a phone's
+            // HLG and 60-fps clips), would be let go at the next cut: it
+            // goes now, not after holding its frames beside the two
+            // decoders at work for a cut's length.
+            shelf->clear();
             return std::move(ahead);
         });
     };
