@@ -156,7 +156,7 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
     // in a play: a timeline cutting between a phone's 4K clips opened a
     // decoder at each cut, whose frame buffers (zeroed, faulted in afresh)
     // kept the kernel busy for a twelfth of an HLG produce's processor time.
-    const auto shelf = std::make_shared<DecoderShelf>(std::max<std::size_t>(1, layers.size()));
+    const auto shelf = std::make_shared<DecoderShelf>(std::max<std::size_t>(1, layers.size()), DecoderShelf::Miss::LetGo);
     decoder.setDecoderShelf(shelf);
     KerboVERef<KerboVEMediaSample> black;
     KerboVEFrameInput input;
