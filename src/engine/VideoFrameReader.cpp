@@ -409,6 +409,28 @@ bool VideoFrameReader::keyFrameBefore(double t) const
     return at > lastTime_ + kFramesASeekSaves * step - kTimeEpsilon && at <= t + kTimeEpsilon;
 }
 
+std::vector<double> VideoFrameReader::keyFrameTimes(std::size_t most) const
+{
+    std::vector<double> times;
+    if (!input_ || streamIndex_ < 0 || singlePicture_ || firstPictureOnly_)
+        return times;
+    AVStream* st = input_->streams[streamIndex_];
+    // The index holds decode times: a stream that reorders shows its key
+    // frame as many frames later as it delays its pictures.
+    const double step = frameRate() > 0 ? 1.0 / frameRate() : 0.0;
+    const double delay = std::max(0, st->codecpar->video_delay) * step;
+    const int entries = avformat_index_get_entries_count(st);
+    for (int i = 0; i < entries && times.size() < most; ++i) {
+        const AVIndexEntry* e = avformat_index_get_entry(st, i);
+        if (e && (e->flags & AVINDEX_KEYFRAME) && e->timestamp != AV_NOPTS_VALUE) {
+            const double at = ff::toSeconds(e->timestamp, st->time_base) - startTime_ + delay;
+            if (times.empty() || at > times.back())
+                times.push_back(std::max(0.0, at));
+        }
+    }
+    return times;
+}
+
 const AVFrame* VideoFrameReader::frameAt(double t)
 {
     if (!decoder_)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace KerboVE {
 
@@ -100,6 +101,10 @@ public:
     // Whether a key frame lies before t and so far after the current frame
     // that seeking to it leaves out frames a decode onward would make.
     bool keyFrameBefore(double t) const;
+    // The times (counted as frameAt counts) at which the file's key frames
+    // show, in order, as far as its index knows them and at most `most`;
+    // empty for a file without an index of them.
+    std::vector<double> keyFrameTimes(std::size_t most) const;
 
     // The frame at t converted into a new sample: format 21 (BGRA) or 72
     // (grey) by the matrix and range the frame states, an HLG frame into SDR
