@@ -980,8 +980,9 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
 // bit rates, on a 1920x1080 project of 30 fps, the files taken in an order
 // that mixes their kinds: eight HEVC 10-bit HLG and four PQ at 41 Mbit/s,
 // three HLG portrait (a display matrix turns them a quarter), five 60-fps
-// HEVC 8-bit at 55 Mbit/s and four 60-fps H.264 (High, CABAC) at 67 Mbit/s,
-// key frames a second apart.  Their pictures are moving gradients under
+// HEVC 8-bit at 55 Mbit/s and four 60-fps H.264 (High, CABAC) asked for 60
+// Mbit/s (x264 gives up to 10 % more under its cap), key frames a second
+// apart.  Their pictures are moving gradients under
 // noise that changes every frame, so the encoder spends its whole rate, as
 // on a phone's picture of a real scene.  The editor plays the timeline
 // through (58 s) and produces it with the assistant's defaults: its own
@@ -1003,7 +1004,7 @@ bool cutsCase(const QString& dir, const PrivateDisplay& display, int rounds, COp
     constexpr double kCutSeconds = 1.2, kFileSeconds = 3.0;
     const std::vector<CutsKind> kinds{
         {"hlg", 8, 30, 41000}, {"pq", 4, 30, 41000}, {"portrait", 3, 30, 41000},
-        {"hevc60", 5, 60, 55000}, {"h264-60", 4, 60, 67000}};
+        {"hevc60", 5, 60, 55000}, {"h264-60", 4, 60, 60000}};
     const std::vector<PhoneKind> phone = phoneKinds();
     const QString hlgFit = phone[0].fit, pqFit = phone[1].fit, portraitFit = phone[2].fit,
                   sdrFit = QStringLiteral("scale=1920:1080,format=yuv420p");
@@ -1087,7 +1088,7 @@ bool cutsCase(const QString& dir, const PrivateDisplay& display, int rounds, COp
     const int processors = QThread::idealThreadCount();
     std::printf("cuts: %d cuts of %.1f s inside %d distinct 4K files (%s) on a 1920x1080 project; %d processors\n",
                 kCuts, kCutSeconds, kFiles, "8 HEVC 10-bit HLG and 4 PQ at 41 Mbit/s, 3 HLG portrait, "
-                "5 HEVC 60 fps at 55 Mbit/s, 4 H.264 60 fps at 67 Mbit/s", processors);
+                "5 HEVC 60 fps at 55 Mbit/s, 4 H.264 60 fps at 60-66 Mbit/s", processors);
     std::vector<std::unique_ptr<QProcess>> busy;
     for (int i = 0; i < bench::envInt("VELMORA_BENCH_BUSY", 0); ++i) {
         busy.push_back(std::make_unique<QProcess>());
