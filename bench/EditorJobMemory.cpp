@@ -32,14 +32,20 @@
 // pq, portrait or h264, or several of them comma-separated, runs those,
 // VELMORA_BENCH_PHONE_AT_START=1 cuts every clip at its file's start,
 // VELMORA_BENCH_PHONE_PLAY_ONLY=1 leaves out both produces).
+// Cuts: 50 cuts inside 24 distinct 4K phone files at phone bit rates,
+// played and produced beside ffmpeg's decode of each cut (see cutsCase).
+// Reopen: a project of 50 HEIC photos opened on a busy processor, its
+// first picture's time beside its first photo's decode (see reopenCase).
 // VELMORA_BENCH_ROUNDS rounds (3), min and median; VELMORA_BENCH_CASES
-// "produce", "play" (both by default), "slideshow" or "phone";
+// "produce", "play" (both by default), "slideshow", "phone", "cuts" or
+// "reopen";
 // VELMORA_EDITOR another editor to run;
 // VELMORA_BENCH_KEEP a folder to keep the media, projects and files in.
 // Exits 77 when Xvfb, xdotool or /usr/bin/time is missing.
 #include "BenchClock.h"
 #include "EditorRun.h"
 #include "FrameCheck.h"
+#include "RealPhotos.h"
 #include "composition/CD2DTransition.h"
 #include "core/CFrameRateTable.h"
 #include "core/COptions.h"
@@ -66,6 +72,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -532,6 +539,8 @@ struct PlayRound {
     // frames with a layer drawn empty); of them, those presented all the
     // same (an editor that does not say counts none).
     long shown = -1, late = -1, empty = -1, shownLate = 0, missing = 0;
+    // Of the late ones, those left out before they were decoded.
+    long skipped = 0;
     // The play's wall seconds and the stretch of the timeline it covered:
     // how near real time its clock ran.
     double seconds = 0, from = 0, to = 0;
@@ -556,10 +565,12 @@ void readPlayLine(const QByteArray& log, PlayRound* r)
     r->shown = last.captured(4).toLong();
     r->late = last.captured(5).toLong();
     r->empty = last.captured(6).toLong();
-    const QRegularExpression more(QStringLiteral("of them ([0-9]+) shown behind the clock, ([0-9]+) with a layer drawn empty"));
+    const QRegularExpression more(QStringLiteral("of them ([0-9]+) shown behind the clock, ([0-9]+) with a layer drawn "
+                                                 "empty(, ([0-9]+) left out before they were decoded)?"));
     if (const QRegularExpressionMatch m = more.match(QString::fromUtf8(log), last.capturedEnd()); m.hasMatch()) {
         r->shownLate = m.captured(1).toLong();
         r->missing = m.captured(2).toLong();
+        r->skipped = m.captured(4).toLong();
     }
 }
 
@@ -965,6 +976,286 @@ bool phoneCase(const QString& dir, const PrivateDisplay& display, int rounds, CO
     return ok;
 }
 
+// Cuts: 50 cuts of 1.2 s inside 24 distinct 3-s 3840x2160 files at phone
+// bit rates, on a 1920x1080 project of 30 fps, the files taken in an order
+// that mixes their kinds: eight HEVC 10-bit HLG and four PQ at 41 Mbit/s,
+// three HLG portrait (a display matrix turns them a quarter), five 60-fps
+// HEVC 8-bit at 55 Mbit/s and four 60-fps H.264 (High, CABAC) asked for 60
+// Mbit/s (x264 gives up to 10 % more under its cap), key frames a second
+// apart.  Their pictures are moving gradients under
+// noise that changes every frame, so the encoder spends its whole rate, as
+// on a phone's picture of a real scene.  The editor plays the timeline
+// through (58 s) and produces it with the assistant's defaults: its own
+// line about the play (frames shown, left out, the clock) and the peaks.
+// Beside it ffmpeg decodes each cut on its own, from the key frame before
+// it as the editor must, fitted and converted as the editor draws it, one
+// cut after the other, on the same processors: the frames a second it
+// manages is what the play is weighed against.  VELMORA_BENCH_BUSY=N keeps
+// N busy loops on the bench's processors meanwhile (a busy machine: run it
+// under taskset); VELMORA_BENCH_CUTS_PLAY_ONLY=1 leaves out the produce.
+struct CutsKind {
+    const char* tag;
+    int files, fps, kbps;
+};
+
+bool cutsCase(const QString& dir, const PrivateDisplay& display, int rounds, COptions& options)
+{
+    constexpr int kCuts = 50, kFiles = 24;
+    constexpr double kCutSeconds = 1.2, kFileSeconds = 3.0;
+    const std::vector<CutsKind> kinds{
+        {"hlg", 8, 30, 41000}, {"pq", 4, 30, 41000}, {"portrait", 3, 30, 41000},
+        {"hevc60", 5, 60, 55000}, {"h264-60", 4, 60, 60000}};
+    const std::vector<PhoneKind> phone = phoneKinds();
+    const QString hlgFit = phone[0].fit, pqFit = phone[1].fit, portraitFit = phone[2].fit,
+                  sdrFit = QStringLiteral("scale=1920:1080,format=yuv420p");
+    const QStringList bt2020{"-pix_fmt", "yuv420p10le", "-color_primaries", "bt2020", "-colorspace", "bt2020nc",
+                             "-color_range", "tv"};
+    const QStringList bt709{"-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709",
+                            "-color_range", "tv"};
+    QStringList media, fits;
+    QStringList labels;
+    const double made = bench::now();
+    int f = 0;
+    for (const CutsKind& kind : kinds)
+        for (int n = 0; n < kind.files; ++n, ++f) {
+            const QString tag = QLatin1String(kind.tag);
+            const QString path = dir + QStringLiteral("/cuts%1-%2.mp4").arg(f, 2, 10, QLatin1Char('0')).arg(tag);
+            media << path;
+            labels << tag;
+            fits << (tag == QLatin1String("pq")         ? pqFit
+                     : tag == QLatin1String("portrait") ? portraitFit
+                     : tag == QLatin1String("hlg")      ? hlgFit
+                                                        : sdrFit);
+            if (QFile::exists(path))
+                continue; // kept from an earlier run (VELMORA_BENCH_KEEP)
+            const QString picture =
+                QStringLiteral("gradients=s=3840x2160:r=%1:d=%2:speed=0.02:n=3:c0=0x%3:c1=0x305080,"
+                               "noise=alls=18:allf=t+u,hue=h=%4")
+                    .arg(kind.fps)
+                    .arg(kFileSeconds)
+                    .arg((0x806040 + f * 0x0a0305) & 0xffffff, 6, 16, QLatin1Char('0'))
+                    .arg(f * 15);
+            const QString rate = QString::number(kind.kbps) + QLatin1Char('k');
+            const QString most = QString::number(kind.kbps * 11 / 10) + QLatin1Char('k');
+            QStringList args{"-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i", picture, "-b:v", rate, "-maxrate",
+                             most, "-bufsize", most};
+            const QString keys = QString::number(kind.fps);
+            const bool hdr = kind.fps == 30;
+            if (tag == QLatin1String("h264-60"))
+                args << QStringList{"-c:v", "libx264", "-preset", "superfast", "-profile:v", "high", "-g", keys,
+                                    "-pix_fmt", "yuv420p"}
+                            + bt709;
+            else
+                args << QStringList{"-c:v", "libx265", "-preset", "ultrafast", "-tag:v", "hvc1", "-x265-params",
+                                    QStringLiteral("keyint=%1:min-keyint=%1:log-level=error").arg(keys)}
+                            + (hdr ? bt2020 + QStringList{"-color_trc", tag == QLatin1String("pq") ? "smpte2084"
+                                                                                                   : "arib-std-b67"}
+                                   : QStringList{"-pix_fmt", "yuv420p"} + bt709);
+            // A portrait clip is stored landscape with a display matrix,
+            // as a phone writes it.
+            const QString encoded = tag == QLatin1String("portrait") ? path + QStringLiteral(".landscape.mp4") : path;
+            bool done = run(QStringLiteral("ffmpeg"), args + QStringList{encoded}, 3600000);
+            if (done && encoded != path) {
+                done = run(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-nostdin", "-i", encoded, "-c", "copy",
+                                                      "-metadata:s:v:0", "rotate=270", path});
+                QFile::remove(encoded);
+            }
+            if (!done) {
+                std::printf("ffmpeg could not make %s\n", qPrintable(path));
+                QFile::remove(path);
+                return false;
+            }
+        }
+    std::printf("cuts: made the %d files in %.0f s\n", kFiles, bench::now() - made);
+    // Cut i is inside file 5i mod 24: the kinds follow each other.
+    struct Cut {
+        int file;
+        double sourceBegin;
+    };
+    std::vector<Cut> cuts;
+    std::vector<Clip> clips;
+    for (int i = 0; i < kCuts; ++i) {
+        cuts.push_back({(i * 5) % kFiles, 0.2 + std::fmod(0.37 * i, kFileSeconds - kCutSeconds - 0.3)});
+        clips.push_back({media[cuts.back().file], i * kCutSeconds, (i + 1) * kCutSeconds, cuts.back().sourceBegin});
+    }
+    const QString project = dir + QStringLiteral("/cuts.vmpx");
+    if (!writeProject(project, clips, 1920, 1080, -1, options))
+        return false;
+    const double length = kCuts * kCutSeconds;
+    // Short of the end: a Space after the play ended would start another.
+    const double playSeconds = length - 2.0;
+    const bool playOnly = bench::envInt("VELMORA_BENCH_CUTS_PLAY_ONLY", 0) == 1;
+    const int processors = QThread::idealThreadCount();
+    std::printf("cuts: %d cuts of %.1f s inside %d distinct 4K files (%s) on a 1920x1080 project; %d processors\n",
+                kCuts, kCutSeconds, kFiles, "8 HEVC 10-bit HLG and 4 PQ at 41 Mbit/s, 3 HLG portrait, "
+                "5 HEVC 60 fps at 55 Mbit/s, 4 H.264 60 fps at 60-66 Mbit/s", processors);
+    std::vector<std::unique_ptr<QProcess>> busy;
+    for (int i = 0; i < bench::envInt("VELMORA_BENCH_BUSY", 0); ++i) {
+        busy.push_back(std::make_unique<QProcess>());
+        busy.back()->start(QStringLiteral("sh"), {"-c", "while :; do :; done"});
+    }
+    if (!busy.empty())
+        std::printf("cuts: %zu busy loops on the same processors\n", busy.size());
+    bool ok = true;
+    std::vector<double> ratios;
+    std::vector<long> playPeaks, producePeaks;
+    for (int r = 0; r < rounds && ok; ++r) {
+        // ffmpeg, each cut the play covers on its own, as fast as it goes.
+        const double ffStart = bench::now();
+        int ffCuts = 0;
+        for (int i = 0; i < kCuts && (i + 1) * kCutSeconds <= playSeconds + 1e-6; ++i, ++ffCuts) {
+            const Cut& c = cuts[std::size_t(i)];
+            if (!run(QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-nostdin", "-ss", QString::number(c.sourceBegin, 'f', 3), "-i", media[c.file], "-t",
+                      QString::number(kCutSeconds, 'f', 3), "-map", "0:v", "-vf",
+                      QStringLiteral("fps=30,") + fits[c.file], "-f", "null", "-"})) {
+                ok = false;
+                break;
+            }
+        }
+        const double ffSeconds = bench::now() - ffStart;
+        const double ffFps = ffCuts * kCutSeconds * 30.0 / ffSeconds;
+        std::printf("  round %d: ffmpeg decodes, fits and converts the play's %d cuts one by one at %.1f of their "
+                    "frames a second (%.2fx real time); load %.1f\n",
+                    r + 1, ffCuts, ffFps, ffFps / 30.0, bench::loadAverage());
+        PhoneRound pr;
+        {
+            Editor editor(display.name, dir + QStringLiteral("/run"));
+            if (!editor.start(project)) {
+                std::printf("round %d: the editor did not show the project\n", r + 1);
+                return false;
+            }
+            sleepSeconds(10.0);
+            pr.restWait = waitIdle(editor.pid(), kMostIdleWait);
+            ok = playFor(editor, playSeconds, &pr);
+            editor.stop();
+        }
+        if (ok && !playOnly) {
+            Editor editor(display.name, dir + QStringLiteral("/run"));
+            ok = startAtRest(editor, project, r);
+            if (ok) {
+                sleepSeconds(10.0);
+                (void)waitIdle(editor.pid(), kMostIdleWait);
+                pr.produceRest = residentMiB(editor.pid());
+                ok = produceOnce(editor, QStringLiteral("cuts"), dir + QStringLiteral("/ours-cuts.mp4"),
+                                 &pr.producePeak, &pr.produceAfter, &pr.produceSeconds);
+            }
+            editor.stop();
+            if (!ok)
+                std::printf("round %d: the produce did not finish\n", r + 1);
+        }
+        if (!ok)
+            break;
+        const double allowed = std::min(30.0, ffFps) * pr.play.seconds;
+        ratios.push_back(double(pr.play.presented()) / allowed);
+        playPeaks.push_back(pr.playPeak);
+        producePeaks.push_back(pr.producePeak);
+        std::printf("  round %d: play %.1f s over %.1f-%.1f: %ld frames shown in time, %ld late (%ld of them left out "
+                    "before they were decoded, %ld shown behind the clock), %ld ticks without a frame (%ld shown with "
+                    "a layer missing); clock %.3f of real time; presented %.2f of the %.0f frames ffmpeg's per-cut "
+                    "decode allows (target >= 0.8 on 8 quiet processors, >= 0.5 on two busy ones); play peak %ld MiB "
+                    "(rest %ld); produce %.1f s, peak %ld MiB (targets < 1536 MiB); load %.1f\n",
+                    r + 1, pr.play.seconds, pr.play.from, pr.play.to, pr.play.shown, pr.play.late, pr.play.skipped,
+                    pr.play.shownLate, pr.play.empty, pr.play.missing, pr.play.clockRate(), ratios.back(), allowed,
+                    pr.playPeak, pr.rest, pr.produceSeconds, pr.producePeak, bench::loadAverage());
+    }
+    for (auto& p : busy) {
+        p->kill();
+        p->waitForFinished(5000);
+    }
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("cuts, medians over %zu rounds: presented %.2f of ffmpeg's per-cut frames; play peak %ld MiB, "
+                    "produce peak %ld MiB\n",
+                    ratios.size(), ratios[ratios.size() / 2], minMedian(playPeaks).second,
+                    minMedian(producePeaks).second);
+    }
+    return ok;
+}
+
+// Reopen: a project of 50 clips of 2 s, each another 12-megapixel HEIC made
+// from real photographs (RealPhotos.h), opened by an editor started on it,
+// as a user reopens a project; on the processors the bench runs on (one
+// busy one: taskset -c N with VELMORA_BENCH_BUSY=1).  Printed: when the
+// window had the project and when the canvas had its first picture (the
+// editor's own line), from the launch, beside what decoding the first
+// photo takes on the same processors (libheif's heif-convert into a JPEG,
+// which adds that JPEG's encoding: an upper bound).
+bool reopenCase(const QString& dir, const PrivateDisplay& display, int rounds, COptions& options)
+{
+    constexpr int kPhotos = 50;
+    if (QStandardPaths::findExecutable(QStringLiteral("heif-enc")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("heif-convert")).isEmpty()) {
+        std::printf("reopen: skipped, heif-enc or heif-convert is not installed\n");
+        return true;
+    }
+    QString why;
+    const QStringList sources = bench::realPhotoSources(&why);
+    if (sources.isEmpty()) {
+        std::printf("reopen: skipped, %s\n", qPrintable(why));
+        return true;
+    }
+    std::vector<Clip> clips;
+    QStringList photos;
+    for (int i = 0; i < kPhotos; ++i) {
+        bench::RealPhoto p;
+        p.kind = QStringLiteral("heic");
+        p.path = dir + QStringLiteral("/reopen%1.heic").arg(i, 2, 10, QLatin1Char('0'));
+        p.reference = p.path + QStringLiteral(".png");
+        if (!QFile::exists(p.path) && !bench::detail::makeOne(sources[i % sources.size()], i / int(sources.size()), p)) {
+            std::printf("reopen: could not make %s\n", qPrintable(p.path));
+            return false;
+        }
+        QFile::remove(p.reference);
+        photos << p.path;
+        clips.push_back({p.path, 2.0 * i, 2.0 * (i + 1), 0});
+    }
+    const QString project = dir + QStringLiteral("/reopen.vmpx");
+    if (!writeProject(project, clips, 1920, 1080, -1, options))
+        return false;
+    std::vector<std::unique_ptr<QProcess>> busy;
+    for (int i = 0; i < bench::envInt("VELMORA_BENCH_BUSY", 0); ++i) {
+        busy.push_back(std::make_unique<QProcess>());
+        busy.back()->start(QStringLiteral("sh"), {"-c", "while :; do :; done"});
+    }
+    std::printf("reopen: %d 12-MP HEIC photos of 2 s on a 1920x1080 project; %d processors, %zu busy loops\n", kPhotos,
+                QThread::idealThreadCount(), busy.size());
+    const QRegularExpression shown(QStringLiteral("The canvas has the project's first picture ([0-9.]+) s after"));
+    bool ok = true;
+    for (int r = 0; r < rounds && ok; ++r) {
+        const double decodeStart = bench::now();
+        ok = run(QStringLiteral("heif-convert"), {photos.front(), dir + QStringLiteral("/reopen-first.jpg")});
+        const double decode = bench::now() - decodeStart;
+        Editor editor(display.name, dir + QStringLiteral("/run"));
+        const double launched = bench::now();
+        if (!ok || !editor.start(project)) {
+            std::printf("round %d: the editor did not show the project\n", r + 1);
+            ok = false;
+            break;
+        }
+        const double window = bench::now() - launched;
+        double first = -1, afterWindow = -1;
+        while (bench::now() - launched < 120 && first < 0) {
+            if (const QRegularExpressionMatch m = shown.match(QString::fromUtf8(editor.log())); m.hasMatch()) {
+                afterWindow = m.captured(1).toDouble();
+                first = bench::now() - launched;
+            }
+            sleepSeconds(0.05);
+        }
+        editor.stop();
+        std::printf("  round %d: the window had the project %.1f s after the launch, the canvas its first picture "
+                    "%.1f s after the launch (%.1f s after the window); the first photo decodes in %.1f s there "
+                    "(target: first picture within the decode + 2 s of the window); load %.1f\n",
+                    r + 1, window, first, afterWindow, decode, bench::loadAverage());
+        QFile::remove(dir + QStringLiteral("/reopen-first.jpg"));
+    }
+    for (auto& p : busy) {
+        p->kill();
+        p->waitForFinished(5000);
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1184,6 +1475,10 @@ int main(int argc, char** argv)
 
     if (wanted.contains(QLatin1String("phone")))
         ok = phoneCase(dir, display, rounds, options) && ok;
+    if (wanted.contains(QLatin1String("cuts")))
+        ok = cutsCase(dir, display, rounds, options) && ok;
+    if (wanted.contains(QLatin1String("reopen")))
+        ok = reopenCase(dir, display, rounds, options) && ok;
 
     if (want("play")) {
         const double each = 10;

@@ -10,6 +10,7 @@
 #include "document/CProject.h"
 #include "document/ProjectFileReader.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPoint>
@@ -29,6 +30,7 @@ enum class ZipFailure;
 
 class CDlgProduceProcess;
 class CMediaFrameCacheManager;
+class CMediaBinManager;
 class CPlayerToolBarWnd;
 class QKeyEvent;
 class CTElement;
@@ -598,6 +600,16 @@ private:
     CProjectLoader loader_;
     bool loading_ = false;
     bool closeAfterLoad_ = false;
+    // A project being opened holds its media bin's thumbnails and checks
+    // back until the canvas has composed its first picture (or the hold's
+    // bound has passed): on a busy machine they would take the processor
+    // and the picture decoders from the picture the user waits for.
+    void holdBinUntilFirstPicture(const std::shared_ptr<CTDocument>& document);
+    void releaseHeldBin();
+    void firstPictureShown();
+    std::weak_ptr<CMediaBinManager> heldBin_;
+    bool awaitingFirstPicture_ = false;
+    QElapsedTimer installedAt_;
     // Set while a project just unpacked from a zip is loaded: its missing
     // media were missing from the zip.
     bool loadingUnpackedZip_ = false;

@@ -494,9 +494,12 @@ PreviewControllerHooks CMontaroFrame::framePreviewHooks()
         self->document_->SetPlayheadTime(time);
     };
     // A finished composition: the properties pane reads the new frame's values.
+    // The first one after a project was opened has its first picture.
     hooks.previewRebuilt = [self] {
-        if (self)
-            emit self->previewFrameReady();
+        if (!self)
+            return;
+        self->firstPictureShown();
+        emit self->previewFrameReady();
     };
     hooks.renderedFrame = [self](QImage frame, double) {
         if (self && self->panes_ && self->panes_->canvas)

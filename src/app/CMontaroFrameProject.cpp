@@ -13,6 +13,7 @@
 #include "document/CProject.h"
 #include "document/DocumentNotifications.h"
 #include "document/ProjectFileWriter.h"
+#include "media/CMediaBinManager.h"
 #include "platform/AtomicFile.h"
 #include "platform/Trace.h"
 #include "platform/WindowMessages.h"
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 
 namespace K = ProjectFileKeys;
 
@@ -378,6 +380,7 @@ bool CMontaroFrame::LoadProject(Json::Value root, const QString& path, const QSt
     // The loader's own objects: nothing current changes until the result
     // is accepted, and no window is reachable from its thread.
     job.document = CTDocument::Create(options, services_);
+    holdBinUntilFirstPicture(job.document);
     job.project = std::make_shared<CProject>();
     if (options)
         job.project->InitFromOptions(*options, false);
@@ -401,6 +404,7 @@ bool CMontaroFrame::LoadProject(Json::Value root, const QString& path, const QSt
     if (!loader_.Start(
             std::move(job), [link](int percent, const QString& text) { link->SetProgress(text, percent); },
             [link](const ProjectLoadResult&) { link->Close(); })) {
+        releaseHeldBin();
         if (autoSaveWasOn)
             RestartAutoSaveTimer();
         return false;
@@ -421,6 +425,8 @@ bool CMontaroFrame::LoadProject(Json::Value root, const QString& path, const QSt
         adoptCaptionStyle();
         installed = true;
         platform::trace(QStringLiteral("The project is in its window: %1").arg(displayPath));
+        awaitingFirstPicture_ = true;
+        installedAt_.start();
         // What an import was still checking when the copy was written is
         // checked now, as the import would have.
         if (!pending.isEmpty()) {
@@ -428,8 +434,10 @@ bool CMontaroFrame::LoadProject(Json::Value root, const QString& path, const QSt
                                 .arg(pending.size()));
             Importer().ImportMediaFiles(pending, MediaImport::Normal, false, false);
         }
-    } else if (loaded.document) {
-        StopDocumentWorkers(*loaded.document);
+    } else {
+        releaseHeldBin();
+        if (loaded.document)
+            StopDocumentWorkers(*loaded.document);
     }
     loaded = ProjectLoadJob();
     if (autoSaveWasOn)
@@ -439,6 +447,43 @@ bool CMontaroFrame::LoadProject(Json::Value root, const QString& path, const QSt
         QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
     }
     return installed;
+}
+
+namespace {
+// How long a project being opened holds its bin's work back at most: the
+// first picture of a project of large photos on one busy processor takes
+// seconds, and the bin's pictures come after it all the same.
+constexpr int kMostFirstPictureHoldMs = 20000;
+} // namespace
+
+void CMontaroFrame::holdBinUntilFirstPicture(const std::shared_ptr<CTDocument>& document)
+{
+    releaseHeldBin();
+    auto bin = document ? std::dynamic_pointer_cast<CMediaBinManager>(document->GetMediaManager()) : nullptr;
+    if (!bin)
+        return;
+    bin->DecodeQueue().HoldFor(std::chrono::milliseconds(kMostFirstPictureHoldMs));
+    heldBin_ = bin;
+}
+
+void CMontaroFrame::releaseHeldBin()
+{
+    awaitingFirstPicture_ = false;
+    if (const auto bin = heldBin_.lock())
+        bin->DecodeQueue().Release();
+    heldBin_.reset();
+}
+
+void CMontaroFrame::firstPictureShown()
+{
+    if (!awaitingFirstPicture_)
+        return;
+    const bool held = heldBin_.lock() && heldBin_.lock()->DecodeQueue().IsHeld();
+    platform::trace(QStringLiteral("The canvas has the project's first picture %1 s after the project was in its "
+                                   "window%2")
+                        .arg(double(installedAt_.elapsed()) / 1000.0, 0, 'f', 2)
+                        .arg(held ? QString() : QStringLiteral(" (the bin's work was no longer held)")));
+    releaseHeldBin();
 }
 
 bool CMontaroFrame::ConfirmLoadResult(const ProjectLoadResult& result)

@@ -231,6 +231,18 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::decodedStill(KerboVECell* cel
     return made;
 }
 
+bool CellPictureDecoder::keyFramesOf(const KerboVECell* cell, std::vector<double>* times) const
+{
+    // Bounded: a long file's index of key frames a second apart.
+    constexpr std::size_t kMostKeyFrames = 100000;
+    const auto it = cells_.find(cell);
+    if (it == cells_.end() || !it->second || !it->second->opened || it->second->failed || !it->second->reader
+        || !it->second->reader->isOpen() || !it->second->reader->knowsTimes())
+        return false;
+    *times = it->second->reader->keyFrameTimes(kMostKeyFrames);
+    return true;
+}
+
 void CellPictureDecoder::dropLaterThan(double t)
 {
     for (auto it = cells_.begin(); it != cells_.end();)

@@ -109,6 +109,9 @@ public:
     // used by one thread at a time; the caller hands `from` over.
     void takeCells(CellPictureDecoder& from);
     std::size_t openCells() const { return cells_.size(); }
+    // The source times of the key frames of a video cell this decoder has
+    // opened (VideoFrameReader::keyFrameTimes); false when it has not.
+    bool keyFramesOf(const KerboVECell* cell, std::vector<double>* times) const;
     // Lets go of the pictures kept for reuse that nobody holds (a player
     // that stopped playing), and counts those it keeps so.
     void dropSparePictures();

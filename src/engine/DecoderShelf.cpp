@@ -51,7 +51,7 @@ ff::CodecPtr DecoderShelf::take(const AVStream& stream, int threads)
         Settings other = it->settings;
         other.threads = threads;
         auto next = std::next(it);
-        if (other == wanted)
+        if (other == wanted || miss_ == Miss::LetGo)
             dropped.splice(dropped.end(), kept_, it);
         it = next;
     }

@@ -21,7 +21,13 @@ namespace KerboVE {
 // it rests, so that what it keeps never outlives a play. Any thread.
 class DecoderShelf {
 public:
-    explicit DecoderShelf(std::size_t most) : most_(most) {}
+    // A shelf of an owner that opens one reader at a time, beside the one
+    // in use (a produce): a take that finds no decoder alike lets the kept
+    // ones go before the caller opens its own, for nothing would take them
+    // before the next ended cut is given, and they would hold their frames
+    // beside the two decoders at work.
+    enum class Miss { Keep, LetGo };
+    explicit DecoderShelf(std::size_t most, Miss miss = Miss::Keep) : most_(most), miss_(miss) {}
     DecoderShelf(const DecoderShelf&) = delete;
     DecoderShelf& operator=(const DecoderShelf&) = delete;
 
@@ -60,6 +66,7 @@ private:
     };
 
     const std::size_t most_;
+    const Miss miss_;
     mutable std::mutex mutex_; // guards kept_, open_
     std::list<Kept> kept_;      // oldest first
     bool open_ = true;

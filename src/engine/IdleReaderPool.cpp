@@ -6,7 +6,7 @@ namespace KerboVE {
 
 void IdleReaderPool::give(const std::u16string& path, double ended, std::unique_ptr<VideoFrameReader> reader)
 {
-    if (!reader || !reader->isOpen())
+    if (!reader || !reader->isOpen() || (wanted_ && !wanted_(path, ended, keepSeconds_)))
         return;
     const std::int64_t bytes = reader->decoderBytes();
     std::lock_guard<std::mutex> lock(mutex_);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -22,15 +23,20 @@ namespace KerboVE {
 // at a time, the pool by any.
 class IdleReaderPool {
 public:
-    IdleReaderPool(std::size_t most, std::int64_t budgetBytes, double keepSeconds)
-        : most_(most), budget_(budgetBytes), keepSeconds_(keepSeconds)
+    // Whether a later cell of the file begins within keepSeconds of the
+    // timeline time a cell of it ended at: a reader nothing will take
+    // again is not kept (its decoder goes to the shelf, for a cut alike).
+    using Wanted = std::function<bool(const std::u16string& path, double ended, double keepSeconds)>;
+
+    IdleReaderPool(std::size_t most, std::int64_t budgetBytes, double keepSeconds, Wanted wanted = {})
+        : most_(most), budget_(budgetBytes), keepSeconds_(keepSeconds), wanted_(std::move(wanted))
     {
     }
     IdleReaderPool(const IdleReaderPool&) = delete;
     IdleReaderPool& operator=(const IdleReaderPool&) = delete;
 
     // Keeps the reader of a cell that ended at timeline time `ended`, if it
-    // fits beside the ones kept: a full pool keeps those it has rather than
+    // is wanted (see Wanted) and fits beside the ones kept: a full pool keeps those it has rather than
     // the newest, so that a layer going round more files than fit still
     // finds some of them (the least recent first would find none).
     void give(const std::u16string& path, double ended, std::unique_ptr<VideoFrameReader> reader);
@@ -55,6 +61,7 @@ private:
     const std::size_t most_;
     const std::int64_t budget_;
     const double keepSeconds_;
+    const Wanted wanted_;
     mutable std::mutex mutex_; // guards idle_ and bytes_
     std::list<Idle> idle_;
     std::int64_t bytes_ = 0;

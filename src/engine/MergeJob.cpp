@@ -156,7 +156,7 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
     // in a play: a timeline cutting between a phone's 4K clips opened a
     // decoder at each cut, whose frame buffers (zeroed, faulted in afresh)
     // kept the kernel busy for a twelfth of an HLG produce's processor time.
-    const auto shelf = std::make_shared<DecoderShelf>(std::max<std::size_t>(1, layers.size()));
+    const auto shelf = std::make_shared<DecoderShelf>(std::max<std::size_t>(1, layers.size()), DecoderShelf::Miss::LetGo);
     decoder.setDecoderShelf(shelf);
     KerboVERef<KerboVEMediaSample> black;
     KerboVEFrameInput input;
@@ -205,9 +205,15 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
         ahead->setSettingsOf(decoder);
         ahead->setDecoderBytes(std::min(kAheadDecoderBytes, kCellDecoderBytes));
         opened.frame = m;
-        opened.cells = std::async(std::launch::async, [ahead = std::move(ahead), cells, tm]() mutable {
+        opened.cells = std::async(std::launch::async, [ahead = std::move(ahead), cells, tm, shelf]() mutable {
             for (const KerboVERef<KerboVECell>& cell : cells)
                 (void)ahead->picture(cell.get(), tm, false);
+            // The decoder of the cut that ended, where the opening did not
+            // take it (a stream unlike the next cut's, as between a phone's
+            // HLG and 60-fps clips), would be let go at the next cut: it
+            // goes now, not after holding its frames beside the two
+            // decoders at work for a cut's length.
+            shelf->clear();
             return std::move(ahead);
         });
     };

@@ -15,10 +15,12 @@
 #include <limits>
 #include <thread>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace KerboVE {
 
@@ -39,6 +41,11 @@ constexpr int64_t kPlayingFrames = 2;
 // frame to the cut's first frame, a photo is decoded, before the cut is
 // reached rather than when it is.
 constexpr double kPrerollSeconds = 1.0;
+// How far past the frame a skip asks for it goes on to the next key frame
+// of the clip shown there, or to the first frame of the cut after it,
+// rather than decode the frames before the frame asked for from their key
+// frame: frames the clock has passed, decoded only to be left out.
+constexpr double kMostKeyFrameLead = 1.0;
 // Readers of ended cells each layer keeps for a later cut of the same
 // file, the frames their decoders may hold, and for how long (timeline
 // seconds): a layer that cuts between a few files goes on in each where
@@ -70,6 +77,20 @@ bool decodesVideo(const KerboVELayer& layer)
         const KerboVECellMedia* media = c->GetCellMedia();
         return media && media->HasPicture() && media->GetMediaType() != CellMediaType::StillPicture;
     });
+}
+
+// Whether the layer has a video cell of the file that begins within
+// `keep` seconds after `ended`: only then is an ended cell's reader worth
+// its frames (two 4K readers kept for nothing are a quarter of a GB).
+IdleReaderPool::Wanted laterCutOf(const KerboVERef<KerboVELayer>& layer)
+{
+    return [layer](const std::u16string& path, double ended, double keep) {
+        return std::any_of(layer->GetCells().begin(), layer->GetCells().end(), [&](const auto& c) {
+            const KerboVECellMedia* media = c->GetCellMedia();
+            return media && media->GetMediaType() != CellMediaType::StillPicture && media->GetPath() == path
+                   && c->GetBegin() >= ended - 1e-6 && c->GetBegin() <= ended + keep;
+        });
+    };
 }
 
 class TimelinePlayer final : public KerboVEPlayer {
@@ -130,7 +151,7 @@ public:
         for (const auto& layer : option_->GetLayers()) {
             auto pipe = std::make_unique<Pipe>();
             pipe->layer = layer;
-            pipe->idle = std::make_shared<IdleReaderPool>(kIdleReaders, kIdleBytes, kIdleSeconds);
+            pipe->idle = std::make_shared<IdleReaderPool>(kIdleReaders, kIdleBytes, kIdleSeconds, laterCutOf(layer));
             pipe->decoder = makeDecoder(*pipe);
             pipes_.push_back(std::move(pipe));
         }
@@ -219,9 +240,10 @@ public:
             return 0;
         // The last frame before the end stays: a play goes on to it.
         const int64_t last = std::max<int64_t>(0, int64_t(std::ceil((end_ - base_) * fps_ - 1e-6)) - 1);
-        const int64_t k = std::min(last, int64_t(std::ceil((seconds - base_) * fps_ - 1e-6)));
+        int64_t k = std::min(last, int64_t(std::ceil((seconds - base_) * fps_ - 1e-6)));
         if (k <= consumed_)
             return 0;
+        k = std::min(last, cheapestFrameFrom(k));
         const int64_t skipped = k - consumed_;
         consumed_ = k;
         for (auto& p : pipes_) {
@@ -373,6 +395,9 @@ private:
         const KerboVECell* opening = nullptr;
         std::thread prerollThread;
         bool shed = false; // under aheadMutex_: the layer thread drops its spare pictures
+        // Under aheadMutex_: the source times of the key frames of the
+        // video cells the layer's threads opened, for the skips.
+        std::map<const KerboVECell*, std::vector<double>> keys;
         // Under aheadMutex_: nothing is decoded until a frame is asked for.
         // A seek only moves the place (a paused preview's queue let go
         // seeks back without decoding anything), and a player left resting
@@ -432,6 +457,46 @@ private:
             return nullptr;
         }
         return next;
+    }
+
+    // Under aheadMutex_: the first frame from frame k on that every layer
+    // showing a video there reaches without decoding a frame before it: k,
+    // or the next key frame of its clip, or the first frame of the cut
+    // after it, as far as kMostKeyFrameLead on; k when a layer's key
+    // frames are not known yet.
+    int64_t cheapestFrameFrom(int64_t k) const
+    {
+        const double t = base_ + double(k) / fps_;
+        double to = t;
+        for (const auto& p : pipes_) {
+            KerboVECell* cell = p->layer->PictureCellAt(t);
+            const KerboVECellMedia* media = cell ? cell->GetCellMedia() : nullptr;
+            if (!media || !media->HasPicture() || media->GetMediaType() == CellMediaType::StillPicture)
+                continue;
+            const auto known = p->keys.find(cell);
+            if (known == p->keys.end())
+                return k;
+            const double source = cell->SourceTimeAt(t) + 1e-7;
+            const std::vector<double>& keys = known->second;
+            const auto next = std::lower_bound(keys.begin(), keys.end(), source - 1e-6);
+            const double end = cell->GetBegin() + cell->GetDuration();
+            double at = end; // no key frame before the cut: its next clip's first frame
+            if (next != keys.end() && std::abs(*next - source) < 1e-6) {
+                at = t;
+            } else if (next != keys.end()) {
+                const double speed = cell->GetSpeed() > 0 && std::isfinite(cell->GetSpeed()) ? cell->GetSpeed() : 1.0;
+                const double guess = t + (*next - source) / speed;
+                // Only where the clip runs on without a frozen stretch.
+                if (guess < end && cell->SourceTimeAt(guess + 1e-7) >= *next - 1e-6)
+                    at = std::min(end, guess);
+                else if (guess < end)
+                    return k;
+            }
+            to = std::max(to, at);
+        }
+        if (to - t > kMostKeyFrameLead || to <= t)
+            return k;
+        return std::max(k, int64_t(std::ceil((to - base_) * fps_ - 1e-6)));
     }
 
     double endOf(const KerboVELayerPlayOption& option) const
@@ -501,6 +566,8 @@ private:
                 generation = generation_;
             }
             std::unique_ptr<CellPictureDecoder> decoder;
+            std::vector<double> keys;
+            bool learned = false;
             {
                 PlayerGate::Fetch fetch(gate_);
                 const Pick pick = stillPicked(generation);
@@ -512,10 +579,14 @@ private:
                     // thread opens the cell itself.
                     if (gate_.cancelled() || decoder->openCells() == 0)
                         decoder.reset();
+                    else
+                        learned = decoder->keyFramesOf(cell, &keys);
                 }
             }
             std::lock_guard<std::mutex> lock(aheadMutex_);
             p.opening = nullptr;
+            if (learned)
+                p.keys.emplace(cell, std::move(keys));
             // A rest meanwhile wants no clip open ahead.
             if (decoder && generation == generation_ && !stopping_ && consumed_ >= restingSince_ + kPlayingFrames)
                 p.prepared.push_back(std::move(decoder));
@@ -532,6 +603,7 @@ private:
             int64_t k = 0;
             double t = 0, next = 0;
             bool playing = false;
+            const KerboVECell* shown = nullptr; // whose key frames are to learn
             {
                 std::unique_lock<std::mutex> lock(aheadMutex_);
                 const auto wanted = [&] {
@@ -587,6 +659,9 @@ private:
                 t = base_ + double(k) / fps_;
                 next = base_ + double(k + 1) / fps_;
                 playing = consumed_ >= restingSince_ + kPlayingFrames;
+                shown = p.layer->PictureCellAt(t);
+                if (shown && p.keys.count(shown))
+                    shown = nullptr; // known already
             }
             // Counted as a fetch: seeks and closes interrupt it and wait for it.
             PlayerGate::Fetch fetch(gate_);
@@ -606,6 +681,8 @@ private:
                 p.decoder->clear(); // interrupted decoders are somewhere unknown
                 continue;
             }
+            std::vector<double> keys;
+            const bool learned = shown && p.decoder->keyFramesOf(shown, &keys);
             // A play that leaves a cut with this frame lets its decoder go
             // to the shelf now, before the frame wakes the preroll for the
             // cut after the next one: there it is taken over rather than
@@ -613,6 +690,8 @@ private:
             if (playing)
                 p.decoder->dropEnded(next);
             std::lock_guard<std::mutex> lock(aheadMutex_);
+            if (learned)
+                p.keys.emplace(shown, std::move(keys));
             if (generation == generation_ && p.nextK == k) {
                 p.ready.push_back(std::move(d));
                 ++p.nextK;

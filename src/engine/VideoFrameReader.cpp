@@ -27,6 +27,12 @@ constexpr double kForwardWindow = 2.0;
 constexpr double kTimeEpsilon = 1e-6;
 // Seeking back further than this reads from the start instead.
 constexpr double kLongestSeekBack = 32.0;
+// A key frame at least this many frames after the current one, and before
+// the target, is sought rather than decoded up to: the frames between
+// would be decoded for nothing (a play that skips ahead, a cut further on
+// in the file), and a seek costs about the decoder's frame threads in
+// frames.
+constexpr int kFramesASeekSaves = 8;
 } // namespace
 
 void fitIntoBox(int srcW, int srcH, int boxW, int boxH, int* outW, int* outH)
@@ -387,6 +393,44 @@ bool VideoFrameReader::decodesForwardTo(double t, double* distance) const
     return forward;
 }
 
+bool VideoFrameReader::keyFrameBefore(double t) const
+{
+    if (!haveCurrent_ || !input_ || streamIndex_ < 0)
+        return false;
+    AVStream* st = input_->streams[streamIndex_];
+    const int64_t ts = ff::fromSeconds(t + startTime_ + kTimeEpsilon, st->time_base);
+    const int i = av_index_search_timestamp(st, ts, AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* key = i >= 0 ? avformat_index_get_entry(st, i) : nullptr;
+    if (!key || !(key->flags & AVINDEX_KEYFRAME) || key->timestamp == AV_NOPTS_VALUE)
+        return false;
+    // The index holds decode times: a key frame shows no earlier than that.
+    const double at = ff::toSeconds(key->timestamp, st->time_base) - startTime_;
+    const double step = frameRate() > 0 ? 1.0 / frameRate() : 0.04;
+    return at > lastTime_ + kFramesASeekSaves * step - kTimeEpsilon && at <= t + kTimeEpsilon;
+}
+
+std::vector<double> VideoFrameReader::keyFrameTimes(std::size_t most) const
+{
+    std::vector<double> times;
+    if (!input_ || streamIndex_ < 0 || singlePicture_ || firstPictureOnly_)
+        return times;
+    AVStream* st = input_->streams[streamIndex_];
+    // The index holds decode times: a stream that reorders shows its key
+    // frame as many frames later as it delays its pictures.
+    const double step = frameRate() > 0 ? 1.0 / frameRate() : 0.0;
+    const double delay = std::max(0, st->codecpar->video_delay) * step;
+    const int entries = avformat_index_get_entries_count(st);
+    for (int i = 0; i < entries && times.size() < most; ++i) {
+        const AVIndexEntry* e = avformat_index_get_entry(st, i);
+        if (e && (e->flags & AVINDEX_KEYFRAME) && e->timestamp != AV_NOPTS_VALUE) {
+            const double at = ff::toSeconds(e->timestamp, st->time_base) - startTime_ + delay;
+            if (times.empty() || at > times.back())
+                times.push_back(std::max(0.0, at));
+        }
+    }
+    return times;
+}
+
 const AVFrame* VideoFrameReader::frameAt(double t)
 {
     if (!decoder_)
@@ -400,7 +444,7 @@ const AVFrame* VideoFrameReader::frameAt(double t)
             haveCurrent_ = true;
         return haveCurrent_ ? current_.get() : nullptr;
     }
-    const bool forward = decodesForwardTo(t);
+    const bool forward = decodesForwardTo(t) && !keyFrameBefore(t);
     if (forward && haveAhead_ && timeOf(ahead_.get()) > t + kTimeEpsilon)
         return current_.get(); // still the same frame
     if (forward) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace KerboVE {
 
@@ -92,9 +93,18 @@ public:
     // seen: false when that is not sure (a frame without a time, times out
     // of order since the last seek, a seek that landed late, one picture).
     bool currentSpan(double asked, double* from, double* to) const;
-    // Whether frameAt(t) decodes on from the current position rather than
-    // seeking, and then how far on (file seconds; 0 for the same frame).
+    // Whether frameAt(t) may go on from the current position rather than
+    // seek back, and then how far on (file seconds; 0 for the same frame).
+    // It still seeks to a key frame well past the current frame on the way
+    // (keyFrameBefore).
     bool decodesForwardTo(double t, double* distance = nullptr) const;
+    // Whether a key frame lies before t and so far after the current frame
+    // that seeking to it leaves out frames a decode onward would make.
+    bool keyFrameBefore(double t) const;
+    // The times (counted as frameAt counts) at which the file's key frames
+    // show, in order, as far as its index knows them and at most `most`;
+    // empty for a file without an index of them.
+    std::vector<double> keyFrameTimes(std::size_t most) const;
 
     // The frame at t converted into a new sample: format 21 (BGRA) or 72
     // (grey) by the matrix and range the frame states, an HLG frame into SDR

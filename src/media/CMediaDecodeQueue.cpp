@@ -135,12 +135,42 @@ void CMediaDecodeQueue::Stop()
             t.join();
 }
 
+void CMediaDecodeQueue::HoldFor(std::chrono::milliseconds bound)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    heldUntil_ = std::max(heldUntil_, std::chrono::steady_clock::now() + bound);
+}
+
+void CMediaDecodeQueue::Release()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        heldUntil_ = {};
+    }
+    wake_.notify_all();
+}
+
+bool CMediaDecodeQueue::IsHeld() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return heldUntil_ > std::chrono::steady_clock::now();
+}
+
 bool CMediaDecodeQueue::takeNext(MediaDecodeRequest* request, std::uint64_t* ticket)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    wake_.wait(lock, [this] { return stop_.load() || !urgent_.empty() || !normal_.empty(); });
-    if (stop_.load())
-        return false;
+    for (;;) {
+        if (stop_.load())
+            return false;
+        // A hold ends at its bound or when released, a stop ends the wait.
+        if (heldUntil_ > std::chrono::steady_clock::now()) {
+            wake_.wait_until(lock, heldUntil_);
+            continue;
+        }
+        if (!urgent_.empty() || !normal_.empty())
+            break;
+        wake_.wait(lock);
+    }
     auto& list = urgent_.empty() ? normal_ : urgent_;
     *request = std::move(list.front());
     list.pop_front();

@@ -3,6 +3,7 @@
 #include "media/CMediaItem.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -66,6 +67,13 @@ public:
     std::vector<std::int32_t> Remove(const std::vector<MediaItemPtr>& items, std::vector<std::int32_t>* checks = nullptr);
     bool IsQueued(std::int32_t mediaId) const;
     int PendingCount() const;
+    // Workers start no request until Release or until `bound` has passed,
+    // whichever comes first: what the user waits for (a reopened project's
+    // first picture) is decoded before the bin's thumbnails and checks.
+    // Requests are queued meanwhile; the decodes running go on.
+    void HoldFor(std::chrono::milliseconds bound);
+    void Release();
+    bool IsHeld() const;
     // Ends the workers after the decodes they are running (engine calls are
     // bounded by the engine's own time limits); pending requests are dropped.
     void Stop();
@@ -97,6 +105,8 @@ private:
     std::uint64_t nextReport_ = 0;
     std::map<std::uint64_t, std::int32_t> done_;
     bool reporting_ = false;
+    // Under mutex_: no request is taken before this time (HoldFor).
+    std::chrono::steady_clock::time_point heldUntil_{};
     std::atomic<bool> accepting_{false};
     std::atomic<bool> stop_{false};
     std::vector<std::thread> threads_;

@@ -138,3 +138,34 @@ TEST(DecoderShelf, ADecoderOfAnotherThreadCountIsLetGoWhenALikeStreamAsks)
         EXPECT_EQ(shelf->reused(), 2u) << "a decoder of another stream was let go";
     }
 }
+
+// A produce's shelf opens one reader at a time: one that finds no decoder
+// alike lets the kept ones go before it opens its own, so that no third
+// decoder holds its frames beside the two at work; a play's keeps them for
+// the cuts of its other layers.
+TEST(DecoderShelf, AShelfThatLetsGoOnAMissKeepsNothingBesideTheReaderItCouldNotServe)
+{
+    const QString a = phoneClip("shelf-a.mp4", 0);
+    const QString other = phoneClip("shelf-small.mp4", 60, "256x144");
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(other.isEmpty());
+    struct Case {
+        const char* name;
+        DecoderShelf::Miss miss;
+        std::size_t keptBeside; // decoders kept while the other stream's reader is open
+    };
+    const Case cases[] = {{"a play's", DecoderShelf::Miss::Keep, 1u}, {"a produce's", DecoderShelf::Miss::LetGo, 0u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shelf = std::make_shared<DecoderShelf>(2, c.miss);
+        (void)openOn(shelf, a);
+        ASSERT_EQ(shelf->size(), 1u);
+        auto reader = openOn(shelf, other);
+        EXPECT_EQ(shelf->size(), c.keptBeside);
+        expectFrameAt(*reader, other, 0.4);
+        reader.reset();
+        // A stream alike is still served by what is kept.
+        auto again = openOn(shelf, other);
+        EXPECT_EQ(shelf->reused(), 1u);
+    }
+}

@@ -480,6 +480,42 @@ TEST(TimelinePlayer, ARestingPlayerClosesTheReadersItKeptAndKeepsItsPlace)
     player->Close();
 }
 
+// An ended cut's reader is kept only for a later cut of its file that
+// comes soon: one whose file does not come back, or comes back after the
+// keep time, lets its file and its decoder's frames go at its end.
+TEST(TimelinePlayer, AnEndedCutsReaderIsKeptOnlyForACutOfItsFileThatComesSoon)
+{
+    const QString a = clip640at30();
+    const QString b = twoSecondClip("rest-cut.mp4", 120);
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    struct Case {
+        const char* name;
+        std::vector<CellSpec> cells;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"back soon", {CellSpec{a, 0, 1.0, 0}, CellSpec{b, 1.0, 1.5, 0}, CellSpec{a, 2.5, 1.0, 1.0}}, true},
+        {"back after the keep time", {CellSpec{a, 0, 1.0, 0}, CellSpec{b, 1.0, 1.5, 0}, CellSpec{a, 9.0, 1.0, 1.0}}, false},
+        {"never back", {CellSpec{a, 0, 1.0, 0}, CellSpec{b, 1.0, 1.5, 0}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto option = makeOption({c.cells}, 30);
+        auto player = openPlayer(option.get());
+        ASSERT_TRUE(player->Seek(0));
+        KerboVEPlayRecord rec;
+        // Into the second cut, more than a second before the third.
+        for (int k = 0; k < 36; ++k)
+            ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+        if (c.kept)
+            EXPECT_GT(openCopiesOf(a), 0) << "the first cut's reader was not kept for the third";
+        else
+            EXPECT_TRUE(becomes([&] { return openCopiesOf(a) == 0; })) << "a reader nothing takes again was kept";
+        player->Close();
+    }
+}
+
 // Thumbnails and the decoders kept for single frames make way while a
 // player hands out frames in order: playing starts with the frames taken
 // one after another and ends with a rest, a seek, the end, a close or a
@@ -1091,4 +1127,55 @@ TEST(TimelinePlayer, SkippedFramesAreLeftOutOnEveryLayerUpToTheLastFrame)
     ASSERT_NO_FATAL_FAILURE(expectFrameAt(89 / 30.0));
     EXPECT_FALSE(player->NextVideoFrame(&rec));
     player->Close();
+}
+
+// A caller that fell behind asks to leave out frames up to one inside a
+// group of pictures: the frames before it would be decoded from their key
+// frame only to be left out, so the skip goes on to the next key frame,
+// or to the first frame of the cut after it, when that is near; never
+// when it is far, and never past a frame that is a key frame already.
+TEST(TimelinePlayer, ASkipGoesOnToTheNextKeyFrameOrCutRatherThanDecodeFramesThatArePast)
+{
+    const QString keys30 = clip640at30(); // key frames at 0, 1 and 2 s
+    const QString keys60 = fixtures::make("keys60.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=3",
+                                                        "-c:v", "libx264", "-preset", "ultrafast", "-g", "60",
+                                                        "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
+    const QString other = twoSecondClip("skip-cut.mp4", 200);
+    ASSERT_FALSE(keys30.isEmpty());
+    ASSERT_FALSE(keys60.isEmpty());
+    ASSERT_FALSE(other.isEmpty());
+    struct Case {
+        const char* name;
+        std::vector<CellSpec> cells;
+        double askedFor, comes; // timeline times
+        QString shows;          // the file whose frame comes
+        double source;          // and its time there
+    };
+    const Case cases[] = {
+        {"to the next key frame", {CellSpec{keys30, 0, 3.0, 0}}, 0.4, 1.0, keys30, 1.0},
+        {"not to a key frame far on", {CellSpec{keys60, 0, 3.0, 0}}, 0.4, 0.4, keys60, 0.4},
+        {"at a key frame already", {CellSpec{keys30, 0, 3.0, 0}}, 1.0, 1.0, keys30, 1.0},
+        {"to the next cut's first frame", {CellSpec{keys30, 0, 1.0, 0.5}, CellSpec{other, 1.0, 1.0, 0}}, 0.6, 1.0,
+         other, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto option = makeOption({c.cells}, 30);
+        auto player = openPlayer(option.get());
+        ASSERT_TRUE(player->Seek(0));
+        KerboVEPlayRecord rec;
+        for (int k = 0; k < 3; ++k)
+            ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+        // The layer has decoded its clip's frames ahead, and knows its key frames.
+        ASSERT_TRUE(becomes([&] { return player->DecodingSettled(); }));
+        const std::int64_t left = player->SkipVideoFramesBefore(c.askedFor);
+        EXPECT_EQ(left, std::llround(c.comes * 30) - 3);
+        ASSERT_TRUE(player->NextVideoFrame(&rec));
+        EXPECT_NEAR(rec.time, c.comes, 1e-9);
+        ASSERT_EQ(rec.samples.size(), 1u);
+        ASSERT_TRUE(rec.samples[0]);
+        int w = 0, h = 0;
+        EXPECT_GE(fixtures::psnr(*rec.samples[0], fixtures::referenceFrame(c.shows, c.source + 2e-5, &w, &h)), 40.0);
+        player->Close();
+    }
 }

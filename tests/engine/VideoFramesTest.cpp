@@ -108,6 +108,43 @@ TEST_F(VideoFramesTest, ASeekLeavesOutThePicturesItPassesAndShowsTheFrameAsked)
     }
 }
 
+// A reader asked for a frame further on in its file goes on from where it
+// is while that is the shortest way, and seeks to the key frame before the
+// frame when one lies well past where it is: the frames between, which the
+// clock has passed, are not decoded (key frames every 30th frame).
+TEST_F(VideoFramesTest, AFrameFurtherOnIsDecodedFromTheNearestKeyFrameOnTheWay)
+{
+    const QString path = fixtures::make(
+        "keys30.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=3", "-c:v", "libx264", "-preset",
+                       "ultrafast", "-g", "30", "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(path.isEmpty());
+    struct Case {
+        const char* name;
+        int from, to;
+        int most; // pictures decoded on the way there, the one after it included
+    };
+    const Case cases[] = {
+        {"in the same group of pictures", 5, 25, 21},
+        {"past a key frame far ahead", 5, 50, 22},
+        {"past a key frame a few frames ahead", 27, 40, 14},
+        {"past two key frames", 10, 68, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VideoFrameReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.open(u16(path), &error, 1)) << error;
+        ASSERT_TRUE(reader.frameAt(c.from / 30.0 + 1e-4));
+        const std::int64_t before = reader.framesDecoded();
+        const double t = c.to / 30.0 + 1e-4;
+        auto s = KerboVERef<KerboVEMediaSample>::adopt(reader.sampleAt(t, PixelFormat::BGRA32, 160, 120, 0, true));
+        ASSERT_TRUE(s);
+        int w = 0, h = 0;
+        EXPECT_GT(fixtures::psnr(*s, fixtures::referenceFrame(path, t, &w, &h)), 45.0);
+        EXPECT_LE(reader.framesDecoded() - before, c.most);
+    }
+}
+
 TEST_F(VideoFramesTest, BeyondTheEndGivesTheLastFrame)
 {
     const QString path = fixtures::cfrWithSound();

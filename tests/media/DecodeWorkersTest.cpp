@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 TEST(MediaDecodeWorkers, SeveralWorkersDecodeEveryItemOnceAndStopTogether)
 {
@@ -275,4 +277,52 @@ TEST(MediaDecodeWorkers, AnImportCheckComesBeforeTheDecodeAndNeverBesideIt)
     EXPECT_EQ(std::count(taken.begin(), taken.end(), items[0]->id), 2);
     EXPECT_EQ(std::count(taken.begin(), taken.end(), items[1]->id), 1);
     EXPECT_EQ(items[1]->GetFailure(), MediaFailure::NotMedia);
+}
+
+// A held queue starts nothing it is given until it is released or its
+// bound passes (a reopened project's first picture is decoded first), and
+// a stop ends the hold's wait at once.
+TEST(MediaDecodeWorkers, AHeldQueueStartsNothingUntilReleasedOrItsBoundPasses)
+{
+    ASSERT_TRUE(Media().ok);
+    UsePlugIns();
+    auto manager = std::make_shared<CMediaBinManager>();
+    manager->StopWorkers();
+    enum class End { Release, Bound, Stop };
+    for (const End end : {End::Release, End::Bound, End::Stop}) {
+        SCOPED_TRACE(int(end));
+        std::vector<MediaItemPtr> items;
+        manager->MakeItems({Media().videoSilent, Media().gif}, 0, &items, nullptr);
+        ASSERT_EQ(items.size(), 2u);
+        items[1]->decodePriority = 1; // urgent requests wait as well
+        std::atomic<int> decoded{0};
+        auto queue = std::make_unique<CMediaDecodeQueue>(
+            CMediaDecodeQueue::Owner{[&](std::int32_t id) -> MediaItemPtr {
+                                         for (const MediaItemPtr& item : items)
+                                             if (item->id == id)
+                                                 return item;
+                                         return nullptr;
+                                     },
+                                     [&](std::int32_t) { ++decoded; }, {}},
+            2);
+        const auto bound = end == End::Bound ? std::chrono::milliseconds(600) : std::chrono::minutes(10);
+        queue->HoldFor(bound);
+        EXPECT_TRUE(queue->IsHeld());
+        queue->Enqueue(items);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(decoded.load(), 0) << "a held queue decoded";
+        EXPECT_EQ(queue->PendingCount(), 2);
+        if (end == End::Stop) {
+            const auto asked = std::chrono::steady_clock::now();
+            queue->Stop();
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+            EXPECT_EQ(decoded.load(), 0);
+            continue;
+        }
+        if (end == End::Release)
+            queue->Release();
+        EXPECT_TRUE(WaitUntil([&] { return decoded.load() == 2; }));
+        EXPECT_FALSE(queue->IsHeld());
+        queue->Stop();
+    }
 }
