@@ -44,6 +44,17 @@ constexpr double kMostSkipLead = 1.0;
 // that comes later than this is left out.
 constexpr double kMostSoundLag = 0.15;
 constexpr int kMaxUnseenCanvasFrames = 3;
+// How often a thread started after a Close that gave up on its
+// predecessor looks whether that one has ended.
+constexpr auto kPredecessorBound = std::chrono::milliseconds(100);
+
+// Raised by the Close that ends the life of the controller's threads it
+// belongs to; a thread given up on keeps its own, so that an Init after
+// that Close never sets it going again.
+using ThreadLife = std::shared_ptr<std::atomic<bool>>;
+// The life of the controller thread this code runs on (null on a caller's
+// thread): the fetches it makes give up once it is raised.
+thread_local const std::atomic<bool>* tLife = nullptr;
 
 // Wakes a worker that waits for state kept elsewhere (atomics, queues
 // with locks of their own): a notify that comes after the state changed
@@ -159,22 +170,39 @@ public:
     std::shared_ptr<const ComposedCanvasFrame> CanvasFrame();
     void noteDrop(int cause, double frameTime, double clock, std::size_t queued);
     void applyFrame(const PreviewFrame& frame);
-    int fetchAndPresent(bool seekFirst, double time, int source);
-    // leaveOutLate: first the frames the play fell too far behind for.
-    bool pushPrefetched(bool leaveOutLate = false);
+    // What a fetch gives up on: `calls` (null: none) moving on from what it
+    // is now, the close, or the end of the life of the thread it runs on.
+    // Read by the player under its lock: atomics only.
+    using GiveUp = std::function<bool()>;
+    GiveUp giveUpOn(const std::atomic<std::uint64_t>* calls) const;
+    // Moves `calls` on and wakes the fetch that waits in the player, so
+    // that one made under it gives up.
+    void callOff(std::atomic<std::uint64_t>& calls);
+    int fetchAndPresent(bool seekFirst, double time, int source, const GiveUp& giveUp);
+    // leaveOutLate: first the frames the play fell too far behind for;
+    // playing: nothing is fetched once the play stopped.  True when a
+    // frame came (and was queued, unless a stop cleared the queue since).
+    bool pushPrefetched(const GiveUp& giveUp, bool leaveOutLate = false, bool playing = false);
     void leaveOutLateFrames();
     // What the frame a skip led to teaches skipLead_: it came, or is
     // still to come, `lag` seconds behind the clock.
     void learnSkipLead(double lag);
-    void serveRequest(const PreviewRequest& request);
-    void serveRenderRequest(const PreviewRequest& request);
-    void drainRequests(int executeLast);
-    void drainCommands();
+    void serveRequest(const PreviewRequest& request, const GiveUp& giveUp);
+    void serveRenderRequest(const PreviewRequest& request, const GiveUp& giveUp);
+    void drainRequests(int executeLast, const GiveUp& giveUp);
+    void drainCommands(const GiveUp& giveUp);
     // followLaterSeek: show the new stack at a seek asked for after the
     // command was queued, when that seek will not be served after it.
-    void applyCommand(PreviewCommand& command, bool rebuild, bool followLaterSeek);
-    void startPrefetch();
-    void stopPrefetch(int clearQueues);
+    void applyCommand(PreviewCommand& command, bool rebuild, bool followLaterSeek, const GiveUp& giveUp);
+    // The prefetch threads run from the first play to the close, idle while
+    // stopped.  A play from a new place has the fetch under way give up,
+    // empties the queues and opens the sound.
+    void ensurePrefetch();
+    void resetPrefetch();
+    // Both queues emptied; a frame or a block fetched before is not queued
+    // after.
+    void clearQueues();
+    void queueSound(KerboVE::KerboVEMediaSample* block, std::uint64_t epoch);
     // The queue cut down to `keepBytes`, the player moved back to the
     // first frame let go (under the player lock, which a fetch and its
     // push hold: one in flight is queued after what is kept).
@@ -199,25 +227,33 @@ public:
         bool rewound = false;
         bool reseek = false; // the player is moved to the frame after the start
         std::uint64_t generation = 0;
+        std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now();
     };
-    void runStart(const PlayStart& start);
+    void runStart(const PlayStart& start, const GiveUp& giveUp);
     bool startCurrent(std::uint64_t generation) const;
     // The request thread's: the start asked for, if any.
     void serveStartAsked();
     void cancelStart();
     // Stopped, and no start asked for or under way.
     int IsIdle() const;
-    void prefill(std::uint64_t generation);
+    void prefill(std::uint64_t generation, const GiveUp& giveUp);
     void resetClock();
     bool seek(double t);
     double frameRate() const;
-    void clockLoop();
-    void requestLoop();
-    void commandLoop();
-    void videoPrefetchLoop();
-    void audioPrefetchLoop();
-    void startThread(std::thread& thread, std::future<void>& done, void (PreviewControllerCore::*loop)());
-    void joinThread(std::thread& thread, std::future<void>& done);
+    // The loops end when their thread's life does.
+    void clockLoop(const std::atomic<bool>& ended);
+    void requestLoop(const std::atomic<bool>& ended);
+    void commandLoop(const std::atomic<bool>& ended);
+    void videoPrefetchLoop(const std::atomic<bool>& ended);
+    void audioPrefetchLoop(const std::atomic<bool>& ended);
+    // Under lifeMutex_.  The thread's loop begins once the one it takes
+    // the place of (given up on at a Close) has ended.
+    void startThread(std::thread& thread, std::shared_future<void>& done,
+                     void (PreviewControllerCore::*loop)(const std::atomic<bool>&));
+    // Waits until the deadline at most; a thread not ended then was told to
+    // stop by its life and is left to end on its own.
+    void joinThread(std::thread& thread, const std::shared_future<void>& done,
+                    std::chrono::steady_clock::time_point deadline);
 
     PreviewControllerServices services_;
     LayerManagerPtr manager_;
@@ -241,7 +277,15 @@ public:
     KerboVE::AudioOutput audio_;
 
     std::atomic<int> quit_{0};
-    std::atomic<int> prefetchStop_{0};
+    ThreadLife life_ = std::make_shared<std::atomic<bool>>(false); // guarded by lifeMutex_
+    // Moved on by what calls off the fetches of a thread: the prefetch's
+    // by every stop and by a play from a new place, the request thread's
+    // by a seek asked for and by a start called off.
+    std::atomic<std::uint64_t> prefetchCalls_{0};
+    std::atomic<std::uint64_t> requestCalls_{0};
+    // Video prefetch loops running now, and the most that ever ran at once.
+    std::atomic<int> videoLoops_{0};
+    std::atomic<int> mostVideoLoops_{0};
     std::atomic<int> needsReseek_{0};
     std::atomic<int> playStarting_{0};
     std::atomic<int> commandBusy_{0};
@@ -317,8 +361,16 @@ public:
     std::uint64_t seeksAsked_ = 0;
 
     std::thread clockThread_, requestThread_, commandThread_, videoThread_, audioThread_;
-    std::future<void> clockDone_, requestDone_, commandDone_, videoDone_, audioDone_;
+    std::shared_future<void> clockDone_, requestDone_, commandDone_, videoDone_, audioDone_;
     double videoBase_ = -1;     // guarded by frameMutex_
+    // Moved on by each clearing of the queue (under frameMutex_), and of
+    // the sound's (under soundQueueMutex_): a fetch that began before does
+    // not queue what it got.
+    std::uint64_t frameEpoch_ = 0;
+    std::mutex soundQueueMutex_; // guards soundEpoch_; held to queue a block and to clear the queue
+    std::uint64_t soundEpoch_ = 0;
+    // The play's clock where it started (guarded by dropMutex_).
+    double clockFrom_ = 0;
     double lastPresented_ = -1; // guarded by frameMutex_; -1 before the first frame of a play
     // Last, so that it disconnects before the output it sets goes.
     Signal<int>::Connection volumeConnection_;
@@ -374,16 +426,25 @@ void PreviewControllerCore::Init()
     startThread(commandThread_, commandDone_, &PreviewControllerCore::commandLoop);
 }
 
-void PreviewControllerCore::startThread(std::thread& thread, std::future<void>& done,
-                                        void (PreviewControllerCore::*loop)())
+void PreviewControllerCore::startThread(std::thread& thread, std::shared_future<void>& done,
+                                        void (PreviewControllerCore::*loop)(const std::atomic<bool>&))
 {
     auto finished = std::make_shared<std::promise<void>>();
-    done = finished->get_future();
+    const std::shared_future<void> before = done;
+    done = finished->get_future().share();
     // The thread holds the core, never the controller: one left running
     // past Close keeps what it reads alive until it ends.
-    thread = std::thread([self = shared_from_this(), finished, loop] {
+    thread = std::thread([self = shared_from_this(), finished, loop, before, life = life_] {
+        tLife = life.get();
+        // Never beside the thread it takes the place of: one given up on
+        // at a Close leaves an engine call only to find its life ended.
+        bool waited = false;
+        while (before.valid() && before.wait_for(kPredecessorBound) != std::future_status::ready && !life->load())
+            if (!std::exchange(waited, true))
+                platform::traceWarning(QStringLiteral("A preview thread waits for the one it replaces to end"));
         try {
-            ((*self).*loop)();
+            if (!life->load())
+                ((*self).*loop)(*life);
         } catch (...) {
             platform::traceException(QStringLiteral("preview thread"));
         }
@@ -391,49 +452,59 @@ void PreviewControllerCore::startThread(std::thread& thread, std::future<void>& 
     });
 }
 
-void PreviewControllerCore::joinThread(std::thread& thread, std::future<void>& done)
+void PreviewControllerCore::joinThread(std::thread& thread, const std::shared_future<void>& done,
+                                       std::chrono::steady_clock::time_point deadline)
 {
     if (!thread.joinable())
         return;
-    if (!done.valid() || done.wait_for(services_.joinBound) == std::future_status::ready) {
+    if (!done.valid() || done.wait_until(deadline) == std::future_status::ready) {
         thread.join();
         return;
     }
     // An engine call that does not come back must not hang the editor's
-    // exit; the thread is left to end on its own.
+    // exit; the thread was told to stop (its life ended) and ends on its
+    // own, and the one started in its place waits for that.
     platform::traceWarning(QStringLiteral("A preview thread did not end in time and was left running"));
     thread.detach();
 }
 
 void PreviewControllerCore::Close()
 {
+    // A play going on ends as at a stop (its line in the log), which waits
+    // for nothing.
+    Stop(1, 1);
     std::lock_guard<std::mutex> life(lifeMutex_);
     quit_.store(1);
+    life_->store(true);
     {
         std::lock_guard<std::mutex> lock(stoppedMutex_);
         cancelStart();
     }
-    prefetchStop_.store(1);
+    // Every wait a thread may sit in is woken: its own, and the player's
+    // for the frame a fetch waits on.
+    ++prefetchCalls_;
+    ++requestCalls_;
+    if (services_.holder)
+        services_.holder->WakeFetches();
     commandWake_.notify();
     requestWake_.notify();
     prefetchWake_.notify();
-    joinThread(commandThread_, commandDone_);
-    joinThread(requestThread_, requestDone_);
-    joinThread(clockThread_, clockDone_);
-    joinThread(videoThread_, videoDone_);
-    joinThread(audioThread_, audioDone_);
+    const auto deadline = std::chrono::steady_clock::now() + services_.joinBound;
+    joinThread(commandThread_, commandDone_, deadline);
+    joinThread(requestThread_, requestDone_, deadline);
+    joinThread(clockThread_, clockDone_, deadline);
+    joinThread(videoThread_, videoDone_, deadline);
+    joinThread(audioThread_, audioDone_, deadline);
     audio_.close();
     audioOpen_.store(0);
-    {
-        Lock lock(frameMutex_);
-        frames_.clear();
-    }
-    audio_.clearQueue();
+    clearQueues();
     requests_.Clear();
     commands_.Clear();
     if (manager_)
         manager_->Clear();
     canvasFrame_.store(nullptr);
+    // The threads of the next Init live a life of their own.
+    life_ = std::make_shared<std::atomic<bool>>(false);
 }
 
 int PreviewControllerCore::IsStopped() const
@@ -537,10 +608,10 @@ void PreviewControllerCore::noteDrop(int cause, double frameTime, double clock, 
         drops_.first.push_back(PreviewDrop{cause, frameTime, clock, queued});
 }
 
-void PreviewControllerCore::clockLoop()
+void PreviewControllerCore::clockLoop(const std::atomic<bool>& ended)
 {
     auto next = std::chrono::steady_clock::now();
-    while (!quit_.load()) {
+    while (!ended.load()) {
         dueAgain_.store(false);
         Tick();
         // The present step's own time comes off the period.
@@ -617,8 +688,12 @@ int PreviewControllerCore::presentFrame(int immediate, int source, PreviewFrame*
             t = head.time;
             if (!immediate) {
                 std::lock_guard<std::mutex> drops(dropMutex_);
-                if (play_.presented() == 0)
+                if (play_.presented() == 0) {
                     play_.from = t;
+                    play_.firstFrameDelay =
+                        play_.startDelay
+                        + std::chrono::duration<double>(std::chrono::steady_clock::now() - playBegan_).count();
+                }
                 play_.to = t;
                 // A frame the decoding could not make in time, or made
                 // without a layer's picture, was not shown as it should
@@ -720,27 +795,51 @@ std::shared_ptr<const ComposedCanvasFrame> PreviewControllerCore::CanvasFrame()
 // Seeks when asked, fetches the next frame and presents that very frame:
 // the answer to a request is the frame at its time whether or not a play
 // prefetches beside it.
-int PreviewControllerCore::fetchAndPresent(bool seekFirst, double time, int source)
+PreviewControllerCore::GiveUp PreviewControllerCore::giveUpOn(const std::atomic<std::uint64_t>* calls) const
+{
+    const std::uint64_t seen = calls ? calls->load() : 0;
+    const std::atomic<bool>* life = tLife;
+    return [this, calls, seen, life] {
+        return (calls && calls->load() != seen) || quit_.load() || (life && life->load());
+    };
+}
+
+void PreviewControllerCore::callOff(std::atomic<std::uint64_t>& calls)
+{
+    ++calls;
+    if (services_.holder)
+        services_.holder->WakeFetches();
+}
+
+int PreviewControllerCore::fetchAndPresent(bool seekFirst, double time, int source, const GiveUp& giveUp)
 {
     std::unique_lock<std::mutex> fetching(playerMutex_);
     if (seekFirst)
         seek(time);
     PreviewFrame frame;
-    if (!services_.holder || !services_.holder->FetchFrame(&frame))
+    if (!services_.holder || !services_.holder->FetchFrame(&frame, giveUp))
         return 0;
     nextFetch_.store(frame.time + 1.0 / frameRate());
     return presentFrame(1, source, &frame, &fetching);
 }
 
 // One frame of the play onto the queue; false when the player gave none.
-bool PreviewControllerCore::pushPrefetched(bool leaveOutLate)
+bool PreviewControllerCore::pushPrefetched(const GiveUp& giveUp, bool leaveOutLate, bool playing)
 {
     std::lock_guard<std::mutex> fetching(playerMutex_);
+    // A stop that came while this waited for the player lock.
+    if ((playing && IsStopped()) || giveUp())
+        return false;
     if (leaveOutLate)
         leaveOutLateFrames();
+    std::uint64_t epoch = 0;
+    {
+        Lock lock(frameMutex_);
+        epoch = frameEpoch_;
+    }
     PreviewFrame frame;
     const auto began = std::chrono::steady_clock::now();
-    if (!services_.holder || !services_.holder->FetchFrame(&frame))
+    if (!services_.holder || !services_.holder->FetchFrame(&frame, giveUp))
         return false;
     fetchBeforeSeconds_.store(lastFetchSeconds_.exchange(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count()));
@@ -748,7 +847,10 @@ bool PreviewControllerCore::pushPrefetched(bool leaveOutLate)
     if (const double to = skippedTo_.load(); to >= 0 && frame.time >= to - 1e-6)
         learnSkipLead(GetClockTime() - frame.time);
     Lock lock(frameMutex_);
-    frames_.push_back(std::move(frame));
+    // A queue cleared meanwhile belongs to a place the player is moved
+    // from before it is played again.
+    if (frameEpoch_ == epoch)
+        frames_.push_back(std::move(frame));
     return true;
 }
 
@@ -814,12 +916,16 @@ void PreviewControllerCore::PushRequest(std::unique_ptr<PreviewRequest> request)
 {
     if (!request)
         return;
-    if (request->seek) {
+    const bool seeks = request->seek != 0;
+    if (seeks) {
         std::lock_guard<std::mutex> lock(seekMutex_);
         latestSeek_ = request->time;
         ++seeksAsked_;
     }
     requests_.Push(std::move(request));
+    // A seek makes the frame a request is fetching one nobody wants.
+    if (seeks)
+        callOff(requestCalls_);
     requestWake_.notify();
 }
 
@@ -845,9 +951,9 @@ void PreviewControllerCore::SeekTo(double time)
     PushRequest(std::move(r));
 }
 
-void PreviewControllerCore::serveRenderRequest(const PreviewRequest& request)
+void PreviewControllerCore::serveRenderRequest(const PreviewRequest& request, const GiveUp& giveUp)
 {
-    if (fetchAndPresent(request.seek != 0, request.time, 0)) {
+    if (fetchAndPresent(request.seek != 0, request.time, 0, giveUp)) {
         // The frame is composed here and posted; the window paints it
         // later, so nothing waits for the UI thread.
         if (services_.hooks.renderedFrame && requestRenderer_ && requestWrapper_) {
@@ -865,28 +971,28 @@ void PreviewControllerCore::serveRenderRequest(const PreviewRequest& request)
     needsReseek_.store(1);
 }
 
-void PreviewControllerCore::serveRequest(const PreviewRequest& r)
+void PreviewControllerCore::serveRequest(const PreviewRequest& r, const GiveUp& giveUp)
 {
     switch (r.kind) {
-    case PreviewRequestKind::RenderAtTime: serveRenderRequest(r); break;
+    case PreviewRequestKind::RenderAtTime: serveRenderRequest(r, giveUp); break;
     case PreviewRequestKind::ShowNextFrame:
         if (r.seek)
             seek(r.time);
         if (!presentFrame(1, 1))
-            fetchAndPresent(false, 0, 1);
+            fetchAndPresent(false, 0, 1, giveUp);
         needsReseek_.store(1);
         break;
     case PreviewRequestKind::ShowFrameAfterSeek:
-        fetchAndPresent(r.seek != 0, r.time, 1);
+        fetchAndPresent(r.seek != 0, r.time, 1, giveUp);
         needsReseek_.store(1);
         break;
     default: break;
     }
 }
 
-void PreviewControllerCore::requestLoop()
+void PreviewControllerCore::requestLoop(const std::atomic<bool>& ended)
 {
-    while (!quit_.load()) {
+    while (!ended.load()) {
         const std::uint64_t seen = requestWake_.seen();
         std::chrono::steady_clock::duration bound = kIdleBound;
         // A play's start takes the command lock and then the request lock,
@@ -895,9 +1001,12 @@ void PreviewControllerCore::requestLoop()
         // While a command is applied its requests wait: it clears them.
         if (!commandBusy_.load()) {
             Lock lock(requestLock_);
+            // Taken before the request: a seek asked for after it calls
+            // its fetch off.
+            const GiveUp giveUp = giveUpOn(&requestCalls_);
             std::unique_ptr<PreviewRequest> r = requests_.Pop();
             if (r)
-                serveRequest(*r);
+                serveRequest(*r, giveUp);
             trimAsked();
             letGoOfPausedFrames();
             if (r)
@@ -917,17 +1026,18 @@ std::chrono::steady_clock::duration PreviewControllerCore::untilPausedFramesGo()
     return std::max<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(1));
 }
 
-void PreviewControllerCore::drainRequests(int executeLast)
+void PreviewControllerCore::drainRequests(int executeLast, const GiveUp& giveUp)
 {
     Lock lock(requestLock_);
     while (requests_.Size() > std::size_t(executeLast ? 1 : 0))
         requests_.Pop();
     if (executeLast)
         if (auto r = requests_.Pop())
-            serveRenderRequest(*r);
+            serveRenderRequest(*r, giveUp);
 }
 
-void PreviewControllerCore::applyCommand(PreviewCommand& command, bool rebuild, bool followLaterSeek)
+void PreviewControllerCore::applyCommand(PreviewCommand& command, bool rebuild, bool followLaterSeek,
+                                         const GiveUp& giveUp)
 {
     if (command.clearFrameCache && services_.hooks.clearFrameCache)
         services_.hooks.clearFrameCache();
@@ -945,7 +1055,7 @@ void PreviewControllerCore::applyCommand(PreviewCommand& command, bool rebuild, 
     if (command.layers && manager_)
         manager_->TakeTracksFrom(*command.layers);
     if (command.seek) {
-        fetchAndPresent(true, command.range.playhead, 1);
+        fetchAndPresent(true, command.range.playhead, 1, giveUp);
         needsReseek_.store(1);
     }
     if (command.select && manager_)
@@ -956,9 +1066,9 @@ void PreviewControllerCore::applyCommand(PreviewCommand& command, bool rebuild, 
         services_.hooks.previewRebuilt();
 }
 
-void PreviewControllerCore::commandLoop()
+void PreviewControllerCore::commandLoop(const std::atomic<bool>& ended)
 {
-    while (!quit_.load()) {
+    while (!ended.load()) {
         const std::uint64_t seen = commandWake_.seen();
         {
             Lock lock(commandLock_);
@@ -970,7 +1080,7 @@ void PreviewControllerCore::commandLoop()
                 }
                 if (!IsStopped())
                     Stop(1, 1);
-                applyCommand(*c, true, true);
+                applyCommand(*c, true, true, giveUpOn(nullptr));
                 commandBusy_.store(0);
                 requestWake_.notify();
                 continue;
@@ -980,7 +1090,7 @@ void PreviewControllerCore::commandLoop()
     }
 }
 
-void PreviewControllerCore::drainCommands()
+void PreviewControllerCore::drainCommands(const GiveUp& giveUp)
 {
     Lock lock(commandLock_);
     std::unique_ptr<PreviewCommand> newest;
@@ -998,7 +1108,7 @@ void PreviewControllerCore::drainCommands()
     if (!newest->select)
         newest->select = select;
     // The requests queued after it are served next, their seeks too.
-    applyCommand(*newest, false, false);
+    applyCommand(*newest, false, false, giveUp);
 }
 
 void PreviewControllerCore::Play(double start, bool rewound)
@@ -1009,25 +1119,22 @@ void PreviewControllerCore::Play(double start, bool rewound)
     // requests) starts on the caller, so that its next tick shows the first
     // frame.  Otherwise the fetches of the start are the request thread's:
     // the caller never waits for a decode.
+    PlayStart asked;
+    asked.start = start;
+    asked.rewound = rewound;
+    // The prefetch threads are started with the first play, idle until the
+    // play begins; the start moves the player for them.
+    const bool fresh = !videoThread_.joinable();
+    ensurePrefetch();
+    if (rewound || needsReseek_.load() || fresh) {
+        resetPrefetch();
+        asked.reseek = !rewound;
+    }
     if (!services_.clockThread || !requestThread_.joinable()) {
         playStarting_.store(1);
-        PlayStart now{start, rewound, false, 0};
-        if (rewound)
-            startPrefetch();
-        else if (needsReseek_.load() || !videoThread_.joinable()) {
-            startPrefetch();
-            now.reseek = true;
-        }
-        runStart(now);
+        runStart(asked, giveUpOn(&requestCalls_));
         playStarting_.store(0);
         return;
-    }
-    PlayStart asked{start, rewound, false, 0};
-    // The prefetch threads are started here, idle until the play begins;
-    // the request thread moves the player for them.
-    if (rewound || needsReseek_.load() || !videoThread_.joinable()) {
-        startPrefetch();
-        asked.reseek = !rewound;
     }
     bool wasIdle = false;
     {
@@ -1054,25 +1161,27 @@ bool PreviewControllerCore::startCurrent(std::uint64_t generation) const
 
 void PreviewControllerCore::serveStartAsked()
 {
+    // Taken before the start: one called off after calls its fetches off.
+    const GiveUp giveUp = giveUpOn(&requestCalls_);
     std::optional<PlayStart> asked;
     {
         std::lock_guard<std::mutex> lock(stoppedMutex_);
         std::swap(asked, startAsked_);
     }
     if (asked)
-        runStart(*asked);
+        runStart(*asked, giveUp);
 }
 
-void PreviewControllerCore::runStart(const PlayStart& s)
+void PreviewControllerCore::runStart(const PlayStart& s, const GiveUp& giveUp)
 {
     if (s.rewound) {
-        fetchAndPresent(true, s.start, 1);
+        fetchAndPresent(true, s.start, 1, giveUp);
         needsReseek_.store(0);
     }
     if (!startCurrent(s.generation))
         return;
-    drainCommands();
-    drainRequests(1);
+    drainCommands(giveUp);
+    drainRequests(1, giveUp);
     if (!startCurrent(s.generation))
         return;
     if (s.reseek || needsReseek_.load()) {
@@ -1084,11 +1193,18 @@ void PreviewControllerCore::runStart(const PlayStart& s)
             seek(next);
             Lock lock(frameMutex_);
             frames_.clear();
+            ++frameEpoch_;
         }
         prefetchWake_.notify();
         needsReseek_.store(0);
     }
-    prefill(s.generation);
+    // A caller that ticks shows the first frame at its next tick.  The
+    // clock thread's play starts its clock now, with the picture the
+    // canvas holds: the prefetch's frames follow the clock from there, and
+    // those that cannot be decoded in time are left out, as they are once
+    // the play runs.
+    if (s.generation == 0)
+        prefill(s.generation, giveUp);
     bool started = false;
     {
         // A stop takes startMutex_ first: it comes before the start (which
@@ -1107,17 +1223,23 @@ void PreviewControllerCore::runStart(const PlayStart& s)
             }
         }
         if (started) {
+            double base;
+            {
+                // With nothing queued the clock starts at the picture shown,
+                // and the frames fetched from here on follow it.
+                Lock lock(frameMutex_);
+                if (videoBase_ < 0)
+                    videoBase_ = s.start;
+                base = videoBase_;
+            }
             {
                 std::lock_guard<std::mutex> drops(dropMutex_);
                 play_ = PreviewPlayCounts{};
                 playBegan_ = std::chrono::steady_clock::now();
+                play_.startDelay = std::chrono::duration<double>(playBegan_ - s.asked).count();
+                clockFrom_ = base;
             }
-            double base;
-            {
-                Lock lock(frameMutex_);
-                base = videoBase_;
-            }
-            audio_.play(base < 0 ? s.start : base);
+            audio_.play(base);
         }
     }
     prefetchWake_.notify();
@@ -1140,13 +1262,26 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
         wasStarting = starting_;
         cancelStart();
     }
+    // The prefetch fetches nothing while stopped, and the fetch it is in
+    // gives up (the frame it waited for is the next fetch's); so do the
+    // fetches of a start called off.  Nothing here waits for either.
+    callOff(prefetchCalls_);
+    if (wasStarting)
+        callOff(requestCalls_);
     prefetchWake_.notify();
     ++playSerial_;
     canvasFrame_.store(nullptr);
-    // A pause (the prefetch left standing) rests as much as a stop: the
-    // prefetch fetches nothing while stopped.
-    if (haltPrefetch)
-        stopPrefetch(clearQueues);
+    // The clock where the play stopped, before the sound's stop holds it.
+    const double clockAt = wasPlaying ? GetClockTime() : 0;
+    // A halt closes the sound and, when asked, lets the queues go; a stop
+    // at the range's end keeps both for a play after it.
+    if (haltPrefetch && audioOpen_.exchange(0))
+        audio_.close();
+    if (haltPrefetch && clearQueues) {
+        this->clearQueues();
+        // The player stands past what was queued.
+        needsReseek_.store(1);
+    }
     if (!clearQueues)
         askTrim(CMoEditablePreviewController::kMaxKeptBytes);
     {
@@ -1163,6 +1298,7 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
         {
             std::lock_guard<std::mutex> drops(dropMutex_);
             play_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - playBegan_).count();
+            play_.clockSeconds = clockAt - clockFrom_;
             played = play_;
         }
         const std::shared_ptr<const CanvasFrameLayout> layout = canvasLayout_.load();
@@ -1172,7 +1308,8 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
         platform::trace(QStringLiteral("The preview played %1 s from %2 to %3: %4 frames shown, %5 composed, %6 late, "
                                        "%7 ticks without a frame; canvas %8x%9; of them %10 shown behind the clock, "
                                        "%11 with a layer drawn empty, %12 left out before they were decoded; "
-                                       "%13 s of sound left out behind the clock")
+                                       "%13 s of sound left out behind the clock; began %14 s after it was asked for, "
+                                       "the first frame after %15 s, the clock at %16 of real time, %17 frames left out")
                             .arg(played.seconds, 0, 'f', 2)
                             .arg(played.from, 0, 'f', 3)
                             .arg(played.to, 0, 'f', 3)
@@ -1185,7 +1322,11 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
                             .arg(played.shownLate)
                             .arg(played.missing)
                             .arg(played.skipped)
-                            .arg(double(audio_.bytesLeftOut()) / KerboVE::AudioOutput::kBytesPerSecond, 0, 'f', 2));
+                            .arg(double(audio_.bytesLeftOut()) / KerboVE::AudioOutput::kBytesPerSecond, 0, 'f', 2)
+                            .arg(played.startDelay, 0, 'f', 3)
+                            .arg(played.firstFrameDelay, 0, 'f', 3)
+                            .arg(played.clockRatio(), 0, 'f', 3)
+                            .arg(played.leftOut()));
         audio_.stop();
     }
     if ((wasPlaying || wasStarting) && services_.hooks.stopped)
@@ -1206,57 +1347,59 @@ int PreviewControllerCore::IsIdle() const
     return stopped_ && !starting_;
 }
 
-void PreviewControllerCore::startPrefetch()
+void PreviewControllerCore::ensurePrefetch()
 {
-    stopPrefetch(1);
-    prefetchStop_.store(0);
-    startThread(videoThread_, videoDone_, &PreviewControllerCore::videoPrefetchLoop);
-    std::string error;
-    if (services_.audio && audio_.open(&error)) {
-        audioOpen_.store(1);
+    std::lock_guard<std::mutex> life(lifeMutex_);
+    if (!videoThread_.joinable())
+        startThread(videoThread_, videoDone_, &PreviewControllerCore::videoPrefetchLoop);
+    if (services_.audio && !audioThread_.joinable())
         startThread(audioThread_, audioDone_, &PreviewControllerCore::audioPrefetchLoop);
-    } else if (services_.audio) {
-        // Playback goes on without sound, on the video clock.
-        platform::traceWarning(QStringLiteral("The preview plays without sound: %1").arg(QString::fromStdString(error)));
-    }
 }
 
-void PreviewControllerCore::stopPrefetch(int clearQueues)
+void PreviewControllerCore::resetPrefetch()
 {
-    prefetchStop_.store(1);
-    prefetchWake_.notify();
-    joinThread(videoThread_, videoDone_);
-    joinThread(audioThread_, audioDone_);
-    if (audioOpen_.exchange(0))
-        audio_.close();
-    if (clearQueues) {
-        {
-            Lock lock(frameMutex_);
-            frames_.clear();
-        }
-        audio_.clearQueue();
+    // What a fetch under way brings is of the old place.
+    callOff(prefetchCalls_);
+    clearQueues();
+    std::string error;
+    if (services_.audio && !audioOpen_.load()) {
+        if (audio_.open(&error))
+            audioOpen_.store(1);
+        else // Playback goes on without sound, on the video clock.
+            platform::traceWarning(QStringLiteral("The preview plays without sound: %1").arg(QString::fromStdString(error)));
     }
-    prefetchStop_.store(0);
+    prefetchWake_.notify();
+}
+
+void PreviewControllerCore::clearQueues()
+{
+    std::deque<PreviewFrame> dropped;
+    {
+        Lock lock(frameMutex_);
+        dropped.swap(frames_);
+        ++frameEpoch_;
+    }
+    Lock lock(soundQueueMutex_);
+    ++soundEpoch_;
+    audio_.clearQueue();
+}
+
+void PreviewControllerCore::queueSound(KerboVE::KerboVEMediaSample* block, std::uint64_t epoch)
+{
+    Lock lock(soundQueueMutex_);
+    if (epoch == soundEpoch_ && audioOpen_.load())
+        audio_.queue(block);
 }
 
 void PreviewControllerCore::askTrim(std::int64_t keepBytes)
 {
+    // The trim moves the player, which waits for the layers' decodes in
+    // progress: the request thread makes it, never the caller.
     {
         Lock lock(trimMutex_);
         trimAsked_ = keepBytes;
     }
-    std::unique_lock<std::mutex> fetching(playerMutex_, std::try_to_lock);
-    if (!fetching.owns_lock()) {
-        requestWake_.notify();
-        return;
-    }
-    std::optional<std::int64_t> keep;
-    {
-        Lock lock(trimMutex_);
-        std::swap(keep, trimAsked_);
-    }
-    if (keep)
-        trimQueueFetching(*keep);
+    requestWake_.notify();
 }
 
 void PreviewControllerCore::trimAsked()
@@ -1281,19 +1424,24 @@ void PreviewControllerCore::trimQueue(std::int64_t keepBytes)
 // Under playerMutex_.
 void PreviewControllerCore::trimQueueFetching(std::int64_t keepBytes)
 {
-    Lock lock(frameMutex_);
-    std::vector<std::pair<const void*, std::int64_t>> pictures;
-    std::size_t keep = 0;
-    while (keep < frames_.size()) {
-        addPictures(frames_[keep], &pictures);
-        if (pictureBytes(pictures) > keepBytes)
-            break;
-        ++keep;
+    double next = 0;
+    {
+        Lock lock(frameMutex_);
+        std::vector<std::pair<const void*, std::int64_t>> pictures;
+        std::size_t keep = 0;
+        while (keep < frames_.size()) {
+            addPictures(frames_[keep], &pictures);
+            if (pictureBytes(pictures) > keepBytes)
+                break;
+            ++keep;
+        }
+        if (keep == frames_.size())
+            return;
+        next = frames_[keep].time;
+        frames_.resize(keep);
     }
-    if (keep == frames_.size())
-        return;
-    const double next = frames_[keep].time;
-    frames_.resize(keep);
+    // The seek waits for the layers' decodes: not under the queue's lock,
+    // which the clock thread and the windows' questions take.
     seek(next);
 }
 
@@ -1323,10 +1471,17 @@ void PreviewControllerCore::letGoOfPausedFrames()
     platform::ReturnFreedMemory();
 }
 
-void PreviewControllerCore::videoPrefetchLoop()
+void PreviewControllerCore::videoPrefetchLoop(const std::atomic<bool>& ended)
 {
-    while (!prefetchStop_.load() && !quit_.load()) {
+    // Counted so that a test sees that no two ever run at once.
+    const int running = ++videoLoops_;
+    for (int most = mostVideoLoops_.load(); running > most && !mostVideoLoops_.compare_exchange_weak(most, running);) {
+    }
+    while (!ended.load()) {
         const std::uint64_t seen = prefetchWake_.seen();
+        // Taken before the stopped flag is read: a stop after it calls the
+        // fetch off.
+        const GiveUp giveUp = giveUpOn(&prefetchCalls_);
         if (IsStopped()) {
             prefetchWake_.waitFor(seen, kIdleBound);
             continue;
@@ -1344,22 +1499,29 @@ void PreviewControllerCore::videoPrefetchLoop()
             continue;
         }
         // At the end of the timeline there is nothing to wait for but a
-        // seek, which ends the wait.
-        if (!pushPrefetched(true))
+        // seek, which ends the wait; a fetch called off by a play from a new
+        // place finds the wait ended at once.
+        if (!pushPrefetched(giveUp, true, true))
             prefetchWake_.waitFor(seen, kIdleBound);
     }
+    --videoLoops_;
 }
 
-void PreviewControllerCore::audioPrefetchLoop()
+void PreviewControllerCore::audioPrefetchLoop(const std::atomic<bool>& ended)
 {
     double blockSeconds = 0;
-    while (!prefetchStop_.load() && !quit_.load()) {
+    while (!ended.load()) {
         const std::uint64_t seen = prefetchWake_.seen();
-        if (!IsStopped() && double(audio_.queuedBlocks()) * blockSeconds <= kMaxAudioAhead) {
+        std::uint64_t epoch = 0;
+        {
+            Lock lock(soundQueueMutex_);
+            epoch = soundEpoch_;
+        }
+        if (!IsStopped() && audioOpen_.load() && double(audio_.queuedBlocks()) * blockSeconds <= kMaxAudioAhead) {
             KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> block;
             if (services_.holder && services_.holder->FetchAudioSample(&block) && block) {
                 blockSeconds = double(block->GetLength()) / double(KerboVE::AudioOutput::kBytesPerSecond);
-                audio_.queue(block.get());
+                queueSound(block.get(), epoch);
                 continue;
             }
         }
@@ -1367,7 +1529,7 @@ void PreviewControllerCore::audioPrefetchLoop()
     }
 }
 
-void PreviewControllerCore::prefill(std::uint64_t generation)
+void PreviewControllerCore::prefill(std::uint64_t generation, const GiveUp& giveUp)
 {
     for (int attempt = 0; attempt < 30 && startCurrent(generation); ++attempt) {
         {
@@ -1377,15 +1539,20 @@ void PreviewControllerCore::prefill(std::uint64_t generation)
         }
         // A frame that did not come (the end, a picture that takes long)
         // is the prefetch thread's to wait for, not the caller's.
-        if (!pushPrefetched())
+        if (!pushPrefetched(giveUp))
             break;
     }
     if (!audioOpen_.load())
         return;
     for (int attempt = 0; attempt < 30 && audio_.queuedBlocks() == 0 && startCurrent(generation); ++attempt) {
+        std::uint64_t epoch = 0;
+        {
+            Lock lock(soundQueueMutex_);
+            epoch = soundEpoch_;
+        }
         KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> block;
         if (services_.holder && services_.holder->FetchAudioSample(&block) && block)
-            audio_.queue(block.get());
+            queueSound(block.get(), epoch);
     }
 }
 
@@ -1431,6 +1598,7 @@ PreviewPlayCounts CMoEditablePreviewController::LastPlayCounts() const { return 
 std::size_t CMoEditablePreviewController::QueuedFrames() const { return core_->QueuedFrames(); }
 std::int64_t CMoEditablePreviewController::QueuedBytes() const { return core_->QueuedBytes(); }
 std::uint64_t CMoEditablePreviewController::PrefetchRoomWaits() const { return core_->roomWaits_.load(); }
+int CMoEditablePreviewController::PrefetchLoopsAtOnce() const { return core_->mostVideoLoops_.load(); }
 std::size_t CMoEditablePreviewController::QueuedRequests() const { return core_->requests_.Size(); }
 std::size_t CMoEditablePreviewController::QueuedCommands() const { return core_->commands_.Size(); }
 void CMoEditablePreviewController::SetCanvasLayout(std::shared_ptr<const CanvasFrameLayout> layout)

@@ -394,6 +394,9 @@ TEST(PreviewController, StopWithoutClearingKeepsTheDecodedFrames)
     Preview p;
     p.controller->Play(0, true);
     p.controller->Stop(1, 0);
+    // A stop waits for no fetch: one under way is queued after what the
+    // play queued (the player shows frame 0 and queues every frame after).
+    ASSERT_TRUE(WaitFor([&] { return p.controller->QueuedFrames() + 1 == std::size_t(p.player->framesGiven.load()); }));
     const std::size_t queued = p.controller->QueuedFrames();
     ASSERT_GT(queued, 1u);
     const int given = p.player->framesGiven.load();
