@@ -174,7 +174,8 @@ struct HeldPreview {
     std::atomic<int> rendered{0}, rebuilt{0}, stopped{0}, playingPositions{0};
     std::atomic<double> lastRendered{-1};
 
-    HeldPreview(HeldProject& p, std::chrono::milliseconds holdBound, bool audio = false, bool testClock = true)
+    HeldPreview(HeldProject& p, std::chrono::milliseconds holdBound, bool audio = false, bool testClock = true,
+                std::chrono::milliseconds joinBound = std::chrono::milliseconds(5000))
         : project(p), hold(std::make_shared<DecodeHold>(holdBound))
     {
         const std::u16string held = project.second.toStdU16String();
@@ -194,6 +195,7 @@ struct HeldPreview {
         s.holder = holder;
         s.frameRate = [] { return 30.0; };
         s.projectSize = project.size;
+        s.joinBound = joinBound;
         s.audio = audio;
         if (testClock)
             s.clock = [this] { return now.load(); };
@@ -276,7 +278,8 @@ TEST_F(PreviewHeldDecode, PauseSeekAndCloseReturnAtOnceWhileAFetchWaitsForADecod
         SCOPED_TRACE(call == PauseCall ? "pause" : call == SeekCall ? "seek" : "close");
         // Held far longer than a call may take, and not for good: a call
         // that waits for it fails its bound rather than hanging the test.
-        HeldPreview p(*small_, std::chrono::milliseconds(3000));
+        // A thread is given up on after a second.
+        HeldPreview p(*small_, std::chrono::milliseconds(3000), false, true, std::chrono::milliseconds(1000));
         ASSERT_TRUE(p.Opened());
         ASSERT_TRUE(p.PlayIntoTheHeldPhoto()) << "the play's fetch never came to wait for the photo";
         EXPECT_FALSE(p.controller->IsStopped());
@@ -313,7 +316,9 @@ TEST_F(PreviewHeldDecode, PauseSeekAndCloseReturnAtOnceWhileAFetchWaitsForADecod
             EXPECT_EQ(p.playingPositions.load(), positions);
         }
         if (call == SeekCall) {
-            // The seek is served once the decode it waits for ends.
+            // A play from there begins with no other prefetch beside its
+            // own, and the seek is served once the decode it waits for ends.
+            p.controller->Play(0.5, false);
             p.hold->LetGo();
             EXPECT_TRUE(WaitUntilHeld([&] { return p.rendered.load() == 1; })) << "the seek's frame never came";
             EXPECT_DOUBLE_EQ(p.lastRendered.load(), 0.5);
