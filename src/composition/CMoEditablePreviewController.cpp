@@ -331,6 +331,7 @@ public:
     // The commands' and the requests' threads, and the two prefetch
     // threads (what the clock takes, a play, a stop, a seek).
     Wakeup commandWake_, requestWake_, prefetchWake_;
+    Wakeup clockWake_; // the clock thread's, between ticks: only the close calls it
     std::mutex trimMutex_; // guards trimAsked_
     std::optional<std::int64_t> trimAsked_;
     // Guards the engine player's position, which the requests, the
@@ -489,6 +490,7 @@ void PreviewControllerCore::Close()
     commandWake_.notify();
     requestWake_.notify();
     prefetchWake_.notify();
+    clockWake_.notify();
     const auto deadline = std::chrono::steady_clock::now() + services_.joinBound;
     joinThread(commandThread_, commandDone_, deadline);
     joinThread(requestThread_, requestDone_, deadline);
@@ -611,6 +613,7 @@ void PreviewControllerCore::noteDrop(int cause, double frameTime, double clock, 
 void PreviewControllerCore::clockLoop(const std::atomic<bool>& ended)
 {
     auto next = std::chrono::steady_clock::now();
+    const std::uint64_t seen = clockWake_.seen();
     while (!ended.load()) {
         dueAgain_.store(false);
         Tick();
@@ -625,8 +628,8 @@ void PreviewControllerCore::clockLoop(const std::atomic<bool>& ended)
             next = std::min(next, now + kTick / 4);
         if (next < now)
             next = now;
-        else
-            std::this_thread::sleep_until(next);
+        else // the close ends the wait
+            clockWake_.waitFor(seen, next - now);
     }
 }
 

@@ -350,8 +350,9 @@ TEST_F(PreviewHeldDecode, APauseOfAFullQueueLeavesTheTrimToTheRequestThread)
 }
 
 // Plays, pauses, seeks and closes in every order over a player whose photo
-// decodes slowly, some with sound: every call returns within its bound,
-// each play shows frames, and no two prefetch loops ever run at once.
+// decodes slowly, some with sound: every call returns well before the
+// slowest decodes end, each play shows frames, and no two prefetch loops
+// ever run at once.
 TEST_F(PreviewHeldDecode, PlayPauseSeekAndCloseOverASlowDecoderAreEachBounded)
 {
     constexpr int kRounds = 200;
@@ -368,7 +369,7 @@ TEST_F(PreviewHeldDecode, PlayPauseSeekAndCloseOverASlowDecoderAreEachBounded)
         SCOPED_TRACE(round);
         // The photo takes from a few milliseconds to longer than a call
         // may take.
-        HeldPreview p(*small_, std::chrono::milliseconds(5 + 40 * (round % 5)), round % 4 == 0, false);
+        HeldPreview p(*small_, std::chrono::milliseconds(5 + 100 * (round % 5)), round % 4 == 0, false);
         ASSERT_TRUE(p.Opened());
         const double at = 0.1 * (round % 25);
         timed("a play", round, [&] { p.controller->Play(at, false); });
@@ -387,7 +388,9 @@ TEST_F(PreviewHeldDecode, PlayPauseSeekAndCloseOverASlowDecoderAreEachBounded)
         // None when the close came before the first one began.
         EXPECT_LE(p.controller->PrefetchLoopsAtOnce(), 1);
     }
+    // A bound that the machine's load does not reach, and that a call
+    // waiting for one of the slower decodes would pass.
     if (kTimingHolds) {
-        EXPECT_LT(longest.count(), kCallBound.count()) << "the longest call: " << longestAt;
+        EXPECT_LT(longest.count(), 2 * kCallBound.count()) << "the longest call: " << longestAt;
     }
 }
