@@ -175,6 +175,8 @@ public:
     // Read by the player under its lock: atomics only.
     using GiveUp = std::function<bool()>;
     GiveUp giveUpOn(const std::atomic<std::uint64_t>* calls) const;
+    // The same from `seen`, the count a caller took when it asked.
+    GiveUp giveUpOn(const std::atomic<std::uint64_t>* calls, std::uint64_t seen) const;
     // Moves `calls` on and wakes the fetch that waits in the player, so
     // that one made under it gives up.
     void callOff(std::atomic<std::uint64_t>& calls);
@@ -189,8 +191,8 @@ public:
     void learnSkipLead(double lag);
     void serveRequest(const PreviewRequest& request, const GiveUp& giveUp);
     void serveRenderRequest(const PreviewRequest& request, const GiveUp& giveUp);
-    void drainRequests(int executeLast, const GiveUp& giveUp);
-    void drainCommands(const GiveUp& giveUp);
+    void drainRequests(int executeLast);
+    void drainCommands();
     // followLaterSeek: show the new stack at a seek asked for after the
     // command was queued, when that seek will not be served after it.
     void applyCommand(PreviewCommand& command, bool rebuild, bool followLaterSeek, const GiveUp& giveUp);
@@ -228,6 +230,7 @@ public:
         bool reseek = false; // the player is moved to the frame after the start
         std::uint64_t generation = 0;
         std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now();
+        std::uint64_t calls = 0; // startCalls_ when it was asked for
     };
     void runStart(const PlayStart& start, const GiveUp& giveUp);
     bool startCurrent(std::uint64_t generation) const;
@@ -279,10 +282,12 @@ public:
     std::atomic<int> quit_{0};
     ThreadLife life_ = std::make_shared<std::atomic<bool>>(false); // guarded by lifeMutex_
     // Moved on by what calls off the fetches of a thread: the prefetch's
-    // by every stop and by a play from a new place, the request thread's
-    // by a seek asked for and by a start called off.
+    // by every stop and by a play from a new place, a request's by a seek
+    // asked for after it, a start's by a stop.  The requests and the starts
+    // take theirs on the UI thread when they are asked for.
     std::atomic<std::uint64_t> prefetchCalls_{0};
     std::atomic<std::uint64_t> requestCalls_{0};
+    std::atomic<std::uint64_t> startCalls_{0};
     // Video prefetch loops running now, and the most that ever ran at once.
     std::atomic<int> videoLoops_{0};
     std::atomic<int> mostVideoLoops_{0};
@@ -485,6 +490,7 @@ void PreviewControllerCore::Close()
     // for the frame a fetch waits on.
     ++prefetchCalls_;
     ++requestCalls_;
+    ++startCalls_;
     if (services_.holder)
         services_.holder->WakeFetches();
     commandWake_.notify();
@@ -800,7 +806,12 @@ std::shared_ptr<const ComposedCanvasFrame> PreviewControllerCore::CanvasFrame()
 // prefetches beside it.
 PreviewControllerCore::GiveUp PreviewControllerCore::giveUpOn(const std::atomic<std::uint64_t>* calls) const
 {
-    const std::uint64_t seen = calls ? calls->load() : 0;
+    return giveUpOn(calls, calls ? calls->load() : 0);
+}
+
+PreviewControllerCore::GiveUp PreviewControllerCore::giveUpOn(const std::atomic<std::uint64_t>* calls,
+                                                              std::uint64_t seen) const
+{
     const std::atomic<bool>* life = tLife;
     return [this, calls, seen, life] {
         return (calls && calls->load() != seen) || quit_.load() || (life && life->load());
@@ -925,10 +936,12 @@ void PreviewControllerCore::PushRequest(std::unique_ptr<PreviewRequest> request)
         latestSeek_ = request->time;
         ++seeksAsked_;
     }
-    requests_.Push(std::move(request));
-    // A seek makes the frame a request is fetching one nobody wants.
+    // A seek makes the frame an earlier request is fetching one nobody
+    // wants; its own fetch gives up only for a later one.
     if (seeks)
         callOff(requestCalls_);
+    request->seekCount = requestCalls_.load();
+    requests_.Push(std::move(request));
     requestWake_.notify();
 }
 
@@ -1004,12 +1017,9 @@ void PreviewControllerCore::requestLoop(const std::atomic<bool>& ended)
         // While a command is applied its requests wait: it clears them.
         if (!commandBusy_.load()) {
             Lock lock(requestLock_);
-            // Taken before the request: a seek asked for after it calls
-            // its fetch off.
-            const GiveUp giveUp = giveUpOn(&requestCalls_);
             std::unique_ptr<PreviewRequest> r = requests_.Pop();
             if (r)
-                serveRequest(*r, giveUp);
+                serveRequest(*r, giveUpOn(&requestCalls_, r->seekCount));
             trimAsked();
             letGoOfPausedFrames();
             if (r)
@@ -1029,14 +1039,14 @@ std::chrono::steady_clock::duration PreviewControllerCore::untilPausedFramesGo()
     return std::max<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(1));
 }
 
-void PreviewControllerCore::drainRequests(int executeLast, const GiveUp& giveUp)
+void PreviewControllerCore::drainRequests(int executeLast)
 {
     Lock lock(requestLock_);
     while (requests_.Size() > std::size_t(executeLast ? 1 : 0))
         requests_.Pop();
     if (executeLast)
         if (auto r = requests_.Pop())
-            serveRenderRequest(*r, giveUp);
+            serveRenderRequest(*r, giveUpOn(&requestCalls_, r->seekCount));
 }
 
 void PreviewControllerCore::applyCommand(PreviewCommand& command, bool rebuild, bool followLaterSeek,
@@ -1093,7 +1103,7 @@ void PreviewControllerCore::commandLoop(const std::atomic<bool>& ended)
     }
 }
 
-void PreviewControllerCore::drainCommands(const GiveUp& giveUp)
+void PreviewControllerCore::drainCommands()
 {
     Lock lock(commandLock_);
     std::unique_ptr<PreviewCommand> newest;
@@ -1111,7 +1121,8 @@ void PreviewControllerCore::drainCommands(const GiveUp& giveUp)
     if (!newest->select)
         newest->select = select;
     // The requests queued after it are served next, their seeks too.
-    applyCommand(*newest, false, false, giveUp);
+    // Its frame is shown though the start be called off.
+    applyCommand(*newest, false, false, giveUpOn(nullptr));
 }
 
 void PreviewControllerCore::Play(double start, bool rewound)
@@ -1125,6 +1136,7 @@ void PreviewControllerCore::Play(double start, bool rewound)
     PlayStart asked;
     asked.start = start;
     asked.rewound = rewound;
+    asked.calls = startCalls_.load();
     // The prefetch threads are started with the first play, idle until the
     // play begins; the start moves the player for them.
     const bool fresh = !videoThread_.joinable();
@@ -1135,7 +1147,7 @@ void PreviewControllerCore::Play(double start, bool rewound)
     }
     if (!services_.clockThread || !requestThread_.joinable()) {
         playStarting_.store(1);
-        runStart(asked, giveUpOn(&requestCalls_));
+        runStart(asked, giveUpOn(&startCalls_, asked.calls));
         playStarting_.store(0);
         return;
     }
@@ -1164,15 +1176,14 @@ bool PreviewControllerCore::startCurrent(std::uint64_t generation) const
 
 void PreviewControllerCore::serveStartAsked()
 {
-    // Taken before the start: one called off after calls its fetches off.
-    const GiveUp giveUp = giveUpOn(&requestCalls_);
     std::optional<PlayStart> asked;
     {
         std::lock_guard<std::mutex> lock(stoppedMutex_);
         std::swap(asked, startAsked_);
     }
+    // A stop after the Play calls its fetches off.
     if (asked)
-        runStart(*asked, giveUp);
+        runStart(*asked, giveUpOn(&startCalls_, asked->calls));
 }
 
 void PreviewControllerCore::runStart(const PlayStart& s, const GiveUp& giveUp)
@@ -1183,8 +1194,8 @@ void PreviewControllerCore::runStart(const PlayStart& s, const GiveUp& giveUp)
     }
     if (!startCurrent(s.generation))
         return;
-    drainCommands(giveUp);
-    drainRequests(1, giveUp);
+    drainCommands();
+    drainRequests(1);
     if (!startCurrent(s.generation))
         return;
     if (s.reseek || needsReseek_.load()) {
@@ -1270,7 +1281,7 @@ void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
     // fetches of a start called off.  Nothing here waits for either.
     callOff(prefetchCalls_);
     if (wasStarting)
-        callOff(requestCalls_);
+        callOff(startCalls_);
     prefetchWake_.notify();
     ++playSerial_;
     canvasFrame_.store(nullptr);
