@@ -229,9 +229,10 @@ public:
     // play's canvas frames pooled, let go once the stop has lasted long
     // enough.
     void letGoOfPausedFrames();
-    // A play's start: the player moved to it and the queue prefilled, then
-    // the clock started.  generation 0 for one made on the caller, else the
-    // start asked for that a stop, a seek or the close calls off.
+    // A play's start: the player moved to it, then the clock started (a
+    // caller that ticks has its queue prefilled first).  generation 0 for
+    // one made on the caller, else the start asked for that a stop, a seek
+    // or the close calls off.
     struct PlayStart {
         double start = 0;
         bool rewound = false;

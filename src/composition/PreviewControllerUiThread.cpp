@@ -259,6 +259,9 @@ int PreviewControllerCore::IsIdle() const
 void PreviewControllerCore::ensurePrefetch()
 {
     std::lock_guard<std::mutex> life(lifeMutex_);
+    // Closed: no thread is started until the next Init.
+    if (quit_.load())
+        return;
     if (!videoThread_.joinable())
         startThread(videoThread_, videoDone_, &PreviewControllerCore::videoPrefetchLoop);
     if (services_.audio && !audioThread_.joinable())
