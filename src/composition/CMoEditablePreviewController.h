@@ -48,7 +48,8 @@ struct PreviewControllerServices {
     std::function<double()> clock;
     bool clockThread = true;
     bool audio = true;
-    // How long a join waits before the thread is given up on.
+    // How long Close waits for the threads before those left are given up
+    // on (told to stop, and never run beside those of a later Init).
     std::chrono::milliseconds joinBound{5000};
     // How long a pause keeps the frames it queued, for a play or a step on
     // from it that shows them at once; then they go with the pictures the
@@ -91,17 +92,28 @@ struct PreviewPlayCounts {
     long missing = 0;   // of the empty, the frames presented with a layer drawn empty
     long skipped = 0;   // of the late, those left out before they were decoded
     double from = 0, to = 0; // the first and the last frame's time
-    double seconds = 0;      // the play's length on the wall clock
+    double seconds = 0;      // the play's length on the wall clock, from its clock's start
+    double clockSeconds = 0; // how far its clock went meanwhile
+    // From the Play asked for to the clock's start, and to the first frame
+    // the clock presented (-1: none).
+    double startDelay = 0;
+    double firstFrameDelay = -1;
     // Frames the clock presented, in time or not.
     long presented() const { return shown + shownLate + missing; }
+    // Frames left out behind the clock, decoded or not.
+    long leftOut() const { return late - shownLate; }
+    // The clock's pace against the wall's.
+    double clockRatio() const { return seconds > 0 ? clockSeconds / seconds : 0; }
 };
 
 class PreviewControllerCore;
 
 // Plays the timeline in the canvas: a clock, a request and a command
-// thread for its whole life, two prefetch threads while playing, the
-// sound output as the clock.  The UI thread calls the public operations;
-// the workers never wait for it.  Everything the workers use lives in a
+// thread for its whole life, two prefetch threads from its first play, the
+// sound output as the clock.  The UI thread calls the public operations,
+// which never wait for a decode: what moves the player is handed to the
+// request thread, and a stop calls off the fetch a worker waits in.  The
+// workers never wait for the UI thread.  Everything the workers use lives in a
 // core that each of them shares, so a thread given up on at Close (stuck
 // in the engine) never reaches into a controller that is gone.
 class CMoEditablePreviewController {
@@ -159,6 +171,9 @@ public:
     // Times the play's prefetch found the queue full and waited for room:
     // the queue holds all it takes, and no frame is fetched meanwhile.
     std::uint64_t PrefetchRoomWaits() const;
+    // The most video prefetch loops that ran at once since the controller
+    // was made: one, however the plays, stops and closes met.
+    int PrefetchLoopsAtOnce() const;
     std::size_t QueuedRequests() const;
     std::size_t QueuedCommands() const;
     // While playing, the clock thread composes each frame it presents for

@@ -14,7 +14,14 @@ CPreviewEngineHolder::~CPreviewEngineHolder()
     Close();
 }
 
-bool CPreviewEngineHolder::FetchFrame(PreviewFrame* frame)
+void CPreviewEngineHolder::WakeFetches()
+{
+    // player_ is set once, at construction.
+    if (player_)
+        player_->WakeVideoFetches();
+}
+
+bool CPreviewEngineHolder::FetchFrame(PreviewFrame* frame, const std::function<bool()>& giveUp)
 {
     if (!frame)
         return false;
@@ -38,7 +45,7 @@ bool CPreviewEngineHolder::FetchFrame(PreviewFrame* frame)
         }
         if (!player_ || suspended_ || suspendAsked_.load())
             return false;
-        const bool fetched = player_->NextVideoFrame(&record);
+        const bool fetched = player_->NextVideoFrameUnless(&record, giveUp);
         makeHandedOverCallsLocked();
         if (!fetched)
             return false;

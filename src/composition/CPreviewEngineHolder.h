@@ -6,6 +6,7 @@
 #include "pimage/CDIB.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,7 +47,12 @@ public:
     // The next decoded frame, pictures converted once here (colour to the
     // nearer of 32 and 64 bits, masks to 8-bit grey); false at the end,
     // without a player, or when nothing came.
-    bool FetchFrame(PreviewFrame* frame);
+    // A fetch whose giveUp says so while it waits for the layers' pictures
+    // fails at once (see KerboVEPlayer::NextVideoFrameUnless).
+    bool FetchFrame(PreviewFrame* frame, const std::function<bool()>& giveUp = {});
+    // Has a fetch waiting for the layers' pictures ask its giveUp again;
+    // takes none of the holder's mutexes, so it never waits for a fetch.
+    void WakeFetches();
     // See KerboVEPlayer::SkipVideoFramesBefore: the frames left out.
     std::int64_t SkipFramesBefore(double seconds);
     // The next mixed sound block as a reference of the caller's own, taken

@@ -19,6 +19,9 @@ struct PreviewRequest {
     int kind = PreviewRequestKind::RenderAtTime;
     double time = 0;
     int seek = 0;
+    // The controller's count of seeks asked for, taken when it was queued:
+    // a later seek calls its fetch off.
+    std::uint64_t seekCount = 0;
 };
 
 // The play range and the playhead as the document had them when a

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace KerboVE {
@@ -44,6 +45,21 @@ public:
     // nothing is open, when the call was interrupted or when a layer's
     // picture did not come in time (the same frame comes next).
     virtual bool NextVideoFrame(KerboVEPlayRecord* record) = 0;
+    // As NextVideoFrame, but a fetch that waits for the layers' pictures
+    // gives up (false, the same frame comes next) once `giveUp` says so: a
+    // stop or a seek of the caller's ends the very wait its fetch sits in.
+    // The player asks it under a lock of its own each time its wait wakes,
+    // so it reads atomics only; a caller that changed what it reads calls
+    // WakeVideoFetches.
+    virtual bool NextVideoFrameUnless(KerboVEPlayRecord* record, const std::function<bool()>& giveUp)
+    {
+        (void)giveUp;
+        return NextVideoFrame(record);
+    }
+    // Has a waiting video fetch ask its giveUp again; waits for nothing.
+    virtual void WakeVideoFetches() {}
+    // Video fetches that gave up because their caller said so.
+    virtual std::uint64_t FetchesGivenUp() const { return 0; }
     // S16LE stereo 44.1 kHz blocks that follow each other without a gap;
     // the record's time is the block's first sample.
     virtual bool NextAudioBlock(KerboVEPlayRecord* record) = 0;

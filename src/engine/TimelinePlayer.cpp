@@ -174,7 +174,9 @@ public:
         return true;
     }
 
-    bool NextVideoFrame(KerboVEPlayRecord* record) override
+    bool NextVideoFrame(KerboVEPlayRecord* record) override { return NextVideoFrameUnless(record, {}); }
+
+    bool NextVideoFrameUnless(KerboVEPlayRecord* record, const std::function<bool()>& giveUp) override
     {
         if (!record)
             return false;
@@ -182,6 +184,11 @@ public:
         std::unique_lock<std::mutex> lock(aheadMutex_);
         if (!open_)
             return false;
+        const auto givenUp = [&] { return giveUp && giveUp(); };
+        if (givenUp()) {
+            ++fetchesGivenUp_;
+            return false;
+        }
         const uint64_t generation = generation_;
         const int64_t k = consumed_;
         // From the count, not by adding 1/fps up: 29.97 would drift.
@@ -198,13 +205,21 @@ public:
         // While a fetch waits no layer rests: one whose frames are ready
         // keeps them however long another takes over its first picture.
         ++fetchesWaiting_;
+        const auto allReady = [&] {
+            return std::all_of(pipes_.begin(), pipes_.end(), [](const auto& p) { return !p->ready.empty(); });
+        };
         const bool came = ahead_.wait_for(lock, times_.fetch, [&] {
-            return stopping_ || generation != generation_ ||
-                   std::all_of(pipes_.begin(), pipes_.end(), [](const auto& p) { return !p->ready.empty(); });
+            return stopping_ || generation != generation_ || allReady() || givenUp();
         });
         --fetchesWaiting_;
         if (stopping_ || generation != generation_)
             return false; // a seek or a close came first
+        if (came && !allReady()) {
+            // The caller stopped or moved on: the layers go on decoding
+            // ahead, and the frame is the next fetch's.
+            ++fetchesGivenUp_;
+            return false;
+        }
         if (!came) {
             // A layer's decode that does not end must not hold the caller
             // (and the locks it holds) for good; the frame is asked again.
@@ -326,6 +341,16 @@ public:
     std::uint64_t RestWaitsEnded() const override { return restWaitsEnded_.load(); }
 
     std::uint64_t FetchesTimedOut() const override { return fetchesTimedOut_.load(); }
+
+    std::uint64_t FetchesGivenUp() const override { return fetchesGivenUp_.load(); }
+
+    void WakeVideoFetches() override
+    {
+        // Under the lock, so that a fetch that asked its caller before the
+        // change and did not wait yet cannot miss the wake.
+        std::lock_guard<std::mutex> lock(aheadMutex_);
+        ahead_.notify_all();
+    }
 
     std::uint64_t DecodersReused() const override
     {
@@ -768,6 +793,7 @@ private:
     std::atomic<std::uint64_t> decodesStarted_{0};
     std::atomic<std::uint64_t> restWaitsEnded_{0};
     std::atomic<std::uint64_t> fetchesTimedOut_{0};
+    std::atomic<std::uint64_t> fetchesGivenUp_{0};
 
     std::mutex audioMutex_; // guards mixer_, nextSample_, mixed_
     std::unique_ptr<TimelineAudioMixer> mixer_;

@@ -394,6 +394,9 @@ TEST(PreviewController, StopWithoutClearingKeepsTheDecodedFrames)
     Preview p;
     p.controller->Play(0, true);
     p.controller->Stop(1, 0);
+    // A stop waits for no fetch: one under way is queued after what the
+    // play queued (the player shows frame 0 and queues every frame after).
+    ASSERT_TRUE(WaitFor([&] { return p.controller->QueuedFrames() + 1 == std::size_t(p.player->framesGiven.load()); }));
     const std::size_t queued = p.controller->QueuedFrames();
     ASSERT_GT(queued, 1u);
     const int given = p.player->framesGiven.load();
@@ -420,7 +423,11 @@ TEST(PreviewController, StopWithoutClearingKeepsOnlyItsBoundOfLargeFramesAndGoes
         p.controller->Stop(halt, 0);
         // A pause that comes during a fetch leaves the trim to the request
         // thread, once the fetch is queued.
-        ASSERT_TRUE(WaitFor([&] { return p.controller->QueuedBytes() <= CMoEditablePreviewController::kMaxKeptBytes; }));
+        // The queue is cut before the player is moved back.
+        ASSERT_TRUE(WaitFor([&] {
+            return p.controller->QueuedBytes() <= CMoEditablePreviewController::kMaxKeptBytes
+                   && p.player->Seeks().back() > 0;
+        }));
         const std::size_t kept = p.controller->QueuedFrames();
         EXPECT_GT(kept, 0u);
         // The play showed frame 0 and queued frames 1, 2, ...: the player
@@ -757,7 +764,10 @@ TEST(PreviewController, AFrameThatWouldComeLateIsNotDecoded)
             ASSERT_TRUE(WaitFor([&] { return p.player->heldFrames.load() == k + 1; }));
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             gate = false;
-            ASSERT_TRUE(WaitFor([&] { return p.player->starved.load() > starved; }));
+            // The held frame came, and the fetch after it found no allowance.
+            ASSERT_TRUE(WaitFor([&] {
+                return p.player->framesGiven.load() == 3 + k && p.player->starved.load() > starved;
+            }));
         }
         EXPECT_EQ(p.player->framesGiven.load(), 2 + slow);
         if (slow == 1)

@@ -1,0 +1,170 @@
+#include "composition/PreviewControllerCore.h"
+
+using namespace preview_core;
+
+// One frame of the play onto the queue; false when the player gave none.
+bool PreviewControllerCore::pushPrefetched(const GiveUp& giveUp, bool leaveOutLate, bool playing)
+{
+    std::lock_guard<std::mutex> fetching(playerMutex_);
+    // A stop that came while this waited for the player lock.
+    if ((playing && IsStopped()) || giveUp())
+        return false;
+    if (leaveOutLate)
+        leaveOutLateFrames();
+    std::uint64_t epoch = 0;
+    {
+        Lock lock(frameMutex_);
+        epoch = frameEpoch_;
+    }
+    PreviewFrame frame;
+    const auto began = std::chrono::steady_clock::now();
+    if (!services_.holder || !services_.holder->FetchFrame(&frame, giveUp))
+        return false;
+    fetchBeforeSeconds_.store(lastFetchSeconds_.exchange(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count()));
+    nextFetch_.store(frame.time + 1.0 / frameRate());
+    if (const double to = skippedTo_.load(); to >= 0 && frame.time >= to - 1e-6)
+        learnSkipLead(GetClockTime() - frame.time);
+    Lock lock(frameMutex_);
+    // A queue cleared meanwhile belongs to a place the player is moved
+    // from before it is played again.
+    if (frameEpoch_ == epoch)
+        frames_.push_back(std::move(frame));
+    return true;
+}
+
+// Under playerMutex_.  A play that decodes slower than real time would
+// show every frame later than the last: the frames it would show too late
+// are left out before they are decoded or composed, and the play goes on
+// at the clock.
+void PreviewControllerCore::leaveOutLateFrames()
+{
+    if (!services_.holder || IsStopped())
+        return;
+    const double next = nextFetch_.load();
+    double base = -1;
+    {
+        Lock lock(frameMutex_);
+        base = videoBase_;
+    }
+    if (next < 0 || base < 0)
+        return;
+    const double clock = GetClockTime();
+    // What the next fetch will take: the shorter of the last two, since
+    // one that waited for a cut's clip to open is not followed by another.
+    const double fetch = std::clamp(std::min(lastFetchSeconds_.load(), fetchBeforeSeconds_.load()), 0.0, 0.5);
+    const double pending = skippedTo_.load();
+    if (pending >= 0) {
+        // The frame the last skip led to is still being decoded to: while
+        // it may come in time, a further skip only adds to the frames
+        // decoded on the way.  Once it cannot, the next skip leads further
+        // by as much as it is late already.
+        if (clock - pending <= kLate)
+            return;
+        learnSkipLead(clock - pending);
+    } else {
+        // The frame fetched next is due when its decode ends, and is shown
+        // at a tick after that: one that would come later than kLate less
+        // a frame behind the clock is not decoded.
+        if (clock + fetch - next <= kLate - 1.0 / frameRate())
+            return;
+    }
+    const double lead = std::min(fetch + skipLead_.load(), kMostSkipLead);
+    const std::int64_t left = services_.holder->SkipFramesBefore(clock + lead);
+    if (left <= 0)
+        return;
+    nextFetch_.store(next + double(left) / frameRate());
+    skippedTo_.store(next + double(left) / frameRate());
+    Lock drops(dropMutex_);
+    play_.late += long(left);
+    play_.skipped += long(left);
+}
+
+// Under playerMutex_.  A frame a skip led to that came behind the clock
+// has the next skip lead further by as much; one that came early, by half
+// as much less, so that a machine that keeps up again is soon skipping no
+// more than it must.
+void PreviewControllerCore::learnSkipLead(double lag)
+{
+    skippedTo_.store(-1);
+    const double lead = skipLead_.load() + (lag > 0 ? lag : lag / 2);
+    skipLead_.store(std::clamp(lead, 0.0, kMostSkipLead));
+}
+
+void PreviewControllerCore::clearQueues()
+{
+    std::deque<PreviewFrame> dropped;
+    {
+        Lock lock(frameMutex_);
+        dropped.swap(frames_);
+        ++frameEpoch_;
+    }
+    Lock lock(soundQueueMutex_);
+    ++soundEpoch_;
+    audio_.clearQueue();
+}
+
+void PreviewControllerCore::queueSound(KerboVE::KerboVEMediaSample* block, std::uint64_t epoch)
+{
+    Lock lock(soundQueueMutex_);
+    if (epoch == soundEpoch_ && audioOpen_.load())
+        audio_.queue(block);
+}
+
+void PreviewControllerCore::videoPrefetchLoop(const std::atomic<bool>& ended)
+{
+    // Counted so that a test sees that no two ever run at once.
+    const int running = ++videoLoops_;
+    for (int most = mostVideoLoops_.load(); running > most && !mostVideoLoops_.compare_exchange_weak(most, running);) {
+    }
+    while (!ended.load()) {
+        const std::uint64_t seen = prefetchWake_.seen();
+        // Taken before the stopped flag is read: a stop after it calls the
+        // fetch off.
+        const GiveUp giveUp = giveUpOn(&prefetchCalls_);
+        if (IsStopped()) {
+            prefetchWake_.waitFor(seen, kIdleBound);
+            continue;
+        }
+        bool full;
+        {
+            Lock lock(frameMutex_);
+            full = queueFull(frames_, kMaxQueuedFrames + 1);
+        }
+        // Wait without the queue's lock: the clock thread presents from it
+        // meanwhile, and its taking a frame ends the wait.
+        if (full) {
+            ++roomWaits_;
+            prefetchWake_.waitFor(seen, kRoomBound);
+            continue;
+        }
+        // At the end of the timeline there is nothing to wait for but a
+        // seek, which ends the wait; a fetch called off by a play from a new
+        // place finds the wait ended at once.
+        if (!pushPrefetched(giveUp, true, true))
+            prefetchWake_.waitFor(seen, kIdleBound);
+    }
+    --videoLoops_;
+}
+
+void PreviewControllerCore::audioPrefetchLoop(const std::atomic<bool>& ended)
+{
+    double blockSeconds = 0;
+    while (!ended.load()) {
+        const std::uint64_t seen = prefetchWake_.seen();
+        std::uint64_t epoch = 0;
+        {
+            Lock lock(soundQueueMutex_);
+            epoch = soundEpoch_;
+        }
+        if (!IsStopped() && audioOpen_.load() && double(audio_.queuedBlocks()) * blockSeconds <= kMaxAudioAhead) {
+            KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> block;
+            if (services_.holder && services_.holder->FetchAudioSample(&block) && block) {
+                blockSeconds = double(block->GetLength()) / double(KerboVE::AudioOutput::kBytesPerSecond);
+                queueSound(block.get(), epoch);
+                continue;
+            }
+        }
+        prefetchWake_.waitFor(seen, kRoomBound);
+    }
+}
