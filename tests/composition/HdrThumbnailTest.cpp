@@ -7,6 +7,7 @@
 #include "CompositionFixtures.h"
 #include "GeneratedMedia.h"
 
+#include "commands/CCommandHistory.h"
 #include "engine/KerboVEPlayer.h"
 #include "media/CMediaBinManager.h"
 #include "media/CMediaItem.h"
@@ -46,6 +47,9 @@ QImage BinThumbnail(const QString& path)
                       .convertToFormat(QImage::Format_ARGB32)
                       .mirrored(false, true);
     manager->StopWorkers();
+    // The import's undo entry holds the item and its picture: let go of
+    // here, not after the picture allocator has ended at exit.
+    CCommandHistory::Release();
     return picture;
 }
 
