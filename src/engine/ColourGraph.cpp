@@ -72,9 +72,13 @@ bool ColourGraph::build(const AVFrame* frame, int w, int h, int rotation, std::s
         first += ":rin=limited";
     if (!hdr && frame->color_trc == AVCOL_TRC_UNSPECIFIED)
         first += ":tin=709";
+    // zimg refuses a 4:2:0 picture of an odd width or height (a 4:3 clip's
+    // 93 x 70 bin thumbnail, a 16:9 one's 180 x 101 at 150 %): such a
+    // picture keeps a chroma sample a pixel. Refused, the frame was shown
+    // as its code values, paler than the canvas showed it.
+    const char* const out = (w | h) & 1 ? ",format=yuv444p" : ",format=yuv420p";
     std::string chain =
-        hdr ? first + ",format=gbrpf32le," + kToneMap + ",zscale=t=bt709:m=bt709:r=tv,format=yuv420p"
-            : first + ",format=yuv420p";
+        hdr ? first + ",format=gbrpf32le," + kToneMap + ",zscale=t=bt709:m=bt709:r=tv" + out : first + out;
     if (rotation == 90)
         chain += ",transpose=clock";
     else if (rotation == 180)

@@ -20,7 +20,8 @@ public:
     explicit ColourGraph(int threads);
     // Whether a frame needs the graph: an HDR transfer or wide primaries.
     static bool needed(const AVFrame* frame);
-    // The frame as 8-bit 4:2:0 at w x h, then turned clockwise by
+    // The frame as 8-bit 4:2:0 at w x h (4:4:4 where either is odd), then
+    // turned clockwise by
     // rotation (0/90/180/270: a 90 gives h x w), valid until the next call;
     // null (the reason in *error) when the filters refuse it. The small
     // converted planes are turned as they are, as the usual command turns

@@ -115,8 +115,10 @@ QString ColourClip::reference(int width, int height) const
 
 QString ColourClip::pictureReference(int width, int height) const
 {
+    // zimg makes no 4:2:0 picture of an odd size: such a one is 4:4:4.
     if (zscaled)
-        return reference(width, height) + ",format=yuv420p,scale=in_color_matrix=bt709:in_range=tv,format=bgra";
+        return reference(width, height) + ((width | height) & 1 ? ",format=yuv444p" : ",format=yuv420p") +
+               ",scale=in_color_matrix=bt709:in_range=tv,format=bgra";
     return QString("scale=%1:%2:flags=area,format=bgra").arg(width).arg(height);
 }
 

@@ -274,8 +274,9 @@ std::vector<uint8_t> filteredFrame(const QString& path, const QString& filters, 
 } // namespace
 
 // Pictures shown of a clip (whole, and at half size as previews shrink
-// them) are its colours as its stream states them, HLG and PQ tone-mapped
-// to SDR, BT.2020 primaries brought into BT.709's: what ffmpeg's
+// them, and at an odd size as bin thumbnails and drawn boxes have them)
+// are its colours as its stream states them, HLG and PQ tone-mapped to
+// SDR, BT.2020 primaries brought into BT.709's: what ffmpeg's
 // colour-managed conversion of the frame shows.
 TEST_F(VideoFramesTest, PicturesShowTheColoursTheirClipsState)
 {
@@ -283,7 +284,7 @@ TEST_F(VideoFramesTest, PicturesShowTheColoursTheirClipsState)
         SCOPED_TRACE(c.name);
         const QString clip = c.path();
         ASSERT_FALSE(clip.isEmpty());
-        for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{960, 540}}) {
+        for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{960, 540}, std::pair{961, 541}}) {
             SCOPED_TRACE(w);
             KerboVERef<KerboVEMediaSample> s = frame(clip, 0.2 + 1e-7, w, h);
             ASSERT_TRUE(s);
