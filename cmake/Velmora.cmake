@@ -221,6 +221,20 @@ function(velmora_discover_tests exe)
     VERBATIM)
 endfunction()
 
+# The tests this folder declares with add_test (its desktop runs) learn
+# from VELMORA_SANITIZED_TREE that its programs run under a sanitizer,
+# several times slower: a bound on how long a step takes that such a tree
+# cannot keep is asserted in the normal tree only.  Called at the end of
+# the folder's list.
+function(velmora_mark_sanitized_tests)
+  if(VELMORA_SANITIZE OR VELMORA_TSAN)
+    get_directory_property(tests TESTS)
+    if(tests)
+      set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT VELMORA_SANITIZED_TREE=1)
+    endif()
+  endif()
+endfunction()
+
 # velmora_tests(module [DEPS targets...] [GUI])
 # One test program per folder under tests/, discovered by ctest.
 function(velmora_tests module)
