@@ -109,7 +109,11 @@ frames_shown "$portrait" portrait
 portrait_shown=$shown
 echo "frames shown in 8 s of play: landscape $landscape_shown, portrait $portrait_shown"
 [ "${landscape_shown:-0}" -gt 0 ] || fail "the landscape clip's play showed no frame"
-python3 -c "import sys; sys.exit(0 if int(sys.argv[1]) >= 0.8 * int(sys.argv[2]) else 1)" \
+[ "${portrait_shown:-0}" -gt 0 ] || fail "the portrait clip's play showed no frame"
+# A sanitizer's tree keeps up with neither play (most of their frames come
+# late or not at all), and how far each falls behind is no measure of the
+# turn: the ratio is the normal tree's to keep.
+sanitized_tree || python3 -c "import sys; sys.exit(0 if int(sys.argv[1]) >= 0.8 * int(sys.argv[2]) else 1)" \
   "${portrait_shown:-0}" "$landscape_shown" ||
   fail "the portrait clip showed $portrait_shown frames in 8 s, under 0.8 of its landscape twin's $landscape_shown"
 echo "portrait play desktop run passed"
