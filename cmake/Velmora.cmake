@@ -224,14 +224,19 @@ endfunction()
 # The tests this folder declares with add_test (its desktop runs) learn
 # from VELMORA_SANITIZED_TREE that its programs run under a sanitizer,
 # several times slower: a bound on how long a step takes that such a tree
-# cannot keep is asserted in the normal tree only.  Called at the end of
-# the folder's list.
+# cannot keep is asserted in the normal tree only, and each run is given
+# three times its time.  Called at the end of the folder's list.
 function(velmora_mark_sanitized_tests)
   if(VELMORA_SANITIZE OR VELMORA_TSAN)
     get_directory_property(tests TESTS)
-    if(tests)
-      set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT VELMORA_SANITIZED_TREE=1)
-    endif()
+    foreach(test ${tests})
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT VELMORA_SANITIZED_TREE=1)
+      get_test_property(${test} TIMEOUT timeout)
+      if(timeout)
+        math(EXPR timeout "${timeout} * 3")
+        set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout})
+      endif()
+    endforeach()
   endif()
 endfunction()
 
