@@ -221,6 +221,25 @@ function(velmora_discover_tests exe)
     VERBATIM)
 endfunction()
 
+# The tests this folder declares with add_test (its desktop runs) learn
+# from VELMORA_SANITIZED_TREE that its programs run under a sanitizer,
+# several times slower: a bound on how long a step takes that such a tree
+# cannot keep is asserted in the normal tree only, and each run is given
+# three times its time.  Called at the end of the folder's list.
+function(velmora_mark_sanitized_tests)
+  if(VELMORA_SANITIZE OR VELMORA_TSAN)
+    get_directory_property(tests TESTS)
+    foreach(test ${tests})
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT VELMORA_SANITIZED_TREE=1)
+      get_test_property(${test} TIMEOUT timeout)
+      if(timeout)
+        math(EXPR timeout "${timeout} * 3")
+        set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout})
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
 # velmora_tests(module [DEPS targets...] [GUI])
 # One test program per folder under tests/, discovered by ctest.
 function(velmora_tests module)

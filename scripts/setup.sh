@@ -8,6 +8,9 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   # a linker that links the big test programs in seconds
   mold
+  # a compiler cache: build.sh uses it when installed, and a tree built
+  # again (a fresh clone, another worktree) is mostly its hits
+  ccache
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   # the window toolkit's own texts in the six languages of the program

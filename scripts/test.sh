@@ -100,7 +100,10 @@ beside fuzz_build env CC=clang CXX=clang++ VELMORA_BUILD_TARGETS=fuzz_targets "$
 # that does not include what it uses when another source of its batch
 # does; a default configure (no batches) then fails.  So every source is
 # compiled once on its own, as that configure compiles it, unoptimised and
-# without linking: only the compiler's verdict is wanted.
+# without linking: only the compiler's verdict is wanted.  To objects, not
+# with -fsyntax-only: GCC warns of a function's missing return and of
+# unused static functions and variables only after the parse, which that
+# form skips, and it makes no precompiled header; it saved a sixth.
 pass "every source on its own, beside the ThreadSanitizer tests"
 beside single_sources env VELMORA_BUILD_OBJECTS_ONLY=1 "$top/scripts/build.sh" "$top/build-single" None \
   -DVELMORA_WERROR=ON

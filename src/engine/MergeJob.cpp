@@ -12,10 +12,8 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <functional>
 #include <future>
 #include <limits>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -74,74 +72,94 @@ std::size_t composedFramesWaiting(int width, int height)
     return std::size_t(std::clamp<std::int64_t>(kBytes / frame - 1, 1, 12));
 }
 
-JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
+namespace {
+
+using Layers = std::vector<KerboVERef<KerboVELayer>>;
+
+// The part of the timeline the produce covers: from its start, its length
+// or else up to the timeline's end.  False when that is empty.
+bool produceRange(KerboVELayerMergeOption& option, double* start, double* length)
 {
-    KerboVEVideoStreamInfo* vinfo = option.GetVideoInfo();
-    KerboVEAudioStreamInfo* ainfo = option.GetAudioInfo();
-    if (!vinfo && !ainfo)
-        return job.fail("the produce has neither a picture nor sound");
-    const double start = std::max(0.0, std::isfinite(option.GetStart()) ? option.GetStart() : 0.0);
-    double length = std::isfinite(option.GetLength()) ? option.GetLength() : 0.0;
-    if (length <= 0)
-        length = (option.GetDuration() > 0 ? option.GetDuration() : timelineEnd(option)) - start;
-    if (!(length > 0))
-        return job.fail("the produce range is empty");
+    *start = std::max(0.0, std::isfinite(option.GetStart()) ? option.GetStart() : 0.0);
+    *length = std::isfinite(option.GetLength()) ? option.GetLength() : 0.0;
+    if (*length <= 0)
+        *length = (option.GetDuration() > 0 ? option.GetDuration() : timelineEnd(option)) - *start;
+    return *length > 0;
+}
 
+VideoOutputSettings videoSettingsOf(KerboVELayerMergeOption& option, KerboVEVideoStreamInfo& vinfo)
+{
     VideoOutputSettings vs;
-    if (vinfo) {
-        vs.codecId = vinfo->GetCodec();
-        vs.width = vinfo->GetDisplayWidth() > 0 ? vinfo->GetDisplayWidth()
-                   : vinfo->GetWidth() > 0      ? vinfo->GetWidth()
-                                                : option.GetWidth();
-        vs.height = vinfo->GetDisplayHeight() > 0 ? vinfo->GetDisplayHeight()
-                    : vinfo->GetHeight() > 0      ? vinfo->GetHeight()
-                                                  : option.GetHeight();
-        vs.frameRate = vinfo->GetFrameRate() > 0 ? vinfo->GetFrameRate() : option.GetFrameRate();
-        if (!(vs.frameRate >= 1 && vs.frameRate <= 240))
-            vs.frameRate = 30;
-        vs.bitRate = vinfo->GetBitRate();
-        vs.parameter = vinfo->GetCodecParameter();
-        vs.useGpu = option.GetUseGpu();
-        vs.gpuType = option.GetGpuType();
-    }
-    AudioOutputSettings as;
-    if (ainfo) {
-        as.codecId = ainfo->GetCodec();
-        as.sampleRate = ainfo->GetSampleRate();
-        as.channels = ainfo->GetChannels();
-        as.bitRate = ainfo->GetBitRate();
-    }
-    OutputFile out;
-    if (!out.open(option.GetOutputPath(), vinfo ? &vs : nullptr, ainfo ? &as : nullptr, &job.error))
-        return JobStatus::Failed;
+    vs.codecId = vinfo.GetCodec();
+    vs.width = vinfo.GetDisplayWidth() > 0 ? vinfo.GetDisplayWidth()
+               : vinfo.GetWidth() > 0      ? vinfo.GetWidth()
+                                           : option.GetWidth();
+    vs.height = vinfo.GetDisplayHeight() > 0 ? vinfo.GetDisplayHeight()
+                : vinfo.GetHeight() > 0      ? vinfo.GetHeight()
+                                             : option.GetHeight();
+    vs.frameRate = vinfo.GetFrameRate() > 0 ? vinfo.GetFrameRate() : option.GetFrameRate();
+    if (!(vs.frameRate >= 1 && vs.frameRate <= 240))
+        vs.frameRate = 30;
+    vs.bitRate = vinfo.GetBitRate();
+    vs.parameter = vinfo.GetCodecParameter();
+    vs.useGpu = option.GetUseGpu();
+    vs.gpuType = option.GetGpuType();
+    return vs;
+}
 
-    const int composeW = option.GetWidth() > 0 ? option.GetWidth() : out.videoWidth();
-    const int composeH = option.GetHeight() > 0 ? option.GetHeight() : out.videoHeight();
-    const AVRational rate = out.frameRate();
-    const double fps = av_q2d(rate);
-    const int64_t frames = out.hasVideo() ? std::max<int64_t>(1, int64_t(std::ceil(length * fps - 1e-6))) : 0;
-    const int audioRate = out.audioRate();
-    const int64_t audioTotal = out.hasAudio() ? int64_t(std::llround(length * audioRate)) : 0;
-    std::unique_ptr<TimelineAudioMixer> mixer;
-    if (out.hasAudio())
-        mixer = std::make_unique<TimelineAudioMixer>(option, audioRate, out.audioChannels(), start);
-    int64_t audioDone = 0;
-    std::vector<float> mixed;
-    auto writeAudioUpTo = [&](int64_t until, std::string* error) {
-        until = std::min(until, audioTotal);
-        while (audioDone < until) {
-            const int n = int(std::min<int64_t>(4096, until - audioDone));
-            mixer->mix(audioDone, n, &mixed);
-            if (!out.writeAudio(mixed.data(), n, error))
+AudioOutputSettings audioSettingsOf(KerboVEAudioStreamInfo& ainfo)
+{
+    AudioOutputSettings as;
+    as.codecId = ainfo.GetCodec();
+    as.sampleRate = ainfo.GetSampleRate();
+    as.channels = ainfo.GetChannels();
+    as.bitRate = ainfo.GetBitRate();
+    return as;
+}
+
+// The timeline's sound for the output, mixed and written in blocks up to
+// the sample asked for: by the encoder's thread after each frame, then by
+// the job for what is left.
+class ProduceSound {
+public:
+    ProduceSound(KerboVELayerMergeOption& option, OutputFile& out, double start, double length)
+        : out_(out), rate_(out.audioRate()), total_(out.hasAudio() ? int64_t(std::llround(length * rate_)) : 0)
+    {
+        if (out.hasAudio())
+            mixer_ = std::make_unique<TimelineAudioMixer>(option, rate_, out.audioChannels(), start);
+    }
+
+    bool present() const { return mixer_ != nullptr; }
+    int rate() const { return rate_; }
+    int64_t done() const { return done_; }
+    int64_t total() const { return total_; }
+
+    bool writeUpTo(int64_t until, std::string* error)
+    {
+        until = std::min(until, total_);
+        while (done_ < until) {
+            const int n = int(std::min<int64_t>(4096, until - done_));
+            mixer_->mix(done_, n, &mixed_);
+            if (!out_.writeAudio(mixed_.data(), n, error))
                 return false;
-            audioDone += n;
+            done_ += n;
         }
         return true;
-    };
+    }
 
-    const auto& layers = option.GetLayers();
-    const KerboVEFrameCallback& cb = option.GetFrameCallback();
-    CellPictureDecoder decoder(composeW, composeH);
+private:
+    OutputFile& out_;
+    const int rate_;
+    const int64_t total_;
+    std::unique_ptr<TimelineAudioMixer> mixer_;
+    int64_t done_ = 0;
+    std::vector<float> mixed_;
+};
+
+// The settings of the produce's decoder of the layers' pictures.
+void setUpProduceDecoder(CellPictureDecoder& decoder, const OutputFile& out, const KerboVEFrameCallback& cb,
+                         int composeW, int composeH)
+{
     decoder.setDecoderThreads(produceDecoderThreads(composeW, composeH));
     decoder.setDecoderBytes(kCellDecoderBytes);
     decoder.setKeepSourcePlanes(out.takesYuv420());
@@ -152,20 +170,63 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
     // A compositor that draws the stills at the size it draws them needs
     // no full-size decode of each photo here as well.
     decoder.setSkipStills(cb.function && cb.drawsStills);
-    // The decoder of a cut that ended is taken by the cut opened next, as
-    // in a play: a timeline cutting between a phone's 4K clips opened a
-    // decoder at each cut, whose frame buffers (zeroed, faulted in afresh)
-    // kept the kernel busy for a twelfth of an HLG produce's processor time.
-    const auto shelf = std::make_shared<DecoderShelf>(std::max<std::size_t>(1, layers.size()), DecoderShelf::Miss::LetGo);
-    decoder.setDecoderShelf(shelf);
-    KerboVERef<KerboVEMediaSample> black;
-    KerboVEFrameInput input;
+}
 
-    // The pictures of one output frame, decoded on a helper thread one
-    // frame ahead while this thread composes and encodes the frame before.
-    struct FramePictures {
-        std::vector<KerboVERef<KerboVEMediaSample>> samples, masks;
-    };
+// The pictures of one output frame.
+struct FramePictures {
+    std::vector<KerboVERef<KerboVEMediaSample>> samples, masks;
+};
+
+// The pictures of each output frame, decoded on a thread of their own one
+// frame ahead while the job composes and encodes the frame before.  One
+// thread decodes for the whole produce: with a thread started for each
+// frame (its start, its end, its stack's pages each time) a 1080p produce
+// took some 2 % longer.  It decodes a frame only once the one before is
+// taken, so no more pictures are held than one frame ahead.
+class FramesDecodedAhead {
+public:
+    FramesDecodedAhead(CellPictureDecoder& decoder, std::shared_ptr<DecoderShelf> shelf, const Layers& layers,
+                       double start, double fps, int64_t frames, int composeW, int composeH)
+        : decoder_(decoder), shelf_(std::move(shelf)), layers_(layers), start_(start), fps_(fps), frames_(frames),
+          composeW_(composeW), composeH_(composeH)
+    {
+        if (frames_ > 0)
+            thread_ = std::thread([this] { run(); });
+    }
+
+    // Every way out ends the decoding first: it reads the decoders, the
+    // cut opened ahead and the layers of this frame.
+    ~FramesDecodedAhead()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    FramesDecodedAhead(const FramesDecodedAhead&) = delete;
+    FramesDecodedAhead& operator=(const FramesDecodedAhead&) = delete;
+
+    // The next frame's pictures.  After the cells opened ahead: waiting for
+    // the frame's decode waits for the opening it may have begun.
+    FramePictures take()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return ready_; });
+        if (error_)
+            std::rethrow_exception(error_);
+        FramePictures p = std::move(next_);
+        next_ = FramePictures();
+        ready_ = false;
+        lock.unlock();
+        changed_.notify_all();
+        return p;
+    }
+
+private:
     // The video cells that begin at the next cut are opened on a thread of
     // their own while the cells before it decode: a cut inside a file
     // decodes from the key frame before its first frame, which cost each
@@ -176,24 +237,25 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
         int64_t frame = -1; // the first frame of the cut
         std::future<std::unique_ptr<CellPictureDecoder>> cells;
     };
-    OpenedAhead opened;
-    const auto openNextCut = [&](int64_t n) {
-        const double t = start + double(n) / fps;
+
+    void openNextCut(int64_t n)
+    {
+        const double t = start_ + double(n) / fps_;
         double next = std::numeric_limits<double>::infinity();
-        for (const auto& l : layers)
+        for (const auto& l : layers_)
             for (const auto& c : l->GetCells())
                 if (c->GetBegin() > t + 1e-9)
                     next = std::min(next, c->GetBegin());
-        const int64_t m = std::isfinite(next) ? int64_t(std::ceil((next - start) * fps - 1e-6)) : frames;
+        const int64_t m = std::isfinite(next) ? int64_t(std::ceil((next - start_) * fps_ - 1e-6)) : frames_;
         // No cut opens from here on: the decoders of the cuts still to end
         // have no taker and go as they end.
-        if (m >= frames)
-            shelf->setOpen(false);
-        if (m <= n || m >= frames)
+        if (m >= frames_)
+            shelf_->setOpen(false);
+        if (m <= n || m >= frames_)
             return;
-        const double tm = start + double(m) / fps;
+        const double tm = start_ + double(m) / fps_;
         std::vector<KerboVERef<KerboVECell>> cells;
-        for (const auto& l : layers) {
+        for (const auto& l : layers_) {
             KerboVECell* cell = l->PictureCellAt(tm);
             if (cell && cell != l->PictureCellAt(t) && cell->GetCellMedia()
                 && cell->GetCellMedia()->GetMediaType() != CellMediaType::StillPicture)
@@ -201,11 +263,11 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
         }
         if (cells.empty())
             return;
-        auto ahead = std::make_unique<CellPictureDecoder>(composeW, composeH);
-        ahead->setSettingsOf(decoder);
+        auto ahead = std::make_unique<CellPictureDecoder>(composeW_, composeH_);
+        ahead->setSettingsOf(decoder_);
         ahead->setDecoderBytes(std::min(kAheadDecoderBytes, kCellDecoderBytes));
-        opened.frame = m;
-        opened.cells = std::async(std::launch::async, [ahead = std::move(ahead), cells, tm, shelf]() mutable {
+        opened_.frame = m;
+        opened_.cells = std::async(std::launch::async, [ahead = std::move(ahead), cells, tm, shelf = shelf_]() mutable {
             for (const KerboVERef<KerboVECell>& cell : cells)
                 (void)ahead->picture(cell.get(), tm, false);
             // The decoder of the cut that ended, where the opening did not
@@ -216,231 +278,300 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
             shelf->clear();
             return std::move(ahead);
         });
-    };
-    auto decodeFrame = [&](int64_t n) {
-        const double t = start + double(n) / fps;
-        if (opened.cells.valid() && n >= opened.frame) {
-            std::unique_ptr<CellPictureDecoder> cells = opened.cells.get();
+    }
+
+    FramePictures decodeFrame(int64_t n)
+    {
+        const double t = start_ + double(n) / fps_;
+        if (opened_.cells.valid() && n >= opened_.frame) {
+            std::unique_ptr<CellPictureDecoder> cells = opened_.cells.get();
             // What the cut's opening did not take would wait for nothing
             // but the next cut of a file alike, holding its frames: the
             // cut ending now gives the decoder the next opening takes.
-            shelf->clear();
-            decoder.dropEnded(t);
-            decoder.takeCells(*cells);
+            shelf_->clear();
+            decoder_.dropEnded(t);
+            decoder_.takeCells(*cells);
         } else {
-            decoder.dropEnded(t);
+            decoder_.dropEnded(t);
         }
-        if (!opened.cells.valid())
+        if (!opened_.cells.valid())
             openNextCut(n);
         FramePictures p;
-        decoder.frameAt(layers, t, &p.samples, &p.masks);
+        decoder_.frameAt(layers_, t, &p.samples, &p.masks);
         return p;
-    };
-    // One thread decodes the next frame while this one composes the frame
-    // before, for the whole produce: with a thread started for each frame
-    // (its start, its end, its stack's pages each time) a 1080p produce
-    // took some 2 % longer.  It decodes a frame only once the one before
-    // is taken, so no more pictures are held than one frame ahead.
-    std::mutex aheadMutex; // guards nextPictures, nextReady, stopAhead, aheadError
-    std::condition_variable aheadChanged;
-    FramePictures nextPictures;
-    bool nextReady = false, stopAhead = false;
-    std::exception_ptr aheadError;
-    std::thread aheadThread;
-    if (frames > 0)
-        aheadThread = std::thread([&] {
-            for (int64_t n = 0; n < frames; ++n) {
-                {
-                    std::unique_lock<std::mutex> lock(aheadMutex);
-                    aheadChanged.wait(lock, [&] { return stopAhead || !nextReady; });
-                    if (stopAhead)
-                        return;
-                }
-                FramePictures p;
-                std::exception_ptr error;
-                try {
-                    p = decodeFrame(n);
-                } catch (...) {
-                    error = std::current_exception();
-                }
-                {
-                    std::lock_guard<std::mutex> lock(aheadMutex);
-                    nextPictures = std::move(p);
-                    nextReady = true;
-                    aheadError = error;
-                }
-                aheadChanged.notify_all();
-                if (error)
+    }
+
+    void run()
+    {
+        for (int64_t n = 0; n < frames_; ++n) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || !ready_; });
+                if (stop_)
                     return;
             }
-        });
-    // Every way out ends the decoding first: it reads the decoders, the
-    // cut opened ahead and the layers of this frame.
-    struct StopAhead {
-        std::mutex& mutex;
-        std::condition_variable& changed;
-        bool& stop;
-        std::thread& thread;
-        ~StopAhead()
-        {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                stop = true;
+            FramePictures p;
+            std::exception_ptr error;
+            try {
+                p = decodeFrame(n);
+            } catch (...) {
+                error = std::current_exception();
             }
-            changed.notify_all();
-            if (thread.joinable())
-                thread.join();
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                next_ = std::move(p);
+                ready_ = true;
+                error_ = error;
+            }
+            changed_.notify_all();
+            if (error)
+                return;
         }
-    } stopAheadOnReturn{aheadMutex, aheadChanged, stopAhead, aheadThread};
-    // After the cells opened ahead: waiting for the frame's decode waits for
-    // the opening it may have begun.
-    auto takeDecoded = [&] {
-        std::unique_lock<std::mutex> lock(aheadMutex);
-        aheadChanged.wait(lock, [&] { return nextReady; });
-        if (aheadError)
-            std::rethrow_exception(aheadError);
-        FramePictures p = std::move(nextPictures);
-        nextPictures = FramePictures();
-        nextReady = false;
-        lock.unlock();
-        aheadChanged.notify_all();
-        return p;
-    };
+    }
 
-    // Composed frames go to the encoder on a thread of its own: the colour
-    // conversion, the encoder's intake and the sound of frame n run while
-    // frame n + 1 is composed here.  A few frames at most wait, in order.
+    CellPictureDecoder& decoder_;
+    const std::shared_ptr<DecoderShelf> shelf_;
+    const Layers& layers_;
+    const double start_, fps_;
+    const int64_t frames_;
+    const int composeW_, composeH_;
+    OpenedAhead opened_; // the decoding thread's only
+    std::mutex mutex_;   // guards next_, ready_, stop_, error_
+    std::condition_variable changed_;
+    FramePictures next_;
+    bool ready_ = false, stop_ = false;
+    std::exception_ptr error_;
+    std::thread thread_; // last: started once the rest is made
+};
+
+// Composed frames go to the encoder on a thread of their own: the colour
+// conversion, the encoder's intake and the sound of frame n run while
+// frame n + 1 is composed.  A few frames at most wait, in order.
+class FramesEncodedBehind {
+public:
+    FramesEncodedBehind(OutputFile& out, ProduceSound& sound, double fps, int64_t frames, int composeW, int composeH)
+        : out_(out), sound_(sound), fps_(fps), waitingBound_(composedFramesWaiting(composeW, composeH)),
+          returnsFreed_(largeFrames(composeW, composeH))
+    {
+        if (frames > 0)
+            thread_ = std::thread([this] { run(); });
+    }
+
+    // Every way out of the job ends the encoder first; frames still waiting
+    // are dropped unless the frames were all handed over (finish).
+    ~FramesEncodedBehind() { stop(false); }
+
+    FramesEncodedBehind(const FramesEncodedBehind&) = delete;
+    FramesEncodedBehind& operator=(const FramesEncodedBehind&) = delete;
+
+    // Queues the frame behind those waiting, once there is room; false when
+    // the encoder has failed.
+    bool push(KerboVERef<KerboVEMediaSample> picture, int64_t n)
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [&] { return failed_ || waiting_.size() < waitingBound_; });
+            if (failed_)
+                return false;
+            waiting_.push_back({std::move(picture), n});
+        }
+        changed_.notify_all();
+        return true;
+    }
+
+    // Encodes what waits and ends the thread; false with *error when the
+    // encoder failed.
+    bool finish(std::string* error)
+    {
+        stop(true);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failed_)
+            *error = error_;
+        return !failed_;
+    }
+
+private:
     struct Composed {
         KerboVERef<KerboVEMediaSample> picture;
         int64_t n = 0;
     };
-    const std::size_t kWaiting = composedFramesWaiting(composeW, composeH);
-    const bool returnsFreed = largeFrames(composeW, composeH);
-    std::mutex encodeMutex; // guards waiting, noMore, encodeFailed, encodeError
-    std::condition_variable encodeChanged;
-    std::deque<Composed> waiting;
-    bool noMore = false;
-    bool encodeFailed = false;
-    std::string encodeError;
-    std::thread encoder;
-    if (frames > 0)
-        encoder = std::thread([&] {
-            for (;;) {
-                Composed c;
-                {
-                    std::unique_lock<std::mutex> lock(encodeMutex);
-                    encodeChanged.wait(lock, [&] { return noMore || !waiting.empty(); });
-                    if (waiting.empty())
-                        return;
-                    c = std::move(waiting.front());
-                    waiting.pop_front();
-                }
-                encodeChanged.notify_all();
-                std::string error;
-                bool ok = out.writeVideo(*c.picture, c.n, &error);
-                c.picture = KerboVERef<KerboVEMediaSample>();
-                // The decoders' and the encoder's threads free their small
-                // blocks into heaps of their own, which keep the pages: given
-                // back every third of a second, some 70 MB less at 4K.  Below
-                // that they keep a few megabytes, and each return cost the
-                // encoder's threads those pages faulted in again (huge pages,
-                // zeroed), some 3 % of a 1080p produce.
-                if (returnsFreed && c.n % 10 == 9)
-                    platform::ReturnFreedMemory();
-                if (ok && mixer)
-                    ok = writeAudioUpTo(int64_t(std::llround(double(c.n + 1) / fps * audioRate)), &error);
-                if (!ok) {
-                    {
-                        std::lock_guard<std::mutex> lock(encodeMutex);
-                        encodeFailed = true;
-                        encodeError = error;
-                        waiting.clear();
-                    }
-                    encodeChanged.notify_all();
-                    return;
-                }
-            }
-        });
-    // Every way out of the loop ends the encoder first; frames still
-    // waiting are dropped unless the loop finished.
-    auto stopEncoder = [&](bool drain) {
+
+    void stop(bool drain)
+    {
         {
-            std::lock_guard<std::mutex> lock(encodeMutex);
+            std::lock_guard<std::mutex> lock(mutex_);
             if (!drain)
-                waiting.clear();
-            noMore = true;
+                waiting_.clear();
+            noMore_ = true;
         }
-        encodeChanged.notify_all();
-        if (encoder.joinable())
-            encoder.join();
-    };
-    struct StopEncoder {
-        const std::function<void(bool)> stop;
-        ~StopEncoder() { stop(false); }
-    } stopOnReturn{stopEncoder};
-    auto encoderFailed = [&] {
-        std::lock_guard<std::mutex> lock(encodeMutex);
-        return encodeFailed;
-    };
+        changed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    void run()
+    {
+        for (;;) {
+            Composed c;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return noMore_ || !waiting_.empty(); });
+                if (waiting_.empty())
+                    return;
+                c = std::move(waiting_.front());
+                waiting_.pop_front();
+            }
+            changed_.notify_all();
+            std::string error;
+            bool ok = out_.writeVideo(*c.picture, c.n, &error);
+            c.picture = KerboVERef<KerboVEMediaSample>();
+            // The decoders' and the encoder's threads free their small
+            // blocks into heaps of their own, which keep the pages: given
+            // back every third of a second, some 70 MB less at 4K.  Below
+            // that they keep a few megabytes, and each return cost the
+            // encoder's threads those pages faulted in again (huge pages,
+            // zeroed), some 3 % of a 1080p produce.
+            if (returnsFreed_ && c.n % 10 == 9)
+                platform::ReturnFreedMemory();
+            if (ok && sound_.present())
+                ok = sound_.writeUpTo(int64_t(std::llround(double(c.n + 1) / fps_ * sound_.rate())), &error);
+            if (!ok) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    failed_ = true;
+                    error_ = error;
+                    waiting_.clear();
+                }
+                changed_.notify_all();
+                return;
+            }
+        }
+    }
+
+    OutputFile& out_;
+    ProduceSound& sound_;
+    const double fps_;
+    const std::size_t waitingBound_;
+    const bool returnsFreed_;
+    std::mutex mutex_; // guards waiting_, noMore_, failed_, error_
+    std::condition_variable changed_;
+    std::deque<Composed> waiting_;
+    bool noMore_ = false;
+    bool failed_ = false;
+    std::string error_;
+    std::thread thread_; // last: started once the rest is made
+};
+
+// Output frame n from its layers' pictures: the compositor's, or without
+// one the top picture (black when there is none).  Null when the
+// compositor failed or there was no memory, with *why.
+KerboVERef<KerboVEMediaSample> composeFrame(JobContext& job, const KerboVEFrameCallback& cb, const Layers& layers,
+                                            const FramePictures& pictures, int64_t n, double t, int composeW,
+                                            int composeH, KerboVEFrameInput& input,
+                                            KerboVERef<KerboVEMediaSample>& black, std::string* why)
+{
+    input.samples.assign(layers.size(), nullptr);
+    input.masks.assign(layers.size(), nullptr);
+    input.time = t;
+    bool any = false;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        input.samples[i] = pictures.samples[i].get();
+        input.masks[i] = pictures.masks[i].get();
+        any = any || input.samples[i];
+    }
+    KerboVERef<KerboVEMediaSample> composed;
+    if (cb.function) {
+        KerboVEMediaSample* produced = nullptr;
+        const int rc = cb.function(job.model, &produced, &input, composeW, composeH, cb.context);
+        composed = KerboVERef<KerboVEMediaSample>::adopt(produced);
+        if (rc != 0 || !composed) {
+            *why = "composing frame " + std::to_string(n) + " failed";
+            return KerboVERef<KerboVEMediaSample>();
+        }
+        return composed;
+    }
+    // Without a compositor the top picture is the frame.
+    for (size_t i = layers.size(); i-- > 0 && !composed;)
+        if (input.samples[i])
+            composed = KerboVERef<KerboVEMediaSample>::share(input.samples[i]);
+    if (!any || !composed) {
+        if (!black) {
+            black = KerboVERef<KerboVEMediaSample>::adopt(KerboVEMediaSample::makePicture(composeW, composeH, 32, false));
+            if (!black) {
+                *why = "out of memory";
+                return KerboVERef<KerboVEMediaSample>();
+            }
+        }
+        composed = black;
+    }
+    return composed;
+}
+
+} // namespace
+
+JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
+{
+    KerboVEVideoStreamInfo* vinfo = option.GetVideoInfo();
+    KerboVEAudioStreamInfo* ainfo = option.GetAudioInfo();
+    if (!vinfo && !ainfo)
+        return job.fail("the produce has neither a picture nor sound");
+    double start = 0, length = 0;
+    if (!produceRange(option, &start, &length))
+        return job.fail("the produce range is empty");
+
+    const VideoOutputSettings vs = vinfo ? videoSettingsOf(option, *vinfo) : VideoOutputSettings();
+    const AudioOutputSettings as = ainfo ? audioSettingsOf(*ainfo) : AudioOutputSettings();
+    OutputFile out;
+    if (!out.open(option.GetOutputPath(), vinfo ? &vs : nullptr, ainfo ? &as : nullptr, &job.error))
+        return JobStatus::Failed;
+
+    const int composeW = option.GetWidth() > 0 ? option.GetWidth() : out.videoWidth();
+    const int composeH = option.GetHeight() > 0 ? option.GetHeight() : out.videoHeight();
+    const double fps = av_q2d(out.frameRate());
+    const int64_t frames = out.hasVideo() ? std::max<int64_t>(1, int64_t(std::ceil(length * fps - 1e-6))) : 0;
+    ProduceSound sound(option, out, start, length);
+
+    const Layers& layers = option.GetLayers();
+    const KerboVEFrameCallback& cb = option.GetFrameCallback();
+    CellPictureDecoder decoder(composeW, composeH);
+    setUpProduceDecoder(decoder, out, cb, composeW, composeH);
+    // The decoder of a cut that ended is taken by the cut opened next, as
+    // in a play: a timeline cutting between a phone's 4K clips opened a
+    // decoder at each cut, whose frame buffers (zeroed, faulted in afresh)
+    // kept the kernel busy for a twelfth of an HLG produce's processor time.
+    const auto shelf =
+        std::make_shared<DecoderShelf>(std::max<std::size_t>(1, layers.size()), DecoderShelf::Miss::LetGo);
+    decoder.setDecoderShelf(shelf);
+    KerboVERef<KerboVEMediaSample> black;
+    KerboVEFrameInput input;
+
+    FramesDecodedAhead decoded(decoder, shelf, layers, start, fps, frames, composeW, composeH);
+    FramesEncodedBehind encoded(out, sound, fps, frames, composeW, composeH);
     for (int64_t n = 0; n < frames; ++n) {
         const double t = start + double(n) / fps;
-        FramePictures pictures = takeDecoded();
+        const FramePictures pictures = decoded.take();
         if (job.shouldStop())
             return JobStatus::Cancelled;
-        input.samples.assign(layers.size(), nullptr);
-        input.masks.assign(layers.size(), nullptr);
-        input.time = t;
-        bool any = false;
-        for (size_t i = 0; i < layers.size(); ++i) {
-            input.samples[i] = pictures.samples[i].get();
-            input.masks[i] = pictures.masks[i].get();
-            any = any || input.samples[i];
-        }
-        KerboVERef<KerboVEMediaSample> composed;
-        if (cb.function) {
-            KerboVEMediaSample* produced = nullptr;
-            const int rc = cb.function(job.model, &produced, &input, composeW, composeH, cb.context);
-            composed = KerboVERef<KerboVEMediaSample>::adopt(produced);
-            if (rc != 0 || !composed)
-                return job.fail("composing frame " + std::to_string(n) + " failed");
-        } else {
-            // Without a compositor the top picture is the frame.
-            for (size_t i = layers.size(); i-- > 0 && !composed;)
-                if (input.samples[i])
-                    composed = KerboVERef<KerboVEMediaSample>::share(input.samples[i]);
-            if (!any || !composed) {
-                if (!black) {
-                    black = KerboVERef<KerboVEMediaSample>::adopt(
-                        KerboVEMediaSample::makePicture(composeW, composeH, 32, false));
-                    if (!black)
-                        return job.fail("out of memory");
-                }
-                composed = black;
-            }
-        }
-        {
-            std::unique_lock<std::mutex> lock(encodeMutex);
-            encodeChanged.wait(lock, [&] { return encodeFailed || waiting.size() < kWaiting; });
-            if (encodeFailed)
-                break;
-            waiting.push_back({std::move(composed), n});
-        }
-        encodeChanged.notify_all();
+        std::string why;
+        KerboVERef<KerboVEMediaSample> composed =
+            composeFrame(job, cb, layers, pictures, n, t, composeW, composeH, input, black, &why);
+        if (!composed)
+            return job.fail(why);
+        if (!encoded.push(std::move(composed), n))
+            break;
         job.progress(double(n + 1), double(frames));
     }
-    stopEncoder(true);
-    if (encoderFailed()) {
-        std::lock_guard<std::mutex> lock(encodeMutex);
+    std::string encodeError;
+    if (!encoded.finish(&encodeError))
         return job.fail(encodeError);
-    }
-    if (mixer) {
-        while (audioDone < audioTotal) {
+    if (sound.present()) {
+        while (sound.done() < sound.total()) {
             if (job.shouldStop())
                 return JobStatus::Cancelled;
-            if (!writeAudioUpTo(audioDone + audioRate / 2, &job.error))
+            if (!sound.writeUpTo(sound.done() + sound.rate() / 2, &job.error))
                 return JobStatus::Failed;
             if (!out.hasVideo())
-                job.progress(double(audioDone), double(audioTotal));
+                job.progress(double(sound.done()), double(sound.total()));
         }
     }
     if (job.shouldStop())

@@ -1,5 +1,7 @@
 #include "platform/EndDeadline.h"
 
+#include "platform/ProgramLog.h"
+
 #include <unistd.h>
 
 namespace platform {
@@ -18,10 +20,9 @@ void EndDeadline::Arm(std::chrono::milliseconds within)
         std::unique_lock<std::mutex> wait(mutex_);
         if (changed_.wait_until(wait, until, [this] { return !armed_; }))
             return;
-        // Only a system call: the program's locks may be held by the very
+        // Only system calls: the program's locks may be held by the very
         // threads that keep it from ending.
-        static const char said[] = "the end request was not answered in time; ended with the recovery copy kept\n";
-        [[maybe_unused]] const ssize_t written = ::write(2, said, sizeof said - 1);
+        LogLastWords("the end request was not answered in time; ended with the recovery copy kept");
         ::_exit(0);
     });
 }

@@ -10,15 +10,23 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace platform {
@@ -32,24 +40,50 @@ constexpr size_t kMaxPendingLines = 4000;
 constexpr int kMaxLineChars = 4000;
 // How long the writer gathers lines after a write before the next one.
 constexpr std::chrono::milliseconds kGatherTime(500);
+// How long a write waits for another process of ours to finish its own.
+constexpr int kFolderLockMs = 2000;
+
+// Every process of the suite that logs (an editor, a second start handing
+// its files over, the recorder) writes its lines into the file as it is
+// on the disk, under a lock on the logs' folder: a process writing what it
+// read when it started would undo the lines written since.  Polled, for at
+// most boundMs, with system calls only, so that a thread about to end the
+// process at once takes it too.
+bool lockFolder(int folder, int boundMs)
+{
+    for (int waited = 0;; waited += 5) {
+        if (::flock(folder, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (waited >= boundMs)
+            return false;
+        const timespec pause{0, 5 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+int openFolder(const QString& folder)
+{
+    return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
 
 // One log: the writer thread and what it writes.  The thread holds a
 // reference of its own, so one that outlives a bounded stop never finds
 // the writer gone.
 class LogWriter {
 public:
-    explicit LogWriter(const ProgramLogSetup& setup) : setup_(setup)
+    explicit LogWriter(const ProgramLogSetup& setup) : setup_(setup), folder_(openFolder(setup.folder))
     {
         path_ = QDir(setup_.folder).filePath(setup_.program + QStringLiteral(".log"));
-        QFile existing(path_);
-        // An old file is continued while it is small enough, else rotated.
-        if (existing.exists()) {
-            if (existing.size() < setup_.maxBytes && existing.open(QIODevice::ReadOnly))
-                content_ = existing.read(setup_.maxBytes);
-            else
-                rotate();
-        }
     }
+    ~LogWriter()
+    {
+        if (folder_ >= 0)
+            ::close(folder_);
+    }
+    LogWriter(const LogWriter&) = delete;
+    LogWriter& operator=(const LogWriter&) = delete;
 
     static void startThread(const std::shared_ptr<LogWriter>& self)
     {
@@ -117,7 +151,7 @@ private:
             if (dropped > 0)
                 lines.push_back(QByteArray("  (") + QByteArray::number(dropped)
                                 + QByteArray(" more lines were dropped: too many at once)\n"));
-            write(lines);
+            write(lines, last);
             lock.lock();
             writtenCount_ = upTo;
             written_.notify_all();
@@ -131,26 +165,55 @@ private:
         written_.notify_all();
     }
 
-    void write(const std::deque<QByteArray>& lines)
+    // The lines go after what the file holds now, whoever wrote it.  While
+    // another process keeps the folder locked they wait for the next round
+    // (the oldest dropped past the pending bound); the last round gives up.
+    void write(std::deque<QByteArray>& lines, bool last)
     {
-        for (const QByteArray& line : lines) {
-            if (!content_.isEmpty() && content_.size() + line.size() > setup_.maxBytes) {
-                // What is in memory goes out first, so rotation loses nothing.
-                save();
-                rotate();
-                content_.clear();
-            }
-            content_ += line;
+        for (QByteArray& line : lines)
+            held_.push_back(std::move(line));
+        while (held_.size() > kMaxPendingLines)
+            held_.pop_front();
+        if (held_.empty())
+            return;
+        const bool locked = folder_ >= 0 && lockFolder(folder_, kFolderLockMs);
+        if (folder_ >= 0 && !locked) {
+            if (last)
+                std::fprintf(stderr, "cannot write the log: another process held it; %zu lines are not in it\n",
+                             held_.size());
+            return;
         }
-        save();
+        QByteArray content;
+        QFile current(path_);
+        // An old file is continued while it is small enough, else rotated.
+        if (current.exists()) {
+            if (current.size() < setup_.maxBytes && current.open(QIODevice::ReadOnly))
+                content = current.read(setup_.maxBytes);
+            else
+                rotate();
+            current.close();
+        }
+        for (const QByteArray& line : held_) {
+            if (!content.isEmpty() && content.size() + line.size() > setup_.maxBytes) {
+                // What is in memory goes out first, so rotation loses nothing.
+                save(content);
+                rotate();
+                content.clear();
+            }
+            content += line;
+        }
+        save(content);
+        held_.clear();
+        if (locked)
+            ::flock(folder_, LOCK_UN);
     }
 
-    void save()
+    void save(const QByteArray& content)
     {
         QString error;
         // Only its owner reads it: it names the user's files.  A full disk
         // loses these lines from the file; the trace still has them.
-        if (!writePrivateFileAtomically(path_, content_, &error) && !reportedFailure_) {
+        if (!writePrivateFileAtomically(path_, content, &error) && !reportedFailure_) {
             reportedFailure_ = true;
             std::fprintf(stderr, "cannot write the log: %s\n", qPrintable(error));
         }
@@ -168,8 +231,9 @@ private:
     }
 
     const ProgramLogSetup setup_;
+    const int folder_; // the logs' folder, locked while the file changes
     QString path_;
-    QByteArray content_;      // writer thread only, after construction
+    std::deque<QByteArray> held_;  // writer thread only: lines not yet in the file
     bool reportedFailure_ = false; // writer thread only
     std::thread thread_; // started once, then only joined or detached by stop
     std::mutex mutex_; // guards every member below
@@ -183,6 +247,116 @@ private:
     bool stopping_ = false;
     bool finished_ = false;
 };
+
+// Where a process's last words go (LogLastWords): plain data made while a
+// log starts, read with system calls only.  Each start fills the slot the
+// one before did not use and then names it, so a reader never sees a slot
+// being filled.
+struct LastWordsPlace {
+    char path[PATH_MAX] = {};
+    char temp[PATH_MAX] = {};
+    int folder = -1;
+    long maxBytes = 0;
+};
+LastWordsPlace g_lastWords[2];
+std::atomic<int> g_lastWordsSlot{-1}; // -1: no log runs
+
+bool copyName(char (&to)[PATH_MAX], const QByteArray& from)
+{
+    if (from.size() >= PATH_MAX)
+        return false;
+    std::memcpy(to, from.constData(), size_t(from.size()) + 1);
+    return true;
+}
+
+// Under g_logMutex.
+void prepareLastWords(const ProgramLogSetup& setup, const QString& path)
+{
+    const int slot = g_lastWordsSlot.load() == 0 ? 1 : 0;
+    g_lastWordsSlot.store(-1);
+    LastWordsPlace& place = g_lastWords[slot];
+    if (place.folder >= 0)
+        ::close(place.folder);
+    place.folder = openFolder(setup.folder);
+    place.maxBytes = long(setup.maxBytes);
+    // The atomic writer's own naming of a temporary file, so that one a
+    // kill left behind is cleared by the next write.
+    const QByteArray temp = QFile::encodeName(QDir(setup.folder).filePath(
+        QStringLiteral(".") + QFileInfo(path).fileName() + u'.' + QString::number(::getpid()) + QStringLiteral("-ending")));
+    if (place.folder >= 0 && copyName(place.path, QFile::encodeName(path)) && copyName(place.temp, temp))
+        g_lastWordsSlot.store(slot);
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// The decimal digits of the value, at least `width` of them, at `out`;
+// the end of what was written.
+char* putNumber(char* out, long long value, int width)
+{
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < 24);
+    while (n < width && n < 24)
+        digits[n++] = '0';
+    while (n > 0)
+        *out++ = digits[--n];
+    return out;
+}
+
+// "2027-01-02T15:55:03.929Z [1234] FAILURE ", as formatLine begins a line,
+// from the clock alone (the days to a civil date by arithmetic).
+char* putLineStart(char* out)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long seconds = now.tv_sec;
+    long long days = seconds / 86400;
+    const long long inDay = seconds % 86400;
+    days += 719468;
+    const long long era = days / 146097;
+    const long long dayOfEra = days - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long mp = (5 * dayOfYear + 2) / 153;
+    const long long day = dayOfYear - (153 * mp + 2) / 5 + 1;
+    const long long month = mp < 10 ? mp + 3 : mp - 9;
+    const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    out = putNumber(out, year, 4);
+    *out++ = '-';
+    out = putNumber(out, month, 2);
+    *out++ = '-';
+    out = putNumber(out, day, 2);
+    *out++ = 'T';
+    out = putNumber(out, inDay / 3600, 2);
+    *out++ = ':';
+    out = putNumber(out, inDay / 60 % 60, 2);
+    *out++ = ':';
+    out = putNumber(out, inDay % 60, 2);
+    *out++ = '.';
+    out = putNumber(out, now.tv_nsec / 1000000, 3);
+    static const char pidOpen[] = "Z [";
+    std::memcpy(out, pidOpen, sizeof pidOpen - 1);
+    out += sizeof pidOpen - 1;
+    out = putNumber(out, ::getpid(), 1);
+    static const char level[] = "] FAILURE ";
+    std::memcpy(out, level, sizeof level - 1);
+    return out + sizeof level - 1;
+}
 
 std::mutex g_logMutex; // guards g_log and g_path
 std::shared_ptr<LogWriter> g_log;
@@ -251,11 +425,12 @@ bool StartProgramLog(const ProgramLogSetup& given)
         return false;
     auto log = std::make_shared<LogWriter>(setup);
     LogWriter::startThread(log);
+    std::lock_guard<std::mutex> places(g_logMutex);
+    prepareLastWords(setup, log->path());
     static const bool registered = std::atexit(stopAtExit) == 0;
     (void)registered;
     static const bool routed = (g_previousQtHandler = qInstallMessageHandler(onQtMessage), true);
     (void)routed;
-    std::lock_guard<std::mutex> lock(g_logMutex);
     g_log = log;
     g_path = log->path();
     return true;
@@ -268,6 +443,7 @@ void StopProgramLog(int boundMs)
         std::lock_guard<std::mutex> lock(g_logMutex);
         log.swap(g_log);
         g_path.clear();
+        g_lastWordsSlot.store(-1);
     }
     // Outside the lock: lines traced meanwhile find the log off.
     if (log)
@@ -298,6 +474,63 @@ void AppendToProgramLog(LogLevel level, const QString& text)
         return;
     if (const std::shared_ptr<LogWriter> log = currentLog())
         log->append(formatLine(level, text));
+}
+
+void LogLastWords(const char* text)
+{
+    static const char newline = '\n';
+    const size_t length = std::strlen(text);
+    writeAll(2, text, length);
+    writeAll(2, &newline, 1);
+    const int slot = g_lastWordsSlot.load();
+    if (slot < 0)
+        return;
+    const LastWordsPlace& place = g_lastWords[slot];
+    // The line as formatLine makes it, cut to its bound.
+    char line[kMaxLineChars + 64];
+    char* end = putLineStart(line);
+    const size_t room = size_t(line + sizeof line - end) - 1;
+    const size_t kept = std::min(length, room);
+    std::memcpy(end, text, kept);
+    end += kept;
+    *end++ = '\n';
+    const size_t lineBytes = size_t(end - line);
+    if (!lockFolder(place.folder, 1000))
+        return;
+    // The file as it is, and the line after it, in pages of their own: the
+    // heap's lock may be held by the very thread that keeps the process
+    // from ending.
+    const size_t capacity = size_t(place.maxBytes) + lineBytes;
+    void* pages = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages != MAP_FAILED) {
+        char* bytes = static_cast<char*>(pages);
+        size_t held = 0;
+        if (const int in = ::open(place.path, O_RDONLY | O_CLOEXEC); in >= 0) {
+            ssize_t got = 0;
+            while (held < size_t(place.maxBytes)
+                   && ((got = ::read(in, bytes + held, size_t(place.maxBytes) - held)) > 0 || (got < 0 && errno == EINTR)))
+                held += got > 0 ? size_t(got) : 0;
+            ::close(in);
+        }
+        // Within the file's size: the oldest whole lines give way.
+        size_t from = 0;
+        if (held + lineBytes > size_t(place.maxBytes)) {
+            from = std::min(held, held + lineBytes - size_t(place.maxBytes));
+            while (from < held && bytes[from - 1] != '\n')
+                ++from;
+        }
+        std::memcpy(bytes + held, line, lineBytes);
+        const int out = ::open(place.temp, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out >= 0) {
+            const bool written = writeAll(out, bytes + from, held + lineBytes - from) && ::fsync(out) == 0;
+            if (::close(out) == 0 && written && ::rename(place.temp, place.path) == 0)
+                ::fsync(place.folder);
+            else
+                ::unlink(place.temp);
+        }
+        ::munmap(pages, capacity);
+    }
+    ::flock(place.folder, LOCK_UN);
 }
 
 QString RedactSecrets(const QString& text)

@@ -41,6 +41,13 @@ QString LogFilePath();
 // "Details are in <log>.", for failure messages; empty while the log is off.
 QString LogDetailsSentence();
 
+// The last words of a thread that ends the process at once, the program
+// found stuck: the text goes to stderr and, as a failure, into the running
+// log, with system calls only (no lock of the program's, nothing from its
+// heap) and a bound of a second on another process's write.  Nothing
+// waiting for the log's writer is written by it.  Any thread.
+void LogLastWords(const char* text);
+
 // The text with passwords, tokens and other secrets replaced by
 // "<redacted>": query and form values, JSON and header fields, bearer
 // credentials and the user part of URLs.

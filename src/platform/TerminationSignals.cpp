@@ -1,5 +1,7 @@
 #include "platform/TerminationSignals.h"
 
+#include "platform/ProgramLog.h"
+
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -77,8 +79,7 @@ void TerminationSignals::EndWithin(std::chrono::milliseconds bound)
             if (ready == 0 && requested) {
                 // Only system calls: the loop that did not end may hold
                 // any of the program's locks.
-                static const char said[] = "the end request was not carried out in time; ended\n";
-                [[maybe_unused]] const ssize_t written = ::write(2, said, sizeof said - 1);
+                LogLastWords("the end request was not carried out in time; ended");
                 ::_exit(0);
             }
             unsigned char bytes[16];

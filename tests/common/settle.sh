@@ -7,6 +7,11 @@
 common_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export VELMORA_GRAB_SIZE=$display_size
 
+# Whether the programs under test run under a sanitizer (the tree's ctest
+# says so): several times slower, such a tree cannot keep a bound on how
+# long a step takes, which is then asserted in the normal tree only.
+sanitized_tree() { [ -n "${VELMORA_SANITIZED_TREE:-}" ]; }
+
 pixels() { python3 "$common_dir/pixels.py" "$@"; }
 
 # A grab of the display as raw RGB24, without the pointer: a moved pointer

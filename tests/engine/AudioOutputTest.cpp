@@ -280,7 +280,9 @@ TEST(AudioOutput, WithAMostLagTheClockKeepsToTheWallAndLateSoundIsLeftOut)
 // worker opens while the window closes another): SDL's count of the sound
 // subsystem's users and its device table are not safe to change from two
 // threads at once, and a race left a later close waiting for ever on a
-// thread already gone.
+// thread already gone.  An open and close costs SDL about a tenth of a
+// second, one output at a time (a close waits for two callback periods of
+// sound to drain): each thread takes a few rounds, not dozens.
 TEST(AudioOutput, OutputsOpenAndCloseOnSeveralThreadsAtOnce)
 {
     useDriver("alsa");
@@ -290,7 +292,7 @@ TEST(AudioOutput, OutputsOpenAndCloseOnSeveralThreadsAtOnce)
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 40; ++i) {
+            for (int i = 0; i < 8; ++i) {
                 AudioOutput output;
                 std::string error;
                 if (output.open(&error))
@@ -299,14 +301,14 @@ TEST(AudioOutput, OutputsOpenAndCloseOnSeveralThreadsAtOnce)
                     std::this_thread::yield();
             }
         });
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 6; ++i) {
         std::string error;
         EXPECT_TRUE(kept.open(&error)) << error;
         kept.close();
     }
     for (std::thread& thread : threads)
         thread.join();
-    EXPECT_EQ(opened.load(), 160);
+    EXPECT_EQ(opened.load(), 32);
     unsetenv("AUDIODEV");
     useDriver("dummy");
 }

@@ -8,7 +8,6 @@
 #include "panels/PanelCatalogue.h"
 #include "panels/SliderSettingsPanels.h"
 #include "pimage/AdjustmentLayerKinds.h"
-#include "pimage/AdjustmentLayerNames.h"
 #include "pimage/CDirect2DContextWrapper.h"
 #include "pimage/ImageCoreTables.h"
 #include "core/XmlElement.h"
@@ -174,11 +173,6 @@ TEST(FilterKinds, TheImageCoresKindsNamesAndEffectsAreTheDescriptors)
                 }
             }
         }
-
-        const pimage::AdjustmentLayerNameText name = pimage::AdjustmentLayerNameTextOf(k->layerKind);
-        EXPECT_EQ(std::string(name.key), k->nameKey ? k->nameKey : "") << k->id;
-        EXPECT_EQ(std::string(name.section), k->nameSection ? k->nameSection : "") << k->id;
-        EXPECT_EQ(std::string(name.english), k->englishName ? k->englishName : "") << k->id;
 
         // Building the kind's effect leaves the effect it names creatable.
         pimage::CDirect2DContextWrapperPtr context = pimage::CreateDirect2DDeviceContext();

@@ -1,13 +1,20 @@
 #include "platform/ProgramLog.h"
 #include "platform/Trace.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -163,4 +170,92 @@ TEST_F(LogFixture, WritesNoSecrets)
     const QString text = readLog(logPath());
     EXPECT_TRUE(text.contains(QStringLiteral("upload_token=<redacted>")));
     EXPECT_FALSE(text.contains(QStringLiteral("T0K3N")));
+}
+
+// Two processes of the program share its log (a second start handing its
+// files to the running editor, which logs meanwhile): each one's lines stay,
+// whichever writes last.  A process that wrote the file as it read it at
+// its start undid the other's lines written since.
+TEST_F(LogFixture, KeepsTheLinesOfAnotherProcessWrittenMeanwhile)
+{
+    for (const bool childSaysSomething : {false, true}) {
+        SCOPED_TRACE(childSaysSomething ? "the other process logs a line" : "the other process logs nothing");
+        ASSERT_TRUE(start());
+        platform::traceWarning(QStringLiteral("before either"));
+        ASSERT_TRUE(platform::FlushProgramLog(5000));
+        platform::StopProgramLog();
+        int ready[2], go[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Its log starts while the file holds the first line only.
+            char byte = 0;
+            const bool started = start();
+            if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
+                ::_exit(3);
+            if (childSaysSomething)
+                platform::traceWarning(QStringLiteral("from the other process"));
+            platform::StopProgramLog(5000);
+            ::_exit(started ? 0 : 2);
+        }
+        ASSERT_GT(child, 0);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ASSERT_TRUE(start());
+        platform::traceWarning(QStringLiteral("from this process"));
+        ASSERT_TRUE(platform::FlushProgramLog(5000));
+        ASSERT_EQ(::write(go[1], &byte, 1), 1);
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        for (int fd : {ready[0], ready[1], go[0], go[1]})
+            ::close(fd);
+        // Read before this process's own end writes again.
+        const QString text = readLog(logPath());
+        platform::StopProgramLog();
+        EXPECT_TRUE(text.contains(QStringLiteral("WARNING before either\n"))) << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("WARNING from this process\n"))) << qPrintable(text);
+        EXPECT_EQ(text.contains(QStringLiteral("WARNING from the other process\n")), childSaysSomething)
+            << qPrintable(text);
+        QFile::remove(logPath());
+    }
+}
+
+// A process ended at once by its own deadline says why in its log, as a
+// failure line of the log's form after what the log held, and the writer's
+// next lines keep it; with no log running the words go to stderr only.
+TEST_F(LogFixture, TakesTheLastWordsOfAForcedEnd)
+{
+    platform::LogLastWords("said with no log running");
+    ASSERT_TRUE(start(2000, 2));
+    platform::traceWarning(QStringLiteral("before the end"));
+    ASSERT_TRUE(platform::FlushProgramLog(5000));
+    platform::LogLastWords("the end request was not carried out in time; ended");
+    const QString text = readLog(logPath());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("20"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("WARNING before the end\n"))) << qPrintable(text);
+    const QRegularExpression line(QStringLiteral("\\n\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z \\[%1\\] "
+                                                 "FAILURE the end request was not carried out in time; ended\\n$")
+                                      .arg(::getpid()));
+    EXPECT_TRUE(line.match(text).hasMatch()) << qPrintable(text);
+    // Its stamp is the clock's, as the writer's are.
+    const QDateTime stamp = QDateTime::fromString(text.section(u'\n', -2, -2).left(24), Qt::ISODateWithMs);
+    ASSERT_TRUE(stamp.isValid()) << qPrintable(text);
+    EXPECT_LE(std::abs(stamp.msecsTo(QDateTime::currentDateTimeUtc())), 60000);
+    EXPECT_FALSE(text.contains(QStringLiteral("no log running")));
+
+    platform::traceWarning(QStringLiteral("after the words"));
+    ASSERT_TRUE(platform::FlushProgramLog(5000));
+    const QString after = readLog(logPath());
+    EXPECT_TRUE(after.contains(QStringLiteral("in time; ended\n"))) << qPrintable(after);
+    EXPECT_TRUE(after.contains(QStringLiteral("WARNING after the words\n"))) << qPrintable(after);
+
+    // A full file gives way at its oldest lines and stays within its size.
+    for (int i = 0; i < 30; ++i)
+        platform::LogLastWords("a forced end of a line of some length, said again and again");
+    QFile file(logPath());
+    EXPECT_LE(file.size(), 2000);
+    EXPECT_TRUE(readLog(logPath()).endsWith(QStringLiteral("FAILURE a forced end of a line of some length, said again and again\n")));
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("state/Logs"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }

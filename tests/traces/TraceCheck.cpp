@@ -4,6 +4,7 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace traces {
 
@@ -246,6 +247,20 @@ std::vector<Finding> FailureTraces(const std::string& text, const std::string& f
             if (bare.substr(open, end - open).find("stderr") != std::string::npos)
                 found.push_back({file, lineOf(at), literalsOfCall(code, open), kNoLevel});
         });
+    // The system call on the standard error's descriptor, as a thread that
+    // ends the process at once writes.
+    forEachCall(bare, "write", [&](size_t at, size_t open) {
+        size_t arg = open + 1;
+        while (arg < bare.size() && std::isspace(static_cast<unsigned char>(bare[arg])))
+            ++arg;
+        for (const std::string_view fd : {std::string_view("2"), std::string_view("STDERR_FILENO")}) {
+            size_t after = arg + fd.size();
+            while (after < bare.size() && std::isspace(static_cast<unsigned char>(bare[after])))
+                ++after;
+            if (bare.compare(arg, fd.size(), fd) == 0 && after < bare.size() && bare[after] == ',')
+                found.push_back({file, lineOf(at), literalsOfCall(code, open), kNoLevel});
+        }
+    });
     for (size_t at = bare.find("std::cerr"); at != std::string::npos; at = bare.find("std::cerr", at + 9))
         found.push_back({file, lineOf(at), std::string(), kNoLevel});
     std::sort(found.begin(), found.end(), [](const Finding& a, const Finding& b) { return a.line < b.line; });

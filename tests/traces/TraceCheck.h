@@ -26,8 +26,8 @@ inline constexpr const char* kNoLevel = "it writes past the log's levels";
 // path, by their place (in a catch block, before a return of false, nullptr, {},
 // std::nullopt, -1 or an empty picture) or by their words (failed, fails,
 // failure, cannot, can't, could not, unable, refused, not saved); and
-// every qWarning(, qCritical(, fprintf(stderr, fputs(…, stderr) and
-// std::cerr, which carry no level of the log's.  Comments are skipped; a
+// every qWarning(, qCritical(, fprintf(stderr, fputs(…, stderr),
+// write(2, and std::cerr, which carry no level of the log's.  Comments are skipped; a
 // call may span several lines.
 std::vector<Finding> FailureTraces(const std::string& text, const std::string& file);
 

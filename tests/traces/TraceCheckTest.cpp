@@ -103,7 +103,13 @@ TEST(TraceCheck, FindsWritesThatCarryNoLevel)
         {"Qt's warning and critical lines", "qWarning(\"a\");\nqCritical(\"b\");\n", {1, 2}},
         {"straight to stderr",
          "std::fprintf(stderr, \"x\\n\");\nfputs(\"y\", stderr);\nstd::cerr << \"z\";\n", {1, 2, 3}},
+        {"the standard error's descriptor",
+         "static const char said[] = \"ended\\n\";\n::write(2, said, sizeof said - 1);\n"
+         "write( STDERR_FILENO , said, 6);\n",
+         {2, 3}},
         {"to another stream", "std::fprintf(out, \"x\\n\"); fputs(\"y\", file);", {}},
+        {"another descriptor or a member",
+         "::write(fd, said, 6); ::write(20, b, 1); ::write(g_pipe[1], &b, 1); file.write(2, x);", {}},
         {"a word in a string", "show(\"qWarning(\"); show(\"stderr\");", {}},
     };
     for (const Case& c : cases)
@@ -125,7 +131,8 @@ TEST(TraceCheck, EveryFailureInTheSourcesReachesTheLog)
         const char* reason;
     } kStderrIsTheRoad[] = {
         {"platform/Trace.cpp", traces::kNoLevel, "the developers' stream itself"},
-        {"platform/ProgramLog.cpp", traces::kNoLevel, "the log cannot write its own failures to itself"},
+        {"platform/ProgramLog.cpp", traces::kNoLevel,
+         "the log cannot write its own failures to itself, and a forced end's last words go to both"},
         {"platform/CrashHandler.cpp", traces::kNoLevel, "a crashing process has no log writer left"},
         {"outside/PlainTrace.h", traces::kNoLevel,
          "the developers' switch of the parts outside; their warnings and failures go to the host's log hook too"},

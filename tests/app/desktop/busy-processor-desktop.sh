@@ -69,10 +69,10 @@ for run in 1 2 3 4 5; do
   done
   [ -n "$lit" ] || fail "open $run: the canvas never showed the photo"
 
-  # A pause's line says the play began and ended.
+  # A pause's line says the play began and ended: Pause once the time
+  # display moves.
   before=$(plays)
-  xdotool key space
-  sleep 2
+  play_until_begun 120 || fail "open $run: Space did not start the play"
   xdotool key space
   for _ in $(seq 1 1200); do
     [ "$(plays)" -gt "$before" ] && break

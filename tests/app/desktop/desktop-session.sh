@@ -123,6 +123,31 @@ grab_screen() {
   ffmpeg -loglevel error -y -f x11grab -video_size "$display_size" -i "$DISPLAY" -frames:v 1 -f rawvideo -pix_fmt rgb24 "$1"
 }
 
+# The player toolbar's time display under the canvas of the 1600 x 1000
+# window, as a checksum of its grey pixels: it moves only while a play's
+# clock runs.
+player_time() {
+  ffmpeg -loglevel error -y -f x11grab -video_size "$display_size" -i "$DISPLAY" -frames:v 1 \
+    -vf crop=140:26:880:654 -f rawvideo -pix_fmt gray "$work/time.raw"
+  md5sum <"$work/time.raw" | cut -d' ' -f1
+}
+
+# Presses Space in the focused main window and waits (up to $1 s, a minute
+# by default) until the time display moves: the play has begun, its clock
+# running with the frames shown.  A play asked for waits on its first
+# pictures, which a busy machine decodes late; what the play does is timed
+# from here.
+play_until_begun() {
+  local at_rest tries=$(( ${1:-60} * 4 ))
+  at_rest=$(player_time)
+  xdotool key space
+  for (( ; tries > 0; tries-- )); do
+    [ "$(player_time)" != "$at_rest" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
 # Waits until the running editor ($bin/velmora-editor) has finished its start, with what its
 # command line asked for (the files imported, the project or the recovery
 # copy loaded): a second start with nothing to ask hands its request over

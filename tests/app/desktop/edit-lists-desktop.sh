@@ -89,7 +89,9 @@ wait_settled "$editor_window" || fail "the window never settled with the file in
 taken=$(python3 -c "import sys; print('%.2f' % (float(sys.argv[1]) - float(sys.argv[2])))" "$(date +%s.%N)" "$started")
 shot many-edits
 echo "the file with 10,000 edits was taken in $taken s"
-python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) <= 5 else 1)" "$taken" ||
+# Five seconds is the normal tree's bound; a sanitizer's tree is several
+# times slower.
+sanitized_tree || python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) <= 5 else 1)" "$taken" ||
   fail "the file with 10,000 edits took $taken s"
 wait_logged "an edit list of 10000 entries" || fail "the log does not say the edits were left out"
 

@@ -3,9 +3,10 @@
 # photos of 12 megapixels (100 HEIC, 50 JPEG) named on a second start's
 # command line.  They are in My Media as the checks run on the workers, a
 # progress line shows, and the window answers the window manager's ping
-# within a second all along.  Then a mixed import with damaged files: the
-# good ones are taken, and one box lists the refused ones once their checks
-# have ended.  Last, a folder of 5,000 small pictures handed over at once.
+# within a second all along (a sanitizer's tree: at all).  Then a mixed
+# import with damaged files: the good ones are taken, and one box lists the
+# refused ones once their checks have ended.  Last, a folder of 5,000 small
+# pictures handed over at once.
 #   import-desktop.sh <folder of velmora-editor> <screenshot folder>
 # Exits 77 (skipped) when the display server, the input tools or an HEVC
 # encoder are missing.
@@ -46,7 +47,11 @@ done
 editor_pid=$!
 editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear"
 wait_started || fail "the editor did not finish its start"
-"$bin/velmora-test-wmping" "$editor_window" "$work/stop-ping" 1000 >"$work/ping.log" 2>&1 &
+# A second in the normal tree; a sanitizer's tree, several times slower,
+# is held only to answering at all.
+longest_ping=1000
+sanitized_tree && longest_ping=30000
+"$bin/velmora-test-wmping" "$editor_window" "$work/stop-ping" "$longest_ping" >"$work/ping.log" 2>&1 &
 ping_pid=$!
 
 started=$(date +%s.%N)
@@ -87,7 +92,9 @@ save_screen "$artifacts/import-refused.png"
 focus "$box"
 xdotool key Return
 wait_no_window '^Velmora$' || fail "the refusal box stayed open"
-sleep 1
+# A start with nothing to ask is answered once the window has handled what
+# came before it: a second box would be up by then.
+wait_started || fail "the editor did not answer a start after the box"
 xdotool search --onlyvisible --name '^Velmora$' >/dev/null 2>&1 && fail "a second refusal box came"
 
 # --- A folder of 5,000 pictures on one command line: more than one message of
@@ -111,7 +118,7 @@ grep -q "media import: 5000 of 5000 files checked and taken" "$work/editor.log" 
 grep -q "refused a hand-over" "$work/editor.log" && fail "the running editor refused a part of the hand-over"
 
 touch "$work/stop-ping"
-wait "$ping_pid" || { ping_pid=; cat "$work/ping.log" >&2; fail "the window did not answer its ping within a second"; }
+wait "$ping_pid" || { ping_pid=; cat "$work/ping.log" >&2; fail "the window did not answer its ping within $longest_ping ms"; }
 ping_pid=
 echo "ping: $(tail -n 1 "$work/ping.log")"
 echo "ok"

@@ -170,13 +170,6 @@ clip_begins() {
   elements | jq -r --arg clip "$clip" 'select(tostring | contains($clip)) | .begintimestamp' | sort -g
 }
 
-# The time display of the player toolbar.
-player_time() {
-  ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 \
-    -vf crop=140:26:880:654 -f rawvideo -pix_fmt gray "$work/time.raw"
-  md5sum <"$work/time.raw" | cut -d' ' -f1
-}
-
 ffmpeg -loglevel error -f lavfi -i testsrc2=size=640x360:rate=30:duration=10 -pix_fmt yuv444p "$clip"
 
 "$bin/velmora-editor" >>"$work/editor.log" 2>&1 &

@@ -171,7 +171,7 @@ for play in 1 2 3 4; do
   focus "$editor_window"
   xdotool key Prior
   wait_settled "$editor_window" || fail "the window never settled at the start of the timeline"
-  xdotool key space
+  play_until_begun || fail "Space did not start play $play"
   n=0
   end=$((SECONDS + 14))
   grab_times=()

@@ -22,12 +22,13 @@ mkdir -p "$artifacts" "$work/media"
 
 fail() { fail_with_screen "$artifacts/portrait-play-failure.png" "$@"; }
 
-# 9 s, so that 8 s of play never reach the clip's end; key frames a second
-# apart as a phone writes them.  The test pattern tagged HLG as it is: the
-# tags, not the picture, send the frames through the colour conversion.
+# 12 s, so that 8 s of play, begun a moment before the time display is
+# seen to move, never reach the clip's end; key frames a second apart as a
+# phone writes them.  The test pattern tagged HLG as it is: the tags, not
+# the picture, send the frames through the colour conversion.
 landscape=$work/media/landscape.mp4
 portrait=$work/media/portrait.mp4
-ffmpeg -loglevel error -y -f lavfi -i "testsrc2=size=3840x2160:rate=30:duration=9" -vf format=yuv420p10le \
+ffmpeg -loglevel error -y -f lavfi -i "testsrc2=size=3840x2160:rate=30:duration=12" -vf format=yuv420p10le \
   -c:v libx265 -preset ultrafast -x265-params keyint=30:min-keyint=30:log-level=error \
   -color_primaries bt2020 -colorspace bt2020nc -color_trc arib-std-b67 -color_range tv "$landscape" ||
   { echo "skipped: ffmpeg has no HEVC encoder"; exit 77; }
@@ -78,7 +79,9 @@ frames_shown() {
   wait_idle "$editor_pid" || fail "$name: the editor never came to rest after placing the clip"
   focus "$editor_window"
   xdotool key Prior
-  xdotool key space
+  wait_settled "$editor_window" || fail "$name: the main window never settled at the start of the timeline"
+  play_until_begun || fail "$name: Space did not start the play"
+  # The play's length, from its first frames on.
   sleep 8
   xdotool key space
   for _ in $(seq 1 300); do
@@ -94,7 +97,7 @@ frames_shown() {
   wait "$editor_pid" 2>/dev/null || true
   editor_pid=
   echo "$name: ${line#*The preview played }"
-  # The play begins a moment after Space, as the first frame is decoded:
+  # The clock starts a moment before the time display is seen to move:
   # its frames shown counted over 8 s of its own length.
   shown=$(sed -n 's/.*played \([0-9.]*\) s from .*: \([0-9]*\) frames shown,.*/\2 \1/p' <<<"$line" |
     awk '$2 > 0 { printf "%.0f", $1 * 8 / $2 }')
@@ -106,7 +109,11 @@ frames_shown "$portrait" portrait
 portrait_shown=$shown
 echo "frames shown in 8 s of play: landscape $landscape_shown, portrait $portrait_shown"
 [ "${landscape_shown:-0}" -gt 0 ] || fail "the landscape clip's play showed no frame"
-python3 -c "import sys; sys.exit(0 if int(sys.argv[1]) >= 0.8 * int(sys.argv[2]) else 1)" \
+[ "${portrait_shown:-0}" -gt 0 ] || fail "the portrait clip's play showed no frame"
+# A sanitizer's tree keeps up with neither play (most of their frames come
+# late or not at all), and how far each falls behind is no measure of the
+# turn: the ratio is the normal tree's to keep.
+sanitized_tree || python3 -c "import sys; sys.exit(0 if int(sys.argv[1]) >= 0.8 * int(sys.argv[2]) else 1)" \
   "${portrait_shown:-0}" "$landscape_shown" ||
   fail "the portrait clip showed $portrait_shown frames in 8 s, under 0.8 of its landscape twin's $landscape_shown"
 echo "portrait play desktop run passed"

@@ -78,7 +78,13 @@ forget_copies
 start_with_clip "$work/media/first.mp4" import
 "$bin/velmora-editor" "$work/photos"/p*.jpg >>"$work/editor.log" 2>&1 &
 hand_over=$!
-sleep 1
+# The checks run while their progress shows; the hand-over is answered
+# when the import has ended.
+for _ in $(seq 1 600); do
+  xdotool search --onlyvisible --name '^Import Media$' >/dev/null 2>&1 && break
+  kill -0 "$hand_over" 2>/dev/null || break
+  sleep 0.1
+done
 shot import-running
 signal_editor TERM
 ended_within_bound "import running"
@@ -107,7 +113,12 @@ onto_timeline 236 144 Return || fail "the size question stayed open (produce)"
 wait_settled "$editor_window" || fail "the window never settled with the clip on the timeline (produce)"
 produce_with_defaults
 wait_window '^Pixalto Velmora$' >/dev/null || fail "no produce is running"
-sleep 1
+# The produce is under way once its output's first bytes are on the disk.
+for _ in $(seq 1 600); do
+  [ -n "$(find "$HOME" -name '.*.part' -size +0 2>/dev/null | head -n 1)" ] && break
+  sleep 0.1
+done
+[ -n "$(find "$HOME" -name '.*.part' -size +0 2>/dev/null | head -n 1)" ] || fail "the produce wrote nothing (produce)"
 shot produce
 signal_editor TERM
 ended_within_bound produce
@@ -161,7 +172,6 @@ for n in 1 2 3; do
   question=$(wait_window '^Velmora$') || fail "the next start offered only $((n - 1)) of the three copies"
   shot "offered-$n"
   answer_no "$question"
-  sleep 0.5
 done
 editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear after the questions"
 xdotool search --onlyvisible --name '^Velmora$' >/dev/null 2>&1 && fail "a fourth copy was offered"

@@ -79,6 +79,11 @@ placed_at() {
   near "$X" "$2" 2 && near "$Y" "$3" 2 && near "$WIDTH" "$4" 2 && near "$HEIGHT" "$5" 2
 }
 
+# Moves the pointer and waits until the server has it there, which may
+# never come while the window manager holds it for a move on a starved
+# machine: bounded, and what the window shows is the check.
+pointer_to() { timeout 10 xdotool mousemove --sync "$1" "$2" || true; }
+
 # Presses at a point of a window, moves in steps by (dx, dy) and holds the
 # button until the window shows the drag (`until`, a condition on its
 # geometry, or 30 seconds), then releases and waits until the window stands
@@ -91,18 +96,18 @@ placed_at() {
 # hand's pace, its pauses part of what is tried.
 drag() {
   local window=$1 x=$2 y=$3 dx=$4 dy=$5 start=$6 until=$7 busy=${8:-}
-  xdotool mousemove --sync "$x" "$y"
+  pointer_to "$x" "$y"
   sleep 0.2
   [ -n "$busy" ] && kill -STOP "$editor_pid"
   xdotool mousedown 1
   [ -z "$busy" ] && sleep 0.2
   if [ "$start" -gt 0 ]; then
     x=$((x + start))
-    xdotool mousemove --sync "$x" "$y"
+    pointer_to "$x" "$y"
     [ -z "$busy" ] && sleep 0.3
   fi
   for step in 1 2 3 4 5 6 7 8 9 10; do
-    xdotool mousemove --sync $((x + dx * step / 10)) $((y + dy * step / 10))
+    pointer_to $((x + dx * step / 10)) $((y + dy * step / 10))
     [ -z "$busy" ] && sleep 0.05
   done
   [ -n "$busy" ] && kill -CONT "$editor_pid"
@@ -111,9 +116,9 @@ drag() {
     sleep 0.1
     eval "$until" && break
     aside=$((1 - aside))
-    xdotool mousemove --sync $((x + dx + aside)) $((y + dy))
+    pointer_to $((x + dx + aside)) $((y + dy))
     sleep 0.1
-    xdotool mousemove --sync $((x + dx)) $((y + dy))
+    pointer_to $((x + dx)) $((y + dy))
   done
   sleep 0.2
   xdotool mouseup 1
