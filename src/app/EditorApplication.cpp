@@ -14,6 +14,7 @@
 #include "core/CMultiLanguage.h"
 #include "core/COptions.h"
 #include "document/CProject.h"
+#include "platform/AtomicFile.h"
 #include "platform/DriveList.h"
 #include "platform/Folders.h"
 #include "platform/Trace.h"
@@ -51,12 +52,13 @@ void endEventLoops()
 constexpr int kEnabledFrameRates = 892;
 
 // The folders of the program's own data and temporary files (XDG data and
-// cache), each made only when missing.
+// cache), each made only when missing, and then the user's alone: the
+// recovery copies and the logs in them name the user's media.
 void makeLocalFolders()
 {
     const QString product = QStringLiteral("Kerbo Systems/Pixalto Velmora");
-    QDir().mkpath(QDir(platform::dataFolder()).filePath(product));
-    QDir().mkpath(QDir(platform::cacheFolder()).filePath(product + QStringLiteral("/Temp")));
+    platform::makePrivateFolder(QDir(platform::dataFolder()).filePath(product));
+    platform::makePrivateFolder(QDir(platform::cacheFolder()).filePath(product + QStringLiteral("/Temp")));
 }
 } // namespace
 

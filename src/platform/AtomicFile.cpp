@@ -115,6 +115,21 @@ void removeLeftovers(const QString& folder, const QString& fileName)
 
 namespace {
 
+// The folders made for a private file are the user's alone too: a folder
+// made readable by others would show them the names of the copies in it.
+// A folder that is there already keeps its mode: it is not ours to change.
+bool makeFolder(const QString& folder, bool ownerOnly)
+{
+    if (!ownerOnly)
+        return QDir().mkpath(folder);
+    if (QFileInfo(folder).isDir())
+        return true;
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (parent == folder || !makeFolder(parent, true))
+        return false;
+    return ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0 || (errno == EEXIST && QFileInfo(folder).isDir());
+}
+
 bool writeAtomically(const QString& path, const std::function<bool(QFile& temp, QString* why)>& fill, QString* error,
                      bool ownerOnly)
 {
@@ -129,7 +144,7 @@ bool writeAtomically(const QString& path, const std::function<bool(QFile& temp, 
     // A link is written through, as an editor saving over it would.
     const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
     const QString folder = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!makeFolder(folder, ownerOnly))
         return fail(QStringLiteral("Cannot create the folder %1").arg(folder));
 
     const QString fileName = QFileInfo(target).fileName();
@@ -211,6 +226,11 @@ bool writeWithMode(const QString& path, const QByteArray& bytes, QString* error,
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
     return writeWithMode(path, bytes, error, false);
+}
+
+bool makePrivateFolder(const QString& folder)
+{
+    return makeFolder(QFileInfo(folder).absoluteFilePath(), true);
 }
 
 bool writePrivateFileAtomically(const QString& path, const QByteArray& bytes, QString* error)

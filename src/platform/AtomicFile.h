@@ -19,6 +19,10 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 // The same for a file only its owner may read (mode 0600 from the start,
 // whatever the old file's mode was): secrets such as sign-in tokens.
 bool writePrivateFileAtomically(const QString& path, const QByteArray& bytes, QString* error);
+// Makes the folder and the missing ones above it readable by their owner
+// only (0700), as the private files above make theirs; a folder that is
+// there already keeps its mode.
+bool makePrivateFolder(const QString& folder);
 
 // The same for content too large to hold in memory: fill writes into the
 // temporary file, which is open for reading and writing and may be sought,

@@ -313,7 +313,7 @@ QString whyCannotWriteSettings(SettingsRoot root, const QString& subkey)
     if (root != SettingsRoot::CurrentUser)
         return QStringLiteral("Cannot write %1: the system's settings are read-only").arg(file);
     const QFileInfo info(file);
-    if (!QDir().mkpath(info.absolutePath()))
+    if (!makePrivateFolder(info.absolutePath()))
         return QStringLiteral("Cannot create the folder %1").arg(info.absolutePath());
     if (!QFileInfo(info.absolutePath()).isWritable())
         return QStringLiteral("Cannot write %1: Permission denied").arg(info.absolutePath());
@@ -457,7 +457,7 @@ long SettingsKey::flush()
         return SettingsError::kCantWrite;
     };
     const QString folder = QFileInfo(file_).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!makePrivateFolder(folder))
         return fail(QStringLiteral("Cannot create the folder %1").arg(folder));
     // The lock file QSettings takes for the same file.
     QLockFile lock(file_ + QStringLiteral(".lock"));

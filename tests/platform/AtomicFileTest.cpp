@@ -55,6 +55,21 @@ TEST(AtomicFile, ReplacesTheTargetKeepingItsPermissionsAndLinks)
               QStringList{QStringLiteral("a.txt")});
 }
 
+TEST(AtomicFile, APrivateFileAndTheFoldersMadeForItAreTheUsersAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString path = dir.filePath(QStringLiteral("made/for/it/copy.vmpx"));
+    QString error;
+    ASSERT_TRUE(platform::writePrivateFileAtomically(path, "copy", &error)) << error.toStdString();
+    EXPECT_EQ(readAll(path), "copy");
+    EXPECT_EQ(modeOf(path), 0600u);
+    for (const char* folder : {"made", "made/for", "made/for/it"})
+        EXPECT_EQ(modeOf(dir.filePath(QString::fromLatin1(folder))), 0700u) << folder;
+    // The folder that was there keeps the mode its owner gave it.
+    EXPECT_EQ(modeOf(dir.path()), 0755u);
+}
+
 TEST(AtomicFile, AFailureLeavesNothingBehindAndSaysWhy)
 {
     QTemporaryDir dir;
