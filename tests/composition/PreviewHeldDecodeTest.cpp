@@ -44,6 +44,8 @@ constexpr bool kTimingHolds = true;
 
 // What a call of the UI thread may take.
 constexpr auto kCallBound = std::chrono::milliseconds(100);
+// A decode held far longer than any call may take, however busy the machine.
+constexpr auto kHeldDecode = std::chrono::milliseconds(3000);
 
 bool WaitUntilHeld(const std::function<bool()>& done, int seconds = 60)
 {
@@ -350,9 +352,11 @@ TEST_F(PreviewHeldDecode, APauseOfAFullQueueLeavesTheTrimToTheRequestThread)
 }
 
 // Plays, pauses, seeks and closes in every order over a player whose photo
-// decodes slowly, some with sound: every call returns well before the
-// slowest decodes end, each play shows frames, and no two prefetch loops
-// ever run at once.
+// decodes slowly, some with sound: each play shows frames, no two prefetch
+// loops ever run at once, and every call returns well before a decode held
+// for seconds ends.  The held rounds let their decode go only after the
+// close, so a call that waited for it would take the whole hold: a bound far
+// below the hold tells that from a machine slowed by other work.
 TEST_F(PreviewHeldDecode, PlayPauseSeekAndCloseOverASlowDecoderAreEachBounded)
 {
     constexpr int kRounds = 200;
@@ -368,8 +372,10 @@ TEST_F(PreviewHeldDecode, PlayPauseSeekAndCloseOverASlowDecoderAreEachBounded)
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         // The photo takes from a few milliseconds to longer than a call
-        // may take.
-        HeldPreview p(*small_, std::chrono::milliseconds(5 + 100 * (round % 5)), round % 4 == 0, false);
+        // may take, and every fifth round until the close has returned.
+        const bool held = round % 5 == 4;
+        HeldPreview p(*small_, held ? kHeldDecode : std::chrono::milliseconds(5 + 100 * (round % 4)), round % 4 == 0,
+                      false);
         ASSERT_TRUE(p.Opened());
         const double at = 0.1 * (round % 25);
         timed("a play", round, [&] { p.controller->Play(at, false); });
@@ -384,13 +390,15 @@ TEST_F(PreviewHeldDecode, PlayPauseSeekAndCloseOverASlowDecoderAreEachBounded)
             EXPECT_TRUE(WaitUntilHeld([&] { return p.playingPositions.load() > 0; })) << "the play showed no frame";
         }
         timed("a close", round, [&] { p.controller->Close(); });
+        if (held)
+            p.hold->LetGo();
         EXPECT_TRUE(p.controller->IsStopped());
         // None when the close came before the first one began.
         EXPECT_LE(p.controller->PrefetchLoopsAtOnce(), 1);
     }
-    // A bound that the machine's load does not reach, and that a call
-    // waiting for one of the slower decodes would pass.
+    // A bound far below the held decode: a call waiting for it would pass
+    // it, and a machine's load does not reach it.
     if (kTimingHolds) {
-        EXPECT_LT(longest.count(), 2 * kCallBound.count()) << "the longest call: " << longestAt;
+        EXPECT_LT(longest.count(), kHeldDecode.count() / 2) << "the longest call: " << longestAt;
     }
 }
