@@ -17,7 +17,7 @@ bin=$1
 artifacts=$2
 
 source "$(dirname "$0")/desktop-session.sh"
-need_tools Xvfb xdotool ffmpeg jq python3
+need_tools Xvfb xdotool ffmpeg jq python3 taskset
 on_private_display "$@"
 
 shot_prefix=shared-copies
@@ -50,12 +50,15 @@ photo() {
 # another hands its request to it) on the files after it; its id is in
 # pid_of[$1], what it says in $work/logs/$1.log.
 declare -A pid_of
+# What an editor is started under (a processor set), when a part asks.
+launch=()
 start_editor() {
   local name=$1
   shift
   mkdir -p "$work/runtime-$name"
   chmod 700 "$work/runtime-$name"
-  XDG_RUNTIME_DIR=$work/runtime-$name VELMORA_TRACE=1 "$bin/velmora-editor" "$@" >"$work/logs/$name.log" 2>&1 &
+  XDG_RUNTIME_DIR=$work/runtime-$name VELMORA_TRACE=1 "${launch[@]}" "$bin/velmora-editor" "$@" \
+    >"$work/logs/$name.log" 2>&1 &
   pid_of[$name]=$!
   all_pids+=($!)
 }
@@ -248,11 +251,18 @@ all_kept "the session ended while an editor asked" "${three[@]}" "${queued[@]}" 
 offered_next "hand-overs and a question ended" "${three[@]}" "${queued[@]}" "${waiting[@]}"
 
 # --- 4. An empty editor ended while it checks the photos handed to it -----------
-# Many, so that their checks run for a while on any machine.
+# Many, checked on one processor that a busy loop shares, so that their
+# checks still run when the end comes however fast the machine is.
 mkdir -p "$work/phone"
 ffmpeg -loglevel error -f lavfi -i "testsrc2=size=4000x3000:rate=1" -frames:v 150 -q:v 3 "$work/phone/p%03d.jpg"
 phone=("$work"/phone/p*.jpg)
+cpu=$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')
+taskset -c "$cpu" bash -c 'while :; do :; done' &
+busy=$!
+all_pids+=("$busy")
+launch=(taskset -c "$cpu")
 start_editor checking
+launch=()
 wait_windows 1 || fail "the empty editor's window did not appear (checks)"
 XDG_RUNTIME_DIR=$work/runtime-checking VELMORA_TRACE=1 timeout 120 "$bin/velmora-editor" "${phone[@]}" \
   >"$work/logs/phone.log" 2>&1 &
@@ -260,6 +270,7 @@ progress=$(wait_window '^Import Media$') || fail "no check of the photos was see
 shot checking
 kill -TERM "${pid_of[checking]}"
 ended checking "ended during the checks"
+kill "$busy" 2>/dev/null || true
 # The end request came while the checks ran: its line comes before theirs
 # (if they ended at all).
 end_line=$(grep -n "end requested" "$work/logs/checking.log" | head -n 1 | cut -d: -f1 || true)
