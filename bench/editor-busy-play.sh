@@ -149,14 +149,16 @@ wait_idle() {
   done
   return 1
 }
-# Polls (up to $1 tenths of a second) until the canvas shows a picture
-# inside its frame line.
+# Polls (up to $1 s) until the canvas shows a picture inside its frame
+# line.
 wait_canvas_lit() {
-  for _ in $(seq 1 "$1"); do
+  local end
+  end=$(calc "$(now) + $1")
+  while [ "$(calc "int($(now) < $end)")" = 1 ]; do
     grab_without_pointer "$work/canvas.raw"
     # shellcheck disable=SC2086
     pixels inner "$work/canvas.raw" $canvas_area >/dev/null 2>&1 && return 0
-    sleep 0.1
+    sleep 0.05
   done
   return 1
 }
@@ -173,6 +175,21 @@ wait_canvas_still() {
   done
   return 1
 }
+# Polls (up to $1 s) until the canvas differs from $work/still.raw.
+wait_canvas_moved() {
+  local end
+  end=$(calc "$(now) + $1")
+  while [ "$(calc "int($(now) < $end)")" = 1 ]; do
+    grab_without_pointer "$work/look.raw"
+    # shellcheck disable=SC2086
+    pixels changed "$work/still.raw" "$work/look.raw" $canvas_area && return 0
+  done
+  return 1
+}
+# The timeline's ruler on the 1600 x 1000 window, as it fits a 16-s
+# project: the x of a time in seconds, and its row.
+ruler_x() { calc "int(105 + $1 * 89.4)"; }
+ruler_y=765
 # Starts the editor on processors $1 with the project $2 and waits for its
 # window and the project in it; sets editor_pid and editor_window.
 launch() {
@@ -227,7 +244,7 @@ stage_play() {
   t1=$(now)
   echo "  ffmpeg decodes $(calc "round($frames / ($t1 - $t0), 1)") frames a second of the clip on processors $cpus beside the loops ($frames in $(calc "round($t1 - $t0, 1)") s); load $(load)"
   launch "$cpus" "$work/play.vmpx" || { close_editor; stop_busy; return; }
-  wait_canvas_lit 1200 || echo "  the canvas showed no picture in 2 minutes"
+  wait_canvas_lit 120 || echo "  the canvas showed no picture in 2 minutes"
   wait_idle "$editor_pid" || echo "  the editor did not come to rest in a minute"
   local round before space first pause line seconds from to
   for round in 1 2 3; do
@@ -294,31 +311,40 @@ stage_ping() {
     "$media/clip2.mp4" "$media/photo02.heic" || { echo "  the project could not be written"; return; }
   start_busy "$cpu_a"
   launch "$cpu_a" "$work/ping.vmpx" || { close_editor; stop_busy; return; }
-  wait_canvas_lit 1200 || echo "  the canvas showed no picture in 2 minutes"
+  wait_canvas_lit 120 || echo "  the canvas showed no picture in 2 minutes"
   rm -f "$work/stop-ping"
   "$bin/velmora-test-wmping" "$editor_window" "$work/stop-ping" 1000 >"$work/ping.log" 2>&1 &
   ping_pid=$!
   local round before asked=0
   for round in 1 2 3 4; do
-    # From the first clip into the first photo; a play from a photo into
-    # the second clip; seeks to the end and back onto the photos.  A pause
-    # is followed by its play's line, which a play that never began does
-    # not leave: that wait is short.
+    # From the first clip into the first photo; from a photo (sought with
+    # the pointer on the ruler, then frame by frame) into the second clip;
+    # seeks onto the second photo, the end and the start, and a Space
+    # Space.  Each pause comes a while after the canvas moved (or after
+    # 15 s when it never did), and is followed by its play's line, which a
+    # play that never began does not leave.
     focus "$editor_window"
+    xdotool key Prior
+    wait_canvas_still 40 || true
     before=$(plays)
-    xdotool key Prior space
-    sleep 5
+    xdotool key space
+    wait_canvas_moved 15 || echo "  round $round: the play from the start moved nothing on the canvas in 15 s"
+    sleep 3
     xdotool key space
     asked=$((asked + 1))
     wait_play_line "$before" 15 >/dev/null || echo "  round $round: no play line 15 s after the pause of a play from the start"
-    xdotool key Next Left Left Left Left Left
+    xdotool mousemove "$(ruler_x 6)" "$ruler_y" click 1
+    xdotool key Right Right Right
+    wait_canvas_still 40 || true
     before=$(plays)
     xdotool key space
-    sleep 2
+    wait_canvas_moved 15 || echo "  round $round: the play from a photo moved nothing on the canvas in 15 s"
+    sleep 3
     xdotool key space
     asked=$((asked + 1))
     wait_play_line "$before" 15 >/dev/null || echo "  round $round: no play line 15 s after the pause of a play from a photo"
-    xdotool key Prior Right Right Right Next Prior
+    xdotool mousemove "$(ruler_x 14)" "$ruler_y" click 1
+    xdotool key Left Left Next Prior
     before=$(plays)
     xdotool key space space
     asked=$((asked + 1))
@@ -361,7 +387,7 @@ stage_open() {
     launched=$(now)
     if ! launch "$cpu_a" "$work/open.vmpx"; then close_editor; continue; fi
     window=$(now)
-    if wait_canvas_lit 1800; then
+    if wait_canvas_lit 180; then
       shown=$(now)
       times+=("$(calc "$shown - $launched")")
       echo "  open $open: window $(calc "round($window - $launched, 2)") s, first picture $(calc "round($shown - $launched, 2)") s after the launch  [target: within $(calc "round($decode + 2, 2)") s]"
