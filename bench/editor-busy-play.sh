@@ -104,13 +104,13 @@ make_clip() {
     -color_primaries bt2020 -colorspace bt2020nc -color_trc arib-std-b67 -color_range tv \
     -c:a aac -b:a 192k -ac 2 -shortest "$out.part.mp4" && mv "$out.part.mp4" "$out"
 }
-# A 12-MP phone photo: a gradient under soft grain, about 3-5 MB through
+# A 12-MP phone photo, opaque: a gradient under soft grain, 0.5-3 MB through
 # libheif's HEVC encoder at a phone's quality.
 make_photo() {
   local out=$1 seed=$2
   [ -s "$out" ] && return 0
   ffmpeg -loglevel error -y -f lavfi -i "gradients=s=4000x3000:n=3:seed=$seed,noise=alls=10:allf=u,gblur=sigma=0.7" \
-    -frames:v 1 "$out.png" &&
+    -frames:v 1 -pix_fmt rgb24 "$out.png" &&
     heif-enc -q 50 "$out.png" -o "$out.part.heic" >/dev/null && mv "$out.part.heic" "$out"
   rm -f "$out.png"
 }
