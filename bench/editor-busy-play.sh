@@ -282,8 +282,9 @@ space, pause = float(sys.argv[1]), float(sys.argv[2])
 first = float(sys.argv[3]) if sys.argv[3] else None
 seconds, start, end, play = float(sys.argv[4]), float(sys.argv[5]), float(sys.argv[6]), sys.argv[7]
 ran = end - start
-# The play's clock began its own seconds before the pause; the playhead
-# moved its timeline seconds before it.
+# The play's clock began its own seconds before the pause (where the
+# line counts them from the start, not from the ask); the playhead moved
+# its timeline seconds (from the first frame to the last) before it.
 began = (pause - space) - seconds
 moving = (pause - space) - ran
 ratio = ran / seconds if seconds > 0 else 0
@@ -291,6 +292,12 @@ shown = "first frame on the canvas %.2f s after Space" % (first - space) if firs
 print("  play %s: %s; clock began %.2f s after Space, timeline %.2f s in %.2f s: clock %.2f of real time; "
       "playhead behind Space + real time by %.2f s  [targets: begun within 2 s, clock >= 0.95]" %
       (play, shown, began, ran, seconds, ratio, moving))
+# Where the line says so itself: the start after the ask, the first frame
+# and the clock's own ratio (its sound clock over real time).
+own = re.search(r"began ([0-9.]+) s after it was asked for, the first frame after ([0-9.]+) s, "
+                r"the clock at ([0-9.]+) of real time", sys.argv[8])
+if own:
+    print("    its own line: began %s s after the ask, first frame after %s s, clock %s of real time" % own.groups())
 counts = re.search(r": (\d+) frames shown, .* (\d+) left out before they were decoded", sys.argv[8])
 if counts and seconds > 0:
     print("    %s frames shown (%.1f a second), %s left out before they were decoded" %
