@@ -1,13 +1,15 @@
 // Writes what the photo desktop run opens: an HEIC made from a picture with
 // libheif's encoder, and a project whose one track shows the given pictures
 // one after another, each for the given seconds (under a title that lasts
-// as long as they do, for "titled").
+// as long as they do, for "titled").  A clip among them (named by a video
+// file's extension) is placed as a clip, from its start.
 //   velmora-test-photoproject heic <out.heic> <picture>
 //   velmora-test-photoproject project|titled <out.vmpx> <seconds> <picture>...
 #include "common/HeicFiles.h"
 #include "common/SavedProject.h"
 #include "document/CElementFactory.h"
 #include "document/ProjectFileReader.h"
+#include "model/CMediaInfo.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -28,8 +30,10 @@ int writeProject(const QString& path, double seconds, const QStringList& picture
         bin["mediabin"].append(Json::Value(Json::objectValue));
         bin["mediabin"][i]["src"] = pictures[i].toStdString();
         // Pictures, whatever this program's own reader makes of them: the
-        // editor reads their facts again.
-        bin["mediabin"][i]["type"] = 3;
+        // editor reads their facts again.  A clip is a clip: its length
+        // comes from the probe the reader makes of it.
+        const bool clip = CMediaInfoManager::GetMediaKind(pictures[i]) == MediaKind::Video;
+        bin["mediabin"][i]["type"] = clip ? MediaKind::Video : MediaKind::Image;
     }
     ProjectFileReader::ReadMediaBin(bin, pictures, doc->GetMediaManager().get(), {});
     // Titled, the pictures go on a track of their own below the first,
