@@ -459,7 +459,13 @@ constexpr int kMostFirstPictureHoldMs = 20000;
 void CMontaroFrame::holdBinUntilFirstPicture(const std::shared_ptr<CTDocument>& document)
 {
     releaseHeldBin();
-    auto bin = document ? std::dynamic_pointer_cast<CMediaBinManager>(document->GetMediaManager()) : nullptr;
+    if (!document)
+        return;
+    // A document made for a load has no bin yet (the loader makes one when
+    // it finds none): it is made here, so the loader fills the one held.
+    if (!document->GetMediaManager())
+        document->SetMediaManager(document->CreateMediaManager());
+    auto bin = std::dynamic_pointer_cast<CMediaBinManager>(document->GetMediaManager());
     if (!bin)
         return;
     bin->DecodeQueue().HoldFor(std::chrono::milliseconds(kMostFirstPictureHoldMs));

@@ -90,6 +90,7 @@ project=$work/photos.vmpx
 "$bin/velmora-test-photoproject" project "$project" 2 "${files[@]}" || fail "the project could not be written"
 
 # --- Opened: each clip on the canvas, paused -----------------------------------
+launched=$(date +%s.%N)
 "$bin/velmora-editor" "$project" >>"$work/editor.log" 2>&1 &
 editor_pid=$!
 editor_window=$(wait_window 'photos.vmpx - Velmora$') || fail "the project's window did not appear"
@@ -97,6 +98,19 @@ for _ in $(seq 1 600); do
   grep -q "The project is in its window" "$work/editor.log" && break
   sleep 0.1
 done
+# The bin's thumbnails wait for the canvas's first picture, 20 s at most
+# from the open: a first picture sooner than that after the launch finds
+# them still held (a slower one may not, and is not judged).
+for _ in $(seq 1 1200); do
+  grep -q "The canvas has the project's first picture" "$work/editor.log" && break
+  sleep 0.1
+done
+first=$(grep -m 1 "The canvas has the project's first picture" "$work/editor.log") ||
+  fail "the editor never said the canvas has the project's first picture"
+if python3 -c "import sys, time; sys.exit(0 if time.time() - float(sys.argv[1]) < 19 else 1)" "$launched" &&
+  [[ $first == *"no longer held"* ]]; then
+  fail "the bin's work was not held until the first picture: $first"
+fi
 focus "$editor_window"
 # The canvas pane of the 1600 x 1000 window.
 canvas_area="470 62 1590 635"
