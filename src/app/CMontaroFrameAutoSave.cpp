@@ -1,5 +1,6 @@
 #include "app/AutoSave.h"
 #include "app/CMontaroFrame.h"
+#include "app/MediaImport.h"
 #include "document/CProject.h"
 #include "platform/Trace.h"
 
