@@ -68,7 +68,8 @@ bool WaitFor(const std::function<bool()>& done, int seconds = 20)
 // A controller over a fake player on a clock the test sets.
 struct Preview {
     explicit Preview(bool init = true, std::chrono::milliseconds joinBound = std::chrono::milliseconds(5000),
-                     bool clockThread = false)
+                     bool clockThread = false,
+                     std::chrono::milliseconds keepPausedFrames = PreviewControllerServices{}.keepPausedFrames)
     {
         pimage::CreateDIBFactory();
         player = new FakePlayer();
@@ -82,6 +83,7 @@ struct Preview {
         s.clockThread = clockThread;
         s.audio = false;
         s.joinBound = joinBound;
+        s.keepPausedFrames = keepPausedFrames;
         controller = std::make_shared<CMoEditablePreviewController>(s);
         if (init)
             controller->Init();
@@ -412,7 +414,10 @@ TEST(PreviewController, StopWithoutClearingKeepsOnlyItsBoundOfLargeFramesAndGoes
 {
     for (const int halt : {1, 0}) {
         SCOPED_TRACE(halt ? "a stop" : "a pause");
-        Preview p;
+        // The kept frames go once the pause has lasted its bound: on a
+        // loaded machine that came between the trim and the steps, which
+        // then found the queue empty.  This pause outlasts the test.
+        Preview p(true, std::chrono::milliseconds(5000), false, std::chrono::hours(1));
         p.player->width = 3840;
         p.player->height = 2160;
         p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
