@@ -455,6 +455,7 @@ private:
         });
         decoder->setDecoderBytes(kCellDecoderBytes);
         decoder->setColourThreads(colourGraphThreads(videoLayers_));
+        decoder->setPictureDecoded(times_.pictureDecoded);
         return decoder;
     }
 

@@ -402,3 +402,61 @@ TEST_F(PreviewHeldDecode, PlayPauseSeekAndCloseOverASlowDecoderAreEachBounded)
         EXPECT_LT(longest.count(), kHeldDecode.count() / 2) << "the longest call: " << longestAt;
     }
 }
+
+// A play on a machine that decodes fewer frames than the clock needs: each
+// picture of the clip (those a skip passes on its way included, as a
+// decoder that refers every frame to the one before must make them)
+// takes 80 ms, where the clock wants one each 33 ms, and the clip has a
+// single key frame.  The clock keeps real time, and the picture moves at
+// the decoder's pace: a frame decoded is shown when nothing newer is
+// ready, rather than skipped after, and so is the frame a skip leads to.
+TEST_F(PreviewHeldDecode, APlayDecodingSlowerThanItsClockShowsTheFramesItCanDecode)
+{
+    GeneratedMedia media;
+    const QString video = media.Make(QStringLiteral("long.mp4"),
+                                     {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=8", "-g", "600",
+                                      "-bf", "0", "-pix_fmt", "yuv420p"});
+    if (video.isEmpty())
+        GTEST_SKIP() << "ffmpeg made no media";
+    CTDocument::SetProjectCanvasValues(ProjectCanvasValues{320, 180, 1.0f});
+    StackDocument d(1);
+    d.Clip(1, 0, 8, ElementTypeCode::Video, video);
+    d.doc->ApplyDefaultDuration();
+    KerboVE::TimelinePlayerTimes times;
+    times.pictureDecoded = [] { std::this_thread::sleep_for(std::chrono::milliseconds(80)); };
+    auto holder = std::make_shared<CPreviewEngineHolder>(
+        KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(KerboVE::CreateTimelinePlayer({}, times)));
+    std::atomic<int> rebuilt{0};
+    PreviewControllerServices s;
+    s.holder = holder;
+    s.frameRate = [] { return 30.0; };
+    s.projectSize = QSize(320, 180);
+    s.audio = false;
+    s.hooks.previewRebuilt = [&] { ++rebuilt; };
+    auto controller = std::make_shared<CMoEditablePreviewController>(s);
+    controller->Init();
+    auto command = std::make_unique<PreviewCommand>();
+    command->option = d.doc->BuildPlayOption();
+    command->layers = std::make_shared<CMoMultiLayerManager>();
+    BuildStack(*command->layers, *d.doc, nullptr);
+    d.doc->GetPlayRange(&command->range.start, &command->range.end);
+    command->seek = 0;
+    controller->PushCommand(std::move(command));
+    ASSERT_TRUE(WaitUntilHeld([&] { return rebuilt.load() == 1; }));
+    controller->Play(0, false);
+    // Four seconds of the play's own clock, which runs on the wall's.
+    EXPECT_TRUE(WaitUntilHeld([&] { return controller->GetClockTime() >= 4.0; }));
+    controller->Pause();
+    const PreviewPlayCounts played = controller->LastPlayCounts();
+    controller->Close();
+    CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
+    SCOPED_TRACE(lastHeldPlayLine().toStdString());
+    EXPECT_GT(played.presented(), 0) << "the play showed no frame";
+    EXPECT_GT(played.to, played.from) << "the picture stood still";
+    if (kTimingHolds) {
+        // About 12 a second; a busy machine keeps 5.
+        EXPECT_GE(double(played.presented()), 5.0 * played.seconds) << played.presented() << " frames in "
+                                                                     << played.seconds << " s";
+        EXPECT_GT(played.clockRatio(), 0.95);
+    }
+}
