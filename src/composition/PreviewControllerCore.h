@@ -43,12 +43,9 @@ constexpr std::size_t kPrefillFrames = 30;
 constexpr double kMaxQueuedSeconds = 3.0;
 constexpr double kMaxAudioAhead = 6.0;
 constexpr double kLate = 0.1;
-// The furthest a skip of late frames leads the clock: a skip that would
-// have to lead further to land in time is not made.
+// The furthest a skip of late frames leads the clock: a skip that cannot
+// land in time within a second leaves out no more than that.
 constexpr double kMostSkipLead = 1.0;
-// How much earlier than the clock a skip aims to land: the frames decoded
-// in turn after it fall behind again later, and the skips come fewer.
-constexpr double kSkipSpare = 0.15;
 // How far the play's clock may fall behind the wall clock where the sound
 // does not keep pace (a busy machine gives the sound thread its periods
 // late, a slow mix runs dry): the play keeps real time, and the sound
@@ -197,8 +194,9 @@ public:
     // frame came (and was queued, unless a stop cleared the queue since).
     bool pushPrefetched(const GiveUp& giveUp, bool leaveOutLate = false, bool playing = false);
     void leaveOutLateFrames();
-    // What the frame a skip led to (at `to`), come now, teaches passCost_.
-    void learnPassCost(double to);
+    // What the frame a skip led to teaches skipLead_: it came, or is
+    // still to come, `lag` seconds behind the clock.
+    void learnSkipLead(double lag);
     void serveRequest(const PreviewRequest& request, const GiveUp& giveUp);
     void serveRenderRequest(const PreviewRequest& request, const GiveUp& giveUp);
     void drainRequests(int executeLast);
@@ -314,18 +312,16 @@ public:
     // seconds.
     std::atomic<double> lastFetchSeconds_{0};
     std::atomic<double> fetchBeforeSeconds_{0};
-    // What passing frames on the way to the one a skip leads to costs, in
-    // wall seconds a timeline second, learnt from the last skip (-1: none
-    // yet): the frames a skip leaves out are still decoded on the way
-    // there unless a key frame or a cut is near (only their conversion is
+    // How much further than one fetch a skip of late frames leads, learnt
+    // from how late the frame it led to came: the frames a skip leaves
+    // out are still decoded on the way there (only their conversion is
     // saved), so on a machine that cannot keep up a skip to the clock plus
-    // one fetch lands behind the clock again.  Set back by a seek.
-    std::atomic<double> passCost_{-1};
+    // one fetch lands behind the clock again, and every frame after it is
+    // shown late.  Set back by a seek.
+    std::atomic<double> skipLead_{0};
     // The time of the frame the last skip led to, until it is fetched (-1:
-    // none), and the next frame's time and the clock when it was made.
+    // none).
     std::atomic<double> skippedTo_{-1};
-    std::atomic<double> skipFrom_{0};
-    std::atomic<double> skipClock_{0};
 
     mutable std::mutex stoppedMutex_; // guards stopped_, pausedAt_ and the start's state below
     int stopped_ = 1;

@@ -24,7 +24,7 @@ bool PreviewControllerCore::pushPrefetched(const GiveUp& giveUp, bool leaveOutLa
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count()));
     nextFetch_.store(frame.time + 1.0 / frameRate());
     if (const double to = skippedTo_.load(); to >= 0 && frame.time >= to - 1e-6)
-        learnPassCost(to);
+        learnSkipLead(GetClockTime() - frame.time);
     Lock lock(frameMutex_);
     // A queue cleared meanwhile belongs to a place the player is moved
     // from before it is played again.
@@ -53,37 +53,26 @@ void PreviewControllerCore::leaveOutLateFrames()
     // What the next fetch will take: the shorter of the last two, since
     // one that waited for a cut's clip to open is not followed by another.
     const double fetch = std::clamp(std::min(lastFetchSeconds_.load(), fetchBeforeSeconds_.load()), 0.0, 0.5);
-    // The frame the last skip led to is still being decoded to: it is
-    // shown when it comes, however late, since a further skip would throw
-    // away the decode on its way and show nothing meanwhile.
-    if (skippedTo_.load() >= 0)
-        return;
-    // The frame fetched next is due when its decode ends, and is shown at
-    // a tick after that: one that would come later than kLate less a frame
-    // behind the clock is not decoded.
-    if (clock + fetch - next <= kLate - 1.0 / frameRate())
-        return;
-    // A skip lands where the decoder, passing the frames before it at the
-    // cost the skips measured, reaches it in time: from `next` at `cost`
-    // wall seconds a timeline second, frame `to` comes at
-    // clock + (to - next) * cost, with a fetch and kSkipSpare to spare.
-    // Where passing frames costs as much as playing them (a decoder slower
-    // than the clock that must make every frame) no skip lands in time:
-    // the frames are fetched in turn and each is shown, late, as the
-    // newest there is.
-    double to = clock + fetch;
-    if (const double cost = passCost_.load(); cost >= 0) {
-        if (cost >= 1 - 1e-3)
+    const double pending = skippedTo_.load();
+    if (pending >= 0) {
+        // The frame the last skip led to is still being decoded to: while
+        // it may come in time, a further skip only adds to the frames
+        // decoded on the way.  Once it cannot, the next skip leads further
+        // by as much as it is late already.
+        if (clock - pending <= kLate)
             return;
-        to = std::max(to, (clock + fetch + kSkipSpare - next * cost) / (1 - cost));
+        learnSkipLead(clock - pending);
+    } else {
+        // The frame fetched next is due when its decode ends, and is shown
+        // at a tick after that: one that would come later than kLate less
+        // a frame behind the clock is not decoded.
+        if (clock + fetch - next <= kLate - 1.0 / frameRate())
+            return;
     }
-    if (to - clock > kMostSkipLead)
-        return;
-    const std::int64_t left = services_.holder->SkipFramesBefore(to);
+    const double lead = std::min(fetch + skipLead_.load(), kMostSkipLead);
+    const std::int64_t left = services_.holder->SkipFramesBefore(clock + lead);
     if (left <= 0)
         return;
-    skipFrom_.store(next);
-    skipClock_.store(clock);
     nextFetch_.store(next + double(left) / frameRate());
     skippedTo_.store(next + double(left) / frameRate());
     Lock drops(dropMutex_);
@@ -91,21 +80,15 @@ void PreviewControllerCore::leaveOutLateFrames()
     play_.skipped += long(left);
 }
 
-// Under playerMutex_.  The frame the last skip led to (at `to`) came: the
-// wall time from the skip to it over the timeline it passed is what
-// passing frames costs the decoder.
-void PreviewControllerCore::learnPassCost(double to)
+// Under playerMutex_.  A frame a skip led to that came behind the clock
+// has the next skip lead further by as much; one that came early, by half
+// as much less, so that a machine that keeps up again is soon skipping no
+// more than it must.
+void PreviewControllerCore::learnSkipLead(double lag)
 {
     skippedTo_.store(-1);
-    const double passed = to - skipFrom_.load();
-    if (passed <= 1e-6 || IsStopped())
-        return;
-    const double took = GetClockTime() - skipClock_.load();
-    // Half of it the last skip's, so that one skip that passed a key frame
-    // or waited for a clip to open does not set the next alone.
-    const double cost = std::clamp(took / passed, 0.0, 4.0);
-    const double before = passCost_.load();
-    passCost_.store(before < 0 ? cost : (before + cost) / 2);
+    const double lead = skipLead_.load() + (lag > 0 ? lag : lag / 2);
+    skipLead_.store(std::clamp(lead, 0.0, kMostSkipLead));
 }
 
 void PreviewControllerCore::clearQueues()

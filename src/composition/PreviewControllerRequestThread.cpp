@@ -6,7 +6,7 @@ bool PreviewControllerCore::seek(double t)
 {
     const bool sought = services_.holder && services_.holder->Seek(t);
     nextFetch_.store(sought ? t : -1);
-    passCost_.store(-1);
+    skipLead_.store(0);
     skippedTo_.store(-1);
     // A prefetch at the end of the timeline has frames to fetch again.
     prefetchWake_.notify();
@@ -301,8 +301,6 @@ void PreviewControllerCore::prefill(std::uint64_t generation, const GiveUp& give
 
 void PreviewControllerCore::resetClock()
 {
-    // A skip made before a pause measures nothing of the play's decoding.
-    skippedTo_.store(-1);
     Lock lock(frameMutex_);
     lastPresented_ = -1;
     videoBase_ = frames_.empty() ? -1 : frames_.front().time;

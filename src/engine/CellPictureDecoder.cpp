@@ -38,7 +38,6 @@ void CellPictureDecoder::setSettingsOf(const CellPictureDecoder& other)
     threads_ = other.threads_;
     colourThreads_ = other.colourThreads_;
     pickThreads_ = other.pickThreads_;
-    pictureDecoded_ = other.pictureDecoded_;
     mostBytes_ = other.mostBytes_;
     keepPlanes_ = other.keepPlanes_;
     oweRows_ = other.oweRows_;
@@ -126,7 +125,6 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
         p.reader->setKeepSourcePlanes(keepPlanes_);
         p.reader->setOweRows(oweRows_);
         p.reader->setColourThreads(colourThreads_);
-        p.reader->setPictureDecoded(pictureDecoded_);
         // A still is converted once, and a raw photo's mosaic goes through
         // full-size steps that every slice thread would hold a copy of.
         if (still)

@@ -44,8 +44,6 @@ public:
     // Or the count for each stream, once it is known (it wins over the
     // count above).
     void setDecoderThreadsFor(std::function<int(const AVCodecParameters&)> pick) { pickThreads_ = std::move(pick); }
-    // See TimelinePlayerTimes::pictureDecoded.
-    void setPictureDecoded(std::function<void()> decoded) { pictureDecoded_ = std::move(decoded); }
     // The colour graphs' slice threads of the cells opened from now on
     // (VideoFrameReader::setColourThreads; 0: colourGraphThreads()).
     void setColourThreads(int threads) { colourThreads_ = threads; }
@@ -147,7 +145,6 @@ private:
     int threads_ = 0;
     int colourThreads_ = 0;
     std::function<int(const AVCodecParameters&)> pickThreads_;
-    std::function<void()> pictureDecoded_;
     std::int64_t mostBytes_ = 0;
     bool keepPlanes_ = false;
     bool oweRows_ = false;

@@ -124,10 +124,6 @@ public:
 struct TimelinePlayerTimes {
     std::chrono::milliseconds rest{3000};
     std::chrono::milliseconds fetch{20000};
-    // Called on a decoding thread after each picture a layer's video
-    // decoder makes, those a seek or a skip passes on its way included: a
-    // test's slow machine (unset in the program).
-    std::function<void()> pictureDecoded;
 };
 
 // Made by the engine instances (IKerboVideoEngine::GetPlayer and

@@ -455,7 +455,6 @@ private:
         });
         decoder->setDecoderBytes(kCellDecoderBytes);
         decoder->setColourThreads(colourGraphThreads(videoLayers_));
-        decoder->setPictureDecoded(times_.pictureDecoded);
         return decoder;
     }
 

@@ -227,8 +227,6 @@ int VideoFrameReader::decodeNext(AVFrame* into)
         const int rc = avcodec_receive_frame(decoder_.get(), into);
         if (rc == 0) {
             ++framesDecoded_;
-            if (pictureDecoded_)
-                pictureDecoded_();
             return 1;
         }
         if (rc == AVERROR_EOF) {

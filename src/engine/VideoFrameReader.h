@@ -63,8 +63,6 @@ public:
     // Decoder threads chosen once the stream is known, before its decoder
     // opens, in place of the count given to open (see decoderBytesOf).
     void setThreadPicker(std::function<int(const AVCodecParameters&)> pick) { pickThreads_ = std::move(pick); }
-    // See TimelinePlayerTimes::pictureDecoded.
-    void setPictureDecoded(std::function<void()> decoded) { pictureDecoded_ = std::move(decoded); }
     // See FrameScaler::setMostThreads.
     void setScalerThreads(int most) { scaler_.setMostThreads(most); }
     // The slice threads of the colour graph an HDR or wide-gamut clip
@@ -236,7 +234,6 @@ private:
     bool colourGraphFailed_ = false;           // told once
     int colourThreads_ = 0;                    // 0: colourGraphThreads()
     std::function<int(const AVCodecParameters&)> pickThreads_;
-    std::function<void()> pictureDecoded_;
     std::shared_ptr<DecoderShelf> shelf_;
     int decoderThreads_ = 0; // asked of the open decoder
 };
