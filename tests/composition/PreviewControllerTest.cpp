@@ -1,5 +1,6 @@
 #include "CompositionFixtures.h"
 #include "FakePlayer.h"
+#include "PlayLines.h"
 
 #include "composition/CMoEditablePreviewController.h"
 #include "platform/Trace.h"
@@ -624,30 +625,12 @@ TEST(PreviewController, FramesAreDroppedByCauseOnlyWhenThePlayerFallsBehind)
     }
 }
 
-namespace {
-std::mutex tracedMutex; // guards traced
-QStringList traced;
-void keepTraced(const QString& line)
-{
-    std::lock_guard<std::mutex> lock(tracedMutex);
-    traced << line;
-}
-QString lastPlayLine()
-{
-    std::lock_guard<std::mutex> lock(tracedMutex);
-    for (auto it = traced.crbegin(); it != traced.crend(); ++it)
-        if (it->startsWith(QStringLiteral("The preview played")))
-            return *it;
-    return {};
-}
-} // namespace
-
 // A decoder that cannot keep up, or a layer whose picture cannot be made:
 // the play's counts and its line say so, and never count such frames as
 // shown.
 TEST(PreviewController, FramesNotReadyInTimeOrDrawnEmptyAreNotCountedAsShown)
 {
-    platform::setTraceSink(&keepTraced);
+    platform::setTraceSink(&play_lines::keep);
     {
         SCOPED_TRACE("a decoder at half the rate");
         std::atomic<int> allowance{3};
@@ -676,7 +659,7 @@ TEST(PreviewController, FramesNotReadyInTimeOrDrawnEmptyAreNotCountedAsShown)
         EXPECT_GT(played.to, 60 / 30.0 - 0.2) << "the play kept to the clock";
         EXPECT_GT(played.empty, 20);
         EXPECT_EQ(played.presented(), played.shown + played.shownLate);
-        const QString line = lastPlayLine();
+        const QString line = play_lines::last();
         EXPECT_TRUE(line.contains(QStringLiteral("%1 late").arg(played.late))) << line.toStdString();
         EXPECT_TRUE(line.contains(QStringLiteral("%1 left out before they were decoded").arg(played.skipped)))
             << line.toStdString();
@@ -696,7 +679,7 @@ TEST(PreviewController, FramesNotReadyInTimeOrDrawnEmptyAreNotCountedAsShown)
         EXPECT_EQ(played.shown, 0);
         EXPECT_GE(played.missing, 19);
         EXPECT_EQ(played.empty, played.missing);
-        EXPECT_TRUE(lastPlayLine().contains(QStringLiteral(": 0 frames shown"))) << lastPlayLine().toStdString();
+        EXPECT_TRUE(play_lines::last().contains(QStringLiteral(": 0 frames shown"))) << play_lines::last().toStdString();
     }
     platform::setTraceSink(nullptr);
 }

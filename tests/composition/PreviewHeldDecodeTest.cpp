@@ -1,5 +1,6 @@
 #include "CompositionFixtures.h"
 #include "GeneratedMedia.h"
+#include "PlayLines.h"
 
 #include "composition/CMoEditablePreviewController.h"
 #include "composition/StillPictureDecoding.h"
@@ -100,22 +101,6 @@ private:
     bool held_ = true;
     int entered_ = 0;
 };
-
-std::mutex heldTracedMutex; // guards traced
-QStringList heldTraced;
-void keepHeldTraced(const QString& line)
-{
-    std::lock_guard<std::mutex> lock(heldTracedMutex);
-    heldTraced << line;
-}
-QString lastHeldPlayLine()
-{
-    std::lock_guard<std::mutex> lock(heldTracedMutex);
-    for (auto it = heldTraced.crbegin(); it != heldTraced.crend(); ++it)
-        if (it->startsWith(QStringLiteral("The preview played")))
-            return *it;
-    return {};
-}
 
 // A video from 0 to 3 s under two photos, the first to 2 s, the second
 // (whose decode is held) after it; made once for the suite.
@@ -259,7 +244,7 @@ protected:
     {
         if (!project_->Made() || !small_->Made())
             GTEST_SKIP() << "ffmpeg made no media";
-        platform::setTraceSink(&keepHeldTraced);
+        platform::setTraceSink(&play_lines::keep);
     }
     void TearDown() override { platform::setTraceSink(nullptr); }
     static HeldProject* project_;
@@ -306,7 +291,7 @@ TEST_F(PreviewHeldDecode, PauseSeekAndCloseReturnAtOnceWhileAFetchWaitsForADecod
             if (kTimingHolds) {
                 EXPECT_LT(played.startDelay, 0.1);
             }
-            const QString line = lastHeldPlayLine();
+            const QString line = play_lines::last();
             EXPECT_TRUE(line.contains(QStringLiteral(": 0 frames shown"))) << line.toStdString();
             EXPECT_TRUE(line.contains(QStringLiteral("%1 frames left out").arg(played.leftOut()))) << line.toStdString();
             EXPECT_EQ(p.stopped.load(), 1);
