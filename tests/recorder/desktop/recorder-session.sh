@@ -21,7 +21,22 @@ cleanup() {
   for pid in "${pids[@]}"; do
     wait "$pid" 2>/dev/null || true
   done
-  rm -rf "$work"
+  # A saved recording starts an editor of its own when none answers; it is
+  # this run's (it has the run's home) but not a child the run waits for,
+  # and it would go on writing into the work folder while it is removed.
+  local started
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    started=()
+    for pid in $(pgrep -f "/velmora-" 2>/dev/null || true); do
+      if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "HOME=$work/home"; then
+        started+=("$pid")
+      fi
+    done
+    [ "${#started[@]}" -eq 0 ] && break
+    kill -KILL "${started[@]}" 2>/dev/null || true
+    sleep 0.1
+  done
+  rm -rf "$work" 2>/dev/null || { sleep 0.5; rm -rf "$work"; }
 }
 trap cleanup EXIT
 
