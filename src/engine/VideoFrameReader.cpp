@@ -416,9 +416,14 @@ std::vector<double> VideoFrameReader::keyFrameTimes(std::size_t most) const
         return times;
     AVStream* st = input_->streams[streamIndex_];
     // The index holds decode times: a stream that reorders shows its key
-    // frame as many frames later as it delays its pictures.
+    // frame later than it is decoded, by its picture delay at the start and
+    // by up to twice that further on (its decode times are moved back by
+    // the delay, and a group open onto the one before decodes its leading
+    // pictures after the key frame).  The latest of those is given: a
+    // time past the key frame costs the few pictures decoded up to it, one
+    // before it a decode of the whole group before.
     const double step = frameRate() > 0 ? 1.0 / frameRate() : 0.0;
-    const double delay = std::max(0, st->codecpar->video_delay) * step;
+    const double delay = 2 * std::max(0, st->codecpar->video_delay) * step;
     const int entries = avformat_index_get_entries_count(st);
     for (int i = 0; i < entries && times.size() < most; ++i) {
         const AVIndexEntry* e = avformat_index_get_entry(st, i);

@@ -102,8 +102,9 @@ public:
     // that seeking to it leaves out frames a decode onward would make.
     bool keyFrameBefore(double t) const;
     // The times (counted as frameAt counts) at which the file's key frames
-    // show, in order, as far as its index knows them and at most `most`;
-    // empty for a file without an index of them.
+    // show (never earlier; in a stream that reorders its pictures up to a
+    // few frames later), in order, as far as its index knows them and at
+    // most `most`; empty for a file without an index of them.
     std::vector<double> keyFrameTimes(std::size_t most) const;
 
     // The frame at t converted into a new sample: format 21 (BGRA) or 72

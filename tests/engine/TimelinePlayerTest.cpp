@@ -1140,9 +1140,17 @@ TEST(TimelinePlayer, ASkipGoesOnToTheNextKeyFrameOrCutRatherThanDecodeFramesThat
     const QString keys60 = fixtures::make("keys60.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=3",
                                                         "-c:v", "libx264", "-preset", "ultrafast", "-g", "60",
                                                         "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
+    // A phone's kind of stream: its pictures reordered and its groups open
+    // onto the one before, so that a later key frame is decoded three
+    // frames before it shows, not two as the first.
+    const QString reordered = fixtures::make("keys30-open.mp4",
+                                             {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=3", "-c:v",
+                                              "libx265", "-preset", "ultrafast", "-x265-params",
+                                              "keyint=30:min-keyint=30:log-level=error", "-pix_fmt", "yuv420p"});
     const QString other = twoSecondClip("skip-cut.mp4", 200);
     ASSERT_FALSE(keys30.isEmpty());
     ASSERT_FALSE(keys60.isEmpty());
+    ASSERT_FALSE(reordered.isEmpty());
     ASSERT_FALSE(other.isEmpty());
     struct Case {
         const char* name;
@@ -1150,6 +1158,7 @@ TEST(TimelinePlayer, ASkipGoesOnToTheNextKeyFrameOrCutRatherThanDecodeFramesThat
         double askedFor, comes; // timeline times
         QString shows;          // the file whose frame comes
         double source;          // and its time there
+        double latest = -1;     // where the frame may come up to this later one
     };
     const Case cases[] = {
         {"to the next key frame", {CellSpec{keys30, 0, 3.0, 0}}, 0.4, 1.0, keys30, 1.0},
@@ -1157,6 +1166,10 @@ TEST(TimelinePlayer, ASkipGoesOnToTheNextKeyFrameOrCutRatherThanDecodeFramesThat
         {"at a key frame already", {CellSpec{keys30, 0, 3.0, 0}}, 1.0, 1.0, keys30, 1.0},
         {"to the next cut's first frame", {CellSpec{keys30, 0, 1.0, 0.5}, CellSpec{other, 1.0, 1.0, 0}}, 0.6, 1.0,
          other, 0.0},
+        // Never to the frame before the key frame, which is decoded from
+        // the group before; a few frames past it at most.
+        {"to the next key frame of a reordered stream", {CellSpec{reordered, 0, 3.0, 0}}, 0.4, 1.0, reordered, 1.0,
+         1.0 + 4.0 / 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1169,13 +1182,20 @@ TEST(TimelinePlayer, ASkipGoesOnToTheNextKeyFrameOrCutRatherThanDecodeFramesThat
         // The layer has decoded its clip's frames ahead, and knows its key frames.
         ASSERT_TRUE(becomes([&] { return player->DecodingSettled(); }));
         const std::int64_t left = player->SkipVideoFramesBefore(c.askedFor);
-        EXPECT_EQ(left, std::llround(c.comes * 30) - 3);
         ASSERT_TRUE(player->NextVideoFrame(&rec));
-        EXPECT_NEAR(rec.time, c.comes, 1e-9);
+        if (c.latest < 0) {
+            EXPECT_EQ(left, std::llround(c.comes * 30) - 3);
+            EXPECT_NEAR(rec.time, c.comes, 1e-9);
+        } else {
+            EXPECT_EQ(left, std::llround(rec.time * 30) - 3);
+            EXPECT_GE(rec.time, c.comes - 1e-9);
+            EXPECT_LE(rec.time, c.latest + 1e-9);
+        }
         ASSERT_EQ(rec.samples.size(), 1u);
         ASSERT_TRUE(rec.samples[0]);
         int w = 0, h = 0;
-        EXPECT_GE(fixtures::psnr(*rec.samples[0], fixtures::referenceFrame(c.shows, c.source + 2e-5, &w, &h)), 40.0);
+        const double source = c.source + (rec.time - c.comes);
+        EXPECT_GE(fixtures::psnr(*rec.samples[0], fixtures::referenceFrame(c.shows, source + 2e-5, &w, &h)), 40.0);
         player->Close();
     }
 }
