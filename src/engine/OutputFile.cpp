@@ -689,7 +689,7 @@ bool OutputFile::writeVideo(const KerboVEMediaSample& picture, int64_t index, st
     if (planes && picture.GetKind() == SampleKind::Video && planes->width == picture.GetWidth() &&
         planes->height == picture.GetHeight() && picture.GetWidth() > 0 && picture.GetHeight() > 0 &&
         picture.GetLength() < int64_t(picture.GetWidth()) * 4 * picture.GetHeight())
-        return writePlanes(picture, *planes, index, error);
+        return writePlanes(picture, planes, index, error);
     if (picture.GetKind() != SampleKind::Video || picture.GetBitsPerPixel() != 32 || picture.GetWidth() <= 0 ||
         picture.GetHeight() <= 0 || picture.GetStride() < picture.GetWidth() * 4 ||
         picture.GetCapacity() < int64_t(picture.GetStride()) * picture.GetHeight()) {
@@ -699,12 +699,22 @@ bool OutputFile::writeVideo(const KerboVEMediaSample& picture, int64_t index, st
     const uint64_t stamp = picture.GetContentStamp();
     if (stamp != 0 && stamp == convertedStamp_)
         return encodeConverted(index, error);
+    const AVPixelFormat dst = AVPixelFormat(vframe_->format);
+    if (planes && planesInPlace(*planes) && picture.GetWidth() == vframe_->width
+        && picture.GetHeight() == vframe_->height) {
+        int first = 0, count = 0;
+        picture.GetChangedRows(&first, &count);
+        // Nothing drawn: the picture is its planes, rows owed or not.
+        if (count <= 0) {
+            convertedStamp_ = 0;
+            return encodePlanesInPlace(planes, index, error);
+        }
+    }
     convertedStamp_ = 0;
     if (av_frame_make_writable(vframe_.get()) < 0) {
         *error = "out of memory";
         return false;
     }
-    const AVPixelFormat dst = AVPixelFormat(vframe_->format);
     const uint8_t* src[4] = {picture.GetBuffer(), nullptr, nullptr, nullptr};
     int srcStride[4] = {picture.GetStride(), 0, 0, 0};
     if (picture.IsBottomUp()) {
@@ -754,9 +764,73 @@ bool OutputFile::encodeConverted(int64_t index, std::string* error)
     return true;
 }
 
-bool OutputFile::writePlanes(const KerboVEMediaSample& picture, const SourcePlanes& planes, int64_t index,
-                             std::string* error)
+bool OutputFile::planesInPlace(const SourcePlanes& planes) const
 {
+    return vframe_->format == AV_PIX_FMT_YUV420P && planes.width == vframe_->width && planes.height == vframe_->height
+        && planeColour_ == kPlaneColour && planes.data[0] && planes.data[1] && planes.data[2] && planes.stride[0] > 0
+        && planes.stride[1] > 0 && planes.stride[2] > 0;
+}
+
+namespace {
+
+void releasePlanes(void* opaque, uint8_t*)
+{
+    delete static_cast<std::shared_ptr<const SourcePlanes>*>(opaque);
+}
+
+} // namespace
+
+// The encoder's frame shows the planes themselves, held for as long as the
+// codec keeps the frame.  x264 copies each picture into frames of its own
+// as it takes it; a copy into vframe_ before that was a second pass over
+// every 1080p frame a produce hands on as it was decoded (about 1 % of it).
+bool OutputFile::encodePlanesInPlace(const std::shared_ptr<const SourcePlanes>& planes, int64_t index,
+                                     std::string* error)
+{
+    if (!planesFrame_)
+        planesFrame_ = ff::makeFrame();
+    AVFrame* f = planesFrame_.get();
+    av_frame_unref(f);
+    if (av_frame_copy_props(f, vframe_.get()) < 0) {
+        *error = "out of memory";
+        return false;
+    }
+    f->format = vframe_->format;
+    f->width = vframe_->width;
+    f->height = vframe_->height;
+    auto* held = new std::shared_ptr<const SourcePlanes>(planes);
+    f->buf[0] = av_buffer_create(const_cast<uint8_t*>(planes->data[0]), 1, releasePlanes, held,
+                                 AV_BUFFER_FLAG_READONLY);
+    if (!f->buf[0]) {
+        delete held;
+        *error = "out of memory";
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        f->data[i] = const_cast<uint8_t*>(planes->data[i]);
+        f->linesize[i] = planes->stride[i];
+    }
+    f->pts = index;
+    const bool ok = encodeVideo(f, error);
+    av_frame_unref(f);
+    if (!ok)
+        return false;
+    ++framesTaken_;
+    return true;
+}
+
+bool OutputFile::writePlanes(const KerboVEMediaSample& picture, const std::shared_ptr<const SourcePlanes>& shared,
+                             int64_t index, std::string* error)
+{
+    const SourcePlanes& planes = *shared;
+    const AVPixelFormat dst = AVPixelFormat(vframe_->format);
+    const bool asTheyAre = dst == AV_PIX_FMT_YUV420P && planes.width == vframe_->width &&
+                           planes.height == vframe_->height;
+    if (planesInPlace(planes)) {
+        // vframe_ no longer holds what its stamp says.
+        convertedStamp_ = 0;
+        return encodePlanesInPlace(shared, index, error);
+    }
     const uint64_t stamp = picture.GetContentStamp();
     if (stamp == 0 || stamp != convertedStamp_) {
         convertedStamp_ = 0;
@@ -764,18 +838,15 @@ bool OutputFile::writePlanes(const KerboVEMediaSample& picture, const SourcePlan
             *error = "out of memory";
             return false;
         }
-        const AVPixelFormat dst = AVPixelFormat(vframe_->format);
-        const bool asTheyAre = dst == AV_PIX_FMT_YUV420P && planes.width == vframe_->width &&
-                               planes.height == vframe_->height;
-        if (asTheyAre && planeColour_ != kPlaneColour) {
-            convertYuv420Matrix(planes.data, planes.stride, planes.width, planes.height, kPlaneColour.matrix,
-                                planeColour_.matrix, vframe_->data, vframe_->linesize);
-        } else if (asTheyAre) {
+        if (asTheyAre && planeColour_ == kPlaneColour) {
             for (int i = 0; i < 3; ++i) {
                 const int w = i == 0 ? planes.width : (planes.width + 1) / 2;
                 const int h = i == 0 ? planes.height : (planes.height + 1) / 2;
                 av_image_copy_plane(vframe_->data[i], vframe_->linesize[i], planes.data[i], planes.stride[i], w, h);
             }
+        } else if (asTheyAre) {
+            convertYuv420Matrix(planes.data, planes.stride, planes.width, planes.height, kPlaneColour.matrix,
+                                planeColour_.matrix, vframe_->data, vframe_->linesize);
         } else {
             const uint8_t* src[4] = {planes.data[0], planes.data[1], planes.data[2], nullptr};
             const int srcStride[4] = {planes.stride[0], planes.stride[1], planes.stride[2], 0};

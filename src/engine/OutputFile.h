@@ -110,7 +110,11 @@ private:
     bool openAudio(const ContainerChoice& c, const AudioOutputSettings& a, std::string* error);
     bool setUpGifGraph(std::string* error);
     bool encodeVideo(AVFrame* frame, std::string* error);
-    bool writePlanes(const KerboVEMediaSample& picture, const SourcePlanes& planes, int64_t index, std::string* error);
+    bool writePlanes(const KerboVEMediaSample& picture, const std::shared_ptr<const SourcePlanes>& planes, int64_t index,
+                     std::string* error);
+    // Whether the encoder may take these planes as its frame, uncopied.
+    bool planesInPlace(const SourcePlanes& planes) const;
+    bool encodePlanesInPlace(const std::shared_ptr<const SourcePlanes>& planes, int64_t index, std::string* error);
     bool encodeConverted(int64_t index, std::string* error);
     bool encodeAudioFrames(bool flushAll, std::string* error);
     bool encode(AVCodecContext* enc, AVStream* st, AVFrame* frame, std::string* error);
@@ -142,6 +146,8 @@ private:
     AVFilterContext* graphIn_ = nullptr;
     AVFilterContext* graphOut_ = nullptr;
     ff::FramePtr gifFrame_;
+    // A frame that shows a picture's planes in place (see writePlanes).
+    ff::FramePtr planesFrame_;
     ff::SwrPtr swr_;
     std::vector<float> pendingAudio_; // interleaved, not yet a whole frame
     int64_t audioPts_ = 0;

@@ -1100,6 +1100,65 @@ TEST_F(JobsTest, RecorderEncoderConvertsAPictureOnlyWhenItChanged)
     }
 }
 
+// A produced picture nothing was drawn on reaches the encoder as the planes
+// it was decoded from (its 32-bit rows may still be owed, never written),
+// one drawn on as its rows; the planes are let go once the file is done.
+TEST_F(JobsTest, UndrawnPicturesAreEncodedFromTheirPlanes)
+{
+    const int w = 64, h = 48;
+    OutputFile file;
+    VideoOutputSettings v;
+    v.codecId = codecs::H264;
+    v.width = w;
+    v.height = h;
+    v.frameRate = 10;
+    v.parameter = 18;
+    std::string error;
+    ASSERT_TRUE(file.open(out("planes.mp4").toStdU16String(), &v, nullptr, &error)) << error;
+    ASSERT_TRUE(file.takesYuv420());
+    // Light above, dark below, neutral chroma, in rows wider than the picture.
+    const int stride = w + 16, chromaStride = w / 2 + 8;
+    auto bytes = std::make_shared<std::vector<uint8_t>>(size_t(stride) * h + 2 * size_t(chromaStride) * (h / 2), 128);
+    for (int y = 0; y < h; ++y)
+        std::memset(bytes->data() + size_t(y) * stride, y < h / 2 ? 200 : 40, size_t(w));
+    auto planes = std::make_shared<SourcePlanes>();
+    planes->data[0] = bytes->data();
+    planes->data[1] = bytes->data() + size_t(stride) * h;
+    planes->data[2] = planes->data[1] + size_t(chromaStride) * (h / 2);
+    planes->stride[0] = stride;
+    planes->stride[1] = planes->stride[2] = chromaStride;
+    planes->width = w;
+    planes->height = h;
+    planes->keep = bytes;
+    const std::weak_ptr<const void> held = bytes;
+    bytes.reset();
+
+    auto s = KerboVERef<KerboVEMediaSample>::adopt(CreateVideoSample(w, h, 32, EngineModel::Encoder));
+    std::memset(s->GetBuffer(), 0, size_t(s->GetLength())); // black rows, unlike the planes
+    s->SetSourcePlanes(planes);
+    planes.reset();
+    // Drawn on nowhere, everywhere (its black rows), then nowhere again.
+    const int drawnRows[] = {0, h, 0};
+    for (int n = 0; n < 3; ++n) {
+        s->SetChangedRows(0, drawnRows[n]);
+        ASSERT_TRUE(file.writeVideo(*s, n, &error)) << error;
+    }
+    s = KerboVERef<KerboVEMediaSample>();
+    ASSERT_TRUE(file.finish(&error)) << error;
+    EXPECT_TRUE(held.expired()) << "the encoder still holds the planes";
+
+    const struct {
+        int top, bottom;
+    } shown[] = {{214, 28}, {0, 0}, {214, 28}};
+    for (int n = 0; n < 3; ++n) {
+        int fw = 0, fh = 0;
+        const std::vector<uint8_t> decoded = fixtures::referenceFrame(out("planes.mp4"), n / 10.0 + 0.01, &fw, &fh);
+        ASSERT_EQ(decoded.size(), size_t(w * h * 4)) << n;
+        EXPECT_NEAR(decoded[size_t(8 * w + 32) * 4 + 1], shown[n].top, 12) << n;
+        EXPECT_NEAR(decoded[size_t(40 * w + 32) * 4 + 1], shown[n].bottom, 12) << n;
+    }
+}
+
 } // namespace
 
 // Composed frames waiting for the encoder: enough to ride over a slow frame,
