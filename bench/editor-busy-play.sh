@@ -20,8 +20,9 @@
 #         Target: every ping within 1 s.
 #   open  a project of 50 12-MP HEIC photos opened from the command line on
 #         one busy processor, several times: launch to the first picture on
-#         the canvas, beside libheif's decode of the first photo on that
-#         processor.  Target: within that decode + 2 s.
+#         the canvas, and the longest the canvas goes without a picture over
+#         the 8 s after it, beside libheif's decode of the first photo on
+#         that processor.  Target: within that decode + 2 s, and kept.
 # Environment:
 #   VELMORA_BENCH_CPUS   two processors, "a,b" (default: the last two this
 #                        shell may use); ping and open use the first.  On a
@@ -31,6 +32,8 @@
 #                        the next run (default /tmp/velmora-busy-play-media,
 #                        about 250 MB; remove it when done).
 #   VELMORA_BENCH_OPENS  how many times the open stage opens (3).
+#   VELMORA_BENCH_LOGS   a folder to keep each open's editor log in, each
+#                        line behind the seconds since the launch.
 # Each wait is bounded; a stage that cannot go on says why and the bench
 # goes on with the next one.
 set -uo pipefail
@@ -53,6 +56,8 @@ need_tools Xvfb xdotool ffmpeg ffprobe python3 taskset heif-enc heif-convert
 for program in velmora-editor velmora-test-photoproject velmora-test-wmping; do
   [ -x "$bin/$program" ] || { echo "no $bin/$program: build it first" >&2; exit 2; }
 done
+# Without its decoder plug-in the editor shows no photo at all.
+[ -f "$bin/PlugIns/ID_HEIC.kpl" ] || { echo "no $bin/PlugIns/ID_HEIC.kpl: build velmora_plugins first" >&2; exit 2; }
 
 media=${VELMORA_BENCH_MEDIA:-/tmp/velmora-busy-play-media}
 opens=${VELMORA_BENCH_OPENS:-3}
@@ -162,6 +167,68 @@ wait_canvas_lit() {
   done
   return 1
 }
+# Watches the canvas (up to $1 s) with one grab that goes on, ten looks a
+# second, until it shows a picture inside its frame line (as
+# wait_canvas_lit), and then $2 s more; prints the wall time of the first
+# look with the picture and the longest time after it without one (a
+# picture replaced by a blank canvas while it is made again).  A look costs
+# the processor the editor shares little: starting a grab and a check for
+# each took about a second of it there, which the decode being timed then
+# lacked, and the picture was seen up to that much later.
+watch_first_picture() {
+  local x0 y0 x1 y1
+  # shellcheck disable=SC2086
+  read -r x0 y0 x1 y1 <<<"$canvas_area"
+  local w=$((x1 - x0 + 1)) h=$((y1 - y0 + 1))
+  ffmpeg -loglevel error -f x11grab -draw_mouse 0 -framerate 10 -video_size "${w}x$h" -i "$DISPLAY+$x0,$y0" \
+    -t "$(calc "$1 + $2")" -f rawvideo -pix_fmt rgb24 - 2>/dev/null | python3 -c '
+import sys, time
+w, h = int(sys.argv[1]), int(sys.argv[2])
+lit = bytes(1 if v > 40 else 0 for v in range(256))
+def box(data, x0, y0, x1, y1):
+    left = top = None
+    right = bottom = -1
+    for y in range(y0, y1 + 1):
+        row = data[(y * w + x0) * 3:(y * w + x1 + 1) * 3].translate(lit)
+        first = row.find(1)
+        if first < 0:
+            continue
+        last = row.rfind(1)
+        left = first // 3 if left is None else min(left, first // 3)
+        right = max(right, last // 3)
+        top = y if top is None else top
+        bottom = y
+    return None if left is None else (x0 + left, top, x0 + right, bottom)
+def shown(data):
+    frame = box(data, 0, 0, w - 1, h - 1)
+    return bool(frame and box(data, frame[0] + 3, frame[1] + 3, frame[2] - 3, frame[3] - 3))
+size = w * h * 3
+stream = sys.stdin.buffer
+first = dark = None
+longest = 0.0
+while True:
+    data = stream.read(size)
+    seen = time.time()
+    if len(data) < size or (first is not None and seen > first + float(sys.argv[3])):
+        break
+    if shown(data):
+        if first is None:
+            first = seen
+        if dark is not None:
+            longest = max(longest, seen - dark)
+        dark = None
+    elif first is not None and dark is None:
+        dark = seen
+if first is None:
+    sys.exit(1)
+if dark is not None:
+    longest = max(longest, seen - dark)
+print("%.3f %.2f" % (first, longest))
+' "$w" "$h" "$2"
+  # The grab ends on the closed pipe: the check's status is the answer.
+  local status=("${PIPESTATUS[@]}")
+  return "${status[1]}"
+}
 # Polls (up to $1 looks) until the canvas stands still over a quarter
 # second; leaves the last look in $work/still.raw.
 wait_canvas_still() {
@@ -196,7 +263,17 @@ launch() {
   local set=$1 project=$2 name
   name=$(basename "$project")
   : >"$work/editor.log"
-  taskset -c "$set" "$bin/velmora-editor" "$project" >>"$work/editor.log" 2>&1 &
+  if [ -n "${VELMORA_BENCH_LOGS:-}" ]; then
+    # Each line behind the seconds since the launch, stamped as it comes.
+    taskset -c "$set" "$bin/velmora-editor" "$project" > >(python3 -u -c '
+import sys, time
+start = float(sys.argv[1])
+for line in sys.stdin:
+    sys.stdout.write("%7.3f %s" % (time.time() - start, line))
+' "$(now)" >>"$work/editor.log") 2>&1 &
+  else
+    taskset -c "$set" "$bin/velmora-editor" "$project" >>"$work/editor.log" 2>&1 &
+  fi
   editor_pid=$!
   editor_window=$(wait_window "$name - Velmora\$" 1800) || { echo "  the project's window did not appear in 3 minutes"; return 1; }
   for _ in $(seq 1 1800); do
@@ -389,19 +466,21 @@ stage_open() {
   local decode
   decode=$(python3 -c 'import sys, statistics; print(round(statistics.median(float(v) for v in sys.argv[1:]), 2))' "${decodes[@]}")
   echo "  libheif decodes the first photo in $decode s on processor $cpu_a beside the loop (median of 3); load $(load)"
-  local open launched window shown times=()
+  local open launched window shown dark times=()
   for open in $(seq 1 "$opens"); do
     launched=$(now)
     if ! launch "$cpu_a" "$work/open.vmpx"; then close_editor; continue; fi
     window=$(now)
-    if wait_canvas_lit 180; then
-      shown=$(now)
+    if read -r shown dark < <(watch_first_picture 180 8) && [ -n "$shown" ]; then
       times+=("$(calc "$shown - $launched")")
-      echo "  open $open: window $(calc "round($window - $launched, 2)") s, first picture $(calc "round($shown - $launched, 2)") s after the launch  [target: within $(calc "round($decode + 2, 2)") s]"
+      echo "  open $open: window $(calc "round($window - $launched, 2)") s, first picture $(calc "round($shown - $launched, 2)") s after the launch, then without a picture for $dark s in the next 8 s  [target: within $(calc "round($decode + 2, 2)") s, kept]"
     else
       echo "  open $open: no picture on the canvas in 3 minutes"
     fi
     close_editor
+    if [ -n "${VELMORA_BENCH_LOGS:-}" ]; then
+      mkdir -p "$VELMORA_BENCH_LOGS" && cp "$work/editor.log" "$VELMORA_BENCH_LOGS/open$open.log"
+    fi
   done
   (( ${#times[@]} > 0 )) &&
     echo "  median first picture $(python3 -c 'import sys, statistics; print(round(statistics.median(float(v) for v in sys.argv[1:]), 2))' "${times[@]}") s, decode $decode s; load $(load)"

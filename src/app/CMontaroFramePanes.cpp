@@ -873,7 +873,8 @@ void CMontaroFrame::attachDocumentPanes()
         library->ReloadPane(LibraryPane::Media);
         library->ReloadPane(LibraryPane::Caption);
     }
-    document_->BuildEngineComposition(1);
+    if (!frameObserver_.IsCompositionHeld())
+        document_->BuildEngineComposition(1);
 }
 
 void CMontaroFrame::detachDocumentPanes()

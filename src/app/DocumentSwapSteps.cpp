@@ -105,23 +105,25 @@ void CMontaroFrame::OnDocumentOpened()
         paneHooks_.reloadLibrary(kCaptionsTab);
         paneHooks_.reloadLibrary(kMediaTab);
     }
-    NotifyDocumentReset(doc);
-    p->modified = recovered ? 1 : 0;
-    AppWindows::PostToMainWindow(platform::msg::WM_PROJECT_MODIFIED, recovered ? 1 : 0, 0);
-    if (!p->untitled && paneHooks_.zoomTimelineToFit) {
-        bool fit = false;
-        {
-            auto advanced = LockOptions<CAdvancedOptions>();
-            fit = advanced.Get() && advanced.Get()->openWithZoomToFit != 0;
-        }
-        if (fit)
-            paneHooks_.zoomTimelineToFit();
-    }
     {
         // The composition is built once, below, once the canvas view is
-        // reset: two builds would hold two layer stacks of every clip and
-        // open the preview's decoders twice.
+        // reset: two builds would hold two layer stacks of every clip, open
+        // the preview's decoders twice and decode the first picture twice,
+        // the second time after the first had been shown.  The reset gives
+        // the document its panes, which build one of their own otherwise.
         const FrameObserver::CompositionHold hold(frameObserver_);
+        NotifyDocumentReset(doc);
+        p->modified = recovered ? 1 : 0;
+        AppWindows::PostToMainWindow(platform::msg::WM_PROJECT_MODIFIED, recovered ? 1 : 0, 0);
+        if (!p->untitled && paneHooks_.zoomTimelineToFit) {
+            bool fit = false;
+            {
+                auto advanced = LockOptions<CAdvancedOptions>();
+                fit = advanced.Get() && advanced.Get()->openWithZoomToFit != 0;
+            }
+            if (fit)
+                paneHooks_.zoomTimelineToFit();
+        }
         doc.NotifyElementsChanged();
     }
     if (paneHooks_.resetCanvasView)

@@ -75,6 +75,8 @@ public:
     void AttachTo(const DocumentPtr& document);
     void DetachFromDocument();
     bool IsAttachedTo(const DocumentPtr& document) const { return document && attached_.lock() == document; }
+    // Whether a CompositionHold is alive: whoever holds it builds.
+    bool IsCompositionHeld() const { return compositionHeld_; }
     FrameObserver(const FrameObserver&) = delete;
     FrameObserver& operator=(const FrameObserver&) = delete;
 

@@ -904,3 +904,18 @@ TEST_F(FrameCommands, AnOpenedDocumentBuildsItsCompositionOnce)
     frame().OnDocumentOpened();
     EXPECT_EQ(preview->requests, 1);
 }
+
+// So is a project opened from its file, which first gives the new document
+// the panes: a second build decodes the first picture again after it was
+// shown, and the canvas goes without it meanwhile.
+TEST_F(FrameCommands, AProjectOpenedFromItsFileBuildsItsCompositionOnce)
+{
+    withPanes();
+    const QString path = Fixtures::Write(projects() + QStringLiteral("/opened.vmpx"), Fixtures::ProjectBytes());
+    const DocumentPtr before = frame().Document();
+    preview->requests = 0;
+    ASSERT_TRUE(frame().OpenProjectPath(path));
+    ASSERT_NE(frame().Document(), before);
+    EXPECT_EQ(current()->fullPath, path);
+    EXPECT_EQ(preview->requests, 1);
+}
