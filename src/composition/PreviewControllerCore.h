@@ -46,6 +46,8 @@ constexpr double kLate = 0.1;
 // The furthest a skip of late frames leads the clock: a skip that cannot
 // land in time within a second leaves out no more than that.
 constexpr double kMostSkipLead = 1.0;
+// The most a skip's frame is meant to come ahead of the clock (skipSpare_).
+constexpr double kMostSkipSpare = 0.5;
 // How far the play's clock may fall behind the wall clock where the sound
 // does not keep pace (a busy machine gives the sound thread its periods
 // late, a slow mix runs dry): the play keeps real time, and the sound
@@ -197,6 +199,9 @@ public:
     // What the frame a skip led to teaches skipLead_: it came, or is
     // still to come, `lag` seconds behind the clock.
     void learnSkipLead(double lag);
+    // What the frame after the one a skip led to, come `lag` seconds behind
+    // the clock, teaches skipSpare_.
+    void learnSkipSpare(double lag);
     void serveRequest(const PreviewRequest& request, const GiveUp& giveUp);
     void serveRenderRequest(const PreviewRequest& request, const GiveUp& giveUp);
     void drainRequests(int executeLast);
@@ -319,9 +324,18 @@ public:
     // one fetch lands behind the clock again, and every frame after it is
     // shown late.  Set back by a seek.
     std::atomic<double> skipLead_{0};
+    // How much ahead of the clock the frame a skip leads to is meant to
+    // come.  A decoder that seeks to a key frame gives the frames after it
+    // slowly at first (its threads fill again): one that lands just in time
+    // shows that one frame, and the next comes too late and has the play
+    // skip again.  Learnt from how late the frame after the skip's came,
+    // and let go a little at a time while it comes in time.  Set back by a
+    // seek.
+    std::atomic<double> skipSpare_{0};
     // The time of the frame the last skip led to, until it is fetched (-1:
-    // none).
+    // none), and then until the frame after it is (landed_).
     std::atomic<double> skippedTo_{-1};
+    std::atomic<double> landed_{-1};
 
     mutable std::mutex stoppedMutex_; // guards stopped_, pausedAt_ and the start's state below
     int stopped_ = 1;

@@ -23,8 +23,15 @@ bool PreviewControllerCore::pushPrefetched(const GiveUp& giveUp, bool leaveOutLa
     fetchBeforeSeconds_.store(lastFetchSeconds_.exchange(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count()));
     nextFetch_.store(frame.time + 1.0 / frameRate());
-    if (const double to = skippedTo_.load(); to >= 0 && frame.time >= to - 1e-6)
-        learnSkipLead(GetClockTime() - frame.time);
+    if (const double to = skippedTo_.load(); to >= 0 && frame.time >= to - 1e-6) {
+        const double lag = GetClockTime() - frame.time;
+        learnSkipLead(lag);
+        // What comes after a frame that came late itself says nothing of
+        // the spare: the lead is short.
+        landed_.store(lag <= 0 ? frame.time : -1);
+    } else if (const double landed = landed_.exchange(-1); landed >= 0 && frame.time > landed + 1e-6) {
+        learnSkipSpare(GetClockTime() - frame.time);
+    }
     Lock lock(frameMutex_);
     // A queue cleared meanwhile belongs to a place the player is moved
     // from before it is played again.
@@ -68,6 +75,9 @@ void PreviewControllerCore::leaveOutLateFrames()
         // a frame behind the clock is not decoded.
         if (clock + fetch - next <= kLate - 1.0 / frameRate())
             return;
+        // The frame after a skip's would come too late as well.
+        if (landed_.exchange(-1) >= 0)
+            learnSkipSpare(clock + fetch - next);
     }
     const double lead = std::min(fetch + skipLead_.load(), kMostSkipLead);
     const std::int64_t left = services_.holder->SkipFramesBefore(clock + lead);
@@ -80,15 +90,27 @@ void PreviewControllerCore::leaveOutLateFrames()
     play_.skipped += long(left);
 }
 
-// Under playerMutex_.  A frame a skip led to that came behind the clock
-// has the next skip lead further by as much; one that came early, by half
-// as much less, so that a machine that keeps up again is soon skipping no
-// more than it must.
+// Under playerMutex_.  A frame a skip led to that came later than
+// skipSpare_ ahead of the clock has the next skip lead further by as much;
+// one that came earlier, by half as much less, so that a machine that
+// keeps up again is soon skipping no more than it must.
 void PreviewControllerCore::learnSkipLead(double lag)
 {
     skippedTo_.store(-1);
-    const double lead = skipLead_.load() + (lag > 0 ? lag : lag / 2);
+    const double miss = lag + skipSpare_.load();
+    const double lead = skipLead_.load() + (miss > 0 ? miss : miss / 2);
     skipLead_.store(std::clamp(lead, 0.0, kMostSkipLead));
+}
+
+// Under playerMutex_.  The frame after a skip's that came, or would come,
+// too late to be shown has the next skip's come earlier by as much as it
+// was too late, and by half of kLate at least, so that a spare is soon
+// found; one that came in time lets a tenth of the spare go.
+void PreviewControllerCore::learnSkipSpare(double lag)
+{
+    const double tooLate = lag - (kLate - 1.0 / frameRate());
+    const double spare = tooLate > 0 ? skipSpare_.load() + std::max(tooLate, kLate / 2) : skipSpare_.load() * 0.9;
+    skipSpare_.store(std::clamp(spare, 0.0, kMostSkipSpare));
 }
 
 void PreviewControllerCore::clearQueues()

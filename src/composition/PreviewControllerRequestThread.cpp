@@ -7,7 +7,9 @@ bool PreviewControllerCore::seek(double t)
     const bool sought = services_.holder && services_.holder->Seek(t);
     nextFetch_.store(sought ? t : -1);
     skipLead_.store(0);
+    skipSpare_.store(0);
     skippedTo_.store(-1);
+    landed_.store(-1);
     // A prefetch at the end of the timeline has frames to fetch again.
     prefetchWake_.notify();
     return sought;

@@ -62,9 +62,15 @@ public:
                     ++starved;
                     return false;
                 }
-                if (passing_.load() <= 0)
-                    break;
-                passing_.store(std::max(0, passing_.load() - passedPerStep));
+                if (passing_.load() > 0) {
+                    passing_.store(std::max(0, passing_.load() - passedPerStep));
+                    continue;
+                }
+                if (owed_.load() > 0) {
+                    --owed_;
+                    continue;
+                }
+                break;
             }
         }
         // A test may hold a fetch on a gate it owns, so that the gate
@@ -80,6 +86,9 @@ public:
             return false;
         ++frame_;
         ++framesGiven;
+        // The frame a skip led to is given: the next one pays the refill.
+        if (landing_.exchange(false))
+            owed_.store(stepsAfterLanding);
         record->time = t;
         for (int i = 0; i < layers; ++i) {
             KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> picture;
@@ -111,6 +120,9 @@ public:
         framesSkipped += int(skipped);
         if (passedPerStep > 0)
             passing_ += int(skipped);
+        ++skips;
+        landing_.store(true);
+        owed_.store(stepsToLand);
         return skipped;
     }
     bool NextAudioBlock(KerboVE::KerboVEPlayRecord* record) override
@@ -151,6 +163,7 @@ public:
     std::atomic<int> opens{0};
     std::atomic<int> framesGiven{0};
     std::atomic<int> framesSkipped{0};
+    std::atomic<int> skips{0}; // skips that left out a frame or more
     std::atomic<int> rests{0};
     std::atomic<bool> holdSeeks{false};
     std::atomic<int> heldSeeks{0};
@@ -160,6 +173,11 @@ public:
     // n, every n of them take one step of it, as a decoder that decodes
     // them on its way without converting them does.
     int passedPerStep = 0;
+    // With an allowance: the steps a skip's first frame takes beyond its
+    // own, as a decoder that seeks to a key frame, and those the frame
+    // after it takes, as one whose threads fill again after the seek.
+    int stepsToLand = 0;
+    int stepsAfterLanding = 0;
     // Frames asked for while the allowance was spent.
     std::atomic<int> starved{0};
     // Every layer's picture could not be made.
@@ -178,6 +196,8 @@ private:
     }
 
     std::atomic<int> passing_{0}; // skipped frames not yet decoded past
+    std::atomic<bool> landing_{false}; // the next frame given is a skip's first
+    std::atomic<int> owed_{0};         // steps the next frame takes first
     std::mutex mutex_; // guards the positions
     long long frame_ = 0;
     double audioAt_ = 0;

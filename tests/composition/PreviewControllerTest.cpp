@@ -724,6 +724,41 @@ TEST(PreviewController, SkipsOfLateFramesLeadFarEnoughToLandInTime)
     EXPECT_LT(played.shownLate, played.shown / 4);
 }
 
+// A decoder slower than the clock whose frames after a skip come slowly
+// at first (its threads fill again after the seek to a key frame): a skip
+// that lands just in time shows its one frame, the next comes too late,
+// and the play skips again.  The play learns to land early enough that
+// the frames after the skip's are shown too.
+TEST(PreviewController, SkipsLandEarlyEnoughForTheFramesAfterThemToBeShown)
+{
+    std::atomic<int> allowance{3};
+    Preview p;
+    p.player->allowance = &allowance;
+    p.player->stepsToLand = 6;
+    p.player->stepsAfterLanding = 3;
+    p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+    p.controller->Play(0, true);
+    const int ticks = 270;
+    for (int k = 1; k <= ticks; ++k) {
+        if (k % 2 == 0) {
+            const int starved = p.player->starved.load();
+            ++allowance;
+            ASSERT_TRUE(WaitFor([&] { return p.player->starved.load() > starved; })) << k;
+        }
+        p.now = double(k) / 30.0;
+        p.controller->Tick();
+    }
+    p.controller->Stop(1, 1);
+    const PreviewPlayCounts played = p.controller->LastPlayCounts();
+    const int skips = p.player->skips.load();
+    EXPECT_GT(skips, 5);
+    EXPECT_GT(played.to, ticks / 30.0 - 0.5) << "the play kept to the clock";
+    // Landing just in time shows a skip's frame alone (about 1.2 frames a
+    // skip here); landing early shows the next ones too.
+    EXPECT_GT(played.shown * 10, skips * 14) << "shown " << played.shown << " in time, " << skips << " skips, decoded "
+                                             << p.player->framesGiven.load();
+}
+
 // Fetches that took longer than the play can wait: the frame after them
 // would come later than the clock allows, and is left out before it is
 // decoded rather than shown late.  A single slow fetch (a cut's clip that
