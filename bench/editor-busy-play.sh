@@ -184,21 +184,11 @@ watch_first_picture() {
     -t "$(calc "$1 + $2")" -f rawvideo -pix_fmt rgb24 - 2>/dev/null | python3 -c '
 import sys, time
 w, h = int(sys.argv[1]), int(sys.argv[2])
-lit = bytes(1 if v > 40 else 0 for v in range(256))
-def box(data, x0, y0, x1, y1):
-    left = top = None
-    right = bottom = -1
-    for y in range(y0, y1 + 1):
-        row = data[(y * w + x0) * 3:(y * w + x1 + 1) * 3].translate(lit)
-        first = row.find(1)
-        if first < 0:
-            continue
-        last = row.rfind(1)
-        left = first // 3 if left is None else min(left, first // 3)
-        right = max(right, last // 3)
-        top = y if top is None else top
-        bottom = y
-    return None if left is None else (x0 + left, top, x0 + right, bottom)
+sys.path.insert(0, sys.argv[4])
+import pixels
+# The grab is of the canvas alone.
+pixels.WIDTH, pixels.HEIGHT = w, h
+box = pixels.lit_box
 def shown(data):
     frame = box(data, 0, 0, w - 1, h - 1)
     return bool(frame and box(data, frame[0] + 3, frame[1] + 3, frame[2] - 3, frame[3] - 3))
@@ -224,7 +214,7 @@ if first is None:
 if dark is not None:
     longest = max(longest, seen - dark)
 print("%.3f %.2f" % (first, longest))
-' "$w" "$h" "$2"
+' "$w" "$h" "$2" "$top/tests/common"
   # The grab ends on the closed pipe: the check's status is the answer.
   local status=("${PIPESTATUS[@]}")
   return "${status[1]}"

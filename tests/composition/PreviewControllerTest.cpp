@@ -684,6 +684,34 @@ TEST(PreviewController, FramesNotReadyInTimeOrDrawnEmptyAreNotCountedAsShown)
     platform::setTraceSink(nullptr);
 }
 
+namespace {
+
+// Plays `ticks` ticks of the clock from the start with a step of decoding
+// every second tick; each is used (for a frame or for frames passed by)
+// before the clock moves on.  The play's counts.
+PreviewPlayCounts PlayAtHalfTheDecodeRate(Preview& p, std::atomic<int>& allowance, int ticks)
+{
+    p.player->allowance = &allowance;
+    p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+    p.controller->Play(0, true);
+    for (int k = 1; k <= ticks; ++k) {
+        if (k % 2 == 0) {
+            const int starved = p.player->starved.load();
+            ++allowance;
+            if (!WaitFor([&] { return p.player->starved.load() > starved; })) {
+                ADD_FAILURE() << "the decoder did not take step " << k / 2;
+                break;
+            }
+        }
+        p.now = double(k) / 30.0;
+        p.controller->Tick();
+    }
+    p.controller->Stop(1, 1);
+    return p.controller->LastPlayCounts();
+}
+
+} // namespace
+
 // A decoder slower than the clock that decodes the frames a skip leaves
 // out on its way to the next one (a quarter of a frame's work each): a
 // skip to the clock lands behind it again, and the frame it led to is
@@ -694,24 +722,9 @@ TEST(PreviewController, SkipsOfLateFramesLeadFarEnoughToLandInTime)
 {
     std::atomic<int> allowance{3};
     Preview p;
-    p.player->allowance = &allowance;
     p.player->passedPerStep = 4;
-    p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
-    p.controller->Play(0, true);
-    // A step of decoding every second tick; each is used (for a frame or
-    // for frames passed by) before the clock moves on.
     const int ticks = 150, steps = ticks / 2;
-    for (int k = 1; k <= ticks; ++k) {
-        if (k % 2 == 0) {
-            const int starved = p.player->starved.load();
-            ++allowance;
-            ASSERT_TRUE(WaitFor([&] { return p.player->starved.load() > starved; })) << k;
-        }
-        p.now = double(k) / 30.0;
-        p.controller->Tick();
-    }
-    p.controller->Stop(1, 1);
-    const PreviewPlayCounts played = p.controller->LastPlayCounts();
+    const PreviewPlayCounts played = PlayAtHalfTheDecodeRate(p, allowance, ticks);
     const int given = p.player->framesGiven.load();
     EXPECT_GT(played.skipped, 0);
     EXPECT_GT(played.to, ticks / 30.0 - 0.5) << "the play kept to the clock";
@@ -733,23 +746,10 @@ TEST(PreviewController, SkipsLandEarlyEnoughForTheFramesAfterThemToBeShown)
 {
     std::atomic<int> allowance{3};
     Preview p;
-    p.player->allowance = &allowance;
     p.player->stepsToLand = 6;
     p.player->stepsAfterLanding = 3;
-    p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
-    p.controller->Play(0, true);
     const int ticks = 270;
-    for (int k = 1; k <= ticks; ++k) {
-        if (k % 2 == 0) {
-            const int starved = p.player->starved.load();
-            ++allowance;
-            ASSERT_TRUE(WaitFor([&] { return p.player->starved.load() > starved; })) << k;
-        }
-        p.now = double(k) / 30.0;
-        p.controller->Tick();
-    }
-    p.controller->Stop(1, 1);
-    const PreviewPlayCounts played = p.controller->LastPlayCounts();
+    const PreviewPlayCounts played = PlayAtHalfTheDecodeRate(p, allowance, ticks);
     const int skips = p.player->skips.load();
     EXPECT_GT(skips, 5);
     EXPECT_GT(played.to, ticks / 30.0 - 0.5) << "the play kept to the clock";
