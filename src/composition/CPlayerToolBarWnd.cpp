@@ -19,6 +19,7 @@
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/CTipWindow.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -52,6 +53,26 @@ CPreviewStatic* makeTimeStatic(QWidget* parent, const QString& name, const QStri
     s->SetTextColor(colour);
     s->SetAlignment(false, !right, right);
     return s;
+}
+
+// The width a time static needs for a text of this shape: every digit
+// counted as the font's widest, so the field keeps its size while the time
+// runs, and never narrower than the row's usual 55.
+int timeFieldWidth(const QString& text)
+{
+    // Fractional advances: the static elides a text wider than its field by
+    // any fraction of a pixel.
+    const QFontMetricsF metrics(CSkinResources::FontTahoma15());
+    QChar widest = QLatin1Char('0');
+    for (char d = '1'; d <= '9'; ++d)
+        if (metrics.horizontalAdvance(QLatin1Char(d)) > metrics.horizontalAdvance(widest))
+            widest = QLatin1Char(d);
+    QString shape = text;
+    for (QChar& c : shape)
+        if (c.isDigit())
+            c = widest;
+    const double needed = std::max(metrics.horizontalAdvance(shape), metrics.boundingRect(shape).right());
+    return std::max(CDpiHelper::ScaleXStep(55), int(std::ceil(needed)));
 }
 
 int stripHeight(const SkinPicture* picture)
@@ -494,6 +515,7 @@ void CPlayerToolBarWnd::Notify(CObservable*, CObserverNotificationData* data)
             NotifyState(true);
             SetPosition(frameOf(t, fps()));
         }
+        LayoutControls();
         duration_->update();
         UpdateButtons();
         break;
@@ -741,13 +763,22 @@ void CPlayerToolBarWnd::LayoutControls()
         start = sx(250);
         gap = w - sx(250) - sx(674) - sx(180) - sx(150);
     }
+    // Past an hour (up to the timeline's 100 hours) the times outgrow their
+    // fields; the fields widen to the duration's text, taking the room from
+    // the gap before the quality box while it is wider than 20.
+    const QString total = duration_->GetText();
+    const int timeWidth = timeFieldWidth(total.mid(1));
+    const int durationWidth = timeFieldWidth(total);
+    const int extra = timeWidth + durationWidth - 2 * sx(55);
+    gap = std::max(gap - extra, std::min(gap, sx(20)));
     int x = start;
-    auto place = [&](QWidget* c, int before, int cw, int ch) {
+    auto placeExact = [&](QWidget* c, int before, int cw, int ch) {
         x += before;
         const int height = sy(ch);
-        c->setGeometry(x, (h - height) / 2, sx(cw), height);
-        x += sx(cw);
+        c->setGeometry(x, (h - height) / 2, cw, height);
+        x += cw;
     };
+    auto place = [&](QWidget* c, int before, int cw, int ch) { placeExact(c, before, sx(cw), ch); };
     auto same = [&](QWidget* c, QWidget* like) { c->setGeometry(like->geometry()); };
     place(previousFrame_, 0, 24, 24);
     place(nextFrame_, sx(10), 24, 24);
@@ -757,8 +788,8 @@ void CPlayerToolBarWnd::LayoutControls()
     place(nextMedia_, sx(10), 24, 24);
     place(volume_, sx(10), 24, 24);
     place(slider_, sx(22), 330, 30);
-    place(time_, 0, 55, 11);
-    place(duration_, 0, 55, 11);
+    placeExact(time_, 0, timeWidth, 11);
+    placeExact(duration_, 0, durationWidth, 11);
     place(quality_, gap, 80, 24);
     place(snapshot_, sx(12), 24, 24);
     place(fullScreen_, sx(8), 24, 24);

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -35,9 +36,9 @@ namespace {
 
 // The skin of the build at 96 DPI and the application's options.
 struct SkinAndOptions {
-    SkinAndOptions()
+    explicit SkinAndOptions(int dpi = 96)
     {
-        CDpiHelper::SetDpiForTesting(96, 96);
+        CDpiHelper::SetDpiForTesting(dpi, dpi);
         CSkinResources::ResetForTesting();
         CColorScheme::ResetForTesting();
         CSkinResources::SetThemeFolder(QStringLiteral(VELMORA_BIN_DIR) + QStringLiteral("/theme"));
@@ -51,6 +52,7 @@ struct SkinAndOptions {
         COptions::SetInstance(nullptr);
         CSkinResources::ResetForTesting();
         CColorScheme::ResetForTesting();
+        CDpiHelper::SetDpiForTesting(96, 96);
     }
     TempHome home;
     COptions options;
@@ -69,7 +71,7 @@ struct NotificationLog : CObserver {
 };
 
 struct Toolbar : SkinAndOptions, DocumentFixture {
-    explicit Toolbar(int width = 1300)
+    explicit Toolbar(int width = 1300, int dpi = 96) : SkinAndOptions(dpi)
     {
         PlayerToolbarServices s;
         s.projectModified = [this] { ++modified; };
@@ -299,6 +301,40 @@ TEST(PlayerToolbar, TheRowMovesWithTheClientWidth)
         EXPECT_EQ(t.toolbar->Button(CPlayerToolBarWnd::IdPlay)->geometry().size(), QSize(32, 32));
     }
     EXPECT_LT((800 - 20 - 674 - 180) * 50 / 83, 0);
+}
+
+TEST(PlayerToolbar, TimesPastAnHourShowWholeAtEveryScale)
+{
+    struct Case {
+        double length;
+        const char* time; // at the timeline's end
+    };
+    // Up to the timeline's longest, 100 hours.
+    const Case cases[] = {{5025, "1:23:45"}, {36000, "10:00:00"}, {359999, "99:59:59"}, {360000, "100:00:00"}};
+    for (int scale : {1, 2}) {
+        for (const Case& c : cases) {
+            Toolbar t(1300 * scale, 96 * scale);
+            t.Clip(t.track, 0, c.length);
+            t.Changed();
+            t.toolbar->LayoutControls();
+            t.toolbar->SetPosition(t.toolbar->PositionSlider()->maximum());
+            const QString where = QStringLiteral("scale %1, %2").arg(scale).arg(QString::fromLatin1(c.time));
+            const QFontMetrics metrics(CSkinResources::FontTahoma15());
+            const CPreviewStatic* time = t.toolbar->TimeStatic();
+            const CPreviewStatic* duration = t.toolbar->DurationStatic();
+            ASSERT_EQ(time->GetText(), QString::fromLatin1(c.time)) << where.toStdString();
+            ASSERT_EQ(duration->GetText(), QStringLiteral("/") + QString::fromLatin1(c.time)) << where.toStdString();
+            for (const CPreviewStatic* field : {time, duration}) {
+                EXPECT_GE(field->width(), metrics.horizontalAdvance(field->GetText())) << where.toStdString();
+                EXPECT_EQ(metrics.elidedText(field->GetText(), Qt::ElideRight, field->width()).toStdString(),
+                          field->GetText().toStdString())
+                    << where.toStdString();
+            }
+            // The two fields still sit side by side and clear of the quality box.
+            EXPECT_EQ(duration->x(), time->geometry().right() + 1) << where.toStdString();
+            EXPECT_LT(duration->geometry().right(), t.toolbar->QualityBox()->x()) << where.toStdString();
+        }
+    }
 }
 
 TEST(PlayerToolbar, TheLastPositionOfARangeArrivesBeforeTheStop)
