@@ -1,5 +1,6 @@
 #include "PrivateSoundServer.h"
 #include "outside/RecordingSettings.h"
+#include "platform/Trace.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <dlfcn.h>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -404,6 +406,131 @@ TEST_F(Mervox, ALostMicrophoneIsSilenceFromItsLossToTheStop)
         if (byServer) {
             ASSERT_TRUE(sound_.tool(PrivateSoundServer::testMicModule().prepend("load-module ").split(' ')));
         }
+    }
+}
+
+// The library's log lines, kept while a test listens.
+struct TracedLines {
+    static std::mutex& lock()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static QStringList& lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    static void keep(const QString& line)
+    {
+        std::lock_guard<std::mutex> g(lock());
+        lines() << line;
+    }
+    TracedLines()
+    {
+        {
+            std::lock_guard<std::mutex> g(lock());
+            lines().clear();
+        }
+        platform::setTraceSink(&TracedLines::keep);
+    }
+    ~TracedLines() { platform::setTraceSink(nullptr); }
+    // Waits, bounded, for a line holding text that came after the first
+    // `after` lines; the number of lines by then, or -1 when none came.
+    qsizetype waitFor(const QString& text, qsizetype after) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::chrono::steady_clock::now() < end) {
+            {
+                std::lock_guard<std::mutex> g(lock());
+                for (qsizetype i = after; i < lines().size(); ++i)
+                    if (lines()[i].contains(text))
+                        return lines().size();
+            }
+            QThread::msleep(10);
+        }
+        return -1;
+    }
+};
+
+// With another output there, the system sound follows the server's
+// default output: to another one and back, or to the one left when the
+// followed one is unplugged. The sound goes on from each in turn, and at
+// no moment does the library say the sound has no output (which the
+// recorder's window would tell as a loss), nor a return from one.
+TEST_F(Mervox, TheSystemSoundFollowsTheDefaultOutputWithoutALoss)
+{
+    // The server's default output made `to`, or with none the followed
+    // one, sysout, unplugged; then the sound of `to` is back.
+    struct Step {
+        const char* to;
+        bool unplug;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"the default switched away and back", {{"micsink", false}, {"sysout", false}}},
+        {"the followed output unplugged, another left", {{"micsink", true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(sound_.tool({"set-default-sink", "sysout"}));
+        QTemporaryDir folder;
+        Record r(folder.path(), 2, 16, 48000);
+        r.audio.SystemAudio = 1;
+        TracedLines traced;
+        ASSERT_EQ(lib_.init(&r.rec), 0);
+        ASSERT_EQ(lib_.start(), 0);
+        // Asked as often as the window asks, and far more.
+        struct Poller {
+            std::atomic<bool> polling{true}, told{false};
+            std::thread thread;
+            explicit Poller(MervoxLibrary::Gap gap)
+                : thread([this, gap] {
+                      while (polling.load()) {
+                          double since = 0;
+                          if (gap(&since))
+                              told = true;
+                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                      }
+                  })
+            {
+            }
+            ~Poller() { stop(); }
+            void stop()
+            {
+                polling = false;
+                if (thread.joinable())
+                    thread.join();
+            }
+        } poller(lib_.gap);
+        qsizetype seen = 0;
+        for (const Step& step : c.steps) {
+            const QString to = QString::fromUtf8(step.to);
+            if (step.unplug) {
+                ASSERT_NO_FATAL_FAILURE(unload({std::pair{"module-sine", "sink=sysout"}, {"module-null-sink", "sysout"}}));
+            } else {
+                ASSERT_TRUE(sound_.tool({"set-default-sink", to}));
+            }
+            seen = traced.waitFor(QStringLiteral("the sound of %1.monitor is back").arg(to), seen);
+            ASSERT_GE(seen, 0) << "the sound of " << step.to << " never came";
+        }
+        // A little of the last output's sound, for the file's end.
+        QThread::msleep(600);
+        poller.stop();
+        EXPECT_FALSE(poller.told.load()) << "a loss of the output told while another output was there";
+        double returned = -1;
+        EXPECT_EQ(lib_.back(&returned), 0) << "a return told from a loss never told";
+        lib_.stop();
+        lib_.wait();
+        const Wav wav = readWav(Record::text(r.audio.SystemAudioFile));
+        ASSERT_TRUE(wav.valid);
+        // The server's players follow its default output too: the tone
+        // goes on in the last one.
+        const double before = wav.power(440, 0.2, 0.3);
+        ASSERT_GT(before, 0);
+        EXPECT_GT(wav.power(440, wav.seconds() - 0.4, 0.3), before * 0.25) << "the tone is not at the file's end";
     }
 }
 

@@ -267,7 +267,7 @@ public:
         noOutputAtOpen_ = true;
         device_ = "the system sound's output";
         followDefaultOutput();
-        startGap();
+        startGap(true);
         // One may have come since the server was asked.
         findDefaultOutput();
         return true;
@@ -424,17 +424,27 @@ private:
         if (lost_.exchange(true))
             return;
         if (phase_.load() != Phase::Prepared)
-            startGap();
+            startGap(true);
     }
 
     // Inside the lock: from here the input delivers nothing until it is
     // found again; the recording's time from now on is kept as silence.
-    void startGap()
+    // told: there is nothing to take the sound from, which the owner hears
+    // of; the moment a switch to another output takes is silence as well,
+    // but the sound goes on, and no one is told of a loss.
+    void startGap(bool told)
     {
-        if (!gapFrom_) {
+        if (!gapFrom_)
             gapFrom_ = recorded_.elapsed();
+        if (told && gapSince_.load() < 0)
             gapSince_.store(std::chrono::duration<double>(*gapFrom_).count());
-        }
+    }
+    // Inside the lock: the system sound's stream went, and the server has
+    // no output for it in its place.
+    void loseOutput()
+    {
+        if (!stream_ && !finishing_)
+            startGap(true);
     }
     // Inside the lock, on the server's thread or at the end: the silence
     // of the gap, as long as the recording ran through it less the sound
@@ -448,7 +458,8 @@ private:
         gapFrom_.reset();
         const double held = double(returning_.size() / std::size_t(format_.frameBytes())) / format_.rate;
         const double seconds = std::max(0.0, std::chrono::duration<double>(gap).count() - held);
-        if (!returning_.empty())
+        // A return is one from a loss the owner was told of.
+        if (!returning_.empty() && gapSince_.load() >= 0)
             gapEndedAt_.store(from + seconds);
         gapSince_.store(-1);
         if (seconds > 0) {
@@ -492,6 +503,8 @@ private:
             return;
         if (pa_operation* o = pa_context_get_server_info(pulse_.context(), &InputRecorder::onServerInfo, this))
             pa_operation_unref(o);
+        else
+            loseOutput();
     }
     static void onServerEvent(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* user)
     {
@@ -500,16 +513,30 @@ private:
     static void onServerInfo(pa_context* c, const pa_server_info* info, void* user)
     {
         auto* self = static_cast<InputRecorder*>(user);
-        if (self->finishing_ || !info || !info->default_sink_name)
+        if (self->finishing_)
             return;
-        if (pa_operation* o = pa_context_get_sink_info_by_name(c, info->default_sink_name, &InputRecorder::onSinkInfo, self))
+        pa_operation* o = info && info->default_sink_name
+                              ? pa_context_get_sink_info_by_name(c, info->default_sink_name, &InputRecorder::onSinkInfo, self)
+                              : nullptr;
+        if (o)
             pa_operation_unref(o);
+        else
+            self->loseOutput();
     }
+    // Once with the default output, then once more at the end (eol), or
+    // only at the end when the server has none by that name.
     static void onSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* user)
     {
         auto* self = static_cast<InputRecorder*>(user);
-        if (self->finishing_ || eol || !info || !info->monitor_source_name)
+        if (self->finishing_)
             return;
+        if (eol || !info || !info->monitor_source_name) {
+            // Without a stream by now, the output went and none took its
+            // place.
+            if (eol)
+                self->loseOutput();
+            return;
+        }
         // By its number: an output back under its old name is another one,
         // and a stream to the monitor of one being removed is no good.
         const std::string monitor = info->monitor_source_name;
@@ -519,7 +546,7 @@ private:
         // silence in its place.
         self->dropStream();
         self->releaseDropped();
-        self->startGap();
+        self->startGap(false);
         std::string why;
         self->deviceIndex_ = info->monitor_source;
         self->followedSink_ = info->index;
@@ -588,11 +615,12 @@ private:
             } else if (s == self->stream_ && !self->finishing_) {
                 // The output went (a headset, a display switched off): the
                 // sound is silence until the server's default output is
-                // found again.
+                // found again. A loss is told only when the server has no
+                // other output to turn to.
                 platform::traceWarning(QStringLiteral("mervox: the system sound's output %1 is gone")
                                            .arg(QString::fromStdString(self->device_)));
                 self->dropStream();
-                self->startGap();
+                self->startGap(false);
                 self->findDefaultOutput();
             }
         }
