@@ -68,6 +68,15 @@ beside asan_build env "${asan_options[@]}" "$top/scripts/build.sh" "$top/build-a
   -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF "$unity" "$by_suite"
 pass "normal tests"
 ctest --test-dir "$top/build" --parallel "$jobs" --timeout 300
+# ctest starts the tests it knows to be long first; a tree that has not run
+# yet learns their lengths from the normal tree's run.
+seed_costs() {
+  local costs=Testing/Temporary/CTestCostData.txt
+  if [ -f "$top/build/$costs" ] && [ ! -f "$1/$costs" ]; then
+    mkdir -p "$1/Testing/Temporary"
+    cp "$top/build/$costs" "$1/$costs"
+  fi
+}
 waitfor asan_build
 export "${asan_options[@]}"
 
@@ -87,6 +96,7 @@ beside tsan_build env -u ASAN_OPTIONS -u UBSAN_OPTIONS -u LSAN_OPTIONS TSAN_OPTI
   "$top/scripts/build.sh" "$top/build-tsan" RelWithDebInfo -DVELMORA_WERROR=ON -DVELMORA_TSAN=ON \
   -DVELMORA_BENCH=OFF "$unity" "$by_suite"
 pass "AddressSanitizer tests"
+seed_costs "$top/build-asan"
 ctest --test-dir "$top/build-asan" --parallel "$jobs" --timeout 600
 waitfor tsan_build
 
@@ -124,6 +134,7 @@ excluded=$(IFS='|'; echo "^(${tsan_excluded[*]})\.")
 pass "ThreadSanitizer tests"
 # Teams of four: several threads, so that a race between them can be seen,
 # and few enough that the suites side by side keep their processors.
+seed_costs "$top/build-tsan"
 OMP_NUM_THREADS=4 ctest --test-dir "$top/build-tsan" --parallel "$jobs" --timeout 900 -L "$labels" -E "$excluded"
 waitfor fuzz_build
 waitfor single_sources
