@@ -104,8 +104,10 @@ start_recorder() {
   "$@" "$bin/velmora-recorder" >"$log" 2>&1 &
   recorder_pid=$!
   pids+=($recorder_pid)
-  wait_for "xdotool search --onlyvisible --name 'Video Recorder' >/dev/null 2>&1" || fail "the recorder did not start"
-  window=$(xdotool search --onlyvisible --name 'Video Recorder' | head -n 1)
+  # xdotool ends with BadWindow when a window goes while it looks through
+  # them (the moving picture's, a box of the start): it looks again.
+  wait_for "window=\$(xdotool search --onlyvisible --name 'Video Recorder' 2>/dev/null | head -n 1); [ -n \"\$window\" ]" ||
+    fail "the recorder did not start"
 }
 
 # A box of the recorder: the smallest visible window of its name, in box,

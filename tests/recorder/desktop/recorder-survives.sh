@@ -200,8 +200,8 @@ reports="$XDG_STATE_HOME/Kerbo Systems/Pixalto Velmora/CrashDumps"
 wait_for "ls \"\$reports\"/*.crash.txt >/dev/null 2>&1" 100 || fail "the crash left no report"
 report=$(ls "$reports"/*.crash.txt | head -n 1)
 grep -q "signal: 11" "$report" || fail "the report does not name the signal"
-wait_for "xdotool search --onlyvisible --name '^Velmora\$' >/dev/null 2>&1" 300 || fail "no crash notice came"
-notice=$(xdotool search --onlyvisible --name '^Velmora$' | head -n 1)
+wait_for "notice=\$(xdotool search --onlyvisible --name '^Velmora\$' 2>/dev/null | head -n 1); [ -n \"\$notice\" ]" 300 ||
+  fail "no crash notice came"
 pids+=("$(xdotool getwindowpid "$notice")")
 shot crash-notice
 recorder_log=$(ls "$XDG_STATE_HOME"/Kerbo\ Systems/Pixalto\ Velmora/Logs/velmora-recorder*.log 2>/dev/null | head -n 1)
