@@ -233,12 +233,15 @@ int PlugIn::Load()
         if (EntryPoint(traits_.helpExport))
             add |= PIS_HAS_HELP;
         state_.fetch_or(add);
-        FreeInfo();
     } else if (HasInfo()) {
         loaded_.store(true);
         return PLR_OK;
     }
+    // The library's own description takes the place of the one read from
+    // the cache in one step: an import on another thread that looks for
+    // the decoders of a name meanwhile still finds this one's formats.
     if (ReadPlugInInfo() != 0) {
+        FreeInfo();
         FreeLibrary();
         return PLR_NO_INFO;
     }
