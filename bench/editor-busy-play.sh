@@ -138,22 +138,6 @@ make_photos() {
 }
 
 # ---- the editor ----------------------------------------------------------
-# The processor time a process has used, in ticks.
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
-# Waits (at most a minute) until the editor uses under a tenth of its
-# processors over a second: the project's thumbnails and first pictures are
-# made and a play starts from rest.
-wait_idle() {
-  local hz before after
-  hz=$(getconf CLK_TCK)
-  for _ in $(seq 1 60); do
-    before=$(ticks "$1")
-    sleep 1
-    after=$(ticks "$1")
-    [ $((after - before)) -lt $((hz / 10)) ] && return 0
-  done
-  return 1
-}
 # Polls (up to $1 s) until the canvas shows a picture inside its frame
 # line.
 wait_canvas_lit() {

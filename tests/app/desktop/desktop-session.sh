@@ -256,3 +256,20 @@ keep_program_logs() {
   rm -rf "$1" && cp -r "$logs" "$1" 2>/dev/null || true
   echo "the program's logs are kept in $1" >&2
 }
+
+# The processor time a process has used, in ticks (0 once it is gone).
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
+# Waits (at most a minute) until the editor uses under a tenth of a
+# processor over a second: its thumbnails and first pictures are made, and
+# a play starts from rest.
+wait_idle() {
+  local hz before after
+  hz=$(getconf CLK_TCK)
+  for _ in $(seq 1 60); do
+    before=$(ticks "$1")
+    sleep 1
+    after=$(ticks "$1")
+    [ $((after - before)) -lt $((hz / 10)) ] && return 0
+  done
+  return 1
+}

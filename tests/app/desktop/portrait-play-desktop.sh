@@ -38,23 +38,6 @@ ffmpeg -loglevel error -y -i "$landscape" -c copy -metadata:s:v:0 rotate=270 "$p
 rotation=$(ffprobe -v error -select_streams v:0 -show_entries stream_side_data=rotation -of csv=p=0 "$portrait")
 [ "${rotation//[^0-9-]/}" = "-90" ] || fail "the portrait fixture carries no quarter-turn display matrix ($rotation)"
 
-# The processor time the editor has used, in ticks.
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-# Waits (at most a minute) until the editor uses under a tenth of a
-# processor over a second: the import's thumbnails and the placed clip's
-# first pictures are made, and the play starts from rest.
-wait_idle() {
-  local hz before after
-  hz=$(getconf CLK_TCK)
-  for _ in $(seq 1 60); do
-    before=$(ticks "$1")
-    sleep 1
-    after=$(ticks "$1")
-    [ $((after - before)) -lt $((hz / 10)) ] && return 0
-  done
-  return 1
-}
-
 # Imports the clip, places it at the start of the timeline (the project
 # keeps its own size), plays 8 s and sets shown to the frames the play line
 # says were shown.
