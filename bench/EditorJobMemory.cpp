@@ -544,8 +544,12 @@ struct PlayRound {
     // The play's wall seconds and the stretch of the timeline it covered:
     // how near real time its clock ran.
     double seconds = 0, from = 0, to = 0;
+    // The editor's own clock against the wall's (-1: it does not say): a
+    // play whose last frames were left out ends its frames before its
+    // clock.
+    double clock = -1;
     long presented() const { return shown + shownLate + missing; }
-    double clockRate() const { return seconds > 0 ? (to - from) / seconds : -1; }
+    double clockRate() const { return clock >= 0 ? clock : seconds > 0 ? (to - from) / seconds : -1; }
 };
 
 // The last play line in the editor's log.
@@ -572,6 +576,9 @@ void readPlayLine(const QByteArray& log, PlayRound* r)
         r->missing = m.captured(2).toLong();
         r->skipped = m.captured(4).toLong();
     }
+    const QRegularExpression clock(QStringLiteral("the clock at ([0-9.]+) of real time"));
+    if (const QRegularExpressionMatch m = clock.match(QString::fromUtf8(log), last.capturedEnd()); m.hasMatch())
+        r->clock = m.captured(1).toDouble();
 }
 
 // Space from the start; samples every 0.1 s, the most in each stretch: the

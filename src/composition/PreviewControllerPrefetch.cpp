@@ -22,6 +22,14 @@ bool PreviewControllerCore::pushPrefetched(const GiveUp& giveUp, bool leaveOutLa
         return false;
     fetchBeforeSeconds_.store(lastFetchSeconds_.exchange(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count()));
+    // A cut the player enters at its key frame, on a machine that cannot
+    // decode to its first frame in time, left the frames before it out.
+    if (const double expected = nextFetch_.load(); playing && expected >= 0)
+        if (const long entered = std::lround((frame.time - expected) * frameRate()); entered > 0) {
+            Lock drops(dropMutex_);
+            play_.late += entered;
+            play_.skipped += entered;
+        }
     nextFetch_.store(frame.time + 1.0 / frameRate());
     if (const double to = skippedTo_.load(); to >= 0 && frame.time >= to - 1e-6) {
         const double lag = GetClockTime() - frame.time;

@@ -84,31 +84,8 @@ void CellPictureDecoder::boxFor(const Cell& c, int rotation, int boxW, int boxH,
     *h = oh;
 }
 
-KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, double t, bool mask)
+bool CellPictureDecoder::openReader(KerboVECell* cell, Cell& p, bool still, double t)
 {
-    if (!cell || !cell->GetCellMedia())
-        return {};
-    auto& slot = cells_[cell];
-    if (!slot)
-        slot = std::make_unique<Cell>();
-    Cell& p = *slot;
-    if (p.failed)
-        return {};
-    const int32_t format = mask ? PixelFormat::Gray8 : PixelFormat::BGRA32;
-    int32_t rotation = mask ? 0 : ((cell->GetRotation() % 360) + 360) % 360;
-    if (rotation % 90)
-        rotation = 0;
-    const bool still = cell->GetCellMedia()->GetMediaType() == CellMediaType::StillPicture;
-    int boxW = 0, boxH = 0;
-    boxOf(*cell, &boxW, &boxH);
-    // A still picture is known to the cache by what it is asked for: a clip
-    // of a photo already decoded opens no file at all.
-    const StillPictureCache::Key stillKey{cell->GetCellMedia()->GetPath(), boxW, boxH, rotation, format, scale_};
-    if (still && stills_)
-        if (KerboVERef<KerboVEMediaSample> kept = stills_->find(stillKey))
-            return kept;
-    if (still && stillDecode_)
-        return p.still ? p.still : decodedStill(cell, p, boxW, boxH, stillKey);
     // A video cell that goes on where an ended cell of its file stopped
     // decodes on with that cell's reader.
     if (!p.opened && !still && idle_)
@@ -144,9 +121,58 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
                 cells_.erase(cell);
             else
                 p.failed = true;
-            return {};
+            return false;
         }
     }
+    return true;
+}
+
+bool CellPictureDecoder::open(KerboVECell* cell, double t)
+{
+    if (!cell || !cell->GetCellMedia() || cell->GetCellMedia()->GetMediaType() == CellMediaType::StillPicture)
+        return false;
+    auto& slot = cells_[cell];
+    if (!slot)
+        slot = std::make_unique<Cell>();
+    return !slot->failed && openReader(cell, *slot, false, t) && slot->reader->isOpen();
+}
+
+double CellPictureDecoder::frameRateOf(const KerboVECell* cell) const
+{
+    const auto it = cells_.find(cell);
+    if (it == cells_.end() || !it->second || !it->second->opened || it->second->failed || !it->second->reader
+        || !it->second->reader->isOpen())
+        return 0;
+    return it->second->reader->frameRate();
+}
+
+KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, double t, bool mask)
+{
+    if (!cell || !cell->GetCellMedia())
+        return {};
+    auto& slot = cells_[cell];
+    if (!slot)
+        slot = std::make_unique<Cell>();
+    Cell& p = *slot;
+    if (p.failed)
+        return {};
+    const int32_t format = mask ? PixelFormat::Gray8 : PixelFormat::BGRA32;
+    int32_t rotation = mask ? 0 : ((cell->GetRotation() % 360) + 360) % 360;
+    if (rotation % 90)
+        rotation = 0;
+    const bool still = cell->GetCellMedia()->GetMediaType() == CellMediaType::StillPicture;
+    int boxW = 0, boxH = 0;
+    boxOf(*cell, &boxW, &boxH);
+    // A still picture is known to the cache by what it is asked for: a clip
+    // of a photo already decoded opens no file at all.
+    const StillPictureCache::Key stillKey{cell->GetCellMedia()->GetPath(), boxW, boxH, rotation, format, scale_};
+    if (still && stills_)
+        if (KerboVERef<KerboVEMediaSample> kept = stills_->find(stillKey))
+            return kept;
+    if (still && stillDecode_)
+        return p.still ? p.still : decodedStill(cell, p, boxW, boxH, stillKey);
+    if (!openReader(cell, p, still, t))
+        return {};
     int bw = 0, bh = 0;
     boxFor(p, rotation, boxW, boxH, &bw, &bh);
     if (still) {

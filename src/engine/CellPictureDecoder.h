@@ -84,6 +84,13 @@ public:
     // before SourceTimeAt(t) + 100 ns, rows bottom-up; null when the file is
     // missing or will not decode (the timeline goes on without it).
     KerboVERef<KerboVEMediaSample> picture(KerboVECell* cell, double t, bool mask);
+    // Opens a video cell's reader for a timeline time without decoding a
+    // picture (its key frames are known then); false for a still, a file
+    // that will not open or an interrupted open.
+    bool open(KerboVECell* cell, double t);
+    // The frame rate of a video cell this decoder has opened; 0 when it
+    // has not.
+    double frameRateOf(const KerboVECell* cell) const;
 
     // One picture (and mask) per layer at a timeline time; null entries
     // where a layer shows nothing.
@@ -109,6 +116,8 @@ public:
     // used by one thread at a time; the caller hands `from` over.
     void takeCells(CellPictureDecoder& from);
     std::size_t openCells() const { return cells_.size(); }
+    // Whether the cell has a decoder here (opened, or tried and failed).
+    bool holds(const KerboVECell* cell) const { return cells_.count(cell) != 0; }
     // The source times of the key frames of a video cell this decoder has
     // opened (VideoFrameReader::keyFrameTimes); false when it has not.
     bool keyFramesOf(const KerboVECell* cell, std::vector<double>* times) const;
@@ -130,6 +139,9 @@ private:
         std::vector<KerboVERef<KerboVEMediaSample>> recent;
         std::size_t next = 0;
     };
+    // Opens the cell's reader (or takes an idle one of its file going on
+    // from SourceTimeAt(t)) once; false when that failed now.
+    bool openReader(KerboVECell* cell, Cell& p, bool still, double t);
     // The box a cell's picture is fitted into (in a preview: no larger
     // than the cell's drawn size).
     void boxOf(const KerboVECell& cell, int* w, int* h) const;

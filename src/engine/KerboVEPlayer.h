@@ -124,6 +124,11 @@ public:
 struct TimelinePlayerTimes {
     std::chrono::milliseconds rest{3000};
     std::chrono::milliseconds fetch{20000};
+    // The least a video frame's decode is reckoned to take when the player
+    // weighs whether a cut's first frame can be decoded before the play
+    // reaches it (0: what the layers' decodes take; a test stands a slow
+    // machine in with it).
+    std::chrono::milliseconds leastFrameCost{0};
 };
 
 // Made by the engine instances (IKerboVideoEngine::GetPlayer and

@@ -190,9 +190,9 @@ public:
             return false;
         }
         const uint64_t generation = generation_;
-        const int64_t k = consumed_;
+        int64_t k = consumed_;
         // From the count, not by adding 1/fps up: 29.97 would drift.
-        const double t = base_ + double(k) / fps_;
+        double t = base_ + double(k) / fps_;
         if (t >= end_ - 1e-9) {
             playing_.set(false);
             return false;
@@ -208,9 +208,21 @@ public:
         const auto allReady = [&] {
             return std::all_of(pipes_.begin(), pipes_.end(), [](const auto& p) { return !p->ready.empty(); });
         };
-        const bool came = ahead_.wait_for(lock, times_.fetch, [&] {
-            return stopping_ || generation != generation_ || allReady() || givenUp();
-        });
+        const auto until = std::chrono::steady_clock::now() + times_.fetch;
+        bool came = false;
+        for (;;) {
+            came = ahead_.wait_until(lock, until, [&] {
+                return stopping_ || generation != generation_ || allReady() || givenUp() || enteredAt(k) > k;
+            });
+            if (!came || stopping_ || generation != generation_ || allReady() || givenUp())
+                break;
+            // A cut the machine cannot decode to its first frame in time is
+            // entered at its key frame; the frames before it are left out
+            // undecoded, as a skip leaves them.
+            leaveOutUpTo(enteredAt(k));
+            k = consumed_;
+            t = base_ + double(k) / fps_;
+        }
         --fetchesWaiting_;
         if (stopping_ || generation != generation_)
             return false; // a seek or a close came first
@@ -260,15 +272,7 @@ public:
             return 0;
         k = std::min(last, cheapestFrameFrom(k));
         const int64_t skipped = k - consumed_;
-        consumed_ = k;
-        for (auto& p : pipes_) {
-            // The queue's front is frame consumed_ before the skip; a
-            // decode of an earlier frame in progress is not queued.
-            const int64_t drop = std::min<int64_t>(skipped, int64_t(p->ready.size()));
-            p->ready.erase(p->ready.begin(), p->ready.begin() + drop);
-            p->nextK = std::max(p->nextK, k);
-        }
-        wakeLayers();
+        leaveOutUpTo(k);
         return skipped;
     }
 
@@ -382,6 +386,7 @@ public:
                     prepared.push_back(std::move(d));
                 p->prepared.clear();
                 p->tried.clear();
+                p->entries.clear();
             }
             restingSince_ = consumed_;
             playing_.set(false);
@@ -423,6 +428,18 @@ private:
         // Under aheadMutex_: the source times of the key frames of the
         // video cells the layer's threads opened, for the skips.
         std::map<const KerboVECell*, std::vector<double>> keys;
+        // Under aheadMutex_: the frame at which a cut is entered, its first
+        // key frame, where the preroll found that the frames from the key
+        // frame before the cut would not be decoded before the play reaches
+        // them (see entryFrame).
+        std::map<const KerboVECell*, int64_t> entries;
+        // Under aheadMutex_: what the layer's decodes take, learnt as they
+        // go: a frame after the one before it, and the first picture of a
+        // decoder just opened over the frames decoded on the way to it.
+        double frameSeconds = 0, firstSeconds = 0;
+        // The layer thread's own: the frame and the cell it decoded last.
+        int64_t lastK = -1;
+        const KerboVECell* lastCell = nullptr;
         // Under aheadMutex_: nothing is decoded until a frame is asked for.
         // A seek only moves the place (a paused preview's queue let go
         // seeks back without decoding anything), and a player left resting
@@ -484,6 +501,109 @@ private:
         return next;
     }
 
+    static bool isVideo(const KerboVECell& cell)
+    {
+        const KerboVECellMedia* media = cell.GetCellMedia();
+        return media && media->HasPicture() && media->GetMediaType() != CellMediaType::StillPicture;
+    }
+
+    // Under aheadMutex_: whether frame k of the layer lies in a cut before
+    // the key frame the play enters it at: never decoded.
+    bool beforeEntry(const Pipe& p, int64_t k) const
+    {
+        const KerboVECell* cell = p.layer->PictureCellAt(base_ + double(k) / fps_);
+        const auto e = cell ? p.entries.find(cell) : p.entries.end();
+        return e != p.entries.end() && k < e->second;
+    }
+
+    // Under aheadMutex_: the frame a fetch of frame k goes on to where a
+    // layer with no frame ready shows a cut entered at its key frame
+    // after k; else k.
+    int64_t enteredAt(int64_t k) const
+    {
+        const double t = base_ + double(k) / fps_;
+        int64_t to = k;
+        for (const auto& p : pipes_) {
+            if (!p->ready.empty())
+                continue;
+            const KerboVECell* cell = p->layer->PictureCellAt(t);
+            if (const auto e = cell ? p->entries.find(cell) : p->entries.end(); e != p->entries.end())
+                to = std::max(to, e->second);
+        }
+        const int64_t last = std::max<int64_t>(0, int64_t(std::ceil((end_ - base_) * fps_ - 1e-6)) - 1);
+        return std::min(to, std::max(k, last));
+    }
+
+    // Under aheadMutex_: the frames from consumed_ to k are left out.
+    void leaveOutUpTo(int64_t k)
+    {
+        if (k <= consumed_)
+            return;
+        const int64_t skipped = k - consumed_;
+        consumed_ = k;
+        for (auto& p : pipes_) {
+            // The queue's front is frame consumed_ before the skip; a
+            // decode of an earlier frame in progress is not queued.
+            const int64_t drop = std::min<int64_t>(skipped, int64_t(p->ready.size()));
+            p->ready.erase(p->ready.begin(), p->ready.begin() + drop);
+            p->nextK = std::max(p->nextK, k);
+        }
+        wakeLayers();
+    }
+
+    // Under aheadMutex_: the frames a decoder opened at `source` decodes
+    // from the key frame before it (of a stream at `rate`), or -1 when no
+    // key frame comes before it.
+    static double framesFromKey(const std::vector<double>& keys, double source, double rate)
+    {
+        const auto after = std::upper_bound(keys.begin(), keys.end(), source + 1e-6);
+        if (after == keys.begin())
+            return -1;
+        return std::max(0.0, source - *std::prev(after)) * rate;
+    }
+
+    // Under aheadMutex_: the frame at which the play is to enter the video
+    // cell with these key frames (of a stream at `rate`): -1 for its first
+    // frame, which the preroll then decodes from the key frame before the
+    // cut; the frame of its first key frame inside the cut where that
+    // decode would not end before the play reaches the cut (the machine
+    // cannot keep up), so that the frames the clock will have passed are
+    // not decoded only to be left out.
+    int64_t entryFrame(const Pipe& p, const KerboVECell& cell, const std::vector<double>& keys, double rate) const
+    {
+        return entryFrom(p, cell, keys, rate, int64_t(std::ceil((cell.GetBegin() - base_) * fps_ - 1e-6)));
+    }
+
+    // Under aheadMutex_: the same for a cell entered at frame `first` (a
+    // layer that reaches a cut its preroll did not open), or -1.
+    int64_t entryFrom(const Pipe& p, const KerboVECell& cell, const std::vector<double>& keys, double rate,
+                      int64_t first) const
+    {
+        const double begin = cell.GetBegin();
+        const double at = base_ + double(first) / fps_;
+        const double source = cell.SourceTimeAt(at) + 1e-7;
+        const double before = framesFromKey(keys, source, rate > 0 ? rate : fps_);
+        if (before <= 0.5)
+            return -1; // the cut begins on its key frame, or before any
+        const double frame = std::max(p.frameSeconds, std::chrono::duration<double>(times_.leastFrameCost).count());
+        const double cost = p.firstSeconds + before * frame;
+        const double slack = at - (base_ + double(consumed_) / fps_);
+        if (cost <= slack)
+            return -1;
+        const auto next = std::upper_bound(keys.begin(), keys.end(), source + 1e-6);
+        if (next == keys.end())
+            return -1;
+        const double speed = cell.GetSpeed() > 0 && std::isfinite(cell.GetSpeed()) ? cell.GetSpeed() : 1.0;
+        const double guess = at + (*next - source) / speed;
+        const double end = begin + cell.GetDuration();
+        // Only a key frame inside the cut, not far on, where the clip runs
+        // on without a frozen stretch.
+        if (guess - at > kMostKeyFrameLead || guess >= std::min(end, end_) - 1.0 / fps_
+            || cell.SourceTimeAt(guess + 1e-7) < *next - 1e-6)
+            return -1;
+        return int64_t(std::ceil((guess - base_) * fps_ - 1e-6));
+    }
+
     // Under aheadMutex_: the first frame from frame k on that every layer
     // showing a video there reaches without decoding a frame before it: k,
     // or the next key frame of its clip, or the first frame of the cut
@@ -541,6 +661,7 @@ private:
             p->ready.clear();
             p->nextK = 0;
             p->tried.clear();
+            p->entries.clear();
             p->dormant = true;
         }
         // A seek starts from rest: a play after it opens the shelf again.
@@ -593,23 +714,44 @@ private:
             std::unique_ptr<CellPictureDecoder> decoder;
             std::vector<double> keys;
             bool learned = false;
+            double took = -1, before = -1;
             {
                 PlayerGate::Fetch fetch(gate_);
                 const Pick pick = stillPicked(generation);
                 if (pick == Pick::Go) {
                     decoder = makeDecoder(p);
                     ++decodesStarted_;
-                    (void)decoder->picture(cell, cell->GetBegin(), false);
+                    double target = cell->GetBegin();
+                    // A video's key frames are known once it is open: where
+                    // the play enters the cut follows from them.
+                    const double rate = decoder->open(cell, target) ? decoder->frameRateOf(cell) : 0;
+                    if (rate > 0 && decoder->keyFramesOf(cell, &keys)) {
+                        learned = true;
+                        std::lock_guard<std::mutex> lock(aheadMutex_);
+                        if (generation == generation_) {
+                            if (const int64_t entry = entryFrame(p, *cell, keys, rate); entry >= 0) {
+                                p.entries[cell] = entry;
+                                target = base_ + double(entry) / fps_;
+                                wakeLayers(); // a fetch waiting at the cut goes on to it
+                            }
+                            before = framesFromKey(keys, cell->SourceTimeAt(target) + 1e-7, rate);
+                        }
+                    }
+                    const auto began = std::chrono::steady_clock::now();
+                    (void)decoder->picture(cell, target, false);
+                    took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
                     // An interrupted decoder is somewhere unknown: the layer
                     // thread opens the cell itself.
                     if (gate_.cancelled() || decoder->openCells() == 0)
                         decoder.reset();
-                    else
-                        learned = decoder->keyFramesOf(cell, &keys);
                 }
             }
             std::lock_guard<std::mutex> lock(aheadMutex_);
             p.opening = nullptr;
+            if (learned && decoder && before >= 0) {
+                const double first = std::max(0.0, took - before * p.frameSeconds);
+                p.firstSeconds = p.firstSeconds > 0 ? (p.firstSeconds + first) / 2 : first;
+            }
             if (learned)
                 p.keys.emplace(cell, std::move(keys));
             // A rest meanwhile wants no clip open ahead.
@@ -636,7 +778,7 @@ private:
                         return true;
                     const double at = base_ + double(p.nextK) / fps_;
                     if (!p.dormant && p.nextK < consumed_ + kAheadFrames && at < end_ - 1e-9
-                        && !(p.opening && p.layer->PictureCellAt(at) == p.opening))
+                        && !(p.opening && p.layer->PictureCellAt(at) == p.opening) && !beforeEntry(p, p.nextK))
                         return true;
                     p.layerIdleAt = changes_;
                     return false;
@@ -699,13 +841,40 @@ private:
             p.decoder->dropEnded(t);
             for (auto& d : prepared)
                 p.decoder->takeCells(*d);
+            // A cut reached that its preroll did not open (it was busy with
+            // another, or a skip came to it): weighed as the preroll
+            // weighs one.
+            if (KerboVECell* cell = playing ? p.layer->PictureCellAt(t) : nullptr;
+                cell && isVideo(*cell) && !p.decoder->holds(cell) && p.decoder->open(cell, t)) {
+                std::vector<double> cellKeys;
+                const double rate = p.decoder->frameRateOf(cell);
+                if (rate > 0 && p.decoder->keyFramesOf(cell, &cellKeys)) {
+                    std::lock_guard<std::mutex> lock(aheadMutex_);
+                    const int64_t entry = generation == generation_ && p.nextK == k
+                                              ? entryFrom(p, *cell, cellKeys, rate, k)
+                                              : -1;
+                    p.keys.emplace(cell, std::move(cellKeys));
+                    if (entry > k) {
+                        p.entries[cell] = entry;
+                        wakeLayers(); // the fetch waiting for frame k goes on to it
+                        continue;
+                    }
+                }
+            }
             Decoded d;
             ++decodesStarted_;
+            const auto began = std::chrono::steady_clock::now();
             d.missing = !p.decoder->layerAt(*p.layer, t, &d.sample, &d.mask);
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             if (gate_.cancelled()) {
                 p.decoder->clear(); // interrupted decoders are somewhere unknown
+                p.lastK = -1;
                 continue;
             }
+            const KerboVECell* decodedCell = p.layer->PictureCellAt(t);
+            const bool onwards = decodedCell && decodedCell == p.lastCell && k == p.lastK + 1 && isVideo(*decodedCell);
+            p.lastK = k;
+            p.lastCell = decodedCell;
             std::vector<double> keys;
             const bool learned = shown && p.decoder->keyFramesOf(shown, &keys);
             // A play that leaves a cut with this frame lets its decoder go
@@ -717,6 +886,8 @@ private:
             std::lock_guard<std::mutex> lock(aheadMutex_);
             if (learned)
                 p.keys.emplace(shown, std::move(keys));
+            if (onwards)
+                p.frameSeconds = p.frameSeconds > 0 ? 0.8 * p.frameSeconds + 0.2 * took : took;
             if (generation == generation_ && p.nextK == k) {
                 p.ready.push_back(std::move(d));
                 ++p.nextK;

@@ -81,6 +81,8 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         std::lock_guard<std::mutex> lock(mutex_);
+        if (frame_ == enterFrom && enterAt > frame_)
+            frame_ = enterAt;
         const double t = double(frame_) / fps;
         if (t >= end - 1e-9)
             return false;
@@ -182,6 +184,9 @@ public:
     std::atomic<int> starved{0};
     // Every layer's picture could not be made.
     bool missingPictures = false;
+    // A cut the player enters at its key frame: a fetch of frame enterFrom
+    // gives frame enterAt, the ones between left out.
+    std::int64_t enterFrom = -1, enterAt = -1;
     std::atomic<int> heldFrames{0};
 
 private:

@@ -759,6 +759,33 @@ TEST(PreviewController, SkipsLandEarlyEnoughForTheFramesAfterThemToBeShown)
                                              << p.player->framesGiven.load();
 }
 
+// The player entered a cut at its key frame, leaving out the frames before
+// it undecoded: the play counts them as left out, and shows the frames
+// after them at their times.
+TEST(PreviewController, FramesAPlayerLeavesOutAtACutAreCountedAsLeftOut)
+{
+    Preview p;
+    // Past the frames queued before the clock starts.
+    p.player->enterFrom = 60;
+    p.player->enterAt = 75;
+    p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+    p.controller->Play(0, true);
+    for (int k = 1; k <= 100; ++k) {
+        // The fetches that give the frame due at the tick, and one more, so
+        // that it is queued when the tick comes.
+        const int fetches = k < 60 ? k + 1 : k < 75 ? 61 : k - 14;
+        ASSERT_TRUE(WaitFor([&] { return p.player->framesGiven.load() >= fetches + 1; }));
+        p.now = double(k) / 30.0;
+        p.controller->Tick();
+    }
+    p.controller->Stop(1, 1);
+    const PreviewPlayCounts played = p.controller->LastPlayCounts();
+    EXPECT_EQ(played.skipped, 15);
+    EXPECT_EQ(played.leftOut(), 15);
+    EXPECT_GE(played.shown, 80);
+    EXPECT_NEAR(played.to, 100 / 30.0, 1.0 / 30 + 1e-9);
+}
+
 // Fetches that took longer than the play can wait: the frame after them
 // would come later than the clock allows, and is left out before it is
 // decoded rather than shown late.  A single slow fetch (a cut's clip that

@@ -311,6 +311,73 @@ TEST(TimelinePlayer, TheClipAfterACutIsOpenedAndDecodedBeforeTheCut)
     }
 }
 
+// Where the frames from the key frame before a cut would not be decoded
+// before the play reaches the cut, the play enters the cut at its first key
+// frame inside it: the frames before that are left out undecoded, as a
+// skip leaves them, rather than decoded only to come too late.
+TEST(TimelinePlayer, ACutThatCannotBeDecodedToInTimeIsEnteredAtItsKeyFrame)
+{
+    const QString first = clip640at30();
+    const QString other = fixtures::make("after-cut.mp4", {"-f", "lavfi", "-i",
+                                                          "testsrc2=size=640x360:rate=30:duration=3,hue=h=120",
+                                                          "-c:v", "libx264", "-preset", "ultrafast", "-g", "30",
+                                                          "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(other.isEmpty());
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds frameCost; // a slow machine's, or what the decodes take
+        double sourceBegin, duration;        // of the cut at 1.0 s (key frames at 0, 1 and 2 s)
+        double comes;                        // the first frame of it that comes
+    };
+    const Case cases[] = {
+        {"a machine that keeps up", std::chrono::milliseconds(0), 0.5, 1.5, 1.0},
+        {"a slow machine", std::chrono::milliseconds(200), 0.5, 1.5, 1.5},
+        {"a slow machine, a cut on its key frame", std::chrono::milliseconds(200), 1.0, 1.5, 1.0},
+        {"a slow machine, no key frame inside the cut", std::chrono::milliseconds(200), 0.5, 0.4, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto option = makeOption({{CellSpec{first, 0, 1.0, 0}, CellSpec{other, 1.0, c.duration, c.sourceBegin}}}, 30);
+        TimelinePlayerTimes times;
+        times.leastFrameCost = c.frameCost;
+        auto player = KerboVERef<KerboVEPlayer>::adopt(CreateTimelinePlayer({}, times));
+        ASSERT_TRUE(player->OpenComposition(option.get()));
+        ASSERT_TRUE(player->Seek(0));
+        KerboVEPlayRecord rec;
+        // Half a second before the cut, with its clip opened ahead.
+        for (int k = 0; k < 15; ++k)
+            ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+        ASSERT_TRUE(becomes([&] { return player->DecodingSettled(); }));
+        auto cell = option->GetLayers()[0]->GetCells()[1];
+        double before = rec.time;
+        for (int k = 15; k < 40 && before < 1.0; ++k) {
+            ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+            if (rec.time > 1.0 - 1e-6) {
+                EXPECT_NEAR(rec.time, c.comes, 1e-6) << "after " << before;
+                EXPECT_NEAR(before, 29.0 / 30, 1e-6) << "the frames before the cut all come";
+            } else {
+                EXPECT_NEAR(rec.time, before + 1.0 / 30, 1e-6);
+            }
+            before = rec.time;
+        }
+        ASSERT_GE(rec.time, 1.0);
+        // The frame shows the clip there, and the frames after it follow.
+        for (int k = 0; k < 3; ++k) {
+            if (k > 0) {
+                ASSERT_TRUE(player->NextVideoFrame(&rec));
+                EXPECT_NEAR(rec.time, c.comes + k / 30.0, 1e-6);
+            }
+            ASSERT_EQ(rec.samples.size(), 1u);
+            ASSERT_TRUE(rec.samples[0]);
+            int w = 0, h = 0;
+            const auto ref = fixtures::referenceFrame(other, cell->SourceTimeAt(rec.time) + 2e-5, &w, &h);
+            EXPECT_GE(fixtures::psnr(*rec.samples[0], ref), 40.0) << "at " << rec.time;
+        }
+        player->Close();
+    }
+}
+
 TEST(TimelinePlayer, ACutThatGoesOnInItsFileDecodesOnWithTheReaderOfTheCutBefore)
 {
     // A layer cut between two files: the first file's second cut begins
