@@ -338,15 +338,18 @@ ran = end - start
 # its timeline seconds (from the first frame to the last) before it.
 began = (pause - space) - seconds
 moving = (pause - space) - ran
-ratio = ran / seconds if seconds > 0 else 0
-shown = "first frame on the canvas %.2f s after Space" % (first - space) if first else "no new frame on the canvas within 15 s"
-print("  play %s: %s; clock began %.2f s after Space, timeline %.2f s in %.2f s: clock %.2f of real time; "
-      "playhead behind Space + real time by %.2f s  [targets: begun within 2 s, clock >= 0.95]" %
-      (play, shown, began, ran, seconds, ratio, moving))
 # Where the line says so itself: the start after the ask, the first frame
 # and the clock's own ratio (its sound clock over real time).
 own = re.search(r"began ([0-9.]+) s after it was asked for, the first frame after ([0-9.]+) s, "
                 r"the clock at ([0-9.]+) of real time", sys.argv[8])
+# The clock's own ratio where the line gives it: frames left out at either
+# end (a cut entered at its key frame, the frames before the pause) shorten
+# the stretch the frames cover, not the clock.
+ratio = float(own.group(3)) if own else (ran / seconds if seconds > 0 else 0)
+shown = "first frame on the canvas %.2f s after Space" % (first - space) if first else "no new frame on the canvas within 15 s"
+print("  play %s: %s; clock began %.2f s after Space, frames from %.2f to %.2f s in %.2f s; clock %.2f of real time; "
+      "last frame behind Space + real time by %.2f s  [targets: begun within 2 s, clock >= 0.95]" %
+      (play, shown, began, start, end, seconds, ratio, moving))
 if own:
     print("    its own line: began %s s after the ask, first frame after %s s, clock %s of real time" % own.groups())
 counts = re.search(r": (\d+) frames shown, .* (\d+) left out before they were decoded", sys.argv[8])

@@ -574,6 +574,12 @@ private:
         return entryFrom(p, cell, keys, rate, int64_t(std::ceil((cell.GetBegin() - base_) * fps_ - 1e-6)));
     }
 
+    // Under aheadMutex_: what a video frame's decode is reckoned to take.
+    double frameCost(const Pipe& p) const
+    {
+        return std::max(p.frameSeconds, std::chrono::duration<double>(times_.leastFrameCost).count());
+    }
+
     // Under aheadMutex_: the same for a cell entered at frame `first` (a
     // layer that reaches a cut its preroll did not open), or -1.
     int64_t entryFrom(const Pipe& p, const KerboVECell& cell, const std::vector<double>& keys, double rate,
@@ -585,8 +591,7 @@ private:
         const double before = framesFromKey(keys, source, rate > 0 ? rate : fps_);
         if (before <= 0.5)
             return -1; // the cut begins on its key frame, or before any
-        const double frame = std::max(p.frameSeconds, std::chrono::duration<double>(times_.leastFrameCost).count());
-        const double cost = p.firstSeconds + before * frame;
+        const double cost = p.firstSeconds + before * frameCost(p);
         const double slack = at - (base_ + double(consumed_) / fps_);
         if (cost <= slack)
             return -1;
@@ -850,7 +855,10 @@ private:
                 const double rate = p.decoder->frameRateOf(cell);
                 if (rate > 0 && p.decoder->keyFramesOf(cell, &cellKeys)) {
                     std::lock_guard<std::mutex> lock(aheadMutex_);
-                    const int64_t entry = generation == generation_ && p.nextK == k
+                    // Only where the layer decodes the stream slower than it
+                    // plays: else the frames after a late first one come in
+                    // time again, and the cut is better shown from there.
+                    const int64_t entry = generation == generation_ && p.nextK == k && frameCost(p) * rate > 1.0
                                               ? entryFrom(p, *cell, cellKeys, rate, k)
                                               : -1;
                     p.keys.emplace(cell, std::move(cellKeys));

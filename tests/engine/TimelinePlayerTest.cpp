@@ -378,6 +378,56 @@ TEST(TimelinePlayer, ACutThatCannotBeDecodedToInTimeIsEnteredAtItsKeyFrame)
     }
 }
 
+// A skip into a cut its preroll never opened, the next key frame unknown:
+// a layer that decodes slower than the play shows enters the cut at the
+// key frame after the skip's frame rather than decode up to that frame from
+// the key frame before it; one that keeps up shows the frame asked for.
+TEST(TimelinePlayer, ASkipIntoACutNotOpenedAheadGoesOnToItsKeyFrameWhereTheLayerCannotKeepUp)
+{
+    const QString first = clip640at30();
+    const QString other = fixtures::make("after-cut.mp4", {"-f", "lavfi", "-i",
+                                                          "testsrc2=size=640x360:rate=30:duration=3,hue=h=120",
+                                                          "-c:v", "libx264", "-preset", "ultrafast", "-g", "30",
+                                                          "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(other.isEmpty());
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds frameCost;
+        double comes; // the timeline time of the frame after the skip to 2.6 s
+    };
+    const Case cases[] = {
+        {"a layer that keeps up", std::chrono::milliseconds(0), 2.6},
+        {"a layer that cannot", std::chrono::milliseconds(200), 3.2}, // the other clip's key frame at 1 s
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The cut at 2.5 s shows the other clip from 0.3 s on.
+        auto option = makeOption({{CellSpec{first, 0, 2.5, 0}, CellSpec{other, 2.5, 2.5, 0.3}}}, 30);
+        TimelinePlayerTimes times;
+        times.leastFrameCost = c.frameCost;
+        auto player = KerboVERef<KerboVEPlayer>::adopt(CreateTimelinePlayer({}, times));
+        ASSERT_TRUE(player->OpenComposition(option.get()));
+        ASSERT_TRUE(player->Seek(0));
+        KerboVEPlayRecord rec;
+        for (int k = 0; k < 4; ++k)
+            ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+        ASSERT_TRUE(becomes([&] { return player->DecodingSettled(); }));
+        EXPECT_EQ(player->SkipVideoFramesBefore(2.6), 78 - 4);
+        ASSERT_TRUE(player->NextVideoFrame(&rec));
+        EXPECT_NEAR(rec.time, c.comes, 1e-6);
+        ASSERT_EQ(rec.samples.size(), 1u);
+        ASSERT_TRUE(rec.samples[0]);
+        auto cell = option->GetLayers()[0]->GetCells()[1];
+        int w = 0, h = 0;
+        const auto ref = fixtures::referenceFrame(other, cell->SourceTimeAt(rec.time) + 2e-5, &w, &h);
+        EXPECT_GE(fixtures::psnr(*rec.samples[0], ref), 40.0) << "at " << rec.time;
+        ASSERT_TRUE(player->NextVideoFrame(&rec));
+        EXPECT_NEAR(rec.time, c.comes + 1.0 / 30, 1e-6);
+        player->Close();
+    }
+}
+
 TEST(TimelinePlayer, ACutThatGoesOnInItsFileDecodesOnWithTheReaderOfTheCutBefore)
 {
     // A layer cut between two files: the first file's second cut begins
