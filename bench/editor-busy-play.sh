@@ -18,11 +18,13 @@
 #         rounds of Play, Pause, Home and End (Page Up and Down) and arrows:
 #         the longest answer.
 #         Target: every ping within 1 s.
-#   open  a project of 50 12-MP HEIC photos opened from the command line on
-#         one busy processor, several times: launch to the first picture on
-#         the canvas, and the longest the canvas goes without a picture over
-#         the 8 s after it, beside libheif's decode of the first photo on
-#         that processor.  Target: within that decode + 2 s, and kept.
+#   open  a project of 50 12-MP HEIC photos opened on one busy processor,
+#         several times from the command line and as many from File >
+#         Recent Projects in an editor up and at rest: launch (or click) to
+#         the first picture on the canvas, and the longest the canvas goes
+#         without a picture over the 8 s after it, beside libheif's decode
+#         of the first photo on that processor.  Target: within that
+#         decode + 2 s, and kept.
 # Environment:
 #   VELMORA_BENCH_CPUS   two processors, "a,b" (default: the last two this
 #                        shell may use); ping and open use the first.  On a
@@ -31,7 +33,7 @@
 #   VELMORA_BENCH_MEDIA  where the clips and photos are made and kept for
 #                        the next run (default /tmp/velmora-busy-play-media,
 #                        about 250 MB; remove it when done).
-#   VELMORA_BENCH_OPENS  how many times the open stage opens (3).
+#   VELMORA_BENCH_OPENS  how many times the open stage opens each way (3).
 #   VELMORA_BENCH_LOGS   a folder to keep each open's editor log in, each
 #                        line behind the seconds since the launch.
 # Each wait is bounded; a stage that cannot go on says why and the bench
@@ -231,31 +233,68 @@ wait_canvas_moved() {
 # project: the x of a time in seconds, and its row.
 ruler_x() { calc "int(105 + $1 * 89.4)"; }
 ruler_y=765
-# Starts the editor on processors $1 with the project $2 and waits for its
-# window and the project in it; sets editor_pid and editor_window.
-launch() {
-  local set=$1 project=$2 name
-  name=$(basename "$project")
+# Starts the editor on processors $1, with the project $2 when given, and
+# sets editor_pid.
+start_editor() {
+  local set=$1
+  shift
   : >"$work/editor.log"
   if [ -n "${VELMORA_BENCH_LOGS:-}" ]; then
     # Each line behind the seconds since the launch, stamped as it comes.
-    taskset -c "$set" "$bin/velmora-editor" "$project" > >(python3 -u -c '
+    taskset -c "$set" "$bin/velmora-editor" "$@" > >(python3 -u -c '
 import sys, time
 start = float(sys.argv[1])
 for line in sys.stdin:
     sys.stdout.write("%7.3f %s" % (time.time() - start, line))
 ' "$(now)" >>"$work/editor.log") 2>&1 &
   else
-    taskset -c "$set" "$bin/velmora-editor" "$project" >>"$work/editor.log" 2>&1 &
+    taskset -c "$set" "$bin/velmora-editor" "$@" >>"$work/editor.log" 2>&1 &
   fi
   editor_pid=$!
-  editor_window=$(wait_window "$name - Velmora\$" 1800) || { echo "  the project's window did not appear in 3 minutes"; return 1; }
+}
+# Waits (up to 3 minutes) for the editor to say the project is in its window.
+wait_project_in_window() {
   for _ in $(seq 1 1800); do
     grep -q "The project is in its window" "$work/editor.log" && return 0
     sleep 0.1
   done
   echo "  the editor never said the project is in its window"
   return 1
+}
+# Starts the editor on processors $1 with the project $2 and waits for its
+# window and the project in it; sets editor_pid and editor_window.
+launch() {
+  local set=$1 project=$2 name
+  name=$(basename "$project")
+  start_editor "$set" "$project"
+  editor_window=$(wait_window "$name - Velmora\$" 1800) || { echo "  the project's window did not appear in 3 minutes"; return 1; }
+  wait_project_in_window
+}
+# Visible windows: a menu that opens adds one.
+visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
+# Waits (up to 10 s) until more windows are visible than $1.
+wait_more_windows() {
+  for _ in $(seq 1 100); do
+    [ "$(visible_windows)" -gt "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Opens the first entry of File > Recent Projects by keys, as a user does:
+# Alt+F (its first entry lit), down to the third entry (the submenu),
+# Right, Return.  Prints the
+# wall time of the Return.
+open_first_recent() {
+  local before
+  focus "$editor_window"
+  before=$(visible_windows)
+  xdotool key --clearmodifiers alt+f
+  wait_more_windows "$before" || { echo "  Alt+F opened no menu" >&2; return 1; }
+  before=$(visible_windows)
+  xdotool key Down Down Right
+  wait_more_windows "$before" || { echo "  Recent Projects opened no submenu" >&2; return 1; }
+  now
+  xdotool key Return
 }
 # Ends the editor: an end request, then a hard end after a minute.
 close_editor() {
@@ -460,7 +499,37 @@ stage_open() {
     fi
   done
   (( ${#times[@]} > 0 )) &&
-    echo "  median first picture $(python3 -c 'import sys, statistics; print(round(statistics.median(float(v) for v in sys.argv[1:]), 2))' "${times[@]}") s, decode $decode s; load $(load)"
+    echo "  median first picture $(python3 -c 'import sys, statistics; print(round(statistics.median(float(v) for v in sys.argv[1:]), 2))' "${times[@]}") s after the launch, decode $decode s; load $(load)"
+  # The same project from File > Recent Projects (the opens above made it
+  # the first entry), in an editor already up and at rest: the click to
+  # the first picture.
+  local clicked recent=()
+  for open in $(seq 1 "$opens"); do
+    start_editor "$cpu_a"
+    if ! editor_window=$(wait_window "Velmora\$" 1800); then
+      echo "  recent $open: the window did not appear in 3 minutes"
+      close_editor
+      continue
+    fi
+    wait_idle "$editor_pid" || echo "  recent $open: the editor did not come to rest in a minute"
+    if ! clicked=$(open_first_recent); then close_editor; continue; fi
+    # The load's progress box lies over the canvas and would pass for a
+    # picture: the watch begins once the project is in the window, which
+    # is before its first picture.
+    if ! wait_project_in_window; then close_editor; continue; fi
+    if read -r shown dark < <(watch_first_picture 180 8) && [ -n "$shown" ]; then
+      recent+=("$(calc "$shown - $clicked")")
+      echo "  recent $open: first picture $(calc "round($shown - $clicked, 2)") s after the click on Recent Projects, then without a picture for $dark s in the next 8 s  [target: within $(calc "round($decode + 2, 2)") s, kept]"
+    else
+      echo "  recent $open: no picture on the canvas in 3 minutes"
+    fi
+    close_editor
+    if [ -n "${VELMORA_BENCH_LOGS:-}" ]; then
+      mkdir -p "$VELMORA_BENCH_LOGS" && cp "$work/editor.log" "$VELMORA_BENCH_LOGS/recent$open.log"
+    fi
+  done
+  (( ${#recent[@]} > 0 )) &&
+    echo "  median first picture $(python3 -c 'import sys, statistics; print(round(statistics.median(float(v) for v in sys.argv[1:]), 2))' "${recent[@]}") s after the click, decode $decode s; load $(load)"
   stop_busy
 }
 

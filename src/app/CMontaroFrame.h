@@ -546,6 +546,9 @@ private:
     int savedFit_ = 1;
     ScaleChoice savedScale_;
     std::shared_ptr<CPreviewEngineHolder> previewHolder_;
+    // The photos under the playhead of a project being loaded, decoded
+    // ahead for the player of previewHolder_ (null with a holder given).
+    std::shared_ptr<KerboVE::StillPicturesAhead> stillsAhead_;
     std::vector<std::unique_ptr<FrameCommand>> commands_;
     std::unique_ptr<FrameCommandObserver> commandObserver_;
     QTimer spaceTimer_;

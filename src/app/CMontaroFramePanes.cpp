@@ -326,9 +326,12 @@ void CMontaroFrame::CreatePanes()
 
     // The display area: the canvas pane with its preview controller.  Its
     // photos come from the picture plug-ins, as the produce's do.
-    if (!previewHolder_)
+    // A project being opened has its first photos decoded ahead for it.
+    if (!previewHolder_) {
+        stillsAhead_ = std::make_shared<KerboVE::StillPicturesAhead>(MakeStillPictureDecode(nullptr));
         previewHolder_ = std::make_shared<CPreviewEngineHolder>(KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(
-            KerboVE::CreateTimelinePlayer(MakeStillPictureDecode(nullptr))));
+            KerboVE::CreateTimelinePlayer(stillsAhead_->decode())));
+    }
     // The controller's threads reach the windows only through queued calls.
     QPointer<CMontaroFrame> self(this);
     CanvasWndServices canvasServices;

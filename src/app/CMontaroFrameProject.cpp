@@ -395,6 +395,7 @@ bool CMontaroFrame::LoadProject(Json::Value root, const QString& path, const QSt
     job.libraries = libraries_;
     job.isPackInstalled = isPackInstalled_;
     job.paced = pacedLoads_;
+    job.stillsAhead = stillsAhead_;
 
     CLoadProgressDlg dialog(this);
     connect(&dialog, &CLoadProgressDlg::cancelRequested, this, [this] { loader_.Cancel(); });
@@ -436,6 +437,9 @@ bool CMontaroFrame::LoadProject(Json::Value root, const QString& path, const QSt
         }
     } else {
         releaseHeldBin();
+        // The pictures decoded ahead for a project not opened.
+        if (stillsAhead_)
+            stillsAhead_->Drop();
         if (loaded.document)
             StopDocumentWorkers(*loaded.document);
     }
@@ -490,6 +494,10 @@ void CMontaroFrame::firstPictureShown()
                         .arg(double(installedAt_.elapsed()) / 1000.0, 0, 'f', 2)
                         .arg(held ? QString() : QStringLiteral(" (the bin's work was no longer held)")));
     releaseHeldBin();
+    // A picture decoded ahead that the composition did not take is not
+    // kept beside the player's own.
+    if (stillsAhead_)
+        stillsAhead_->Drop();
 }
 
 bool CMontaroFrame::ConfirmLoadResult(const ProjectLoadResult& result)

@@ -52,6 +52,16 @@ bool timesAreSound(const CTDocument& document)
     return true;
 }
 
+// The canvas a project's composition is built for once it is installed.
+ProjectCanvasValues canvasValuesOf(const CProject& project)
+{
+    ProjectCanvasValues canvas;
+    canvas.width = project.canvasWidth;
+    canvas.height = project.canvasHeight;
+    canvas.previewScale = project.proxyChoice.factor;
+    return canvas;
+}
+
 class Steps {
 public:
     Steps(const CProjectLoader::Progress& progress, const std::function<bool(int)>& pause)
@@ -218,6 +228,12 @@ ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
         doc.SetPlayheadTime(at);
         doc.RebuildAlignments();
         doc.MoveTo(0);
+        // The first picture is decoded during the rest of the load, ahead
+        // of the composition built once it is in its window, of the bin's
+        // thumbnails and of the other layers' work.
+        if (job.stillsAhead) {
+            job.stillsAhead->Begin(doc.StillPicturesAt(at, canvasValuesOf(*job.project)));
+        }
         // Told to the user by the window after the load, never from here.
         r.missingLutFiles = CollectMissingLutFiles(doc);
     } catch (const LoadCancelled&) {
@@ -266,6 +282,9 @@ ProjectLoadResult CProjectLoader::Run(ProjectLoadJob& job, const Progress& progr
         result.failure = Corrupted;
         result.reason = QStringLiteral("an unknown exception");
     }
+    // Nothing of a load that failed is shown, nor decoded for it.
+    if (result.failure != None && job.stillsAhead)
+        job.stillsAhead->Drop();
     if (!completion)
         return result;
     QString why;
@@ -279,6 +298,8 @@ ProjectLoadResult CProjectLoader::Run(ProjectLoadJob& job, const Progress& progr
     // as a failure, so that it neither waits on nor installs a load whose
     // hand-over broke.
     platform::traceFailure(QStringLiteral("The project load's completion failed: %1").arg(why));
+    if (job.stillsAhead)
+        job.stillsAhead->Drop();
     ProjectLoadResult failed;
     failed.failure = TimelineFailed;
     failed.reason = QStringLiteral("the load's completion failed: %1").arg(why);
@@ -348,11 +369,7 @@ void InstallLoadedProject(const std::shared_ptr<CProject>& project, const Docume
         return;
     project->ApplyFrameRate();
     CProject::SetCurrent(project);
-    ProjectCanvasValues canvas;
-    canvas.width = project->canvasWidth;
-    canvas.height = project->canvasHeight;
-    canvas.previewScale = project->proxyChoice.factor;
-    CTDocument::SetProjectCanvasValues(canvas);
+    CTDocument::SetProjectCanvasValues(canvasValuesOf(*project));
     CTDocument::SetAppDocument(document);
     applicationCaptions.CopyValuesFrom(loadedCaptions);
 }

@@ -59,6 +59,10 @@ struct ProjectLoadJob {
     std::function<bool(int packId)> isPackInstalled;
     // The pauses that let the progress be seen; off in tests.
     bool paced = true;
+    // The preview's pictures decoded ahead (null: none): once the timeline
+    // is read, the photos under the playhead are decoded there while the
+    // load finishes, and dropped when the load fails or is cancelled.
+    std::shared_ptr<KerboVE::StillPicturesAhead> stillsAhead;
 };
 
 // Reads a parsed project file into a new document and project on a

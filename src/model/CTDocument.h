@@ -9,6 +9,7 @@
 #include "core/CObservable.h"
 #include "engine/KerboVEObject.h"
 #include "engine/KerboVEOptions.h"
+#include "engine/StillPicturesAhead.h"
 
 #include <QSize>
 #include <cstdint>
@@ -202,6 +203,11 @@ public:
     // live tree.
     KerboVE::KerboVERef<KerboVE::KerboVELayerPlayOption> BuildPlayOption(int* cellElementId = nullptr) const;
     void BuildEngineComposition(int clearCache);
+    // The still pictures the preview's composition shows at time t, on a
+    // canvas of these values, as its player asks for them: top track
+    // first.  Reads the tree: the document's owner thread (the loader's
+    // while it loads).
+    std::vector<KerboVE::StillPicturesAhead::Picture> StillPicturesAt(double t, const ProjectCanvasValues& canvas) const;
     // After an edit of placements, animations, behaviours or filters: builds the
     // composition again when a still of the last preview composition was
     // decoded smaller than it is drawn now (true then).

@@ -12,6 +12,7 @@
 
 class QPainter;
 class CTElement;
+struct ProjectCanvasValues;
 class CClipSpeedProperty;
 class CFreezeFramePropertyController;
 class CFreezeFrameProperty;
@@ -126,6 +127,10 @@ public:
     // (the media scaled into the canvas, or at its own pixel size when
     // smaller) or of a text (its frame at scale 1); false for other kinds.
     bool ComputeDefaultFit(float* scaleX, float* scaleY, QPoint* offset, QSize* frame, QSize* canvas) const;
+    // The same on a canvas of these values, not the current project's (a
+    // project still being loaded).
+    bool ComputeDefaultFit(const ProjectCanvasValues& values, float* scaleX, float* scaleY, QPoint* offset,
+                           QSize* frame, QSize* canvas) const;
     // The internal fit recentred on the current canvas.
     void CenterOnCanvas();
     // Animated images and videos refit to a new canvas, keeping their width.

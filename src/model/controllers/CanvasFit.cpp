@@ -58,7 +58,12 @@ void forTextAnimations(CAnimationPropertyController* c, Each each)
 bool CPropertyController::ComputeDefaultFit(float* scaleX, float* scaleY, QPoint* offset, QSize* frame,
                                             QSize* canvas) const
 {
-    const ProjectCanvasValues c = CTDocument::GetProjectCanvasValues();
+    return ComputeDefaultFit(CTDocument::GetProjectCanvasValues(), scaleX, scaleY, offset, frame, canvas);
+}
+
+bool CPropertyController::ComputeDefaultFit(const ProjectCanvasValues& c, float* scaleX, float* scaleY, QPoint* offset,
+                                            QSize* frame, QSize* canvas) const
+{
     const int W = c.width, H = c.height;
     if (isText(owner_) && textProperty_ && textProperty_->GetStyle()) {
         const CTextStyleData& s = *textProperty_->GetStyle();

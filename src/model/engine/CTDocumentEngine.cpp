@@ -117,6 +117,36 @@ KerboVERef<KerboVELayerPlayOption> CTDocument::BuildPlayOption(int* cellElementI
     return option;
 }
 
+std::vector<StillPicturesAhead::Picture> CTDocument::StillPicturesAt(double t, const ProjectCanvasValues& canvas) const
+{
+    // The tracks and elements fillLayers makes cells of, with the box it
+    // gives a preview's cell.
+    std::vector<StillPicturesAhead::Picture> pictures;
+    for (const ElementPtr& child : children_) {
+        auto track = std::dynamic_pointer_cast<CTTrack>(child);
+        if (!track || track->isVirtual || !track->IsEnabled())
+            continue;
+        for (const ElementPtr& e : track->Children()) {
+            const int type = e->GetTypeCode();
+            const bool other = type == ElementTypeCode::Overlay || type == ElementTypeCode::Annotation
+                || type == ElementTypeCode::Text;
+            if ((!e->IsMediaElement() && !other) || !(e->GetBeginTime() <= t && t < e->GetEndTime()))
+                continue;
+            if (auto* media = dynamic_cast<const CTMedia*>(e.get()); media && media->IsMediaMissing())
+                continue;
+            auto cell = KerboVERef<KerboVECell>::adopt(CreateCell());
+            e->FillEngineCell(cell.get());
+            const KerboVECellMedia* source = cell->GetCellMedia();
+            if (!source || source->GetMediaType() != CellMediaType::StillPicture)
+                continue;
+            const QSize box = PreviewPictureBox(*e, canvas);
+            pictures.push_back(StillPicturesAhead::ForCell(source->GetPath(), box.width(), box.height(),
+                                                           canvas.previewScale));
+        }
+    }
+    return pictures;
+}
+
 bool CTDocument::RebuildIfPicturesGrew()
 {
     if (previewPictureBoxes_.empty())

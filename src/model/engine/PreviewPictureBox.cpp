@@ -41,7 +41,7 @@ QSize PreviewPictureBox(const CTElement& element, const ProjectCanvasValues& can
     float fitX = 1, fitY = 1;
     QPoint offset;
     QSize frame, fitCanvas;
-    if (!c->ComputeDefaultFit(&fitX, &fitY, &offset, &frame, &fitCanvas))
+    if (!c->ComputeDefaultFit(canvas, &fitX, &fitY, &offset, &frame, &fitCanvas))
         return {};
     // The factor from the proxy picture to the frame: the default fit, or a
     // stored internal fit (kept for the picture size it was made for) where
