@@ -40,6 +40,36 @@ QString clip640at30()
                                        "aac", "-shortest"});
 }
 
+// Another picture alike, key frames at 0, 1 and 2 s.
+QString otherClip640at30()
+{
+    return fixtures::make("after-cut.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=3,hue=h=120",
+                                            "-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-pix_fmt",
+                                            "yuv420p"});
+}
+
+// A player whose video frames are reckoned to cost at least `frameCost`
+// (a slow machine), with the composition open.
+KerboVERef<KerboVEPlayer> playerCosting(std::chrono::milliseconds frameCost, KerboVELayerPlayOption* option)
+{
+    TimelinePlayerTimes times;
+    times.leastFrameCost = frameCost;
+    auto player = KerboVERef<KerboVEPlayer>::adopt(CreateTimelinePlayer({}, times));
+    EXPECT_TRUE(player->OpenComposition(option));
+    return player;
+}
+
+// Whether the record's one picture is the cell's frame of the clip at the
+// record's time.
+void expectFrameOf(const KerboVEPlayRecord& rec, const QString& clip, const KerboVECell& cell)
+{
+    ASSERT_EQ(rec.samples.size(), 1u);
+    ASSERT_TRUE(rec.samples[0]);
+    int w = 0, h = 0;
+    const auto ref = fixtures::referenceFrame(clip, cell.SourceTimeAt(rec.time) + 2e-5, &w, &h);
+    EXPECT_GE(fixtures::psnr(*rec.samples[0], ref), 40.0) << "at " << rec.time;
+}
+
 QString clip1080at2997()
 {
     return fixtures::make("p1080.mp4", {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30000/1001", "-frames:v",
@@ -262,10 +292,7 @@ TEST(TimelinePlayer, TheClipAfterACutIsOpenedAndDecodedBeforeTheCut)
     // only a few frames ahead of the caller): whatever opens the next
     // clip's file meanwhile is the player's preroll.
     const QString first = clip640at30();
-    const QString other = fixtures::make("after-cut.mp4", {"-f", "lavfi", "-i",
-                                                          "testsrc2=size=640x360:rate=30:duration=3,hue=h=120",
-                                                          "-c:v", "libx264", "-preset", "ultrafast", "-g", "30",
-                                                          "-pix_fmt", "yuv420p"});
+    const QString other = otherClip640at30();
     ASSERT_FALSE(first.isEmpty());
     ASSERT_FALSE(other.isEmpty());
     struct Case {
@@ -318,10 +345,7 @@ TEST(TimelinePlayer, TheClipAfterACutIsOpenedAndDecodedBeforeTheCut)
 TEST(TimelinePlayer, ACutThatCannotBeDecodedToInTimeIsEnteredAtItsKeyFrame)
 {
     const QString first = clip640at30();
-    const QString other = fixtures::make("after-cut.mp4", {"-f", "lavfi", "-i",
-                                                          "testsrc2=size=640x360:rate=30:duration=3,hue=h=120",
-                                                          "-c:v", "libx264", "-preset", "ultrafast", "-g", "30",
-                                                          "-pix_fmt", "yuv420p"});
+    const QString other = otherClip640at30();
     ASSERT_FALSE(first.isEmpty());
     ASSERT_FALSE(other.isEmpty());
     struct Case {
@@ -339,10 +363,7 @@ TEST(TimelinePlayer, ACutThatCannotBeDecodedToInTimeIsEnteredAtItsKeyFrame)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto option = makeOption({{CellSpec{first, 0, 1.0, 0}, CellSpec{other, 1.0, c.duration, c.sourceBegin}}}, 30);
-        TimelinePlayerTimes times;
-        times.leastFrameCost = c.frameCost;
-        auto player = KerboVERef<KerboVEPlayer>::adopt(CreateTimelinePlayer({}, times));
-        ASSERT_TRUE(player->OpenComposition(option.get()));
+        auto player = playerCosting(c.frameCost, option.get());
         ASSERT_TRUE(player->Seek(0));
         KerboVEPlayRecord rec;
         // Half a second before the cut, with its clip opened ahead.
@@ -368,11 +389,7 @@ TEST(TimelinePlayer, ACutThatCannotBeDecodedToInTimeIsEnteredAtItsKeyFrame)
                 ASSERT_TRUE(player->NextVideoFrame(&rec));
                 EXPECT_NEAR(rec.time, c.comes + k / 30.0, 1e-6);
             }
-            ASSERT_EQ(rec.samples.size(), 1u);
-            ASSERT_TRUE(rec.samples[0]);
-            int w = 0, h = 0;
-            const auto ref = fixtures::referenceFrame(other, cell->SourceTimeAt(rec.time) + 2e-5, &w, &h);
-            EXPECT_GE(fixtures::psnr(*rec.samples[0], ref), 40.0) << "at " << rec.time;
+            expectFrameOf(rec, other, *cell);
         }
         player->Close();
     }
@@ -385,10 +402,7 @@ TEST(TimelinePlayer, ACutThatCannotBeDecodedToInTimeIsEnteredAtItsKeyFrame)
 TEST(TimelinePlayer, ASkipIntoACutNotOpenedAheadGoesOnToItsKeyFrameWhereTheLayerCannotKeepUp)
 {
     const QString first = clip640at30();
-    const QString other = fixtures::make("after-cut.mp4", {"-f", "lavfi", "-i",
-                                                          "testsrc2=size=640x360:rate=30:duration=3,hue=h=120",
-                                                          "-c:v", "libx264", "-preset", "ultrafast", "-g", "30",
-                                                          "-pix_fmt", "yuv420p"});
+    const QString other = otherClip640at30();
     ASSERT_FALSE(first.isEmpty());
     ASSERT_FALSE(other.isEmpty());
     struct Case {
@@ -404,10 +418,7 @@ TEST(TimelinePlayer, ASkipIntoACutNotOpenedAheadGoesOnToItsKeyFrameWhereTheLayer
         SCOPED_TRACE(c.name);
         // The cut at 2.5 s shows the other clip from 0.3 s on.
         auto option = makeOption({{CellSpec{first, 0, 2.5, 0}, CellSpec{other, 2.5, 2.5, 0.3}}}, 30);
-        TimelinePlayerTimes times;
-        times.leastFrameCost = c.frameCost;
-        auto player = KerboVERef<KerboVEPlayer>::adopt(CreateTimelinePlayer({}, times));
-        ASSERT_TRUE(player->OpenComposition(option.get()));
+        auto player = playerCosting(c.frameCost, option.get());
         ASSERT_TRUE(player->Seek(0));
         KerboVEPlayRecord rec;
         for (int k = 0; k < 4; ++k)
@@ -416,12 +427,7 @@ TEST(TimelinePlayer, ASkipIntoACutNotOpenedAheadGoesOnToItsKeyFrameWhereTheLayer
         EXPECT_EQ(player->SkipVideoFramesBefore(2.6), 78 - 4);
         ASSERT_TRUE(player->NextVideoFrame(&rec));
         EXPECT_NEAR(rec.time, c.comes, 1e-6);
-        ASSERT_EQ(rec.samples.size(), 1u);
-        ASSERT_TRUE(rec.samples[0]);
-        auto cell = option->GetLayers()[0]->GetCells()[1];
-        int w = 0, h = 0;
-        const auto ref = fixtures::referenceFrame(other, cell->SourceTimeAt(rec.time) + 2e-5, &w, &h);
-        EXPECT_GE(fixtures::psnr(*rec.samples[0], ref), 40.0) << "at " << rec.time;
+        expectFrameOf(rec, other, *option->GetLayers()[0]->GetCells()[1]);
         ASSERT_TRUE(player->NextVideoFrame(&rec));
         EXPECT_NEAR(rec.time, c.comes + 1.0 / 30, 1e-6);
         player->Close();
