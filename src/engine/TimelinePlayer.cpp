@@ -70,13 +70,17 @@ double compositionEnd(const KerboVELayerPlayOption& option)
     return end;
 }
 
-// Whether a layer has a video cell (stills are decoded once).
+// Whether a cell shows a video's pictures (a still's are decoded once).
+bool showsVideo(const KerboVECell& cell)
+{
+    const KerboVECellMedia* media = cell.GetCellMedia();
+    return media && media->HasPicture() && media->GetMediaType() != CellMediaType::StillPicture;
+}
+
+// Whether a layer has a video cell.
 bool decodesVideo(const KerboVELayer& layer)
 {
-    return std::any_of(layer.GetCells().begin(), layer.GetCells().end(), [](const auto& c) {
-        const KerboVECellMedia* media = c->GetCellMedia();
-        return media && media->HasPicture() && media->GetMediaType() != CellMediaType::StillPicture;
-    });
+    return std::any_of(layer.GetCells().begin(), layer.GetCells().end(), [](const auto& c) { return showsVideo(*c); });
 }
 
 // Whether the layer has a video cell of the file that begins within
@@ -501,12 +505,6 @@ private:
         return next;
     }
 
-    static bool isVideo(const KerboVECell& cell)
-    {
-        const KerboVECellMedia* media = cell.GetCellMedia();
-        return media && media->HasPicture() && media->GetMediaType() != CellMediaType::StillPicture;
-    }
-
     // Under aheadMutex_: whether frame k of the layer lies in a cut before
     // the key frame the play enters it at: never decoded.
     bool beforeEntry(const Pipe& p, int64_t k) const
@@ -620,8 +618,7 @@ private:
         double to = t;
         for (const auto& p : pipes_) {
             KerboVECell* cell = p->layer->PictureCellAt(t);
-            const KerboVECellMedia* media = cell ? cell->GetCellMedia() : nullptr;
-            if (!media || !media->HasPicture() || media->GetMediaType() == CellMediaType::StillPicture)
+            if (!cell || !showsVideo(*cell))
                 continue;
             const auto known = p->keys.find(cell);
             if (known == p->keys.end())
@@ -850,7 +847,7 @@ private:
             // another, or a skip came to it): weighed as the preroll
             // weighs one.
             if (KerboVECell* cell = playing ? p.layer->PictureCellAt(t) : nullptr;
-                cell && isVideo(*cell) && !p.decoder->holds(cell) && p.decoder->open(cell, t)) {
+                cell && showsVideo(*cell) && !p.decoder->holds(cell) && p.decoder->open(cell, t)) {
                 std::vector<double> cellKeys;
                 const double rate = p.decoder->frameRateOf(cell);
                 if (rate > 0 && p.decoder->keyFramesOf(cell, &cellKeys)) {
@@ -880,7 +877,7 @@ private:
                 continue;
             }
             const KerboVECell* decodedCell = p.layer->PictureCellAt(t);
-            const bool onwards = decodedCell && decodedCell == p.lastCell && k == p.lastK + 1 && isVideo(*decodedCell);
+            const bool onwards = decodedCell && decodedCell == p.lastCell && k == p.lastK + 1 && showsVideo(*decodedCell);
             p.lastK = k;
             p.lastCell = decodedCell;
             std::vector<double> keys;

@@ -31,6 +31,19 @@ std::int32_t codecOr(const QString& name, std::int32_t fallback)
     const std::int32_t id = std::int32_t(LookupCodecId(name));
     return id ? id : fallback;
 }
+
+// Whether an element of an enabled track becomes a cell of the composition
+// (a text only in a preview's).
+bool makesCell(const CTElement& e, bool forPreview)
+{
+    const int type = e.GetTypeCode();
+    const bool other = type == ElementTypeCode::Overlay || type == ElementTypeCode::Annotation
+        || (forPreview && type == ElementTypeCode::Text);
+    if (!e.IsMediaElement() && !other)
+        return false;
+    const auto* media = dynamic_cast<const CTMedia*>(&e);
+    return !(media && media->IsMediaMissing());
+}
 } // namespace
 
 template <class Option>
@@ -62,13 +75,9 @@ void CTDocument::fillLayers(Option* option, bool forPreview, double layerDuratio
             });
         std::vector<KerboVERef<KerboVECell>> cells;
         for (const ElementPtr& e : elements) {
+            if (!makesCell(*e, forPreview))
+                continue;
             const int type = e->GetTypeCode();
-            const bool other = type == ElementTypeCode::Overlay || type == ElementTypeCode::Annotation
-                || (forPreview && type == ElementTypeCode::Text);
-            if (!e->IsMediaElement() && !other)
-                continue;
-            if (auto* media = dynamic_cast<const CTMedia*>(e.get()); media && media->IsMediaMissing())
-                continue;
             auto cell = KerboVERef<KerboVECell>::adopt(CreateCell());
             e->FillEngineCell(cell.get());
             if (forPreview) {
@@ -127,12 +136,7 @@ std::vector<StillPicturesAhead::Picture> CTDocument::StillPicturesAt(double t, c
         if (!track || track->isVirtual || !track->IsEnabled())
             continue;
         for (const ElementPtr& e : track->Children()) {
-            const int type = e->GetTypeCode();
-            const bool other = type == ElementTypeCode::Overlay || type == ElementTypeCode::Annotation
-                || type == ElementTypeCode::Text;
-            if ((!e->IsMediaElement() && !other) || !(e->GetBeginTime() <= t && t < e->GetEndTime()))
-                continue;
-            if (auto* media = dynamic_cast<const CTMedia*>(e.get()); media && media->IsMediaMissing())
+            if (!makesCell(*e, true) || !(e->GetBeginTime() <= t && t < e->GetEndTime()))
                 continue;
             auto cell = KerboVERef<KerboVECell>::adopt(CreateCell());
             e->FillEngineCell(cell.get());
