@@ -15,6 +15,7 @@ need_tools() {
 # display_size before it sources this file.
 display_size=${display_size:-1600x1000}
 source "$(dirname "${BASH_SOURCE[0]}")/../../common/settle.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../common/own-processes.sh"
 
 # Runs the calling script again on a private X display of display_size.
 on_private_display() {

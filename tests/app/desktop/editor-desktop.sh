@@ -19,9 +19,7 @@ work=$(mktemp -d)
 editor_pid=
 source_pid=
 cleanup() {
-  for pid in $source_pid $editor_pid; do
-    kill "$pid" 2>/dev/null || true
-  done
+  signal_own TERM $source_pid $editor_pid
   rm -rf "$work"
 }
 trap cleanup EXIT

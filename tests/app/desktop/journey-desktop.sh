@@ -24,7 +24,7 @@ editor_pid=
 cleanup() {
   # Ended at once: an end request would write the recovery copy into the
   # folders being removed.
-  [ -n "$editor_pid" ] && kill -9 "$editor_pid" 2>/dev/null && wait "$editor_pid" 2>/dev/null || true
+  [ -n "$editor_pid" ] && signal_own KILL "$editor_pid" && wait "$editor_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -5,7 +5,7 @@
 work=$(mktemp -d)
 editor_pid=
 cleanup() {
-  [ -n "$editor_pid" ] && kill -9 "$editor_pid" 2>/dev/null || true
+  [ -n "$editor_pid" ] && signal_own KILL "$editor_pid" || true
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -24,7 +24,7 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
   # Ended at once: the run leaves nothing to save.
-  [ ${#pids[@]} -eq 0 ] || kill -9 "${pids[@]}" 2>/dev/null || true
+  [ ${#pids[@]} -eq 0 ] || signal_own KILL "${pids[@]}"
   [ ${#pids[@]} -eq 0 ] || wait "${pids[@]}" 2>/dev/null || true
   rm -rf "$work"
 }

@@ -34,7 +34,7 @@ fail() {
 # Every editor this run started, ended hard when the run ends.
 all_pids=()
 end_all() {
-  for pid in "${all_pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  signal_own KILL "${all_pids[@]}"
   cleanup
 }
 trap end_all EXIT

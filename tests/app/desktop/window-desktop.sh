@@ -21,9 +21,7 @@ work=$(mktemp -d)
 editor_pid=
 wm_pid=
 cleanup() {
-  for pid in $editor_pid $wm_pid; do
-    kill "$pid" 2>/dev/null || true
-  done
+  signal_own TERM $editor_pid $wm_pid
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -12,12 +12,11 @@ session_folders=("${session_folders[@]}")
 display_size=${display_size:-1280x720}
 work=$(mktemp -d)
 pids=()
+source "$(dirname "${BASH_SOURCE[0]}")/../../common/own-processes.sh"
 cleanup() {
   # The run is over: nothing is left to save, and an editor asked to end
   # would offer to save its project and wait for an answer.
-  for pid in "${pids[@]}"; do
-    kill -KILL "$pid" 2>/dev/null || true
-  done
+  signal_own KILL "${pids[@]}"
   for pid in "${pids[@]}"; do
     wait "$pid" 2>/dev/null || true
   done
