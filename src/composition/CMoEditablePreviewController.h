@@ -46,6 +46,10 @@ struct PreviewControllerServices {
     // Tests: the playback clock instead of the sound's, and no clock
     // thread (the test ticks).
     std::function<double()> clock;
+    // Tests: what a fetch takes is read off this clock (seconds) instead
+    // of the steady clock, so that a fetch from a decoder the test steps
+    // costs what the test says, however slow the machine that runs it.
+    std::function<double()> fetchClock;
     bool clockThread = true;
     bool audio = true;
     // How long Close waits for the threads before those left are given up

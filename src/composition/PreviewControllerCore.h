@@ -196,6 +196,8 @@ public:
     // frame came (and was queued, unless a stop cleared the queue since).
     bool pushPrefetched(const GiveUp& giveUp, bool leaveOutLate = false, bool playing = false);
     void leaveOutLateFrames();
+    // Seconds on the clock a fetch's time is measured on.
+    double fetchClock() const;
     // What the frame a skip led to teaches skipLead_: it came, or is
     // still to come, `lag` seconds behind the clock.
     void learnSkipLead(double lag);

@@ -17,11 +17,10 @@ bool PreviewControllerCore::pushPrefetched(const GiveUp& giveUp, bool leaveOutLa
         epoch = frameEpoch_;
     }
     PreviewFrame frame;
-    const auto began = std::chrono::steady_clock::now();
+    const double began = fetchClock();
     if (!services_.holder || !services_.holder->FetchFrame(&frame, giveUp))
         return false;
-    fetchBeforeSeconds_.store(lastFetchSeconds_.exchange(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count()));
+    fetchBeforeSeconds_.store(lastFetchSeconds_.exchange(fetchClock() - began));
     // A cut the player enters at its key frame, on a machine that cannot
     // decode to its first frame in time, left the frames before it out.
     if (const double expected = nextFetch_.load(); playing && expected >= 0)
@@ -46,6 +45,13 @@ bool PreviewControllerCore::pushPrefetched(const GiveUp& giveUp, bool leaveOutLa
     if (frameEpoch_ == epoch)
         frames_.push_back(std::move(frame));
     return true;
+}
+
+double PreviewControllerCore::fetchClock() const
+{
+    if (services_.fetchClock)
+        return services_.fetchClock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Under playerMutex_.  A play that decodes slower than real time would

@@ -70,7 +70,8 @@ bool WaitFor(const std::function<bool()>& done, int seconds = 20)
 struct Preview {
     explicit Preview(bool init = true, std::chrono::milliseconds joinBound = std::chrono::milliseconds(5000),
                      bool clockThread = false,
-                     std::chrono::milliseconds keepPausedFrames = PreviewControllerServices{}.keepPausedFrames)
+                     std::chrono::milliseconds keepPausedFrames = PreviewControllerServices{}.keepPausedFrames,
+                     bool steppedDecoder = false)
     {
         pimage::CreateDIBFactory();
         player = new FakePlayer();
@@ -81,6 +82,8 @@ struct Preview {
         s.frameRate = [] { return 30.0; };
         s.projectSize = QSize(16, 9);
         s.clock = [this] { return now.load(); };
+        if (steppedDecoder)
+            s.fetchClock = [this] { return 1e-6 * double(fetchClockReads++); };
         s.clockThread = clockThread;
         s.audio = false;
         s.joinBound = joinBound;
@@ -118,6 +121,17 @@ struct Preview {
     std::shared_ptr<CPreviewEngineHolder> holder;
     std::shared_ptr<CMoEditablePreviewController> controller;
     std::atomic<double> now{0};
+    std::atomic<std::uint64_t> fetchClockReads{0};
+};
+
+// A controller over a decoder the test steps: its slowness is in the
+// steps it waits for between fetches, and each fetch itself takes a
+// microsecond, never what a slow or busy machine took to run it.
+struct SteppedPreview : Preview {
+    SteppedPreview()
+        : Preview(true, std::chrono::milliseconds(5000), false, PreviewControllerServices{}.keepPausedFrames, true)
+    {
+    }
 };
 
 } // namespace
@@ -634,7 +648,7 @@ TEST(PreviewController, FramesNotReadyInTimeOrDrawnEmptyAreNotCountedAsShown)
     {
         SCOPED_TRACE("a decoder at half the rate");
         std::atomic<int> allowance{3};
-        Preview p;
+        SteppedPreview p;
         p.player->allowance = &allowance;
         p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
         p.controller->Play(0, true);
@@ -721,7 +735,7 @@ PreviewPlayCounts PlayAtHalfTheDecodeRate(Preview& p, std::atomic<int>& allowanc
 TEST(PreviewController, SkipsOfLateFramesLeadFarEnoughToLandInTime)
 {
     std::atomic<int> allowance{3};
-    Preview p;
+    SteppedPreview p;
     p.player->passedPerStep = 4;
     const int ticks = 150, steps = ticks / 2;
     const PreviewPlayCounts played = PlayAtHalfTheDecodeRate(p, allowance, ticks);
@@ -745,7 +759,7 @@ TEST(PreviewController, SkipsOfLateFramesLeadFarEnoughToLandInTime)
 TEST(PreviewController, SkipsLandEarlyEnoughForTheFramesAfterThemToBeShown)
 {
     std::atomic<int> allowance{3};
-    Preview p;
+    SteppedPreview p;
     p.player->stepsToLand = 6;
     p.player->stepsAfterLanding = 3;
     const int ticks = 270;
@@ -764,7 +778,7 @@ TEST(PreviewController, SkipsLandEarlyEnoughForTheFramesAfterThemToBeShown)
 // after them at their times.
 TEST(PreviewController, FramesAPlayerLeavesOutAtACutAreCountedAsLeftOut)
 {
-    Preview p;
+    SteppedPreview p;
     // Past the frames queued before the clock starts.
     p.player->enterFrom = 60;
     p.player->enterAt = 75;

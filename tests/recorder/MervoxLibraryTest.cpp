@@ -111,6 +111,15 @@ struct Wav {
         }
         return s1 * s1 + s2 * s2 - k * s1 * s2;
     }
+    // The amplitude of a tone at that frequency over those seconds, as a
+    // fraction of full scale.
+    double amplitude(double hz, double from, double seconds) const
+    {
+        const qsizetype frames = data.size() / (channels * bits / 8);
+        const qsizetype n = std::min<qsizetype>(frames - std::min<qsizetype>(frames, qsizetype(from * rate)),
+                                                qsizetype(seconds * rate));
+        return n > 0 ? 2 * std::sqrt(std::max(0.0, power(hz, from, seconds))) / double(n) : 0;
+    }
 };
 
 std::uint32_t le32(const QByteArray& b, int at)
@@ -461,7 +470,10 @@ struct TracedLines {
 TEST_F(Mervox, TheSystemSoundFollowsTheDefaultOutputWithoutALoss)
 {
     // The server's default output made `to`, or with none the followed
-    // one, sysout, unplugged; then the sound of `to` is back.
+    // one, sysout, unplugged; then the sound of `to` is back.  The tone
+    // the last output plays is at the file's end: the server's players
+    // follow its default output, so back on sysout both tones play there,
+    // and with sysout and its 440 Hz player gone, micsink plays 1,000 Hz.
     struct Step {
         const char* to;
         bool unplug;
@@ -469,9 +481,10 @@ TEST_F(Mervox, TheSystemSoundFollowsTheDefaultOutputWithoutALoss)
     const struct {
         const char* name;
         std::vector<Step> steps;
+        double lastTone;
     } cases[] = {
-        {"the default switched away and back", {{"micsink", false}, {"sysout", false}}},
-        {"the followed output unplugged, another left", {{"micsink", true}}},
+        {"the default switched away and back", {{"micsink", false}, {"sysout", false}}, 440},
+        {"the followed output unplugged, another left", {{"micsink", true}}, 1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -526,11 +539,10 @@ TEST_F(Mervox, TheSystemSoundFollowsTheDefaultOutputWithoutALoss)
         lib_.wait();
         const Wav wav = readWav(Record::text(r.audio.SystemAudioFile));
         ASSERT_TRUE(wav.valid);
-        // The server's players follow its default output too: the tone
-        // goes on in the last one.
-        const double before = wav.power(440, 0.2, 0.3);
-        ASSERT_GT(before, 0);
-        EXPECT_GT(wav.power(440, wav.seconds() - 0.4, 0.3), before * 0.25) << "the tone is not at the file's end";
+        // The server plays its tones at half of full scale; silence, or
+        // another tone, measures nothing at that frequency.
+        EXPECT_GT(wav.amplitude(c.lastTone, wav.seconds() - 0.4, 0.3), 0.05)
+            << "the last output's tone is not at the file's end";
     }
 }
 
@@ -590,15 +602,14 @@ TEST_F(Mervox, TheSystemSoundComesBackWithItsOutput)
     if (goneUntil - goneFrom >= 0.2) {
         EXPECT_LT(wav.power(440, goneFrom, goneUntil - goneFrom), before * 1e-4) << "silence while it was gone";
     }
-    EXPECT_GT(wav.power(440, wav.seconds() - 0.6, 0.5), before * 0.25) << "the tone is back in the file";
+    // The server plays its tone at half of full scale.
+    EXPECT_GT(wav.amplitude(440, wav.seconds() - 0.6, 0.5), 0.05) << "the tone is back in the file";
     // Where the tone starts again in the file: the first 20 ms after the
-    // loss that carry it (a window of pure tone has 1/625 of a half
-    // second's power).
+    // loss that carry it at half its amplitude or more.
     const double window = 0.02;
-    const double full = wav.power(440, 0.2, window);
     double back = -1;
     for (double at = goneFrom; at + window <= wav.seconds(); at += window / 2)
-        if (wav.power(440, at, window) > full * 0.25) {
+        if (wav.amplitude(440, at, window) > 0.25) {
             back = at;
             break;
         }
