@@ -31,6 +31,8 @@ packages=(
   libpulse-dev pulseaudio pulseaudio-utils
   # the frame-conversion test runs under memcheck
   valgrind
+  # a test that hangs writes every thread's stack before ctest ends it
+  gdb
   # the optional fuzz targets (-DVELMORA_FUZZ=ON with clang++)
   clang
   # the ThreadSanitizer build's OpenMP: LLVM's runtime and its sanitizer tool
