@@ -9,6 +9,7 @@
 #include "uicontrols/CSkinResources.h"
 
 #include <QEasingCurve>
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -217,8 +218,23 @@ void CPreviewToolbar::LayoutControls()
     fullScreen_->setGeometry(w - button, 0, button, h);
     exitFullScreen_->setGeometry(fullScreen_->geometry());
     const int sliderLeft = button + sx(5) + sx(1);
-    slider_->setGeometry(sliderLeft, 0, (w - button) - sx(1) - sx(110) - button - sx(5) - sx(1), h);
-    time_->setGeometry(w - button - sx(1) - sx(120), (h - sy(10)) / 2, button, sy(10));
+    // Wider fields take their room from the slider.
+    const int wider = fieldWidth() - sx(60);
+    slider_->setGeometry(sliderLeft, 0, (w - button) - sx(1) - sx(110) - button - sx(5) - sx(1) - 2 * wider, h);
+    time_->setGeometry(w - button - sx(1) - sx(120) - 2 * wider, (h - sy(10)) / 2, fieldWidth(), sy(10));
+}
+
+int CPreviewToolbar::fieldWidth() const
+{
+    // The time never has more digits than the duration.
+    const QFontMetrics metrics(CSkinResources::FontTahoma15());
+    return std::max(sx(60), metrics.horizontalAdvance(durationText_) + sx(2));
+}
+
+QRect CPreviewToolbar::DurationRect() const
+{
+    const int field = fieldWidth();
+    return QRect(width() - sx(60) - field - sx(1), (height() - sy(10)) / 2, field, sy(10));
 }
 
 void CPreviewToolbar::resizeEvent(QResizeEvent*)
@@ -230,14 +246,14 @@ void CPreviewToolbar::resizeEvent(QResizeEvent*)
 void CPreviewToolbar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const int w = width(), h = height();
+    const int w = width();
     p.fillRect(rect(), fullScreenLook_ ? QColor(Qt::black) : platform::colorFromColorref(CColorScheme::CaptionBarBack()));
     const QColor separator = platform::colorFromColorref(CColorScheme::Entry(79));
     p.fillRect(sx(60), 0, sx(1), sy(50), separator);
     p.fillRect(w - sx(60) - sx(1), 0, sx(1), sy(50), separator);
     p.setFont(CSkinResources::FontTahoma15());
     p.setPen(platform::colorFromColorref(CColorScheme::Entry(82)));
-    const QRect durationRect(w - sx(60) - sx(60) - sx(1), (h - sy(10)) / 2, sx(60), sy(10));
+    const QRect durationRect = DurationRect();
     p.drawText(durationRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                p.fontMetrics().elidedText(durationText_, Qt::ElideRight, durationRect.width()));
 }

@@ -52,6 +52,8 @@ public:
     CRoundButton* Button(int id) const;
     CPreviewProgress* Slider() const { return slider_; }
     CPreviewStatic* TimeDisplay() const { return time_; }
+    // Where the duration is drawn.
+    QRect DurationRect() const;
     void OnCommand(int id);
     void LayoutControls();
 
@@ -70,6 +72,9 @@ private:
     CRoundButton* makeButton(int id, const struct SkinPicture* picture, const QString& name);
     void applySlide(int pixels);
     void setBacks(unsigned colour);
+    // The width of the time and of the duration: 60 pixels, or what the
+    // duration's text needs where that is more (ten hours or more).
+    int fieldWidth() const;
 
     QString durationText_;
     double duration_ = 0;

@@ -7,6 +7,7 @@
 #include "uicontrols/CSkinResources.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 
@@ -15,7 +16,7 @@
 namespace {
 
 struct Bar {
-    Bar()
+    explicit Bar(double duration = 83)
     {
         CDpiHelper::SetDpiForTesting(96, 96);
         CSkinResources::ResetForTesting();
@@ -23,7 +24,7 @@ struct Bar {
         CSkinResources::SetThemeFolder(QStringLiteral(VELMORA_BIN_DIR) + QStringLiteral("/theme"));
         CSkinResources::Initialize(0);
         dialog.resize(600, 400);
-        bar = new CPreviewToolbar(83, &dialog);
+        bar = new CPreviewToolbar(duration, &dialog);
         bar->setGeometry(0, 350, 600, 50);
         QObject::connect(bar, &CPreviewToolbar::playRequested, [this] { requests.push_back("play"); });
         QObject::connect(bar, &CPreviewToolbar::pauseRequested, [this] { requests.push_back("pause"); });
@@ -60,6 +61,29 @@ TEST(PreviewToolbar, TimesAndTheLayoutOfTheBar)
     EXPECT_FALSE(b.bar->IsAtEnd());
     b.bar->Slider()->SetPos(99);
     EXPECT_TRUE(b.bar->IsAtEnd());
+}
+
+// A clip of ten hours or more has a digit more in its time and duration
+// than the fields' 60 pixels hold: they widen, into the slider, and show
+// their whole texts; shorter clips keep the bar as it is.
+TEST(PreviewToolbar, TheTimeAndTheDurationShowTheirWholeTextsAtAnyLength)
+{
+    for (const double duration : {83.0, 9 * 3600.0 + 59 * 60 + 59, 10 * 3600.0, 123 * 3600.0}) {
+        SCOPED_TRACE(duration);
+        Bar b(duration);
+        b.bar->SetTimeText(duration);
+        const QFontMetrics metrics(CSkinResources::FontTahoma15());
+        const QRect time = b.bar->TimeDisplay()->geometry();
+        const QRect length = b.bar->DurationRect();
+        EXPECT_GE(time.width(), metrics.horizontalAdvance(b.bar->TimeDisplay()->GetText()));
+        EXPECT_GE(length.width(), metrics.horizontalAdvance(b.bar->DurationText()));
+        EXPECT_EQ(time.right() + 1, length.left()) << "the duration follows the time";
+        EXPECT_EQ(length.right() + 1, 540 - 1) << "and ends at the full-screen button's separator";
+        EXPECT_EQ(b.bar->Slider()->geometry().right() + 1 - time.left(), 10) << "the slider keeps its place beside the time";
+        if (duration < 10 * 3600) {
+            EXPECT_EQ(time, QRect(600 - 60 - 1 - 120, 20, 60, 10));
+        }
+    }
 }
 
 TEST(PreviewToolbar, ButtonsSwapAndAskTheDialog)
