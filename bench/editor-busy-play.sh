@@ -92,6 +92,9 @@ trap end_bench EXIT
 
 now() { date +%s.%N; }
 calc() { python3 -c "print($1)"; }
+# verdict SECONDS TARGET DARK: whether a first picture came within its
+# target and the canvas then never went without one.
+verdict() { python3 -c "print('met' if $1 <= $2 and $3 == 0 else 'not met')"; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 # The canvas pane of the 1600 x 1000 window.
 canvas_area="470 62 1590 635"
@@ -489,7 +492,7 @@ stage_open() {
     window=$(now)
     if read -r shown dark < <(watch_first_picture 180 8) && [ -n "$shown" ]; then
       times+=("$(calc "$shown - $launched")")
-      echo "  open $open: window $(calc "round($window - $launched, 2)") s, first picture $(calc "round($shown - $launched, 2)") s after the launch, then without a picture for $dark s in the next 8 s  [target: within $(calc "round($decode + 2, 2)") s, kept]"
+      echo "  open $open: window $(calc "round($window - $launched, 2)") s, first picture $(calc "round($shown - $launched, 2)") s after the launch, then without a picture for $dark s in the next 8 s  [target: within $(calc "round($decode + 2, 2)") s, and kept: $(verdict "$shown - $launched" "$decode + 2" "$dark")]"
     else
       echo "  open $open: no picture on the canvas in 3 minutes"
     fi
@@ -519,7 +522,7 @@ stage_open() {
     if ! wait_project_in_window; then close_editor; continue; fi
     if read -r shown dark < <(watch_first_picture 180 8) && [ -n "$shown" ]; then
       recent+=("$(calc "$shown - $clicked")")
-      echo "  recent $open: first picture $(calc "round($shown - $clicked, 2)") s after the click on Recent Projects, then without a picture for $dark s in the next 8 s  [target: within $(calc "round($decode + 2, 2)") s, kept]"
+      echo "  recent $open: first picture $(calc "round($shown - $clicked, 2)") s after the click on Recent Projects, then without a picture for $dark s in the next 8 s  [target: within $(calc "round($decode + 2, 2)") s, and kept: $(verdict "$shown - $clicked" "$decode + 2" "$dark")]"
     else
       echo "  recent $open: no picture on the canvas in 3 minutes"
     fi
