@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <signal.h>
@@ -40,11 +41,17 @@ public:
 
     ~HangWatch() override
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
+        // A child forked by a death test has no watch thread to join.
+        if (getpid() != owner_) {
+            thread_.detach();
+            (void)state_.release();
+            return;
         }
-        wake_.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            state_->stopping = true;
+        }
+        state_->wake.notify_all();
         if (thread_.joinable())
             thread_.join();
     }
@@ -78,16 +85,16 @@ public:
 
     void OnTestStart(const ::testing::TestInfo& test) override
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        name_ = std::string(test.test_suite_name()) + "." + test.name();
-        started_ = std::chrono::steady_clock::now();
-        wake_.notify_all();
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->name = std::string(test.test_suite_name()) + "." + test.name();
+        state_->started = std::chrono::steady_clock::now();
+        state_->wake.notify_all();
     }
     void OnTestEnd(const ::testing::TestInfo&) override
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        started_.reset();
-        wake_.notify_all();
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->started.reset();
+        state_->wake.notify_all();
     }
 
 private:
@@ -112,25 +119,25 @@ private:
 
     void watch()
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!stopping_) {
-            if (!started_) {
-                wake_.wait_for(lock, std::chrono::seconds(60));
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        while (!state_->stopping) {
+            if (!state_->started) {
+                state_->wake.wait_for(lock, std::chrono::seconds(60));
                 continue;
             }
-            const auto since = *started_;
+            const auto since = *state_->started;
             const auto due = since + bound_;
             if (std::chrono::steady_clock::now() < due) {
-                wake_.wait_until(lock, due);
+                state_->wake.wait_until(lock, due);
                 continue;
             }
-            const std::string name = name_;
+            const std::string name = state_->name;
             lock.unlock();
             writeStacks(name);
             lock.lock();
             // Once a test: wait for the next one.
-            while (!stopping_ && started_ && *started_ == since)
-                wake_.wait_for(lock, std::chrono::seconds(60));
+            while (!state_->stopping && state_->started && *state_->started == since)
+                state_->wake.wait_for(lock, std::chrono::seconds(60));
         }
     }
 
@@ -168,11 +175,18 @@ private:
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
+    // What the watch thread shares, on the heap: a child forked by a death
+    // test copies it with waiters the child does not have, and leaves it.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::optional<std::chrono::steady_clock::time_point> started;
+        std::string name;
+        bool stopping = false;
+    };
+
     const std::chrono::seconds bound_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::optional<std::chrono::steady_clock::time_point> started_;
-    std::string name_;
-    bool stopping_ = false;
+    std::unique_ptr<State> state_ = std::make_unique<State>();
+    const pid_t owner_ = getpid();
     std::thread thread_;
 };
