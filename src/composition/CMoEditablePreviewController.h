@@ -50,6 +50,9 @@ struct PreviewControllerServices {
     // of the steady clock, so that a fetch from a decoder the test steps
     // costs what the test says, however slow the machine that runs it.
     std::function<double()> fetchClock;
+    // Tests: how long the prefetch waits after the player gave no frame
+    // before it asks again; a decoder the test steps never wakes it.
+    std::chrono::milliseconds prefetchRetry{250};
     bool clockThread = true;
     bool audio = true;
     // How long Close waits for the threads before those left are given up

@@ -178,7 +178,7 @@ void PreviewControllerCore::videoPrefetchLoop(const std::atomic<bool>& ended)
         // seek, which ends the wait; a fetch called off by a play from a new
         // place finds the wait ended at once.
         if (!pushPrefetched(giveUp, true, true))
-            prefetchWake_.waitFor(seen, kIdleBound);
+            prefetchWake_.waitFor(seen, services_.prefetchRetry);
     }
     --videoLoops_;
 }

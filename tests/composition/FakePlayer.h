@@ -57,8 +57,10 @@ public:
         // A slow decoder: with an allowance, a frame only while it lasts,
         // after the frames it skipped to get there.
         if (allowance) {
+            const int fetch = ++fetchesBegun;
             for (;;) {
                 if (!takeStep()) {
+                    lastStarvedFetch = fetch;
                     ++starved;
                     return false;
                 }
@@ -180,8 +182,11 @@ public:
     // after it takes, as one whose threads fill again after the seek.
     int stepsToLand = 0;
     int stepsAfterLanding = 0;
-    // Frames asked for while the allowance was spent.
+    // Frames asked for while the allowance was spent; with an allowance,
+    // the fetches begun and the last of them that found it spent.
     std::atomic<int> starved{0};
+    std::atomic<int> fetchesBegun{0};
+    std::atomic<int> lastStarvedFetch{0};
     // Every layer's picture could not be made.
     bool missingPictures = false;
     // A cut the player enters at its key frame: a fetch of frame enterFrom

@@ -82,8 +82,10 @@ struct Preview {
         s.frameRate = [] { return 30.0; };
         s.projectSize = QSize(16, 9);
         s.clock = [this] { return now.load(); };
-        if (steppedDecoder)
+        if (steppedDecoder) {
             s.fetchClock = [this] { return 1e-6 * double(fetchClockReads++); };
+            s.prefetchRetry = std::chrono::milliseconds(2);
+        }
         s.clockThread = clockThread;
         s.audio = false;
         s.joinBound = joinBound;
@@ -700,25 +702,40 @@ TEST(PreviewController, FramesNotReadyInTimeOrDrawnEmptyAreNotCountedAsShown)
 
 namespace {
 
+// Until the prefetch has asked the stepped decoder for a frame it could
+// not give in a fetch begun after now, and so has weighed what to leave
+// out at the clock as it is now.  The fetch after the next is the first
+// surely begun after now: the next may have weighed before.
+bool UntilTheDecoderIsAskedAgain(Preview& p)
+{
+    const int after = p.player->fetchesBegun.load() + 1;
+    return WaitFor([&] { return p.player->lastStarvedFetch.load() > after; });
+}
+
 // Plays `ticks` ticks of the clock from the start with a step of decoding
 // every second tick; each is used (for a frame or for frames passed by)
-// before the clock moves on.  The play's counts.
-PreviewPlayCounts PlayAtHalfTheDecodeRate(Preview& p, std::atomic<int>& allowance, int ticks)
+// before the clock moves on, and the play weighs what to leave out at
+// every tick, so that the play goes as it would on any machine.  The
+// play's counts.
+PreviewPlayCounts PlayAtHalfTheDecodeRate(SteppedPreview& p, std::atomic<int>& allowance, int ticks)
 {
     p.player->allowance = &allowance;
     p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
     p.controller->Play(0, true);
     for (int k = 1; k <= ticks; ++k) {
         if (k % 2 == 0) {
-            const int starved = p.player->starved.load();
             ++allowance;
-            if (!WaitFor([&] { return p.player->starved.load() > starved; })) {
+            if (!WaitFor([&] { return allowance.load() == 0; }) || !UntilTheDecoderIsAskedAgain(p)) {
                 ADD_FAILURE() << "the decoder did not take step " << k / 2;
                 break;
             }
         }
         p.now = double(k) / 30.0;
         p.controller->Tick();
+        if (!UntilTheDecoderIsAskedAgain(p)) {
+            ADD_FAILURE() << "the play stopped asking for frames at tick " << k;
+            break;
+        }
     }
     p.controller->Stop(1, 1);
     return p.controller->LastPlayCounts();
@@ -766,7 +783,11 @@ TEST(PreviewController, SkipsLandEarlyEnoughForTheFramesAfterThemToBeShown)
     const PreviewPlayCounts played = PlayAtHalfTheDecodeRate(p, allowance, ticks);
     const int skips = p.player->skips.load();
     EXPECT_GT(skips, 5);
-    EXPECT_GT(played.to, ticks / 30.0 - 0.5) << "the play kept to the clock";
+    // Frames come a skip's cycle apart at most: its landing's steps and
+    // the next frame's, two ticks each.  A play that did not skip would
+    // end half the play behind.
+    const double cycle = 2.0 * (p.player->stepsToLand + 1 + p.player->stepsAfterLanding + 1) / 30.0;
+    EXPECT_GT(played.to, ticks / 30.0 - cycle) << "the play kept to the clock";
     // Landing just in time shows a skip's frame alone (about 1.2 frames a
     // skip here); landing early shows the next ones too.
     EXPECT_GT(played.shown * 10, skips * 14) << "shown " << played.shown << " in time, " << skips << " skips, decoded "
