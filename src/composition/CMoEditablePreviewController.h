@@ -51,8 +51,9 @@ struct PreviewControllerServices {
     // costs what the test says, however slow the machine that runs it.
     std::function<double()> fetchClock;
     // Tests: how long the prefetch waits after the player gave no frame
-    // before it asks again; a decoder the test steps never wakes it.
-    std::chrono::milliseconds prefetchRetry{250};
+    // before it asks again (zero: as long as it waits when idle); a
+    // decoder the test steps never wakes it.
+    std::chrono::milliseconds prefetchRetry{0};
     bool clockThread = true;
     bool audio = true;
     // How long Close waits for the threads before those left are given up

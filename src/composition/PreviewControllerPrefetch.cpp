@@ -178,7 +178,9 @@ void PreviewControllerCore::videoPrefetchLoop(const std::atomic<bool>& ended)
         // seek, which ends the wait; a fetch called off by a play from a new
         // place finds the wait ended at once.
         if (!pushPrefetched(giveUp, true, true))
-            prefetchWake_.waitFor(seen, services_.prefetchRetry);
+            prefetchWake_.waitFor(seen, services_.prefetchRetry.count() > 0
+                                            ? std::chrono::steady_clock::duration(services_.prefetchRetry)
+                                            : std::chrono::steady_clock::duration(kIdleBound));
     }
     --videoLoops_;
 }
