@@ -31,7 +31,7 @@ packages=(
   libpulse-dev pulseaudio pulseaudio-utils
   # the frame-conversion test runs under memcheck
   valgrind
-  # a test that hangs writes every thread's stack before ctest ends it
+  # the preview stress test writes every thread's stack when a round hangs
   gdb
   # the optional fuzz targets (-DVELMORA_FUZZ=ON with clang++)
   clang

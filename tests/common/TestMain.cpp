@@ -1,4 +1,3 @@
-#include "common/HangWatch.h"
 #include "common/PrivateRuntimeFolder.h"
 #include "common/TsanChildProcesses.h"
 #include "common/TsanQtHandOvers.h"
@@ -9,7 +8,6 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    HangWatch::install();
     const PrivateRuntimeFolder runtime;
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();

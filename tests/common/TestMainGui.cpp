@@ -1,4 +1,3 @@
-#include "common/HangWatch.h"
 #include "common/PrivateRuntimeFolder.h"
 #include "common/TsanChildProcesses.h"
 #include "common/TsanQtHandOvers.h"
@@ -9,7 +8,6 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    HangWatch::install();
     const PrivateRuntimeFolder runtime;
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -1,6 +1,5 @@
 #include "CompositionFixtures.h"
 #include "GeneratedMedia.h"
-#include "common/HangWatch.h"
 
 #include "composition/CMoEditablePreviewController.h"
 #include "composition/StillPictureDecoding.h"
@@ -10,6 +9,12 @@
 #include "plugins/ImagePlugInStartup.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +27,27 @@
 #include <thread>
 
 namespace {
+
+// Every thread's stack, from a debugger attached to this process, or the
+// threads' names and kernel waits where none can attach.
+void PrintThreadStacks()
+{
+    std::fflush(nullptr);
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+    const std::string command = "gdb -batch -nx -p " + std::to_string(getpid()) +
+                                " -ex 'set pagination off' -ex 'thread apply all bt' 2>&1";
+    if (std::system(command.c_str()) == 0)
+        return;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const auto read = [&](const char* name) {
+            QFile f(tasks.filePath(task + QLatin1Char('/') + QLatin1String(name)));
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+        };
+        std::fprintf(stderr, "thread %s (%s) waits in %s\n%s\n", qPrintable(task), qPrintable(read("comm")),
+                     qPrintable(read("wchan")), qPrintable(read("stack")));
+    }
+}
 
 // Ends the program with every thread's stack when a stretch of the test
 // outlasts its bound: a hang shows where each thread waits instead of
@@ -52,7 +78,7 @@ private:
             return;
         std::fprintf(stderr, "%s did not end within %lld s; the threads' stacks:\n", what_.c_str(),
                      static_cast<long long>(bound.count()));
-        HangWatch::writeStacks();
+        PrintThreadStacks();
         std::abort();
     }
 
@@ -153,7 +179,7 @@ TEST(PreviewStress, OpeningSeekingPlayingAndClosingWithASlowPhotoAlwaysEnds)
         const auto comes = [](const std::function<bool()>& done) {
             const bool came = WaitUntil(done, kStepBound);
             if (!came)
-                HangWatch::writeStacks();
+                PrintThreadStacks();
             return came;
         };
         const bool opened = comes([&] { return rebuilt.load() == 1; });
